@@ -1,0 +1,30 @@
+# mavo_library(<name> [LIBS <targets>...]): the library of one src/ folder, from all its sources.
+function(mavo_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# mavo_tests(<folder> [LIBS <targets>...]): one test program per tests/ folder, labelled by folder,
+# run offscreen against the run's throw-away database server.
+function(mavo_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(exe test_${folder})
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport)
+  target_compile_options(${exe} PRIVATE -Wall -Wextra)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS ${folder}
+      FIXTURES_REQUIRED testdb
+      TIMEOUT 300)
+endfunction()
+
+set(MAVOPDV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)

@@ -1,0 +1,53 @@
+-- Base of the point-of-sale database. Later files in db/schema.d/ add the tables of each subsystem
+-- (CREATE TABLE IF NOT EXISTS; columns for another file's table through ADD COLUMN IF NOT EXISTS).
+-- Names in SQL are written in double quotes as string literals (no ANSI_QUOTES).
+
+-- Key counters. Non-transactional on purpose: a key handed out is never handed out again,
+-- and no lock is held until the caller commits, so one station's open sale never blocks
+-- another station's keys.
+CREATE TABLE IF NOT EXISTS id_sequencia (
+  tabela VARCHAR(64) NOT NULL PRIMARY KEY,
+  ultimo BIGINT NOT NULL
+) ENGINE=Aria TRANSACTIONAL=0;
+
+DELIMITER //
+-- The next key of a table: above every key handed out before and above the table's highest key
+-- (the counter is raised to that by sincronizar_ids, run after loads and at start-up).
+CREATE OR REPLACE FUNCTION getId(nome_tabela VARCHAR(64)) RETURNS BIGINT
+  NOT DETERMINISTIC MODIFIES SQL DATA SQL SECURITY INVOKER
+BEGIN
+  INSERT INTO id_sequencia (tabela, ultimo) VALUES (LOWER(nome_tabela), LAST_INSERT_ID(1))
+    ON DUPLICATE KEY UPDATE ultimo = LAST_INSERT_ID(ultimo + 1);
+  RETURN LAST_INSERT_ID();
+END//
+
+-- Raises each counter to the highest key of its table (single-column integer primary keys).
+CREATE OR REPLACE PROCEDURE sincronizar_ids()
+  MODIFIES SQL DATA SQL SECURITY INVOKER
+BEGIN
+  DECLARE fim INT DEFAULT 0;
+  DECLARE t VARCHAR(64);
+  DECLARE c VARCHAR(64);
+  DECLARE cur CURSOR FOR
+    SELECT k.TABLE_NAME, k.COLUMN_NAME
+      FROM information_schema.KEY_COLUMN_USAGE k
+      JOIN information_schema.COLUMNS col
+        ON col.TABLE_SCHEMA = k.TABLE_SCHEMA AND col.TABLE_NAME = k.TABLE_NAME AND col.COLUMN_NAME = k.COLUMN_NAME
+     WHERE k.TABLE_SCHEMA = DATABASE() AND k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_NAME <> 'id_sequencia'
+       AND col.DATA_TYPE IN ('int', 'bigint', 'smallint', 'mediumint', 'tinyint')
+       AND (SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE k2
+             WHERE k2.TABLE_SCHEMA = k.TABLE_SCHEMA AND k2.TABLE_NAME = k.TABLE_NAME AND k2.CONSTRAINT_NAME = 'PRIMARY') = 1;
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET fim = 1;
+  OPEN cur;
+  laco: LOOP
+    FETCH cur INTO t, c;
+    IF fim THEN LEAVE laco; END IF;
+    SET @sincronizar_sql = CONCAT('INSERT INTO id_sequencia (tabela, ultimo) SELECT ''', LOWER(t), ''', COALESCE(MAX(`', c,
+      '`), 0) FROM `', t, '` ON DUPLICATE KEY UPDATE ultimo = GREATEST(ultimo, VALUES(ultimo))');
+    PREPARE st FROM @sincronizar_sql;
+    EXECUTE st;
+    DEALLOCATE PREPARE st;
+  END LOOP;
+  CLOSE cur;
+END//
+DELIMITER ;

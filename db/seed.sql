@@ -1,0 +1,2 @@
+-- Demo shop. Subsystems add their rows in db/seed.d/*.sql (loaded before this file's last step).
+CALL sincronizar_ids();

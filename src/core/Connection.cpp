@@ -1,0 +1,134 @@
+#include "core/Connection.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+
+namespace {
+QAtomicInt g_connectionSeq;
+}
+
+TConexao::TConexao(const QString &connectionName)
+    : m_name(connectionName.isEmpty() ? QStringLiteral("mavopdv_%1").arg(g_connectionSeq.fetchAndAddRelaxed(1))
+                                      : connectionName)
+{
+}
+
+TConexao::~TConexao()
+{
+    close();
+    if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase TConexao::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool TConexao::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+void TConexao::keepError(const QSqlError &e)
+{
+    m_errorNumber = e.nativeErrorCode().toInt();
+    if (m_errorNumber == 0 && e.isValid()) m_errorNumber = -1;
+    m_errorText = e.text();
+}
+
+bool TConexao::open(const Params &params)
+{
+    m_params = params;
+    close();
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    db.setDatabaseName(params.database);
+    db.setUserName(params.user);
+    db.setPassword(params.password);
+    QString options = QStringLiteral("CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0");
+    if (!params.socket.isEmpty()) {
+        options += QStringLiteral(";UNIX_SOCKET=") + params.socket;
+    } else {
+        db.setHostName(params.host);
+        db.setPort(params.port);
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        keepError(db.lastError());
+        return false;
+    }
+    return applySession();
+}
+
+bool TConexao::applySession()
+{
+    QSqlDatabase db = database();
+    QSqlQuery q(db);
+    const QStringList stmts = {
+        QStringLiteral("SET NAMES utf8mb4"),
+        QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"),
+        QStringLiteral("SET autocommit = 0"),
+    };
+    for (const QString &s : stmts) {
+        if (!q.exec(s)) { keepError(q.lastError()); return false; }
+    }
+    for (const auto &[name, value] : m_sessionVars) {
+        q.prepare(QStringLiteral("SET @%1 = ?").arg(name));
+        q.addBindValue(value);
+        if (!q.exec()) { keepError(q.lastError()); return false; }
+    }
+    m_errorNumber = 0;
+    m_errorText.clear();
+    return true;
+}
+
+void TConexao::setSessionVariable(const QString &name, const QVariant &value)
+{
+    // Only plain identifiers: the name becomes part of the statement.
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) return;
+    bool found = false;
+    for (auto &p : m_sessionVars)
+        if (p.first == name) { p.second = value; found = true; }
+    if (!found) m_sessionVars.append({name, value});
+    if (isOpen()) {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("SET @%1 = ?").arg(name));
+        q.addBindValue(value);
+        if (!q.exec()) keepError(q.lastError());
+    }
+}
+
+void TConexao::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = database();
+        if (db.isOpen()) db.close();
+    }
+}
+
+void TConexao::Commit()
+{
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("COMMIT"))) keepError(q.lastError());
+}
+
+void TConexao::Rollback()
+{
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("ROLLBACK"))) keepError(q.lastError());
+}
+
+bool TConexao::ping()
+{
+    if (!isOpen()) return false;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT 1"))) { keepError(q.lastError()); return false; }
+    return true;
+}
+
+bool TConexao::reconnect()
+{
+    const Params p = m_params;
+    return open(p);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+// The data module's connection, borrowed by every business object.
+// QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,
+// READ COMMITTED: a transaction is always open and callers commit explicitly.
+class TConexao {
+public:
+    struct Params {
+        QString host = QStringLiteral("127.0.0.1");
+        int port = 3306;
+        QString socket;        // used instead of host/port when set
+        QString user;
+        QString password;
+        QString database;
+    };
+
+    explicit TConexao(const QString &connectionName = QString());
+    ~TConexao();
+    TConexao(const TConexao &) = delete;
+    TConexao &operator=(const TConexao &) = delete;
+
+    bool open(const Params &params);
+    void close();
+    bool isOpen() const;
+    const Params &params() const { return m_params; }
+    QString connectionName() const { return m_name; }
+    QSqlDatabase database() const;
+
+    void Commit();
+    void Rollback();
+    bool ping();
+    // Closes and opens again with the same parameters, then re-applies the session settings.
+    bool reconnect();
+
+    // The last server error: number (0 = none) and text.
+    int lastErrorNumber() const { return m_errorNumber; }
+    QString lastErrorText() const { return m_errorText; }
+
+    // Session variables kept across reconnects (the operator's @IdUser and @User).
+    void setSessionVariable(const QString &name, const QVariant &value);
+
+private:
+    bool applySession();
+    void keepError(const QSqlError &e);
+
+    QString m_name;
+    Params m_params;
+    QList<QPair<QString, QVariant>> m_sessionVars;
+    int m_errorNumber = 0;
+    QString m_errorText;
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include <QMetaType>
+#include <QString>
+#include <compare>
+#include <cstdint>
+
+// Money (and the program's fixed-point quantities and rates): a signed 64-bit integer
+// scaled by 10,000. Products and quotients come back to four decimals, nearest value,
+// an exact half to even, computed exactly in 128-bit integers.
+class Currency {
+public:
+    static constexpr int64_t Scale = 10000;
+
+    constexpr Currency() = default;
+    constexpr Currency(int v) : m_raw(int64_t(v) * Scale) {}
+    constexpr Currency(long long v) : m_raw(int64_t(v) * Scale) {}
+    static constexpr Currency fromRaw(int64_t raw);
+    // Nearest four-decimal value of a double (half to even on the scaled value).
+    static Currency fromDouble(double v);
+    // Parses "1234.5", "1234,5", "-0.0001" exactly; thousands separators not accepted.
+    static bool tryParse(const QString &text, Currency &out);
+    static Currency parse(const QString &text);
+    static Currency parse(const QString &text, Currency fallback);
+
+    constexpr int64_t raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / double(Scale); }
+    // Fixed text with '.' as separator and the given decimals (0..4), half to even.
+    QString toString(int decimals = 2) const;
+    // Shortest plain text, e.g. "12.5", "-3", "0.0001" (used for SQL and JSON).
+    QString toPlainString() const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr Currency abs() const;
+    // Rounded to `decimals` (0..4) decimals, half to even.
+    Currency roundedHalfEven(int decimals) const;
+    // Cut to `decimals` decimals towards zero.
+    Currency truncated(int decimals) const;
+
+    constexpr Currency operator-() const;
+    constexpr Currency operator+(Currency o) const;
+    constexpr Currency operator-(Currency o) const;
+    Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
+    Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    Currency operator*(Currency o) const;
+    Currency operator/(Currency o) const;  // throws EParamError on division by zero
+    Currency &operator*=(Currency o) { return *this = *this * o; }
+    Currency &operator/=(Currency o) { return *this = *this / o; }
+
+    constexpr auto operator<=>(const Currency &) const = default;
+    constexpr bool operator==(const Currency &) const = default;
+
+    // Integer division of a*b/c in 128 bits with half-to-even rounding (shared with rounding code).
+    static int64_t mulDivHalfEven(int64_t a, int64_t b, int64_t c);
+
+private:
+    int64_t m_raw = 0;
+};
+
+constexpr Currency Currency::fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
+constexpr Currency Currency::abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }
+constexpr Currency Currency::operator-() const { return fromRaw(-m_raw); }
+constexpr Currency Currency::operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
+constexpr Currency Currency::operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
+
+Q_DECLARE_METATYPE(Currency)

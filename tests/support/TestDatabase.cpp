@@ -1,0 +1,105 @@
+#include "support/TestDatabase.h"
+#include "support/TestEnv.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace {
+QAtomicInt g_seq;
+
+QString clientBinary()
+{
+    for (const char *b : {"mariadb", "mysql"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(b));
+        if (!p.isEmpty()) return p;
+    }
+    return QStringLiteral("mysql");
+}
+}
+
+TTestDatabase::TTestDatabase(const QStringList &extraSqlFiles)
+{
+    m_socket = qEnvironmentVariable("MAVOPDV_TEST_DB_SOCKET");
+    if (m_socket.isEmpty() || !QFile::exists(m_socket)) {
+        m_error = QStringLiteral("test database server not running (MAVOPDV_TEST_DB_SOCKET=%1); run through ctest").arg(m_socket);
+        return;
+    }
+    m_name = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_seq.fetchAndAddRelaxed(1));
+    QString err;
+    if (!runSql(QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4;").arg(m_name), &err)) {
+        m_error = err;
+        return;
+    }
+    QStringList files{TestEnv::sourceDir() + QStringLiteral("/db/schema.sql")};
+    QDir d(TestEnv::sourceDir() + QStringLiteral("/db/schema.d"));
+    for (const QString &f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) files << d.filePath(f);
+    for (const QString &f : extraSqlFiles) files << (QDir::isAbsolutePath(f) ? f : TestEnv::sourceDir() + QLatin1Char('/') + f);
+    for (const QString &f : files) {
+        if (!runSqlFile(f, &err)) { m_error = f + QStringLiteral(": ") + err; return; }
+    }
+    m_conn = newConnection();
+    if (!m_conn->isOpen()) { m_error = m_conn->lastErrorText(); return; }
+    m_ok = true;
+}
+
+TTestDatabase::~TTestDatabase()
+{
+    m_conn.reset();
+    if (!m_name.isEmpty() && qEnvironmentVariableIsEmpty("MAVOPDV_KEEP_DB"))
+        runSql(QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(m_name));
+}
+
+TConexao::Params TTestDatabase::params() const
+{
+    TConexao::Params p;
+    p.socket = m_socket;
+    p.user = QStringLiteral("root");
+    p.database = m_name;
+    return p;
+}
+
+std::unique_ptr<TConexao> TTestDatabase::newConnection() const
+{
+    auto c = std::make_unique<TConexao>();
+    c->open(params());
+    return c;
+}
+
+bool TTestDatabase::runSql(const QString &sql, QString *error) const
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socket, QStringLiteral("-uroot"),
+                     QStringLiteral("--default-character-set=utf8mb4")};
+    if (!m_name.isEmpty() && !sql.startsWith(QStringLiteral("DROP DATABASE"))) args << m_name;
+    p.start(clientBinary(), args);
+    if (!p.waitForStarted(10000)) { if (error) *error = QStringLiteral("cannot start mysql client"); return false; }
+    p.write(sql.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error) *error = QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool TTestDatabase::runSqlFile(const QString &path, QString *error) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) { if (error) *error = QStringLiteral("cannot read ") + path; return false; }
+    return runSql(QString::fromUtf8(f.readAll()), error);
+}
+
+QString TTestDatabase::scalar(const QString &sql) const
+{
+    TConexao c;
+    if (!c.open(params())) return QString();
+    QSqlQuery q(c.database());
+    if (!q.exec(sql) || !q.next()) return QString();
+    return q.value(0).toString();
+}
