@@ -1,4 +1,5 @@
 #pragma once
+#include "support/QtPrinters.h"
 #include "core/UserInteraction.h"
 
 #include <QList>

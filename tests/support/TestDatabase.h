@@ -1,4 +1,5 @@
 #pragma once
+#include "support/QtPrinters.h"
 #include "core/Connection.h"
 
 #include <QString>

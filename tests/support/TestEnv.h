@@ -1,4 +1,5 @@
 #pragma once
+#include "support/QtPrinters.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>

@@ -1,0 +1,515 @@
+#include "cash/ControleCaixa.h"
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/Connection.h"
+#include "core/LivroCaixa.h"
+#include "core/UserInteraction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+
+constexpr int MB_ICONERROR = 16;
+constexpr int MB_ICONINFORMATION = 64;
+const QString kAspas = QStringLiteral("\"");
+
+QString entreAspas(const QString &s) { return kAspas + s + kAspas; }
+
+// Runs a prepared statement or throws its server error.
+void exec(QSqlQuery &q)
+{
+    if (!q.exec()) throw EMavoError(q.lastError().text());
+}
+
+QString sqlDataHora(const QDateTime &dt)
+{
+    // A missing opening time means the very beginning of the register's history.
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QStringLiteral("1899-12-30 00:00:00");
+}
+
+} // namespace
+
+TControleCaixa *TControleCaixa::fInstance = nullptr;
+
+TControleCaixa::TControleCaixa()
+{
+    throw EMavoError(QStringLiteral("Para obter um ControleCaixa invoque o método GetIntance"));
+}
+
+TControleCaixa::TControleCaixa(PrivateTag, TConexao *conetor)
+{
+    if (!conetor) throw EMavoError(QStringLiteral("Informe o conector para o controle do caixa"));
+    fConexao = conetor;
+    fCommitAoAbrirFechar = true;
+}
+
+TControleCaixa *TControleCaixa::GetInstance(TConexao *conetor)
+{
+    if (!fInstance) {
+        try {
+            try {
+                fInstance = new TControleCaixa(PrivateTag{}, conetor);
+            } catch (const EMavoError &e) {
+                throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.PrivateCreate"), e.message()));
+            }
+        } catch (const EMavoError &e) {
+            throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.GetInstance"), e.message()));
+        }
+    }
+    return fInstance;
+}
+
+void TControleCaixa::DeleteInstance()
+{
+    try {
+        delete fInstance;
+    } catch (...) {
+    }
+    fInstance = nullptr;
+}
+
+QDateTime TControleCaixa::GetDataHora()
+{
+    // Whole seconds: the database keeps no fractions and the balance period compares exactly.
+    QDateTime t = Clock::now();
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return t;
+}
+
+void TControleCaixa::Mensagem(const QString &texto, int flags, const QString &caption)
+{
+    UserInteraction::instance().messageBox(texto, caption, flags, true);
+}
+
+QString TControleCaixa::Config(const QString &chave, const QString &padrao)
+{
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ?"));
+    q.addBindValue(QStringLiteral("INFOGERAL"));
+    q.addBindValue(chave.toUpper());
+    if (!q.exec()) throw EMavoError(QStringLiteral("Erro GetConfig.\r") + q.lastError().text());
+    if (!q.next() || q.value(0).isNull()) return padrao;
+    return q.value(0).toString();
+}
+
+bool TControleCaixa::ConfigBool(const QString &chave, bool padrao)
+{
+    const QString v = Config(chave, padrao ? QStringLiteral("True") : QStringLiteral("False"));
+    return v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || v == QStringLiteral("1") ||
+           v.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0;
+}
+
+TControleCaixa::UltimoTurno TControleCaixa::LerUltimoTurno(int caixa)
+{
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral(
+        "SELECT eo.idEntradaOperador, CONCAT(c.idCaixa, ' - ', COALESCE(c.descricao, '')) AS Caixa, "
+        "CONCAT(o.idOperador, ' - ', COALESCE(o.login, '')) AS Operador, eo.idOprAbertura, eo.dtHrEntrada, eo.dtHrSaida "
+        "FROM entrada_operadores eo "
+        "JOIN caixas c ON c.idCaixa = eo.idCaixa "
+        "JOIN acesso_operadores o ON o.idOperador = eo.idOprAbertura "
+        "WHERE eo.idCaixa = ? ORDER BY eo.idEntradaOperador DESC LIMIT 1"));
+    q.addBindValue(caixa);
+    exec(q);
+    UltimoTurno t;
+    if (!q.next()) return t;
+    t.existe = true;
+    t.idEntradaOperador = q.value(0).toInt();
+    t.caixaTexto = q.value(1).toString();
+    t.operadorTexto = q.value(2).toString();
+    t.idOprAbertura = q.value(3).toInt();
+    t.dtHrEntrada = q.value(4).toDateTime();
+    t.aberto = q.value(5).isNull();
+    return t;
+}
+
+QString TControleCaixa::TextoCaixa(int caixa)
+{
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("SELECT descricao FROM caixas WHERE idCaixa = ?"));
+    q.addBindValue(caixa);
+    exec(q);
+    if (q.next()) return QString::number(caixa) + QStringLiteral(" - ") + q.value(0).toString();
+    return QString::number(caixa);
+}
+
+bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
+{
+    const QString trava = QStringLiteral("mavopdv_abertura_caixa_%1").arg(Caixa);
+    bool comTrava = false;
+    const auto soltar = [&] {
+        if (!comTrava) return;
+        QSqlQuery r(fConexao->database());
+        r.prepare(QStringLiteral("SELECT RELEASE_LOCK(?)"));
+        r.addBindValue(trava);
+        r.exec();
+        comTrava = false;
+    };
+    try {
+        if (Caixa == 0) {
+            Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
+            return false;
+        }
+        // Two stations opening one register at the same moment would both insert and leave an
+        // open shift behind for ever: openings of one register take turns.
+        QSqlQuery l(fConexao->database());
+        l.prepare(QStringLiteral("SELECT GET_LOCK(?, ?)"));
+        l.addBindValue(trava);
+        l.addBindValue(fEsperaAbertura);
+        exec(l);
+        comTrava = l.next() && l.value(0).toInt() == 1;
+        if (!comTrava) {
+            Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
+                         QStringLiteral(" está sendo aberto em outra estação, tente novamente."),
+                     MB_ICONERROR);
+            return false;
+        }
+        const UltimoTurno t = LerUltimoTurno(Caixa);
+        if (t.existe && t.aberto) {
+            if (t.idOprAbertura == Operador)
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto."),
+                         MB_ICONINFORMATION);
+            else
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto para operador ") +
+                             entreAspas(t.operadorTexto) + QStringLiteral(", Execute o Fechamento para a troca de Operador."),
+                         MB_ICONERROR);
+            soltar();
+            return false;
+        }
+        const QDateTime agora = GetDataHora();
+        QSqlQuery ins(fConexao->database());
+        ins.prepare(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
+                                   "VALUES (getId(\"entrada_operadores\"), ?, ?, ?)"));
+        ins.addBindValue(Caixa);
+        ins.addBindValue(Operador);
+        ins.addBindValue(agora);
+        exec(ins);
+        if (Imprimir && fServicos) fServicos->ImprimirAbertura(Caixa, Operador, agora);
+        if (fCommitAoAbrirFechar) fConexao->Commit();
+        soltar();
+        return true;
+    } catch (const std::exception &e) {
+        fConexao->Rollback();
+        soltar();
+        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
+                                                                  : QString::fromUtf8(e.what());
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), texto));
+    }
+}
+
+bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
+{
+    try {
+        if (Caixa == 0) {
+            Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
+            return false;
+        }
+        const QDateTime agora = GetDataHora();
+        const UltimoTurno t = LerUltimoTurno(Caixa);
+        if (!t.existe || !t.aberto) {
+            Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
+                         QStringLiteral(" já está fechado."),
+                     MB_ICONERROR);
+            return true;
+        }
+        if (Imprimir) {
+            VerificarNFCePendentes(Caixa, t.dtHrEntrada, agora);
+            if (ConfigBool(QStringLiteral("BatimentoDoCaixa"), true)) {
+                const bool contado = fServicos && fServicos->BatimentoCaixa(Caixa, Operador, t.dtHrEntrada, agora);
+                if (!contado) {
+                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                    return false;
+                }
+            }
+            const Currency saldo = LimiteSangriaDespesa(QString(), Caixa);
+            if (saldo > Currency()) {
+                Mensagem(QStringLiteral("Por favor, realize a sangria para executar o fechamento."), MB_ICONINFORMATION,
+                         QStringLiteral("Fechamento do caixa"));
+                const int resultado = fServicos ? fServicos->SangriaFechamento(saldo) : 0;
+                if (resultado != 14) {
+                    fConexao->Rollback();
+                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                    return false;
+                }
+            }
+        }
+        QSqlQuery up(fConexao->database());
+        up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+        up.addBindValue(Operador);
+        up.addBindValue(GetDataHora());
+        up.addBindValue(t.idEntradaOperador);
+        exec(up);
+        if (Imprimir && fServicos) fServicos->ImprimirFechamento(Caixa);
+        if (fCommitAoAbrirFechar) fConexao->Commit();
+        return true;
+    } catch (const std::exception &e) {
+        fConexao->Rollback();
+        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
+                                                                  : QString::fromUtf8(e.what());
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), texto));
+    }
+}
+
+bool TControleCaixa::VerificarCaixa(int Caixa, int Operador, bool ExibirMsg)
+{
+    if (!ConfigBool(QStringLiteral("ControleDoCaixa"), false)) return true;
+    const TReturnCaixaString nome = GetNomeCaixa(Caixa);
+    if (nome.HasError) return false;
+    const QString caixaTexto = QString::number(Caixa) + QStringLiteral(" - ") + nome.Value;
+    const UltimoTurno t = LerUltimoTurno(Caixa);
+    if (t.existe && t.aberto) {
+        if (Operador < 0 || Operador == t.idOprAbertura) return true;
+        if (ExibirMsg)
+            Mensagem(QStringLiteral("O Caixa ") + entreAspas(caixaTexto) + QStringLiteral(" está aberto para operador ") +
+                         entreAspas(t.operadorTexto) + QStringLiteral(", você não tem permissão."),
+                     MB_ICONERROR);
+        return false;
+    }
+    if (ExibirMsg)
+        Mensagem(QStringLiteral("O Caixa ") + entreAspas(caixaTexto) +
+                     QStringLiteral(" está fechado, por favor execute a abertura do caixa."),
+                 MB_ICONERROR);
+    return false;
+}
+
+TReturnCaixaInteger TControleCaixa::GetIdEntradaOperador(int Caixa)
+{
+    TReturnCaixaInteger r;
+    if (Caixa == 0) {
+        Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
+        return r;
+    }
+    const UltimoTurno t = LerUltimoTurno(Caixa);
+    if (t.existe) {
+        r.HasError = false;
+        r.Value = t.idEntradaOperador;
+        return r;
+    }
+    Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
+                 QStringLiteral(" está fechado, por favor execute a abertura do caixa."),
+             MB_ICONERROR);
+    return r;
+}
+
+TReturnCaixaString TControleCaixa::GetNomeCaixa(int Caixa)
+{
+    TReturnCaixaString r;
+    if (Caixa == 0) {
+        Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
+        return r;
+    }
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("SELECT descricao FROM caixas WHERE idCaixa = ?"));
+    q.addBindValue(Caixa);
+    exec(q);
+    if (q.next()) {
+        r.HasError = false;
+        r.Value = q.value(0).toString();
+        return r;
+    }
+    Mensagem(QStringLiteral("O Caixa ") + entreAspas(QString::number(Caixa)) + QStringLiteral(" não existe."), MB_ICONERROR);
+    return r;
+}
+
+int TControleCaixa::GetQtdeCaixaAberto(int Operador)
+{
+    QSqlQuery q(fConexao->database());
+    if (Operador > 0) {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL AND idOprAbertura = ?"));
+        q.addBindValue(Operador);
+    } else {
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"));
+    }
+    exec(q);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool TControleCaixa::GetVendaEmAberto()
+{
+    try {
+        QSqlQuery q(fConexao->database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE status = 'A' AND tipo = 'ESP'"));
+        exec(q);
+        return q.next() && q.value(0).toInt() > 0;
+    } catch (const EMavoError &e) {
+        throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.GetVendaEmAberto"), e.message()));
+    }
+}
+
+QDateTime TControleCaixa::RetornaDtAbertura(int Caixa)
+{
+    if (Caixa == 0) {
+        Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
+        return {};
+    }
+    const UltimoTurno t = LerUltimoTurno(Caixa);
+    if (t.existe && t.aberto) return t.dtHrEntrada;
+    Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
+                 QStringLiteral(" está fechado, por favor execute a abertura do caixa."),
+             MB_ICONERROR);
+    return {};
+}
+
+void TControleCaixa::VerificarNFCePendentes(int Caixa, const QDateTime &inicio, const QDateTime &fim)
+{
+    // Counts movements, not their receivables: one NFC-e in three instalments is one pending NFC-e.
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral(
+        "SELECT COUNT(DISTINCT m.idMovimentacao) FROM contas c "
+        "JOIN movimentacao m ON m.idMovimentacao = c.idOrigem "
+        "WHERE c.tpOrigem = 'MOV' AND c.status <> 'C' AND m.tpNota = 'NFCe' AND m.stMov = 'M' AND c.idCaixa = ? "
+        "AND ADDTIME(m.dtEmissao, m.hrEmissao) BETWEEN ? AND ? AND COALESCE(c.historico, '') NOT LIKE '%RST:%'"));
+    q.addBindValue(Caixa);
+    q.addBindValue(sqlDataHora(inicio));
+    q.addBindValue(sqlDataHora(fim));
+    exec(q);
+    const int n = q.next() ? q.value(0).toInt() : 0;
+    if (n > 0)
+        UserInteraction::instance().timedMessage(
+            QStringLiteral("foram detectadas ") + QString::number(n) +
+                QStringLiteral(" NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque e emita manualmente essas NFCe's."),
+            QStringLiteral("NFCe's Pendentes"), 5, false);
+}
+
+void TControleCaixa::PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor,
+                                      const QString &codTipoPg, const QString &historico,
+                                      const QString &codContasCaixa, int operador, int idCaixa)
+{
+    TLivroCaixaLinha l;
+    l.dtLancamento = dt;
+    l.dtCadastro = dt;
+    l.tipo = tipo;
+    l.valor = valor;
+    l.codTipoPg = codTipoPg;
+    l.historico = historico;
+    l.codContasCaixa = codContasCaixa;
+    l.caixa = operador;
+    l.idCaixa = idCaixa;
+    LivroCaixa::Postar(*fConexao, l);
+}
+
+bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QString &FormaPG, const Currency &Valor,
+                                            int CaixaOrigem, int CaixaDestino, int Operador, const QString &Login,
+                                            const QString &DescricaoPG)
+{
+    try {
+        QStringList tipos;
+        if (FormaPG.isEmpty()) {
+            QSqlQuery q(fConexao->database());
+            q.prepare(QStringLiteral("SELECT codTipoPg FROM tipo_pg"));
+            exec(q);
+            while (q.next()) tipos << q.value(0).toString();
+        }
+        const QString san = Config(QStringLiteral("codContasCaixaSangria"), QString());
+        if (san.isEmpty()) {
+            Mensagem(QStringLiteral("Selecione o Cod. de Conta do Caixa para Sangria."), MB_ICONERROR);
+            return false;
+        }
+        const QString sup = Config(QStringLiteral("codContasCaixaSuprimento"), QString());
+        if (sup.isEmpty()) {
+            Mensagem(QStringLiteral("Selecione o Cod. de Conta do Caixa para Suprimento."), MB_ICONERROR);
+            return false;
+        }
+        QDateTime ultimo;
+        Currency movido;
+        const auto par = [&](const QString &tipoPg, const Currency &valor) {
+            const QDateTime t = GetDataHora();
+            PostarLivroCaixa(t, QStringLiteral("D"), valor, tipoPg,
+                             QStringLiteral("Sangria do caixa - Destino [") + QString::number(CaixaDestino) + QLatin1Char(']'),
+                             san, Operador, CaixaOrigem);
+            PostarLivroCaixa(t, QStringLiteral("C"), valor, tipoPg,
+                             QStringLiteral("Suprimento do caixa - Origem [") + QString::number(CaixaOrigem) + QLatin1Char(']'),
+                             sup, Operador, CaixaDestino);
+            ultimo = t;
+            movido += valor;
+        };
+        if (!FormaPG.isEmpty()) {
+            par(FormaPG, Valor);
+        } else {
+            for (const QString &tp : tipos) {
+                const Currency saldo = LimiteSangriaDespesa(tp, CaixaOrigem);
+                if (saldo > Currency()) par(tp, saldo);
+            }
+        }
+        if (!ultimo.isValid()) {
+            // Nothing moved: no voucher for an amount that never left the register.
+            UserInteraction::instance().messageBox(QStringLiteral("Não há saldo a transferir."), QStringLiteral("Aviso"),
+                                                   MB_ICONINFORMATION, true);
+            return true;
+        }
+        // The voucher shows what was actually moved.
+        if (fServicos)
+            fServicos->ImprimirSuprimentoSangria(Tipo, ultimo, FormaPG.isEmpty() ? movido : Valor, CaixaOrigem,
+                                                 CaixaDestino, Operador, Login, DescricaoPG);
+        return true;
+    } catch (const EMavoError &e) {
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LancaSuprimentoSangria"), e.message()));
+    }
+}
+
+bool TControleCaixa::LancaDespesa(const QString &ContasCaixa, const QString &FormaPG, const Currency &Valor,
+                                  const QString &Descricao, int CaixaOrigem, int Operador, const QString &Login,
+                                  const QString &DescricaoPG)
+{
+    try {
+        const QDateTime t = GetDataHora();
+        PostarLivroCaixa(t, QStringLiteral("D"), Valor, FormaPG, Descricao, ContasCaixa, Operador, CaixaOrigem);
+        if (fServicos) fServicos->ImprimirDespesa(Descricao, CaixaOrigem, DescricaoPG, Login, Operador, Valor, t);
+        return true;
+    } catch (const EMavoError &e) {
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LancaDespesa"), e.message()));
+    }
+}
+
+Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem)
+{
+    try {
+        const QString inicio = sqlDataHora(RetornaDtAbertura(CaixaOrigem));
+        const QString fim = sqlDataHora(GetDataHora());
+        const QString sup = Config(QStringLiteral("codContasCaixaSuprimento"), QString());
+        const QString san = Config(QStringLiteral("codContasCaixaSangria"), QString());
+        const QString est = Config(QStringLiteral("codContaCaixaEstorno"), QString());
+        const QString batE = Config(QStringLiteral("codContasCaixaBatEntrada"), QString());
+        const QString batS = Config(QStringLiteral("codContasCaixaBatSaida"), QString());
+
+        QString sql = QStringLiteral(
+            "SELECT COALESCE(l.codContasCaixa, ''), l.tipo, l.valor FROM livro_caixa l "
+            "LEFT JOIN contas c ON c.idConta = l.docGerador "
+            "WHERE l.idCaixa = ? AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
+            "AND l.dtLancamento BETWEEN ? AND ? "
+            "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'");
+        if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = ?");
+        sql += QStringLiteral(" ORDER BY l.idLivroCaixa");
+        QSqlQuery q(fConexao->database());
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.addBindValue(CaixaOrigem);
+        q.addBindValue(inicio);
+        q.addBindValue(fim);
+        if (!FormaPG.isEmpty()) q.addBindValue(FormaPG);
+        exec(q);
+
+        // Each amount is brought to the four-decimal money type before it is summed.
+        Currency entradas, saidas;
+        while (q.next()) {
+            const QString conta = q.value(0).toString();
+            const QString tipo = q.value(1).toString();
+            const Currency valor = Currency::fromDouble(q.value(2).toDouble());
+            const bool credito = tipo == QLatin1String("C");
+            if (conta != sup && conta != batE) {
+                if (credito) entradas += valor;
+                else if (conta == est || tipo != QLatin1String("D")) entradas -= valor;
+            }
+            if (conta == sup) entradas += valor;
+            if (conta == san) saidas += valor;
+            if (conta != san && conta != est && conta != batS && !credito) saidas += valor;
+            if (conta == batE) entradas += valor;
+            if (conta == batS) saidas += valor;
+        }
+        return entradas - saidas;
+    } catch (const EMavoError &e) {
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LimiteSangriaDespesa"), e.message()));
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include "core/Currency.h"
+
+#include <QDateTime>
+#include <QString>
+
+class TConexao;
+
+enum class TSuprimentoSangria { ssSuprimento, ssSangria };
+
+// What the shift needs from the count, the withdrawal window and the vouchers.
+// The cash windows install the real ones; until then nothing is counted, withdrawn or printed.
+class ICaixaServicos {
+public:
+    virtual ~ICaixaServicos() = default;
+    // The blind count at closing; false when the operator gave up.
+    virtual bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) = 0;
+    // The withdrawal window in closing mode with its total; its dialog result (14 = everything withdrawn).
+    virtual int SangriaFechamento(const Currency &valorTotal) = 0;
+    virtual void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) = 0;
+    virtual void ImprimirFechamento(int caixa) = 0;
+    virtual void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor,
+                                           int caixaOrigem, int caixaDestino, int operador, const QString &login,
+                                           const QString &descricaoPG) = 0;
+    virtual void ImprimirDespesa(const QString &descricao, int caixaOrigem, const QString &descricaoPG,
+                                 const QString &login, int operador, const Currency &valor, const QDateTime &dataHora) = 0;
+};
+
+struct TReturnCaixaInteger { bool HasError = true; int Value = 0; QString Mensage; };
+struct TReturnCaixaString { bool HasError = true; QString Value; QString Mensage; };
+
+// The cash-register shift of every station: opening, closing, state, postings and balance.
+// Nothing is cached: every check reads the database, so all stations see the same state.
+class TControleCaixa {
+public:
+    // Always refused: the one instance comes from GetInstance.
+    TControleCaixa();
+    virtual ~TControleCaixa() = default;
+
+    // The connection of the first call is kept for the instance's life.
+    static TControleCaixa *GetInstance(TConexao *conetor = nullptr);
+    static void DeleteInstance();
+
+    void SetServicos(ICaixaServicos *servicos) { fServicos = servicos; }
+    ICaixaServicos *Servicos() const { return fServicos; }
+    TConexao *Conexao() const { return fConexao; }
+
+    bool AbrirCaixa(int Caixa, int Operador, bool Imprimir);
+    bool FecharCaixa(int Caixa, int Operador, bool Imprimir);
+    bool VerificarCaixa(int Caixa, int Operador, bool ExibirMsg);
+    TReturnCaixaInteger GetIdEntradaOperador(int Caixa);
+    TReturnCaixaString GetNomeCaixa(int Caixa);
+    int GetQtdeCaixaAberto(int Operador);
+    bool GetVendaEmAberto();
+    // Invalid when the register has no open shift (the "day zero" of the callers).
+    QDateTime RetornaDtAbertura(int Caixa);
+
+    bool LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QString &FormaPG, const Currency &Valor, int CaixaOrigem,
+                                int CaixaDestino, int Operador, const QString &Login, const QString &DescricaoPG);
+    bool LancaDespesa(const QString &ContasCaixa, const QString &FormaPG, const Currency &Valor,
+                      const QString &Descricao, int CaixaOrigem, int Operador, const QString &Login,
+                      const QString &DescricaoPG);
+    Currency LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem);
+
+    // How long an opening waits for another station opening the same register.
+    void SetEsperaAbertura(int segundos) { fEsperaAbertura = segundos; }
+
+protected:
+    struct PrivateTag {};
+    TControleCaixa(PrivateTag, TConexao *conetor);
+    virtual QDateTime GetDataHora();
+    virtual void VerificarNFCePendentes(int Caixa, const QDateTime &inicio, const QDateTime &fim);
+
+private:
+    struct UltimoTurno {
+        bool existe = false;
+        int idEntradaOperador = 0;
+        QString caixaTexto;
+        QString operadorTexto;
+        int idOprAbertura = 0;
+        QDateTime dtHrEntrada;
+        bool aberto = false;
+    };
+    UltimoTurno LerUltimoTurno(int caixa);
+    QString TextoCaixa(int caixa);   // "n - descrição", or "n" when the register has no row
+    void Mensagem(const QString &texto, int flags, const QString &caption = QStringLiteral("Aviso"));
+    QString Config(const QString &chave, const QString &padrao);
+    bool ConfigBool(const QString &chave, bool padrao);
+    void PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor, const QString &codTipoPg,
+                          const QString &historico, const QString &codContasCaixa, int operador, int idCaixa);
+
+    static TControleCaixa *fInstance;
+    TConexao *fConexao = nullptr;
+    ICaixaServicos *fServicos = nullptr;
+    bool fCommitAoAbrirFechar = true;
+    int fEsperaAbertura = 10;
+};

@@ -1,0 +1,66 @@
+#include "core/LivroCaixa.h"
+#include "core/AppPaths.h"
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int MaxRetries = 4;
+
+QVariant texto(const QString &s) { return s.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+void logPostError(const QString &erro, const TLivroCaixaLinha &l, qint64 id)
+{
+    const QString dir = AppPaths::subdir(QStringLiteral("Log"));
+    QFile f(dir + QStringLiteral("/PostError ") + Clock::today().toString(QStringLiteral("yyyy_MM_dd")) +
+            QStringLiteral(".txt"));
+    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    const auto dt = [](const QDateTime &d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); };
+    const QStringList campos = {QString::number(id), dt(l.dtLancamento), dt(l.dtCadastro), l.tipo,
+                                l.valor.toPlainString(), l.codTipoPg, l.historico, l.codContasCaixa,
+                                QString::number(l.caixa), QString::number(l.idCaixa), l.docGerador};
+    QString linha = QStringLiteral("livro_caixa: ") + erro + QStringLiteral(": ");
+    for (const QString &c : campos) linha += c + QLatin1Char(',');
+    f.write(linha.toUtf8() + '\n');
+}
+
+} // namespace
+
+namespace LivroCaixa {
+
+qint64 Postar(TConexao &conexao, const TLivroCaixaLinha &l)
+{
+    for (int tentativa = 0;; ++tentativa) {
+        QSqlQuery q(conexao.database());
+        if (!q.exec(QStringLiteral("SELECT getId(\"livro_caixa\")")) || !q.next())
+            throw EMavoError(q.lastError().text());
+        const qint64 id = q.value(0).toLongLong();
+        q.prepare(QStringLiteral(
+            "INSERT INTO livro_caixa (idLivroCaixa, dtLancamento, dtCadastro, tipo, valor, codTipoPg, historico, "
+            "codContasCaixa, caixa, idCaixa, docGerador) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(id);
+        q.addBindValue(l.dtLancamento);
+        q.addBindValue(l.dtCadastro);
+        q.addBindValue(l.tipo);
+        q.addBindValue(l.valor.toPlainString());   // the exact decimal, converted by the server
+        q.addBindValue(texto(l.codTipoPg));
+        q.addBindValue(texto(l.historico.left(100)));
+        q.addBindValue(texto(l.codContasCaixa));
+        q.addBindValue(l.caixa);
+        q.addBindValue(l.idCaixa);
+        q.addBindValue(l.docGerador.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.docGerador));
+        if (q.exec()) return id;
+        const QString erro = q.lastError().text();
+        logPostError(erro, l, id);
+        const bool duplicada = q.lastError().nativeErrorCode() == QLatin1String("1062");
+        if (!duplicada || tentativa >= MaxRetries) throw EMavoError(erro);
+    }
+}
+
+} // namespace LivroCaixa

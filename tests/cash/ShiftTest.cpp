@@ -1,0 +1,223 @@
+#include "CashFixture.h"
+
+TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
+{
+    TControleCaixa::DeleteInstance();
+    try {
+        TControleCaixa c;
+        FAIL();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Para obter um ControleCaixa invoque o método GetIntance"));
+    }
+    try {
+        TControleCaixa::GetInstance(nullptr);
+        FAIL();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TControleCaixa.GetInstance: TControleCaixa.PrivateCreate: "
+                                              "Informe o conector para o controle do caixa"));
+    }
+}
+
+TEST_F(CashTest, VerificarCaixaCases)
+{
+    struct Case {
+        const char *name;
+        bool controle;
+        int turnoOperador;   // 0: no shift
+        bool fechado;
+        int operador;
+        bool expected;
+        const char *message; // empty: none
+    };
+    const Case cases[] = {
+        {"control off, no shift", false, 0, false, 5, true, ""},
+        {"no shift", true, 0, false, 5, false, "O Caixa \"1 - CAIXA 01\" está fechado, por favor execute a abertura do caixa."},
+        {"open by same", true, 5, false, 5, true, ""},
+        {"open by other", true, 6, false, 5, false,
+         "O Caixa \"1 - CAIXA 01\" está aberto para operador \"6 - BETO\", você não tem permissão."},
+        {"open by other, any operator", true, 6, false, -1, true, ""},
+        {"closed", true, 5, true, 5, false, "O Caixa \"1 - CAIXA 01\" está fechado, por favor execute a abertura do caixa."},
+        {"closed, any operator", true, 5, true, -1, false, "O Caixa \"1 - CAIXA 01\" está fechado, por favor execute a abertura do caixa."},
+    };
+    int id = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM configuracoes; DELETE FROM entrada_operadores;")));
+        config(QStringLiteral("ControleDoCaixa"), c.controle ? QStringLiteral("True") : QStringLiteral("False"));
+        if (c.turnoOperador)
+            turno(++id, 1, c.turnoOperador, QStringLiteral("2026-12-15 08:00:00"),
+                  c.fechado ? QStringLiteral("2026-12-15 09:00:00") : QString());
+        for (bool exibir : {false, true}) {
+            TScriptedUser user;
+            if (exibir && *c.message) user.expectMessage(QString::fromUtf8(c.message));
+            EXPECT_EQ(cc->VerificarCaixa(1, c.operador, exibir), c.expected);
+            if (exibir && *c.message) {
+                EXPECT_EQ(user.messages().value(0), QString::fromUtf8(c.message));
+            }
+        }
+    }
+    // Without control even a register that does not exist counts as open; with it, its message shows.
+    ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM configuracoes;")));
+    EXPECT_TRUE(cc->VerificarCaixa(0, 5, true));
+    config(QStringLiteral("ControleDoCaixa"), QStringLiteral("True"));
+    TScriptedUser user;
+    user.expectMessage(QStringLiteral("O Caixa \"7\" não existe."));
+    EXPECT_FALSE(cc->VerificarCaixa(7, 5, false));
+}
+
+TEST_F(CashTest, OpeningTable)
+{
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Caixa informado inválido."));
+        EXPECT_FALSE(cc->AbrirCaixa(0, 5, true));
+    }
+    turno(10, 1, 5, QStringLiteral("2026-12-14 08:00:00"), QStringLiteral("2026-12-14 18:00:00"));
+    EXPECT_TRUE(cc->AbrirCaixa(1, 5, true));
+    EXPECT_EQ(servicos.aberturas, 1);
+    // Committed: another station sees the new shift, and the closed one stays.
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 1")), QStringLiteral("2"));
+    EXPECT_EQ(one(QStringLiteral("SELECT dtHrEntrada FROM entrada_operadores WHERE idCaixa = 1 AND dtHrSaida IS NULL")),
+              QStringLiteral("2026-12-15T10:00:00.000"));
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, true));
+    }
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto para operador \"5 - ANA\", "
+                                          "Execute o Fechamento para a troca de Operador."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 6, false));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores")), QStringLiteral("2"));
+    EXPECT_EQ(servicos.aberturas, 1);
+}
+
+TEST_F(CashTest, CompetingOpeningWaitsForTheLockAndRefuses)
+{
+    auto outra = db.newConnection();
+    QSqlQuery q(outra->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK('mavopdv_abertura_caixa_1', 0)")) && q.next());
+    ASSERT_EQ(q.value(0).toInt(), 1);
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("está sendo aberto em outra estação"));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, false));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores")), QStringLiteral("0"));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT RELEASE_LOCK('mavopdv_abertura_caixa_1')")));
+    EXPECT_TRUE(cc->AbrirCaixa(1, 5, false));
+    // The opening released its lock: the other station can take it at once.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK('mavopdv_abertura_caixa_1', 0)")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST_F(CashTest, ClosingCases)
+{
+    contas();
+    {
+        // Never opened: the register is named, the answer is True and nothing is written.
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"2 - CAIXA 02\" já está fechado."));
+        EXPECT_TRUE(cc->FecharCaixa(2, 5, true));
+    }
+    turno(20, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    livro(1, 1, QStringLiteral("C"), QStringLiteral("50"), QStringLiteral("VENDAS"), QStringLiteral("2026-12-15 09:00:00"));
+    clock.advance(3600 * 1000);
+    // Without printing: only the closing columns, no count, no withdrawal, no report.
+    EXPECT_TRUE(cc->FecharCaixa(1, 6, false));
+    EXPECT_EQ(servicos.batimentos + servicos.sangrias + servicos.fechamentos, 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT CONCAT(idOprFechamento, ' ', dtHrSaida) FROM entrada_operadores WHERE idEntradaOperador = 20")),
+              QStringLiteral("6 2026-12-15 11:00:00"));
+
+    // Balance left: the withdrawal window must take it all, otherwise nothing closes.
+    turno(21, 1, 5, QStringLiteral("2026-12-15 11:30:00"));
+    livro(2, 1, QStringLiteral("C"), QStringLiteral("12.34"), QStringLiteral("VENDAS"), QStringLiteral("2026-12-15 11:40:00"));
+    clock.advance(3600 * 1000);
+    servicos.sangriaResult = 2;
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Por favor, realize a sangria para executar o fechamento."))
+            .expectMessage(QStringLiteral("Caixa não fechado."));
+        EXPECT_FALSE(cc->FecharCaixa(1, 5, true));
+    }
+    EXPECT_EQ(servicos.sangriaTotal, Currency::parse(QStringLiteral("12.34")));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL")), QStringLiteral("1"));
+
+    // Count refused.
+    servicos.batimentoResult = false;
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Caixa não fechado."));
+        EXPECT_FALSE(cc->FecharCaixa(1, 5, true));
+    }
+    // Everything withdrawn: closed and reported.
+    servicos.batimentoResult = true;
+    servicos.sangriaResult = 14;
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("realize a sangria"));
+        EXPECT_TRUE(cc->FecharCaixa(1, 5, true));
+    }
+    EXPECT_EQ(servicos.fechamentos, 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL")), QStringLiteral("0"));
+}
+
+TEST_F(CashTest, ClosingWithZeroBalanceAsksForNoWithdrawal)
+{
+    contas();
+    config(QStringLiteral("BatimentoDoCaixa"), QStringLiteral("False"));
+    turno(30, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    livro(1, 1, QStringLiteral("C"), QStringLiteral("10"), QStringLiteral("VENDAS"), QStringLiteral("2026-12-15 08:10:00"));
+    livro(2, 1, QStringLiteral("D"), QStringLiteral("10"), QStringLiteral("DESP"), QStringLiteral("2026-12-15 08:20:00"));
+    TScriptedUser user;
+    EXPECT_TRUE(cc->FecharCaixa(1, 5, true));
+    EXPECT_EQ(servicos.batimentos, 0);
+    EXPECT_EQ(servicos.sangrias, 0);
+    EXPECT_EQ(servicos.fechamentos, 1);
+}
+
+TEST_F(CashTest, PendingNfceNoticeCountsMovements)
+{
+    turno(40, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO movimentacao (idMovimentacao, tpNota, stMov, dtEmissao, hrEmissao) VALUES "
+        "(1, 'NFCe', 'M', '2026-12-15', '09:00:00'), (2, 'NFCe', 'E', '2026-12-15', '09:00:00'), "
+        "(3, 'NFCe', 'M', '2026-12-14', '09:00:00');"
+        "INSERT INTO contas (idConta, status, idOrigem, tpOrigem, idCaixa, historico) VALUES "
+        "(1, 'A', 1, 'MOV', 1, NULL), (2, 'A', 1, 'MOV', 1, 'PARCELA 2'), (3, 'A', 1, 'MOV', 1, 'PARCELA 3'), "
+        "(4, 'A', 2, 'MOV', 1, NULL), (5, 'A', 3, 'MOV', 1, NULL);")));
+    config(QStringLiteral("BatimentoDoCaixa"), QStringLiteral("False"));
+    TScriptedUser user;
+    user.expectTimed(QStringLiteral("foram detectadas 1 NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque"));
+    EXPECT_TRUE(cc->FecharCaixa(1, 5, true));
+}
+
+TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
+{
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"2 - CAIXA 02\" está fechado, por favor execute a abertura do caixa."));
+        EXPECT_FALSE(cc->RetornaDtAbertura(2).isValid());
+    }
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"8\" está fechado, por favor execute a abertura do caixa."));
+        EXPECT_TRUE(cc->GetIdEntradaOperador(8).HasError);
+    }
+    turno(50, 2, 5, QStringLiteral("2026-12-15 07:00:00"), QStringLiteral("2026-12-15 08:00:00"));
+    const auto r = cc->GetIdEntradaOperador(2);
+    EXPECT_FALSE(r.HasError);
+    EXPECT_EQ(r.Value, 50);
+    turno(51, 1, 5, QStringLiteral("2026-12-15 07:30:00"));
+    turno(52, 2, 6, QStringLiteral("2026-12-15 09:00:00"));
+    EXPECT_EQ(cc->RetornaDtAbertura(2), QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    EXPECT_EQ(cc->GetQtdeCaixaAberto(-1), 2);
+    EXPECT_EQ(cc->GetQtdeCaixaAberto(0), 2);
+    EXPECT_EQ(cc->GetQtdeCaixaAberto(6), 1);
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO vendas (idVenda, status, tipo) VALUES (1, 'A', 'VEN'), (2, 'F', 'ESP');")));
+    EXPECT_FALSE(cc->GetVendaEmAberto());
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO vendas (idVenda, status, tipo) VALUES (3, 'A', 'ESP');")));
+    EXPECT_TRUE(cc->GetVendaEmAberto());
+}
