@@ -254,4 +254,3 @@ TfisTpEvento StrToTpEventoDFe(bool &ok, const QString &codigo, const QString &ti
 // Schema of a distribution-service document by file or schema name ("resNFe_v1.01" -> schresNFe).
 // Raises EFxDFeException for a name that is not a TSchemaDFe value.
 TSchemaDFe StrToSchemaDFe(const QString &s);
-QString SchemaDFeToStr(TSchemaDFe v);
