@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -52,6 +53,12 @@ TTestDatabase::~TTestDatabase()
     m_conn.reset();
     if (!m_name.isEmpty() && qEnvironmentVariableIsEmpty("MAVOPDV_KEEP_DB"))
         runSql(QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(m_name));
+}
+
+int TTestDatabase::port() const
+{
+    QFile f(QFileInfo(m_socket).absolutePath() + QStringLiteral("/port"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : 0;
 }
 
 TConexao::Params TTestDatabase::params() const

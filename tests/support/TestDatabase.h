@@ -18,6 +18,8 @@ public:
     QString error() const { return m_error; }
     QString name() const { return m_name; }
     QString socket() const { return m_socket; }
+    // The server's TCP port on 127.0.0.1 (written beside the socket by the server script).
+    int port() const;
     TConexao::Params params() const;
 
     // The test's main connection (opened, autocommit off); more connections on demand.

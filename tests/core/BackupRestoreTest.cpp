@@ -1,0 +1,158 @@
+#include "core/BackupRestore.h"
+#include "core/Connection.h"
+#include "support/ScriptedUser.h"
+#include "support/TestDatabase.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A user with a password over TCP on the server's own (non-default) port.
+struct TcpLogin {
+    TTestDatabase &db;
+    TConexao::Params params;
+    explicit TcpLogin(TTestDatabase &d, const QString &senha = QStringLiteral("s3nh@ \"secreta\""))
+        : db(d)
+    {
+        const QString user = QStringLiteral("bk_") + db.name();
+        QString esc = senha;
+        esc.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        EXPECT_TRUE(db.runSql(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2'; GRANT ALL ON *.* TO '%1'@'127.0.0.1';")
+                                  .arg(user, esc)));
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = db.port();
+        params.user = user;
+        params.password = senha;
+        params.database = db.name();
+    }
+    ~TcpLogin() { db.runSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1';").arg(params.user)); }
+};
+
+// A stand-in tool placed first in the search: records its argument vector and the option
+// file it was given, then hands over to the real tool.
+QString standIn(const QString &dir, const QString &name, const QString &real)
+{
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\ntr '\\0' ' ' < /proc/$$/cmdline > \"%1/cmdline.txt\"\nprintf '%s\\n' \"$@\" > \"%1/args.txt\"\n"
+                           "case \"$1\" in --defaults-extra-file=*) cp \"${1#--defaults-extra-file=}\" \"%1/optfile.txt\"; "
+                           "echo \"${1#--defaults-extra-file=}\" > \"%1/optpath.txt\";; esac\nexec %2 \"$@\"\n")
+                .arg(dir, real).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString realTool(const QStringList &names)
+{
+    for (const QString &n : names) {
+        const QString p = QStandardPaths::findExecutable(n);
+        if (!p.isEmpty()) return p;
+    }
+    return {};
+}
+
+QString readFile(const QString &p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(BackupRestore, BackupChangeRestoreOverTcpWithPassword)
+{
+    TTestHome home;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QStringLiteral("CREATE TABLE amostra (id INT PRIMARY KEY, nome VARCHAR(20)); "
+                                         "INSERT INTO amostra VALUES (1, 'ÁGUA'), (2, 'PÃO');")));
+    TcpLogin login(db);
+    TConexao conexao;
+    ASSERT_TRUE(conexao.open(login.params)) << conexao.lastErrorText().toStdString();
+    // A read that leaves the connection's transaction open must not block the tools.
+    QSqlQuery leitura(conexao.database());
+    ASSERT_TRUE(leitura.exec(QStringLiteral("SELECT * FROM amostra")));
+
+    const QString tools = home.file(QStringLiteral("ferramentas"));
+    standIn(tools, QStringLiteral("mysqldump"), realTool({QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")}));
+    standIn(tools, QStringLiteral("mysql"), realTool({QStringLiteral("mysql"), QStringLiteral("mariadb")}));
+    TMySQL::SetPastasProgramas({tools});
+
+    TBackup backup;
+    backup.Conector = &conexao;
+    backup.Local = home.file(QStringLiteral("bk/novo/MAVOSERV3 20240531 143015.sql"));
+    ASSERT_TRUE(backup.Execute(true)) << backup.UltimoResultado.erro.toStdString();
+    EXPECT_TRUE(QFile::exists(backup.Local));
+    EXPECT_GE(backup.QuantidadeTabelas(), 1);
+
+    // The password is in no argument, neither in what we gave the process nor in its cmdline.
+    EXPECT_FALSE(readFile(tools + QStringLiteral("/args.txt")).contains(QStringLiteral("s3nh@")));
+    EXPECT_FALSE(readFile(tools + QStringLiteral("/cmdline.txt")).contains(QStringLiteral("s3nh@")));
+    EXPECT_TRUE(readFile(tools + QStringLiteral("/args.txt")).contains(QStringLiteral("--port=%1").arg(db.port())));
+    EXPECT_TRUE(readFile(tools + QStringLiteral("/optfile.txt")).contains(QStringLiteral("s3nh@")));
+    EXPECT_FALSE(QFile::exists(readFile(tools + QStringLiteral("/optpath.txt")).trimmed()));
+
+    ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE amostra SET nome = 'MUDOU'; DELETE FROM amostra WHERE id = 2;")));
+    TRestore restore;
+    restore.Conector = &conexao;
+    restore.Arquivo = backup.Local;
+    ASSERT_TRUE(restore.Execute()) << restore.UltimoResultado.erro.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(nome ORDER BY id) FROM amostra")), QStringLiteral("ÁGUA,PÃO"));
+    TMySQL::SetPastasProgramas({QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+}
+
+TEST(BackupRestore, WrongPasswordShowsTheToolsErrorAndLeavesNoFile)
+{
+    TTestHome home;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TcpLogin login(db);
+    TConexao conexao;
+    ASSERT_TRUE(conexao.open(login.params));
+    const QString older = home.file(QStringLiteral("antigo.sql"));
+    {
+        QFile f(older);
+        f.open(QIODevice::WriteOnly);
+        f.write("-- backup anterior\n");
+    }
+    TBackup backup;
+    backup.Conector = &conexao;
+    backup.Senha = QStringLiteral("errada");
+    backup.Local = older;
+    EXPECT_FALSE(backup.Execute(true));
+    EXPECT_TRUE(backup.UltimoResultado.iniciou);
+    EXPECT_TRUE(backup.UltimoResultado.erro.contains(QStringLiteral("Access denied"))) << backup.UltimoResultado.erro.toStdString();
+    EXPECT_EQ(readFile(older), QStringLiteral("-- backup anterior\n"));   // the older backup is untouched
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".parcial")).size(), 0);
+}
+
+TEST(BackupRestore, FindLooksInTheDataFoldersDadosAndReportsMissingTools)
+{
+    TTestHome home;
+    TMySQL::SetPastasProgramas({home.file(QStringLiteral("nada"))});
+    TReturnString r = TMySQL::Find();
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Não foi possivel fazer um Backup a partir desse terminal.\rO MySQL não está instalado nessa máquina."));
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Neste Terminal não é possível fazer um Backup automático.\rO MySQL não está instalado."));
+        bool desligado = false;
+        TBackup b;
+        b.onFerramentasAusentes = [&] { desligado = true; };
+        EXPECT_FALSE(b.Execute(true));
+        EXPECT_TRUE(desligado);
+    }
+    standIn(home.file(QStringLiteral("Dados/mysql/bin")), QStringLiteral("mysqldump"), QStringLiteral("/bin/true"));
+    r = TMySQL::Find();
+    EXPECT_FALSE(r.HasError);
+    EXPECT_EQ(r.Value, home.file(QStringLiteral("Dados/mysql/bin/")));
+    TMySQL::SetPastasProgramas({QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+}
