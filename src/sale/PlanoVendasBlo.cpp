@@ -1,0 +1,99 @@
+#include "sale/PlanoVendasBlo.h"
+
+#include "core/ClassErrors.h"
+#include "core/Connection.h"
+#include "sale/SqlValues.h"
+
+#include <QSqlQuery>
+
+using namespace SqlValues;
+
+TplanoVendasBlo::TplanoVendasBlo(TConexao *conector)
+    : fConector(conector), fRegistro(std::make_shared<TPlanoVendasDto>())
+{
+}
+
+void TplanoVendasBlo::Clear()
+{
+    fRegistro->Clear();
+}
+
+std::shared_ptr<TPlanoVendasDto> TplanoVendasBlo::SelectPlanoVenda(int id, bool Novo)
+{
+    std::shared_ptr<TPlanoVendasDto> r;
+    if (Novo) {
+        r = std::make_shared<TPlanoVendasDto>();
+    } else {
+        if (!fRegistro) fRegistro = std::make_shared<TPlanoVendasDto>();
+        fRegistro->Clear();
+        r = fRegistro;
+    }
+    QSqlQuery q(fConector->database());
+    q.setForwardOnly(true);
+    prepare(q, QStringLiteral("SELECT\n  idPlanoVenda\n  ,nome\n  ,ativo\n  ,entradaMin\n  ,descontoMax\n"
+                              "  ,acrescimoMax\n  ,juros\n  ,comissao\n  ,intervalo\n  ,codTipoPgEnt\n"
+                              "  ,codTipoPgPar\n  ,baixarEntrada\nFROM plano_vendas\n"
+                              "WHERE idPlanoVenda = :idPlanoVenda"));
+    q.bindValue(QStringLiteral(":idPlanoVenda"), id);
+    exec(q);
+    if (q.next()) {
+        r->IdPlanoVenda = integer(q, "idPlanoVenda");
+        r->Nome = text(q, "nome");
+        r->Ativo = text(q, "ativo");
+        r->EntradaMin = money(q, "entradaMin");
+        r->DescontoMax = money(q, "descontoMax");
+        r->AcrescimoMax = money(q, "acrescimoMax");
+        r->Juros = money(q, "juros");
+        r->Comissao = money(q, "comissao");
+        r->Intervalo = text(q, "intervalo");
+        r->CodTipoPgEnt = text(q, "codTipoPgEnt");
+        r->CodTipoPgPar = text(q, "codTipoPgPar");
+        r->BaixarEntrada = text(q, "baixarEntrada");
+    } else {
+        r->Clear();
+    }
+    return r;
+}
+
+void TplanoVendasBlo::NewPlanoVenda(std::shared_ptr<TPlanoVendasDto> planoVenda)
+{
+    if (fRegistro) fRegistro->Clear();
+    fRegistro = planoVenda ? std::move(planoVenda) : std::make_shared<TPlanoVendasDto>();
+}
+
+void TplanoVendasBlo::Gravar()
+{
+    TPlanoVendasDto &r = *fRegistro;
+    try {
+        QSqlQuery q(fConector->database());
+        q.setForwardOnly(true);
+        prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
+        q.bindValue(QStringLiteral(":tabela"), QStringLiteral("plano_vendas"));
+        exec(q);
+        r.IdPlanoVenda = q.next() ? integer(q, "id") : 0;
+
+        prepare(q, QStringLiteral("INSERT INTO plano_vendas\nSET\n  idPlanoVenda = :idPlanoVenda\n"
+                                  "  ,nome = :nome\n  ,ativo = :ativo\n  ,entradaMin = :entradaMin\n"
+                                  "  ,descontoMax = :descontoMax\n  ,acrescimoMax = :acrescimoMax\n"
+                                  "  ,juros = :juros\n  ,comissao = :comissao\n  ,intervalo = :intervalo\n"
+                                  "  ,codTipoPgEnt = :codTipoPgEnt\n  ,codTipoPgPar = :codTipoPgPar\n"
+                                  "  ,baixarEntrada = :baixarEntrada"));
+        q.bindValue(QStringLiteral(":idPlanoVenda"), r.IdPlanoVenda);
+        q.bindValue(QStringLiteral(":nome"), r.Nome);
+        q.bindValue(QStringLiteral(":ativo"), r.Ativo);
+        q.bindValue(QStringLiteral(":entradaMin"), money(r.EntradaMin));
+        q.bindValue(QStringLiteral(":descontoMax"), money(r.DescontoMax));
+        q.bindValue(QStringLiteral(":acrescimoMax"), money(r.AcrescimoMax));
+        q.bindValue(QStringLiteral(":juros"), money(r.Juros));
+        q.bindValue(QStringLiteral(":comissao"), money(r.Comissao));
+        q.bindValue(QStringLiteral(":intervalo"), r.Intervalo);
+        q.bindValue(QStringLiteral(":codTipoPgEnt"), r.CodTipoPgEnt);
+        q.bindValue(QStringLiteral(":codTipoPgPar"), r.CodTipoPgPar);
+        q.bindValue(QStringLiteral(":baixarEntrada"), r.BaixarEntrada);
+        exec(q);
+    } catch (const EMavoError &e) {
+        r.IdPlanoVenda = 0;
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TplanoVendasBlo.Gravar: Erro ao Gravar plano de venda."),
+                                          e.message()));
+    }
+}
