@@ -1,0 +1,127 @@
+#include "core/ClassErrors.h"
+#include "core/Conversion.h"
+#include "core/JsonObject.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+std::string s(const QString &q) { return q.toStdString(); }
+}
+
+TEST(Conversion, DatesToTextAndSql)
+{
+    const QDateTime tarde(QDate(2026, 12, 14), QTime(17, 30, 5));
+    EXPECT_EQ(s(DateToSQL(tarde, "yyyy-MM-dd")), "'2026-12-14'");
+    EXPECT_EQ(s(DateTimeToSQL(tarde, "yyyy-MM-dd hh:nn:ss")), "'2026-12-14 17:30:05'");
+    EXPECT_EQ(s(DateTimeToSQL(tarde, "'dia' dd")), "'dia 14'");
+    EXPECT_EQ(s(DateToText(tarde, "dd/MM/yyyy")), "14/12/2026");
+    EXPECT_EQ(s(DateTimeToText(tarde, "dd/MM/yyyy hh:nn:ss")), "14/12/2026 17:30:05");
+    EXPECT_EQ(s(DateTimeToText(tarde, "hh:mm")), "17:30");   // mm after an hour means minutes
+    EXPECT_EQ(s(DateTimeToText(tarde, "yyyy_mm_dd")), "2026_12_14");
+    // The zero date with a time part: no date, but a date-time.
+    const QDateTime meioDia(ZeroDate(), QTime(12, 0));
+    EXPECT_EQ(s(DateToText(meioDia, "dd/MM/yyyy")), "");
+    EXPECT_EQ(s(DateTimeToText(meioDia, "hh:nn")), "12:00");
+    EXPECT_EQ(s(DateTimeToText(QDateTime(ZeroDate(), QTime(0, 0)), "hh:nn")), "");
+    EXPECT_EQ(s(DateToText(QDate(), "dd/MM/yyyy")), "");
+    EXPECT_EQ(DateToDayNumber(QDate(1900, 1, 1)), 2);
+    EXPECT_EQ(DayNumberToDate(45443), QDate(2024, 5, 31));
+}
+
+TEST(Conversion, CodesNumbersAndMoney)
+{
+    // The machine's locale never changes the format.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(CodeToVariant("[12] CAIXA"), QVariant(QStringLiteral("12")));
+    EXPECT_EQ(CodeToVariant("CAIXA"), QVariant(-1));
+    EXPECT_EQ(CodeToVariant("12] CAIXA"), QVariant(QStringLiteral("12")));
+
+    struct Caso { const char *texto; qint64 raw; };
+    const Caso moedas[] = {{"1.234,56", 12345600}, {"abc", 0}, {"", 0}, {"-0,5", -5000}, {"10", 100000}};
+    for (const Caso &c : moedas) EXPECT_EQ(TextToCurrency(c.texto).raw(), c.raw) << c.texto;
+
+    EXPECT_EQ(TextToInt(" 42 "), 42);
+    EXPECT_EQ(TextToIntDef(" 42 "), 0);
+    EXPECT_EQ(TextToIntDef("-7"), -7);
+    EXPECT_EQ(TextToIntDef("99999999999"), 0);
+    EXPECT_THROW(TextToInt("4x"), EMavoError);
+    EXPECT_THROW(TextToInt(""), EMavoError);
+
+    const Currency v = Currency::parse("1234.5");
+    EXPECT_EQ(s(CurrencyToSQL(v)), "1234.5");
+    EXPECT_EQ(s(CurrencyToSQL(Currency())), "0");
+    EXPECT_EQ(s(CurrencyToText(v)), "1234,5");
+    EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("1234.56"), TFloatFormat::ffNumber, 2)), "1.234,56");
+    EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("1234567.891"), TFloatFormat::ffNumber, 2)), "1.234.567,89");
+    EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("1234.56"), TFloatFormat::ffFixed, 2)), "1234,56");
+    EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("-0.001"), TFloatFormat::ffFixed, 2)), "0,00");
+    EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("-999.5"), TFloatFormat::ffNumber, 0)), "-1.000");
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(Conversion, FocusOnlyVisibleEnabledControls)
+{
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    auto *painel = new QWidget;
+    auto *dentro = new QLineEdit(painel);
+    auto *fora = new QLineEdit;
+    layout->addWidget(painel);
+    layout->addWidget(fora);
+    janela.show();
+    EXPECT_TRUE(ControleVisivelHabilitado(nullptr));
+    EXPECT_TRUE(ControleVisivelHabilitado(dentro));
+    painel->hide();
+    EXPECT_FALSE(ControleVisivelHabilitado(dentro));
+    FocarControle(dentro);   // nothing happens, no error
+    painel->show();
+    painel->setEnabled(false);
+    EXPECT_FALSE(ControleVisivelHabilitado(dentro));
+    EXPECT_TRUE(ControleVisivelHabilitado(fora));
+    FocarControle(nullptr);
+}
+
+namespace {
+struct TPedidoJson {
+    QString codigo;
+    int itens = 0;
+    Currency total;
+    bool pago = false;
+    QDateTime criado;
+    static const QList<JsonMember<TPedidoJson>> &jsonMembers()
+    {
+        static const QList<JsonMember<TPedidoJson>> m = {
+            jsonMember("codigo", &TPedidoJson::codigo), jsonMember("itens", &TPedidoJson::itens),
+            jsonMember("total", &TPedidoJson::total), jsonMember("pago", &TPedidoJson::pago),
+            jsonMember("criado", &TPedidoJson::criado)};
+        return m;
+    }
+};
+}
+
+TEST(JsonObject, ObjectsAndLists)
+{
+    auto p = JSONToObject<TPedidoJson>(
+        R"({"CODIGO":"A1","Itens":3,"total":12.5,"pago":true,"criado":"2024-05-31T10:00:00-03:00","extra":1})");
+    EXPECT_EQ(s(p->codigo), "A1");
+    EXPECT_EQ(p->itens, 3);
+    EXPECT_EQ(p->total, Currency::parse("12.5"));
+    EXPECT_TRUE(p->pago);
+    EXPECT_EQ(p->criado, QDateTime(QDate(2024, 5, 31), QTime(13, 0), Qt::UTC));
+    EXPECT_EQ(p->criado.timeSpec(), Qt::UTC);
+    auto vazio = JSONToObject<TPedidoJson>("isto não é json");
+    ASSERT_TRUE(vazio);
+    EXPECT_TRUE(vazio->codigo.isEmpty());
+
+    auto lista = JSONToObjectList<TPedidoJson>(R"([{"codigo":"x"},{"codigo":"y","criado":"2024-01-01T00:00:00"}])");
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(s(lista[1]->codigo), "y");
+    EXPECT_EQ(lista[1]->criado, QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_TRUE(JSONToObjectList<TPedidoJson>("<html>").empty());
+    EXPECT_TRUE(JSONToObjectList<TPedidoJson>(R"({"codigo":"x"})").empty());
+    EXPECT_THROW(JSONToObjectList<TPedidoJson>(R"([{"codigo":"x"}, 5])"), EMavoError);
+}
