@@ -1,0 +1,357 @@
+#include "fiscal_xml/Leitor.h"
+#include "fiscal_xml/FxDFeException.h"
+#include "fiscal_xml/TextoXML.h"
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringView>
+#include <cmath>
+
+namespace {
+// Position of `agulha` in `t` from `de`, or -1. Views only: no copies of the document.
+qsizetype achar(QStringView t, QStringView agulha, qsizetype de = 0, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    if (de < 0 || de > t.size())
+        return -1;
+    return t.indexOf(agulha, de, cs);
+}
+
+QStringView cauda(QStringView t, qsizetype de)
+{
+    if (de >= t.size())
+        return QStringView();
+    return t.mid(de < 0 ? 0 : de);
+}
+
+QStringView cabeca(QStringView t, qsizetype n)
+{
+    if (n <= 0)
+        return QStringView();
+    return n >= t.size() ? t : t.left(n);
+}
+
+// Step "find the end of the wanted occurrence": the text up to the end of the first end tag,
+// or its first len + 3 characters when there is none.
+QStringView ateFim(QStringView t, const QString &tagFim)
+{
+    const QString a = QStringLiteral("</") + tagFim + QLatin1Char('>');
+    qsizetype p = achar(t, a);
+    if (p < 0)
+        p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char(':')));
+    const qsizetype n = tagFim.size() + 3;
+    return cabeca(t, p < 0 ? n : p + n);
+}
+
+QString aparaDireita(QStringView v)
+{
+    qsizetype f = v.size();
+    while (f > 0 && v[f - 1].unicode() <= 0x20)
+        --f;
+    return v.left(f).toString();
+}
+
+[[noreturn]] void conteudoInvalido(const QString &tag, const QString &conteudo)
+{
+    throw EFxDFeException(QStringLiteral("Tag <") + tag + QStringLiteral("> com conteúdo inválido. ") + conteudo);
+}
+
+// Reads `n` digits at 1-based `pos`; anything else is a badly shaped date or time.
+int parte(const QString &s, int pos, int n, const QString &tag)
+{
+    if (pos - 1 + n > s.size())
+        conteudoInvalido(tag, s);
+    int v = 0;
+    for (int i = pos - 1; i < pos - 1 + n; ++i) {
+        const QChar c = s[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            conteudoInvalido(tag, s);
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+QDate data(int a, int m, int d, const QString &tag, const QString &s)
+{
+    const QDate r(a, m, d);
+    if (!r.isValid())
+        conteudoInvalido(tag, s);
+    return r;
+}
+
+QTime hora(int h, int mi, int se, const QString &tag, const QString &s)
+{
+    const QTime r(h, mi, se);
+    if (!r.isValid())
+        conteudoInvalido(tag, s);
+    return r;
+}
+
+TFisVariant dataHora(const QDate &d, const QTime &t)
+{
+    return TFisVariant(QDateTime(d, t, Qt::UTC));
+}
+} // namespace
+
+bool TLeitor::CarregarArquivo(const QString &CaminhoArquivo)
+{
+    QFile f(CaminhoArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFxDFeException(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
+                                  .arg(CaminhoArquivo, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    QString texto;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        texto = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        texto = dec(bytes.mid(2));
+    } else {
+        // Without a BOM: UTF-8 when the bytes are valid UTF-8 (the usual fiscal file), else Windows-1252.
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        texto = dec(bytes);
+        if (dec.hasError())
+            texto = CP1252ParaTexto(bytes);
+    }
+    // Lines joined with CR LF after every line, the last one included.
+    QString r;
+    r.reserve(texto.size() + 2);
+    qsizetype i = 0;
+    const qsizetype n = texto.size();
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && texto[j] != QLatin1Char('\r') && texto[j] != QLatin1Char('\n'))
+            ++j;
+        r += QStringView(texto).mid(i, j - i);
+        r += QLatin1String("\r\n");
+        if (j < n && texto[j] == QLatin1Char('\r') && j + 1 < n && texto[j + 1] == QLatin1Char('\n'))
+            ++j;
+        i = j + 1;
+    }
+    Arquivo = r;
+    return true;
+}
+
+bool TLeitor::CarregarArquivo(QTextStream &Stream)
+{
+    Arquivo = Stream.readAll();
+    return true;
+}
+
+QString TLeitor::Nivel(int n) const
+{
+    return n >= 0 && n <= 10 ? m_niveis[size_t(n)] : QString();
+}
+
+QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &TagFim_, int item)
+{
+    if (nivel < 1 || nivel > 10)
+        throw EFxDFeException(QStringLiteral("Nível %1 inválido ao extrair a tag <%2>: use de 1 a 10.")
+                                  .arg(nivel)
+                                  .arg(TagInicio_.trimmed()));
+    m_niveis[0] = Arquivo;
+    const QString TagInicio = TagInicio_.trimmed();
+    const QString TagFim = TagFim_.trimmed().isEmpty() ? TagInicio : TagFim_.trimmed();
+    const QString fonte = m_niveis[size_t(nivel - 1)];   // shared, not copied
+    QStringView t(fonte);
+    Grupo.clear();
+
+    const QString fimTag = QStringLiteral("</") + TagFim + QLatin1Char('>');
+    const qsizetype pulo = TagFim.size() + 3;
+    for (int i = 1; i < item && !t.isEmpty(); ++i) {
+        const qsizetype p = achar(t, fimTag);
+        t = cauda(t, p < 0 ? pulo : p + pulo);
+    }
+    t = ateFim(t, TagFim);
+
+    qsizetype ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char('>')));
+    if (ini < 0)
+        ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char(' ')));
+    if (ini < 0)
+        ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char(':')));
+    if (ini < 0 || TagInicio.isEmpty())
+        return QString();
+
+    t = ateFim(cauda(t, ini), TagFim);
+    const QString grupo = aparaDireita(t);
+    m_niveis[size_t(nivel)] = grupo;
+    Grupo = grupo;
+    return grupo;
+}
+
+TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QString &TAGparada_)
+{
+    const QString TAG = TAG_.trimmed();
+    const QString TAGparada = TAGparada_.trimmed();
+    const QStringView g(Grupo);
+    const QString abre = QLatin1Char('<') + TAG + QLatin1Char('>');
+    const QString fecha = QStringLiteral("</") + TAG + QLatin1Char('>');
+    const auto ci = Qt::CaseInsensitive;
+
+    qsizetype s = TAG.isEmpty() ? -1 : achar(g, abre, 0, ci);
+    const qsizetype f = TAG.isEmpty() ? -1 : achar(g, fecha, 0, ci);
+    // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
+    qsizetype inicioCampo = s;
+    if (inicioCampo < 0 && !TAG.isEmpty())
+        inicioCampo = achar(g, QString(QLatin1Char('<') + TAG + QLatin1Char(' ')), 0, ci);
+
+    QString conteudo;
+    bool depoisDaParada = false;
+    if (!TAGparada.isEmpty()) {
+        const qsizetype e = achar(g, QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')), 0, ci);
+        depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
+    }
+    if (!depoisDaParada && f >= 0) {
+        qsizetype ini = -1;
+        if (s >= 0) {
+            ini = s + abre.size();
+        } else {
+            // a start tag with attributes: content after the last ">" before the end tag
+            const qsizetype gt = g.left(f).lastIndexOf(QLatin1Char('>'));
+            if (gt >= 0 && inicioCampo >= 0 && gt >= inicioCampo)
+                ini = gt + 1;
+        }
+        if (ini >= 0 && ini <= f)
+            conteudo = g.mid(ini, f - ini).trimmed().toString();
+    }
+
+    switch (Tipo) {
+    case tcBoolStr:
+    case tcStrOrig:
+    case tcNumStr:
+        conteudoInvalido(TAG, conteudo);
+    case tcStr:
+        return DecodificarTextoXML(conteudo);
+    case tcEsp:
+        return conteudo;
+    default:
+        break;
+    }
+    if (conteudo.isEmpty()) {
+        if (Tipo == tcInt) return TFisVariant(0);
+        if (Tipo >= tcDe2 && Tipo <= tcDe10) return TFisVariant(0.0);
+        return TFisVariant(QDateTime());   // the zero date
+    }
+    switch (Tipo) {
+    case tcInt: {
+        QString d;
+        for (QChar c : conteudo)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                d += c;
+        bool ok = false;
+        const qlonglong v = d.toLongLong(&ok);
+        return TFisVariant(ok ? v : 0LL);
+    }
+    case tcDe2: case tcDe3: case tcDe4: case tcDe6: case tcDe8: case tcDe10: {
+        QString t = conteudo;
+        qsizetype ultimo = -1;
+        for (qsizetype i = 0; i < t.size(); ++i)
+            if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))
+                ultimo = i;
+        QString n;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) {
+                if (i == ultimo) n += QLatin1Char('.');
+            } else {
+                n += t[i];
+            }
+        }
+        bool ok = false;
+        const double v = n.toDouble(&ok);
+        return TFisVariant(ok && std::isfinite(v) ? v : 0.0);
+    }
+    case tcDat:
+        if (conteudo.size() < 10 || conteudo[4] != QLatin1Char('-') || conteudo[7] != QLatin1Char('-'))
+            conteudoInvalido(TAG, conteudo);
+        return dataHora(data(parte(conteudo, 1, 4, TAG), parte(conteudo, 6, 2, TAG), parte(conteudo, 9, 2, TAG), TAG, conteudo),
+                        QTime(0, 0));
+    case tcDatHor:
+        if (conteudo.contains(QLatin1Char('/'))) {
+            // DD/MM/YYYY hh:nn:ss
+            const QDate d = data(parte(conteudo, 7, 4, TAG), parte(conteudo, 4, 2, TAG), parte(conteudo, 1, 2, TAG), TAG, conteudo);
+            if (conteudo.size() < 19)
+                conteudoInvalido(TAG, conteudo);
+            return dataHora(d, hora(parte(conteudo, 12, 2, TAG), parte(conteudo, 15, 2, TAG), parte(conteudo, 18, 2, TAG), TAG, conteudo));
+        } else {
+            if (conteudo.size() < 19 || conteudo[4] != QLatin1Char('-') || conteudo[7] != QLatin1Char('-'))
+                conteudoInvalido(TAG, conteudo);
+            const QDate d = data(parte(conteudo, 1, 4, TAG), parte(conteudo, 6, 2, TAG), parte(conteudo, 9, 2, TAG), TAG, conteudo);
+            return dataHora(d, hora(parte(conteudo, 12, 2, TAG), parte(conteudo, 15, 2, TAG), parte(conteudo, 18, 2, TAG), TAG, conteudo));
+        }
+    case tcHor:
+        if (conteudo.size() < 8)
+            conteudoInvalido(TAG, conteudo);
+        return TFisVariant(hora(parte(conteudo, 1, 2, TAG), parte(conteudo, 4, 2, TAG), parte(conteudo, 7, 2, TAG), TAG, conteudo));
+    case tcDatCFe:
+        return dataHora(data(parte(conteudo, 1, 4, TAG), parte(conteudo, 5, 2, TAG), parte(conteudo, 7, 2, TAG), TAG, conteudo),
+                        QTime(0, 0));
+    case tcHorCFe:
+        return TFisVariant(hora(parte(conteudo, 1, 2, TAG), parte(conteudo, 3, 2, TAG), parte(conteudo, 5, 2, TAG), TAG, conteudo));
+    case tcDatVcto:
+        return dataHora(data(parte(conteudo, 7, 4, TAG), parte(conteudo, 4, 2, TAG), parte(conteudo, 1, 2, TAG), TAG, conteudo),
+                        QTime(0, 0));
+    case tcDatHorCFe:
+        return dataHora(data(parte(conteudo, 1, 4, TAG), parte(conteudo, 5, 2, TAG), parte(conteudo, 7, 2, TAG), TAG, conteudo),
+                        hora(parte(conteudo, 9, 2, TAG), parte(conteudo, 11, 2, TAG), parte(conteudo, 13, 2, TAG), TAG, conteudo));
+    default:
+        return TFisVariant();
+    }
+}
+
+QString TLeitor::rCampoCNPJCPF(const QString &TAGparada)
+{
+    const QString cnpj = rCampo(tcStr, QStringLiteral("CNPJ"), TAGparada).toString();
+    if (!cnpj.trimmed().isEmpty())
+        return cnpj;
+    return rCampo(tcStr, QStringLiteral("CPF"), TAGparada).toString();
+}
+
+QString TLeitor::rAtributo(const QString &Atributo, const QString &Tag)
+{
+    if (Atributo.trimmed().isEmpty())
+        return QString();
+    const QStringView g(Grupo);
+    const QString tag = Tag.trimmed();
+    const qsizetype t = tag.isEmpty() ? -1 : achar(g, tag);
+
+    QString nome = Atributo;
+    QStringList agulhas;
+    if (Atributo.endsWith(QLatin1Char('='))) {
+        agulhas << Atributo;
+    } else {
+        agulhas << Atributo + QLatin1Char('=') << Atributo + QLatin1Char(' ');
+    }
+    auto buscar = [&](qsizetype de) {
+        for (const QString &a : agulhas) {
+            const qsizetype p = achar(g, a, de);
+            if (p >= 0)
+                return p;
+        }
+        return qsizetype(-1);
+    };
+    qsizetype p = buscar(0);
+    if (t >= 0 && p < t)
+        p = buscar(t);
+    if (p < 0)
+        return QString();
+
+    QStringView resto = cauda(g, p + nome.size()).trimmed();
+    const qsizetype dq = resto.indexOf(QLatin1Char('"'));
+    const qsizetype sq = resto.indexOf(QLatin1Char('\''));
+    QChar aspa = QLatin1Char('"');
+    if (sq >= 0 && (dq < 0 || sq < dq))
+        aspa = QLatin1Char('\'');
+    const qsizetype a1 = resto.indexOf(aspa);
+    if (a1 < 0)
+        return QString();
+    resto = resto.mid(a1 + 1).trimmed();
+    const qsizetype a2 = resto.indexOf(aspa);
+    if (a2 <= 0)
+        return QString();
+    return DecodificarTextoXML(resto.left(a2).toString());
+}
+
+int TLeitor::PosLast(const QString &SubStr, const QString &S)
+{
+    if (SubStr.isEmpty())
+        return 0;
+    return int(S.lastIndexOf(SubStr) + 1);
+}

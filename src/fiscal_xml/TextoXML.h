@@ -1,0 +1,38 @@
+#pragma once
+#include "fiscal_xml/FisVariant.h"
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// Text helpers of the fiscal XML layer. All text in memory is UTF-8 / QString; the 8-bit code
+// page of the fiscal files is Windows-1252 on every machine.
+
+// Text ready to stand between XML tags: accents removed (when asked) and other non-ASCII
+// characters blanked, characters outside Windows-1252 as "?", & < > " ' escaped, runs of blanks
+// collapsed (when asked), line breaks replaced by `quebraLinha` (removed when it is empty), trimmed.
+QString PrepararTextoXML(bool retirarEspacos, const QString &texto, bool retirarAcentos,
+                         const QString &quebraLinha = QString(), bool substituirQuebrasLinha = true);
+// XML field text back to plain text: a CDATA section unwrapped, or the entities and character
+// references decoded in one pass; trimmed. Never fails.
+QString DecodificarTextoXML(const QString &texto);
+// The trimmed number; with `ajustar`, a numeric 1- or 2-digit number padded to 3 digits.
+QString AjustarNumeroEndereco(bool ajustar, const QString &numero);
+// The rightmost `largura` characters of `largura` zeros followed by n.
+QString IntToStrZeros(qint64 n, int largura);
+// YYYY-MM-DDThh:nn:ss, no zone; the zero date (invalid QDateTime) gives 1899-12-30T00:00:00.
+QString DataHoraParaXML(const QDateTime &dataHora);
+TFisVariant IfThenVariant(bool condicao, const TFisVariant &valor1, const TFisVariant &valor2);
+// True when `tag` begins with one non-empty item of the "|"-separated list.
+bool TagConstaNaLista(const QString &tag, const QString &lista);
+// 1-based position of `sub` in `texto` at or after `inicio`; 0 when none.
+int PosicaoAPartirDe(const QString &sub, const QString &texto, int inicio = 1);
+// `<?xml version="1.0" encoding="UTF-8"?>` in front of a text that has no declaration.
+QString InserirDeclaracaoXML(const QString &xml);
+// Base64 of the SHA-1 of CSRT + access key, taken over their Windows-1252 bytes (28 characters).
+QString CalcularHashCSRT(const QString &csrt, const QString &chave);
+
+// Windows-1252 conversions: unmappable characters become "?" / the C1 control of the byte.
+QByteArray TextoParaCP1252(const QString &texto);
+QString CP1252ParaTexto(const QByteArray &bytes);
+// True when the character can be written in Windows-1252.
+bool CaractereEmCP1252(char32_t c);
