@@ -1,0 +1,149 @@
+#include "ui/MDI.h"
+
+#include "core/ClassErrors.h"
+#include "core/ErrorReport.h"
+#include "core/Mensagens.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+
+namespace {
+const char *kClassProperty = "mavoFormClass";
+const char *kReleasedProperty = "mavoFormReleased";
+}
+
+TFormRegistry &TFormRegistry::instance()
+{
+    static TFormRegistry registry;
+    return registry;
+}
+
+void TFormRegistry::registerForm(const QString &className, Factory factory) { m_factories.insert(className, std::move(factory)); }
+
+QWidget *TFormRegistry::create(const QString &className, QWidget *parent) const
+{
+    const auto it = m_factories.constFind(className);
+    if (it == m_factories.constEnd())
+        throw EMavoError(QStringLiteral("A tela %1 não está registrada.").arg(className));
+    QWidget *w = (*it)(parent);
+    if (!w) throw EMavoError(QStringLiteral("A tela %1 não pôde ser criada.").arg(className));
+    return w;
+}
+
+TMDI::TMDI(TFormRegistry *registry) : m_registry(registry ? registry : &TFormRegistry::instance()) {}
+
+TMDI &TMDI::instance()
+{
+    static TMDI mdi;
+    return mdi;
+}
+
+void TMDI::SetFormPai(QWidget *form)
+{
+    if (form) {
+        m_formPai = form;
+        return;
+    }
+    try {
+        MsgBox(QStringLiteral("o formulario pai não está definido."), QStringLiteral("MDI"), 64);
+    } catch (const std::exception &e) {
+        ShowMessage(ErrorChain::wrap(QStringLiteral("TMDI.SetFormPai"), QString::fromUtf8(e.what())));
+    }
+}
+
+QMdiArea *TMDI::area() const
+{
+    if (!m_formPai) return nullptr;
+    if (auto *a = qobject_cast<QMdiArea *>(m_formPai.data())) return a;
+    if (auto *mw = qobject_cast<QMainWindow *>(m_formPai.data()))
+        if (auto *a = qobject_cast<QMdiArea *>(mw->centralWidget())) return a;
+    return m_formPai->findChild<QMdiArea *>();
+}
+
+QString TMDI::classNameOf(const QWidget *form)
+{
+    return form ? form->property(kClassProperty).toString() : QString();
+}
+
+QList<QWidget *> TMDI::openForms() const
+{
+    QList<QWidget *> out;
+    if (QMdiArea *a = area())
+        for (QMdiSubWindow *sub : a->subWindowList(QMdiArea::CreationOrder))
+            if (QWidget *w = sub->widget(); w && !sub->property(kReleasedProperty).toBool()) out << w;
+    return out;
+}
+
+void TMDI::CriaForm(const QString &className)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    try {
+        QMdiArea *a = area();
+        if (!m_formPai || !a) throw EMavoError(QStringLiteral("O formulario PAI não foi informado"));
+        if (!FindForm(className)) {
+            QWidget *w = m_registry->create(className, nullptr);
+            w->setObjectName(className);
+            w->setProperty(kClassProperty, className);
+            QMdiSubWindow *sub = a->addSubWindow(w);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            m_formCriado = w;
+            w->show();
+        }
+    } catch (const EMavoError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("Erro desconhecido.");
+    }
+    QApplication::restoreOverrideCursor();
+    if (!error.isNull())
+        MsgBox(QStringLiteral("Erro em CriarLst:") + QLatin1Char('\r') + error, QStringLiteral("MDI"), 16, true);
+}
+
+QWidget *TMDI::FindForm(const QString &className) const
+{
+    QWidget *found = nullptr;
+    for (QWidget *w : openForms())
+        if (classNameOf(w) == className) found = w;
+    return found;
+}
+
+bool TMDI::FindForm(const QString &className, const QString &) const { return FindForm(className) != nullptr; }
+
+bool TMDI::FindForm(const QMetaObject &formClass) const { return FindForm(QString::fromLatin1(formClass.className())) != nullptr; }
+
+QWidget *TMDI::AbrirForm(const QString &className, const std::function<void(QWidget *)> &configure)
+{
+    if (QWidget *open = FindForm(className)) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(open->parentWidget())) {
+            sub->showNormal();
+            if (QMdiArea *a = area()) a->setActiveSubWindow(sub);
+        }
+        open->show();
+        return open;
+    }
+    const QPointer<QWidget> before = m_formCriado;
+    CriaForm(className);
+    QWidget *made = m_formCriado;
+    if (!made || made == before || classNameOf(made) != className) return nullptr;
+    if (configure) ErrorReport::guard([&] { configure(made); });
+    return made;
+}
+
+void TMDI::ApagaForm(QWidget *form)
+{
+    if (form) {
+        QWidget *target = form;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) target = sub;
+        target->setProperty(kReleasedProperty, true);
+        target->hide();
+        target->deleteLater();
+        if (m_formCriado == form) m_formCriado = nullptr;
+    }
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
