@@ -225,28 +225,39 @@ void TVendaBlo::gravar()
     for (const auto &item : v.Itens)
         if (item->IdItem > h) h = item->IdItem;
 
+    // Every item statement has the same text, so each form is prepared once and run per item.
+    QSqlQuery qIns(fConector->database()), qUpd(fConector->database());
+    bool insPronto = false, updPronto = false;
+    prepare(ids, QStringLiteral("SELECT getId(:tabela) AS id"));
     for (const auto &item : v.Itens) {
         item->IdVenda = v.IdVenda;
         if (item->IdItem == 0) item->IdItem = ++h;
         const Colunas ci = colunasItem(*item, v.IdVenda);
-        QString linhas = setLines(ci);
         if (salvos.contains(item->IdItem)) {
-            sql = QStringLiteral("UPDATE itens_vendas\nSET\n") + linhas +
-                  QStringLiteral("\nWHERE idVenda = :idVenda AND idItem = :idItem");
-            prepare(q, sql);
-            bindAll(q, ci);
+            if (!updPronto) {
+                prepare(qUpd, QStringLiteral("UPDATE itens_vendas\nSET\n") + setLines(ci) +
+                                  QStringLiteral("\nWHERE idVenda = :idVenda AND idItem = :idItem"));
+                updPronto = true;
+            }
+            bindAll(qUpd, ci);
+            exec(qUpd);
         } else {
-            const qint64 idVendaItem = nextKey(ids, QStringLiteral("itens_vendas"));
-            if (idVendaItem <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
-            // The key goes right after the first column line.
-            const qsizetype nl = linhas.indexOf(QLatin1Char('\n'));
-            linhas.insert(nl, QStringLiteral("\n  ,idVendaItem = :idVendaItem"));
-            sql = QStringLiteral("INSERT INTO itens_vendas\nSET\n") + linhas + QStringLiteral("\n");
-            prepare(q, sql);
-            bindAll(q, ci);
-            q.bindValue(QStringLiteral(":idVendaItem"), QVariant(idVendaItem));
+            ids.bindValue(QStringLiteral(":tabela"), QStringLiteral("itens_vendas"));
+            exec(ids);
+            bool ok = false;
+            const qint64 idVendaItem = ids.next() ? ids.value(0).toString().toLongLong(&ok) : 0;
+            if (!ok || idVendaItem <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
+            if (!insPronto) {
+                // The key goes right after the first column line.
+                QString linhas = setLines(ci);
+                linhas.insert(linhas.indexOf(QLatin1Char('\n')), QStringLiteral("\n  ,idVendaItem = :idVendaItem"));
+                prepare(qIns, QStringLiteral("INSERT INTO itens_vendas\nSET\n") + linhas + QStringLiteral("\n"));
+                insPronto = true;
+            }
+            bindAll(qIns, ci);
+            qIns.bindValue(QStringLiteral(":idVendaItem"), QVariant(idVendaItem));
+            exec(qIns);
         }
-        exec(q);
     }
 }
 
