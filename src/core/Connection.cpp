@@ -57,7 +57,9 @@ bool TConexao::open(const Params &params)
         keepError(db.lastError());
         return false;
     }
-    return applySession();
+    if (!applySession()) return false;
+    if (m_afterConnect) m_afterConnect(*this);
+    return true;
 }
 
 bool TConexao::applySession()
@@ -107,16 +109,41 @@ void TConexao::close()
     }
 }
 
-void TConexao::Commit()
+bool TConexao::Commit()
 {
     QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("COMMIT"))) keepError(q.lastError());
+    if (!q.exec(QStringLiteral("COMMIT"))) { keepError(q.lastError()); return false; }
+    return true;
 }
 
-void TConexao::Rollback()
+bool TConexao::Rollback()
 {
     QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("ROLLBACK"))) keepError(q.lastError());
+    if (!q.exec(QStringLiteral("ROLLBACK"))) { keepError(q.lastError()); return false; }
+    return true;
+}
+
+QVariant TConexao::sessionVariable(const QString &name) const
+{
+    for (const auto &p : m_sessionVars)
+        if (p.first == name) return p.second;
+    return QVariant();
+}
+
+QString TConexao::serverVersion()
+{
+    if (!isOpen()) return QString();
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT VERSION()")) || !q.next()) { keepError(q.lastError()); return QString(); }
+    return q.value(0).toString();
+}
+
+qint64 TConexao::connectionId()
+{
+    if (!isOpen()) return -1;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next()) { keepError(q.lastError()); return -1; }
+    return q.value(0).toLongLong();
 }
 
 bool TConexao::ping()

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // The data module's connection, borrowed by every business object.
 // QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,
@@ -30,8 +31,9 @@ public:
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
 
-    void Commit();
-    void Rollback();
+    // True when the server accepted it (the error is kept otherwise).
+    bool Commit();
+    bool Rollback();
     bool ping();
     // Closes and opens again with the same parameters, then re-applies the session settings.
     bool reconnect();
@@ -42,6 +44,14 @@ public:
 
     // Session variables kept across reconnects (the operator's @IdUser and @User).
     void setSessionVariable(const QString &name, const QVariant &value);
+    QVariant sessionVariable(const QString &name) const;
+
+    // Runs after every successful open, reconnects included (the update-lock test hangs here).
+    void setAfterConnect(std::function<void(TConexao &)> handler) { m_afterConnect = std::move(handler); }
+    // The server's version text ("10.11.6-MariaDB-0+deb12u1"); empty when it cannot be read.
+    QString serverVersion();
+    // This session's id at the server (for administrative tools); -1 when unknown.
+    qint64 connectionId();
 
 private:
     bool applySession();
@@ -52,4 +62,5 @@ private:
     QList<QPair<QString, QVariant>> m_sessionVars;
     int m_errorNumber = 0;
     QString m_errorText;
+    std::function<void(TConexao &)> m_afterConnect;
 };
