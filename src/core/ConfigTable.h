@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+class TConexao;
+
+// Shared settings in the table `configuracoes` (grupo, chave, valor); group and key are kept in
+// upper case, so they match in any case. Values are bound, never pasted into the SQL.
+
+// The stored value, or `padrao` when there is no row or `valor` is NULL ("" is a value).
+// Errors raise EMavoError "Erro GetConfig.\r" + the cause.
+QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &padrao, TConexao &conexao);
+// Updates or appends the row; commits only when `commit`. Texts as they are, whole numbers in
+// decimal, Booleans "True"/"False". Errors raise "Erro SetConfig.\r" + the cause (no rollback).
+void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao, bool commit);
+
+// Readers of the stored text.
+bool ConfigBool(const QVariant &v, bool padrao);   // "True"/"False" in any case, or a number
+QString ConfigTexto(const QVariant &v);
+
+// The data module's connection, for settings holders that read the table on their own.
+// The data module registers itself; tests register their database's connection.
+TConexao &ConexaoDados();   // raises EMavoError when none is registered
+void SetConexaoDados(TConexao *conexao);

@@ -1,0 +1,123 @@
+#include "core/ClassErrors.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigSat.h"
+#include "core/ConfigTable.h"
+#include "core/MachineId.h"
+#include "support/TestDatabase.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(ConfigTable, GetAndSetConfig)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    EXPECT_EQ(GetConfig("InfoGeral", "Falta", "padrao", c).toString().toStdString(), "padrao");
+    ASSERT_TRUE(db.runSql("INSERT INTO configuracoes VALUES ('NULO', 'K', NULL), ('VAZIO', 'K', '')"));
+    EXPECT_EQ(GetConfig("nulo", "k", 7, c).toInt(), 7);
+    EXPECT_EQ(GetConfig("Vazio", "K", "padrao", c).toString().toStdString(), "");
+
+    SetConfig("infoGeral", "TipoComissao", 2, c, false);
+    EXPECT_EQ(GetConfig("INFOGERAL", "tipocomissao", 0, c).toString().toStdString(), "2");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'INFOGERAL'").toStdString(), "0");   // not committed
+    SetConfig("InfoGeral", "TipoComissao", 3, c, true);
+    EXPECT_EQ(db.scalar("SELECT CONCAT(grupo, '/', chave, '=', valor) FROM configuracoes WHERE grupo = 'INFOGERAL'").toStdString(),
+              "INFOGERAL/TIPOCOMISSAO=3");
+    SetConfig("Email", "Ativo", true, c, true);
+    EXPECT_EQ(GetConfig("email", "ativo", false, c).toString().toStdString(), "True");
+    EXPECT_TRUE(ConfigBool(GetConfig("email", "ativo", false, c), false));
+    EXPECT_FALSE(ConfigBool(QVariant("FALSE"), true));
+
+    // Quotes and backslashes are data, never SQL.
+    SetConfig("g'rupo", "ch\\ave'; DROP TABLE configuracoes; --", "v'al", c, true);
+    EXPECT_EQ(GetConfig("G'RUPO", "CH\\AVE'; DROP TABLE CONFIGURACOES; --", "", c).toString().toStdString(), "v'al");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'G''RUPO'").toStdString(), "1");
+
+    TConexao fechada;
+    try {
+        GetConfig("a", "b", 1, fechada);
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_TRUE(e.message().startsWith("Erro GetConfig.\r"));
+    }
+    EXPECT_THROW(SetConfig("a", "b", 1, fechada, true), EMavoError);
+}
+
+TEST(ConfigSat, FileAndTableKeptSettings)
+{
+    TTestHome home;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    SetConexaoDados(&db.conexao());
+    SetSerialMaquinaOverride("MAQUINA-SAT");
+    ArquivoConfig = home.file("sat.cfg");
+    TSatConfig &sat = TConfigSATBlo::GetInstance().Sat();
+
+    // No "sat" section, no rows: the defaults.
+    EXPECT_EQ(sat.EquipamentoSAT(), 0);
+    EXPECT_EQ(sat.Modelo(), TSatModelo::smDinamico_cdecl);
+    EXPECT_EQ(sat.NomeDLL().toStdString(), (home.path() + "/libsat.so").toStdString());
+    EXPECT_EQ(sat.IntegradorInput().toStdString(), (home.path() + "/Integrador/Input/").toStdString());
+    EXPECT_EQ(sat.ArqLog().toStdString(), (home.path() + "/Log/Sat.txt").toStdString());
+    EXPECT_FALSE(sat.Impressao().ImprimeEmUmaLinha());
+    EXPECT_EQ(sat.RegTribIssqn(), TRegimeTributarioISSQN::rtiNenhum);
+    EXPECT_EQ(sat.TpAmb(), TTipoAmbiente::taHomologacao);
+    EXPECT_EQ(sat.DiretorioXML().toStdString(), (home.path() + "/").toStdString());
+    EXPECT_EQ(sat.CnpjSH().toStdString(), "");
+    EXPECT_TRUE(sat.NewConfig());
+
+    // A table write commits and another station sees it at once.
+    sat.SetTpAmb(TTipoAmbiente::taProducao);
+    EXPECT_EQ(db.scalar("SELECT valor FROM configuracoes WHERE grupo = 'SAT' AND chave = 'SAT_TPAMB'").toStdString(), "0");
+    auto outra = db.newConnection();
+    EXPECT_EQ(GetConfig("sat", "Sat_TpAmb", 1, *outra).toInt(), 0);
+    sat.SetIndRateioIssqn(true);
+    EXPECT_TRUE(sat.IndRateioIssqn());
+    sat.SetCnpjSH("11222333000181");
+    EXPECT_EQ(sat.CnpjSH().toStdString(), "11222333000181");
+
+    // File-kept values stay on this station's file; secrets are protected there.
+    sat.SetModelo(TSatModelo::mfe_Integrador_XML);
+    sat.SetCodigoAtivacao("codigo-ativacao-123");
+    sat.Rede().Setsenha("wifi-secreta");
+    sat.Rede().Lan().SetIP("10.0.0.5");
+    sat.SetChaveAcessoValidador("chave-validador");
+    EXPECT_EQ(sat.Modelo(), TSatModelo::mfe_Integrador_XML);
+    EXPECT_EQ(sat.CodigoAtivacao().toStdString(), "codigo-ativacao-123");
+    EXPECT_EQ(sat.Rede().senha().toStdString(), "wifi-secreta");
+    EXPECT_EQ(sat.Rede().Lan().IP().toStdString(), "10.0.0.5");
+    EXPECT_EQ(sat.ChaveAcessoValidador().toStdString(), "chave-validador");
+    QFile f(ArquivoConfig);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray conteudo = f.readAll();
+    EXPECT_TRUE(conteudo.contains("Sat_Modelo=3"));
+    EXPECT_FALSE(conteudo.contains("codigo-ativacao"));
+    EXPECT_FALSE(conteudo.contains("wifi-secreta"));
+    EXPECT_FALSE(db.scalar("SELECT valor FROM configuracoes WHERE chave = 'SAT_CHAVEACESSOVALIDADOR'").contains("chave-validador"));
+    {
+        TTestHome outraEstacao;   // another station's file: its own model
+        ArquivoConfig = outraEstacao.file("sat.cfg");
+        EXPECT_EQ(sat.Modelo(), TSatModelo::smDinamico_cdecl);
+        EXPECT_EQ(sat.TpAmb(), TTipoAmbiente::taProducao);
+    }
+    // Values that an earlier installation kept in clear are still read.
+    ArquivoConfig = home.file("sat.cfg");
+    QFile w(ArquivoConfig);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write("[SAT]\nSat_CodAtiv=antigo\nSat_EquipamentoSAT=x\n");
+    w.close();
+    EXPECT_EQ(sat.CodigoAtivacao().toStdString(), "antigo");
+    EXPECT_THROW(sat.EquipamentoSAT(), EMavoError);
+
+    try {
+        TConfigSATBlo::Create();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message().toStdString(), "Para obter um TConfiguracoes invoque o método GetIntance");
+    }
+    TConfigSATBlo::DeleteInstance();
+    SetConexaoDados(nullptr);
+    ArquivoConfig.clear();
+    ResetSerialMaquina();
+}
