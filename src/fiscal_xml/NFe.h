@@ -6,6 +6,7 @@
 #include "fiscal_xml/NFeEnums.h"
 #include "fiscal_xml/NFeList.h"
 #include "fiscal_xml/NFeProc.h"
+#include "fiscal_xml/Signature.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,6 +2,7 @@
 // The authorised document: the signed NFe element followed by the authority's protocol, filed
 // as nfeProc. Also the protocol fields of every document model.
 #include "fiscal_xml/Gerador.h"
+#include "fiscal_xml/NFeEnums.h"
 
 #include <QDateTime>
 #include <QString>
