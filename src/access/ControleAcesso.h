@@ -1,0 +1,107 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class TConexao;
+
+// One row of acesso_operadores: a user (tipo "U") or a profile (tipo "P").
+struct TOperador {
+    int id = 0;
+    QString nome;
+    QString login;
+    QString email;
+    QString tipo = QStringLiteral("U");
+    bool master = false;
+    int grupo = 0;          // profile (idGrupoOperadores), 0 for none
+    int status = 0;         // 0 active, anything else inactive
+    bool expira = false;    // userExpired
+    QDate dataExpiracao;
+    int diasExpiracao = 0;  // userDaySun
+    QString senha;          // stored hash
+    QString keyUsers;
+};
+
+// The program's login and rights module over the access tables shared with the back office
+// (module "QXRT5"). Passwords are salted PBKDF2 hashes; every user row and right row carries a
+// check key, and a row whose key does not verify grants nothing.
+class TControleAcesso {
+public:
+    static constexpr const char *kModulo = "QXRT5";
+    static constexpr int kMaxTentativas = 4;
+    // The check keys' secret: a setting whose default is this value.
+    static QByteArray defaultCheckSecret();
+
+    enum class Resultado { Ok, Recusado, Inativo, TrocarSenha, TentativasEsgotadas };
+
+    TControleAcesso(TConexao &con, const QByteArray &checkSecret, const QString &maquina);
+    ~TControleAcesso();
+
+    // One login attempt. TrocarSenha: right password, but expired; the login completes only
+    // through TrocarSenhaExpirada. The fourth refusal in a row gives TentativasEsgotadas.
+    Resultado Login(const QString &login, const QString &senha);
+    int Tentativas() const { return m_falhas; }
+    bool TrocarSenhaExpirada(const QString &novaSenha);
+    void Logoff();
+
+    bool Logado() const { return m_user.has_value(); }
+    int IdUsuario() const { return m_user ? m_user->id : 0; }
+    QString NomeUsuario() const { return m_user ? m_user->nome : QString(); }
+    bool UsuarioMaster() const { return m_user && m_user->master; }
+    QString EmailUsuario() const { return m_user ? m_user->email : QString(); }
+
+    // The logged user's right to a component of a window (menu entries: the menu's window).
+    // Privileged users hold every right; nobody logged holds none.
+    bool TemDireito(const QString &nomeForm, const QString &componente) const;
+
+    // Administration.
+    std::optional<TOperador> Buscar(int id) const;
+    std::optional<TOperador> BuscarPorLogin(const QString &login) const;
+    QList<TOperador> Listar(const QString &tipo = QStringLiteral("U")) const;
+    // Inserts (id 0: a new key) or updates the row; a non-empty password is hashed. Returns the id.
+    int Gravar(TOperador &op, const QString &novaSenha = {});
+    // The operator's own change: the old password must match; the new one has at least 1 character.
+    bool TrocarSenha(int id, const QString &senhaAtual, const QString &novaSenha);
+    void DefinirSenha(int id, const QString &novaSenha);
+    void Conceder(int idOperador, const QString &nomeForm, const QString &componente);
+    void Revogar(int idOperador, const QString &nomeForm, const QString &componente);
+    // The first login "Suporte" when the users table is empty; false with Erro() when not possible.
+    bool CriarLoginInicial(const QString &email, const QString &senha);
+    // True when the typed text is the login password of one of these operators, each active
+    // and with a valid row (the check runs on the hashes, no password goes into SQL).
+    bool SenhaDeAlgum(const QList<int> &ids, const QString &senha) const;
+    bool ChaveValida(const TOperador &op) const;
+
+    QString Erro() const { return m_erro; }
+    QString IdLogin() const { return m_idLogin; }
+
+private:
+    QString chaveUsuario(const TOperador &op) const;
+    QString chaveForm(int id, const QString &nomeForm, const QString &componente) const;
+    QList<TOperador> select(const QString &where, const QVariantList &binds) const;
+    void log(int id, const QString &login, const QString &evento, const QString &mensagem);
+    void completarLogin(const TOperador &op);
+
+    TConexao &m_con;
+    QByteArray m_secret;
+    QString m_maquina;
+    std::optional<TOperador> m_user;
+    std::optional<TOperador> m_pendente;   // waiting for the forced password change
+    int m_perfilValido = 0;                // the logged user's profile, when its row verifies
+    int m_falhas = 0;
+    QString m_idLogin;
+    QString m_erro;
+};
+
+// The session variables the database's triggers read.
+void SetUsuarioMySQL(TConexao &con, const QString &idOperador, const QString &nomeOperador);
+void LimparUsuarioMySQL(TConexao &con);
+
+// The program-wide values of the logged operator.
+namespace Operador {
+QString IdOperador();
+QString NomeOperador();
+void Definir(const QString &id, const QString &nome);
+}

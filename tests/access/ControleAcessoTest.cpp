@@ -1,0 +1,195 @@
+#include "AccessFixture.h"
+
+#include "access/FrmLogin.h"
+#include "access/PasswordHash.h"
+#include "core/Clock.h"
+#include "support/ScriptedUser.h"
+#include "ui/EditEx.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+using R = TControleAcesso::Resultado;
+
+TEST(PasswordHash, SaltedAndVerified)
+{
+    const QString a = PasswordHash::hash("Segredo'1\\", 1000);
+    const QString b = PasswordHash::hash("Segredo'1\\", 1000);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith("pbkdf2-sha256$1000$"));
+    EXPECT_TRUE(PasswordHash::verify("Segredo'1\\", a));
+    EXPECT_FALSE(PasswordHash::verify("segredo'1\\", a));
+    for (const QString &bad : {QString(), QString("Segredo'1\\"), QString("pbkdf2-sha256$x$y$z"), QString("md5$1$a$b")})
+        EXPECT_FALSE(PasswordHash::verify("Segredo'1\\", bad)) << bad.toStdString();
+    const QString digits = PasswordHash::randomDigits(4);
+    EXPECT_EQ(digits.size(), 4);
+    EXPECT_TRUE(QRegularExpression("^[0-9]{4}$").match(digits).hasMatch());
+}
+
+TEST_F(AccessFixture, LoginLogoffSessionRowsAndDatabaseVariables)
+{
+    const int id = operador("maria", "Abc123");
+    EXPECT_EQ(acesso->Login("MARIA", "Abc123"), R::Ok);
+    EXPECT_EQ(acesso->IdUsuario(), id);
+    EXPECT_EQ(acesso->NomeUsuario(), "MARIA");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_logados WHERE modulo = 'QXRT5'").toInt(), 1);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM logs WHERE evento = 'Login'").toInt(), 1);
+    EXPECT_TRUE(value("SELECT senha FROM acesso_operadores").toString().startsWith("pbkdf2-sha256$"));
+
+    SetUsuarioMySQL(db.conexao(), QString::number(acesso->IdUsuario()), acesso->NomeUsuario());
+    EXPECT_EQ(value("SELECT @IdUser").toInt(), id);
+    EXPECT_EQ(value("SELECT @User").toString(), "MARIA");
+
+    acesso->Logoff();
+    LimparUsuarioMySQL(db.conexao());
+    EXPECT_FALSE(acesso->Logado());
+    EXPECT_TRUE(value("SELECT @IdUser").isNull());
+    EXPECT_TRUE(value("SELECT @User").isNull());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_logados").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM logs WHERE evento = 'Logoff'").toInt(), 1);
+}
+
+TEST_F(AccessFixture, RefusalsCountAndTheFourthEndsTheAttempts)
+{
+    operador("joao", "certa");
+    TOperador inativo;
+    inativo.nome = "INATIVO";
+    inativo.login = "inativo";
+    inativo.status = 1;
+    acesso->Gravar(inativo, "certa");
+    db.conexao().Commit();
+
+    EXPECT_EQ(acesso->Login("joao", "errada"), R::Recusado);
+    EXPECT_EQ(acesso->Login("ninguem", "certa"), R::Recusado);
+    EXPECT_EQ(acesso->Login("inativo", "certa"), R::Inativo);
+    EXPECT_EQ(acesso->Login("joao", "CERTA"), R::TentativasEsgotadas);
+    EXPECT_FALSE(acesso->Logado());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM logs WHERE evento = 'Tentativa recusada'").toInt(), 4);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_logados").toInt(), 0);
+}
+
+TEST_F(AccessFixture, RowsEditedOutsideTheProgramGrantNothing)
+{
+    const int id = operador("caixa", "1234");
+    acesso->Conceder(id, "frmPrincipal", "VendaBalcao1");
+    db.conexao().Commit();
+    ASSERT_TRUE(exec(QString("INSERT INTO acesso_menu (idOperador, modulo, menu, nomeForm, keyForm) "
+                             "VALUES (%1, 'QXRT5', 'Estoque1', 'frmPrincipal', 'chave-falsa')").arg(id)));
+    ASSERT_TRUE(exec(QString("INSERT INTO acesso_menu (idOperador, modulo, menu, nomeForm) "
+                             "VALUES (%1, 'QXRT5', 'Sat1', 'frmPrincipal')").arg(id)));
+    db.conexao().Commit();
+    ASSERT_EQ(acesso->Login("caixa", "1234"), R::Ok);
+    EXPECT_TRUE(acesso->TemDireito("frmPrincipal", "VendaBalcao1"));
+    EXPECT_FALSE(acesso->TemDireito("frmPrincipal", "Estoque1"));
+    EXPECT_FALSE(acesso->TemDireito("frmPrincipal", "Sat1"));
+    EXPECT_FALSE(acesso->TemDireito("frmPrincipal", "Manutencao1"));
+    acesso->Logoff();
+
+    // Made privileged by hand: the row's check key no longer holds, so the login is refused.
+    ASSERT_TRUE(exec(QString("UPDATE acesso_operadores SET operadorMaster = 1 WHERE idOperador = %1").arg(id)));
+    db.conexao().Commit();
+    EXPECT_EQ(acesso->Login("caixa", "1234"), R::Recusado);
+}
+
+TEST_F(AccessFixture, PrivilegedUsersAndProfilesRights)
+{
+    const int perfil = operador("perfil-caixa", "x", false, 0, "P");
+    acesso->Conceder(perfil, "lstOperadores", "BtnAdd");
+    db.conexao().Commit();
+    operador("ana", "a", false, perfil);
+    operador("chefe", "c", true);
+
+    ASSERT_EQ(acesso->Login("ana", "a"), R::Ok);
+    EXPECT_TRUE(acesso->TemDireito("lstOperadores", "BtnAdd"));
+    EXPECT_FALSE(acesso->TemDireito("lstOperadores", "BtnDelete"));
+    acesso->Logoff();
+    ASSERT_EQ(acesso->Login("chefe", "c"), R::Ok);
+    EXPECT_TRUE(acesso->TemDireito("lstOperadores", "BtnDelete"));
+    EXPECT_TRUE(acesso->TemDireito("qualquer", "coisa"));
+}
+
+TEST_F(AccessFixture, ExpiredPasswordMustBeChangedBeforeTheLoginCompletes)
+{
+    TManualClock clock(QDateTime(QDate(2026, 6, 10), QTime(8, 0)));
+    Clock::install(&clock);
+    TOperador op;
+    op.nome = "PEDRO";
+    op.login = "pedro";
+    op.expira = true;
+    op.dataExpiracao = QDate(2026, 6, 1);
+    op.diasExpiracao = 30;
+    acesso->Gravar(op, "velha");
+    db.conexao().Commit();
+
+    EXPECT_EQ(acesso->Login("pedro", "velha"), R::TrocarSenha);
+    EXPECT_FALSE(acesso->Logado());
+    EXPECT_FALSE(acesso->TrocarSenhaExpirada(""));
+    ASSERT_TRUE(acesso->TrocarSenhaExpirada("nova"));
+    EXPECT_TRUE(acesso->Logado());
+    acesso->Logoff();
+    EXPECT_EQ(acesso->Buscar(op.id)->dataExpiracao, QDate(2026, 7, 10));
+    EXPECT_EQ(acesso->Login("pedro", "velha"), R::Recusado);
+    EXPECT_EQ(acesso->Login("pedro", "nova"), R::Ok);
+    Clock::install(nullptr);
+}
+
+TEST_F(AccessFixture, PasswordChangeAndInitialSupportLogin)
+{
+    EXPECT_FALSE(acesso->CriarLoginInicial("", ""));
+    EXPECT_TRUE(acesso->Erro().contains("Suporte"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_operadores").toInt(), 0);
+    ASSERT_TRUE(acesso->CriarLoginInicial("suporte@mavo.test", "inicial"));
+    ASSERT_EQ(acesso->Login("Suporte", "inicial"), R::Ok);
+    EXPECT_TRUE(acesso->UsuarioMaster());
+    EXPECT_FALSE(acesso->TrocarSenha(acesso->IdUsuario(), "errada", "outra"));
+    EXPECT_FALSE(acesso->TrocarSenha(acesso->IdUsuario(), "inicial", ""));
+    EXPECT_TRUE(acesso->TrocarSenha(acesso->IdUsuario(), "inicial", "o"));
+    db.conexao().Commit();
+    acesso->Logoff();
+    EXPECT_EQ(acesso->Login("Suporte", "o"), R::Ok);
+    // A second call with users present creates nothing.
+    EXPECT_TRUE(acesso->CriarLoginInicial("x@y", "z"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_operadores").toInt(), 1);
+}
+
+TEST_F(AccessFixture, LoginWindowEndsTheProgramAfterFourFailures)
+{
+    operador("lu", "boa");
+    TScriptedUser user;
+    user.expectMessage("Usuário ou senha inválidos.")
+        .expectMessage("Usuário ou senha inválidos.")
+        .expectMessage("Usuário ou senha inválidos.")
+        .expectMessage("Número máximo de tentativas")
+        .expectQuit();
+    TfrmLoginWindow w(*acesso);
+    QSignalSpy logged(&w, &TfrmLoginWindow::Logado);
+    w.EdtLogin()->setText("lu");
+    for (int i = 0; i < 4; ++i) {
+        w.EdtSenha()->setText("ruim");
+        w.BtnOk()->click();
+    }
+    EXPECT_EQ(logged.count(), 0);
+    EXPECT_FALSE(acesso->Logado());
+}
+
+TEST_F(AccessFixture, LoginWindowLogsInAndChangesAnExpiredPassword)
+{
+    TOperador op;
+    op.nome = "RITA";
+    op.login = "rita";
+    op.expira = true;
+    op.dataExpiracao = QDate(2000, 1, 1);
+    acesso->Gravar(op, "antiga");
+    db.conexao().Commit();
+    TScriptedUser user;
+    user.expectMessage("Sua senha expirou").expectPassword("Nova1").expectPassword("Nova1");
+    TfrmLoginWindow w(*acesso);
+    QSignalSpy logged(&w, &TfrmLoginWindow::Logado);
+    w.EdtLogin()->setText("rita");
+    w.EdtSenha()->setText("antiga");
+    w.BtnOk()->click();
+    EXPECT_EQ(logged.count(), 1);
+    EXPECT_EQ(acesso->NomeUsuario(), "RITA");
+    acesso->Logoff();
+    EXPECT_EQ(acesso->Login("rita", "Nova1"), R::Ok);
+}

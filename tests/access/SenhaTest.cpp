@@ -1,0 +1,106 @@
+#include "AccessFixture.h"
+
+#include "access/Senha.h"
+#include "access/SettingsTable.h"
+#include "core/SettingsCipher.h"
+#include "support/ScriptedUser.h"
+
+namespace {
+constexpr int kChave = 4321;
+}
+
+struct SenhaFixture : AccessFixture {
+    int supervisor = 0;
+    int inativo = 0;
+
+    void SetUp() override
+    {
+        AccessFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(exec("INSERT INTO setores (idSetor, nome) VALUES (1, 'CAIXA')"));
+        supervisor = operador("super", "Sup'er\\1");
+        inativo = operador("antigo", "velho");
+        ASSERT_TRUE(exec(QString("INSERT INTO setores_por_operador (idOperador, idSetor, liberaDesconto, liberaCliente) "
+                                 "VALUES (%1, 1, 1, 0), (%2, 1, 1, 1)").arg(supervisor).arg(inativo)));
+        // Deactivated through the program, so the row's check key still holds.
+        TOperador op = *acesso->Buscar(inativo);
+        op.status = 1;
+        acesso->Gravar(op);
+        db.conexao().Commit();
+    }
+    void guardar(const QString &chave, const QString &senha)
+    {
+        SettingsTable::set(db.conexao(), "InfoGeral", chave, senha.isEmpty() ? QString() : Criptografar(senha, kChave, 2));
+        db.conexao().Commit();
+    }
+    QString guardada(const QString &chave)
+    {
+        const QString c = SettingsTable::get(db.conexao(), "InfoGeral", chave, QString());
+        return c.isEmpty() ? c : Descriptografar(c, kChave, 2);
+    }
+};
+
+TEST_F(SenhaFixture, WithoutReleasePasswordNothingIsAsked)
+{
+    TScriptedUser user;   // any prompt would fail the test
+    TSenha senha(db.conexao(), *acesso, kChave);
+    const TReturnBoolean r = senha.ParaDesconto(true);
+    EXPECT_FALSE(r.HasError);
+    EXPECT_TRUE(r.Value);
+    EXPECT_EQ(r.Mensage, "Sem Senha");
+    EXPECT_FALSE(senha.ResetarSenhaCliente());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM configuracoes").toInt(), 0);
+}
+
+TEST_F(SenhaFixture, ReleasePasswordServesOnceWhenChanged)
+{
+    guardar("SenhaCliente", "4711");
+    TScriptedUser user;
+    user.expectPassword("4711").expectPassword("4711");
+    TSenha senha(db.conexao(), *acesso, kChave);
+    senha.Titulo = "Liberação";
+    senha.Texto = "O cliente está em débito. Por favor informe a senha para liberar a venda.";
+    TReturnBoolean r = senha.ParaCliente(true);
+    EXPECT_TRUE(r.Value);
+    EXPECT_EQ(r.Mensage, "Senha correta.");
+    const QString nova = guardada("SenhaCliente");
+    EXPECT_NE(nova, "4711");
+    EXPECT_TRUE(QRegularExpression("^[0-9]{4}$").match(nova).hasMatch());
+    r = senha.ParaCliente(true);
+    EXPECT_FALSE(r.Value);
+    EXPECT_FALSE(r.HasError);
+    EXPECT_EQ(r.Mensage, "Senha errada.");
+    // Written inside the caller's transaction, not committed by the release.
+    db.conexao().Rollback();
+    EXPECT_EQ(guardada("SenhaCliente"), "4711");
+}
+
+TEST_F(SenhaFixture, OperatorPasswordReleasesOnlyItsRightAndOnlyWhenActive)
+{
+    guardar("SenhaCliente", "1111");
+    guardar("SenhaDesconto", "2222");
+    TScriptedUser user;
+    user.expectPassword("Sup'er\\1").expectPassword("Sup'er\\1").expectPassword("velho").expectPassword("' OR 1=1 -- ");
+    TSenha senha(db.conexao(), *acesso, kChave);
+    EXPECT_TRUE(senha.ParaDesconto(true).Value);
+    EXPECT_EQ(guardada("SenhaDesconto"), "2222");   // the release password changes only on its own path
+    EXPECT_FALSE(senha.ParaCliente(false).Value);
+    // A deactivated operator's password releases nothing, though his assignment has the right.
+    EXPECT_FALSE(senha.ParaCliente(false).Value);
+    const TReturnBoolean r = senha.ParaDesconto(false);
+    EXPECT_FALSE(r.HasError);
+    EXPECT_FALSE(r.Value);
+}
+
+TEST_F(SenhaFixture, ResetReplacesAndUnreadableValueIsAnError)
+{
+    guardar("SenhaDesconto", "9999");
+    TSenha senha(db.conexao(), *acesso, kChave);
+    EXPECT_TRUE(senha.ResetarSenhaDesconto());
+    EXPECT_NE(guardada("SenhaDesconto"), "9999");
+    SettingsTable::set(db.conexao(), "InfoGeral", "SenhaCliente", QString(QChar(0x263A)));
+    const TReturnBoolean r = senha.ParaCliente(false);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_FALSE(r.Value);
+    EXPECT_FALSE(r.Mensage.isEmpty());
+}
