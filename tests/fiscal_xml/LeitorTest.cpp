@@ -1,0 +1,203 @@
+#include "../support/TestEnv.h"
+#include "fiscal_xml/FxDFeException.h"
+#include "fiscal_xml/Leitor.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+const char *kDoc =
+    "<?xml version=\"1.0\"?><nfeProc><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+    "<infNFe Id=\"NFe35190311222333000181550010000000011000123455\" versao=\"4.00\">"
+    "<ide><cUF>35</cUF><XNOME>Loja &amp; Cia &lt;b&gt;</XNOME><dhEmi>2019-03-01T10:20:30-03:00</dhEmi></ide>"
+    "<emit><CNPJ>11222333000181</CNPJ><xnome>Emitente</xnome><enderEmit><xLgr>Rua</xLgr></enderEmit></emit>"
+    "<dest><CPF>11144477735</CPF><CNPJ/></dest>"
+    "<det nItem=\"1\"><prod><cProd>A</cProd><vUnCom>1.234,56</vUnCom></prod></det>"
+    "<det nItem=\"2\"><prod><cProd>B</cProd><vUnCom>1234.56</vUnCom></prod></det>"
+    "<det nItem=\"3\"><prod><cProd>C</cProd><qCom>-5</qCom><vUnCom unit=\"x\">7.5</vUnCom></prod></det>"
+    "</infNFe></NFe></nfeProc>";
+} // namespace
+
+TEST(Leitor, ExtrairGruposPorNivelEItem)
+{
+    TLeitor l;
+    l.Arquivo = QString::fromUtf8(kDoc);
+    ASSERT_FALSE(l.rExtrai(1, "infNFe").isEmpty());
+    EXPECT_EQ(l.rAtributo("Id", "infNFe"), "NFe35190311222333000181550010000000011000123455");
+    EXPECT_EQ(l.rAtributo("versao="), "4.00");
+    const QString det3 = l.rExtrai(2, "det", "", 3);
+    EXPECT_TRUE(det3.startsWith("<det nItem=\"3\">")) << det3.toStdString();
+    EXPECT_TRUE(det3.endsWith("</det>"));
+    EXPECT_EQ(l.rAtributo("nItem"), "3");
+    EXPECT_EQ(l.rCampo(tcInt, "qCom").toInt(), 5);
+    EXPECT_DOUBLE_EQ(l.rCampo(tcDe2, "vUnCom").toDouble(), 7.5);   // start tag with attributes
+    EXPECT_EQ(l.rExtrai(2, "det", "", 1).mid(0, 15), "<det nItem=\"1\">");
+    EXPECT_DOUBLE_EQ(l.rCampo(tcDe2, "vUnCom").toDouble(), 1234.56);
+    l.rExtrai(2, "det", "", 2);
+    EXPECT_DOUBLE_EQ(l.rCampo(tcDe2, "vUnCom").toDouble(), 1234.56);
+    EXPECT_EQ(l.rExtrai(2, "det", "", 4), "");
+    EXPECT_EQ(l.Grupo, "");
+    // the level keeps its older group: a reader going deeper without testing reads from it
+    EXPECT_TRUE(l.Nivel(2).startsWith("<det nItem=\"2\">"));
+    EXPECT_EQ(l.rExtrai(3, "prod"), "<prod><cProd>B</cProd><vUnCom>1234.56</vUnCom></prod>");
+    EXPECT_EQ(l.rExtrai(1, "NFe").left(5), "<NFe ");
+    EXPECT_THROW(l.rExtrai(11, "x"), EFxDFeException);
+    EXPECT_THROW(l.rExtrai(0, "x"), EFxDFeException);
+}
+
+TEST(Leitor, CamposPorTipoCaixaEParada)
+{
+    TLeitor l;
+    l.Arquivo = QString::fromUtf8(kDoc);
+    l.rExtrai(1, "ide");
+    EXPECT_EQ(l.rCampo(tcStr, "xNome").toString(), "Loja & Cia <b>");
+    EXPECT_EQ(l.rCampo(tcEsp, "xnome").toString(), "Loja &amp; Cia &lt;b&gt;");
+    const QDateTime dh = l.rCampo(tcDatHor, "dhEmi").toDateTime();
+    EXPECT_EQ(dh.date(), QDate(2019, 3, 1));
+    EXPECT_EQ(dh.time(), QTime(10, 20, 30));
+    EXPECT_EQ(l.rCampo(tcInt, "cUF").toInt(), 35);
+    EXPECT_EQ(l.rCampo(tcInt, "falta").toInt(), 0);
+    EXPECT_EQ(l.rCampo(tcStr, "falta").toString(), "");
+    EXPECT_DOUBLE_EQ(l.rCampo(tcDe4, "falta").toDouble(), 0);
+    EXPECT_FALSE(l.rCampo(tcDat, "falta").toDateTime().isValid());
+    l.rExtrai(1, "emit");
+    // a field first found after the stop tag is empty; a missing stop tag reads normally
+    EXPECT_EQ(l.rCampo(tcStr, "xLgr", "enderEmit").toString(), "");
+    EXPECT_EQ(l.rCampo(tcStr, "xNome", "enderEmit").toString(), "Emitente");
+    EXPECT_EQ(l.rCampo(tcStr, "xLgr", "naoHa").toString(), "Rua");
+    EXPECT_EQ(l.rCampoCNPJCPF(), "11222333000181");
+    l.rExtrai(1, "dest");
+    EXPECT_EQ(l.rCampoCNPJCPF(), "11144477735");
+    EXPECT_EQ(l.rCampo(tcStr, "CNPJ").toString(), "");   // self-closed
+
+    for (TfisTipoCampo t : {tcBoolStr, tcStrOrig, tcNumStr}) {
+        try {
+            l.rCampo(t, "CPF");
+            ADD_FAILURE() << "tipo " << int(t);
+        } catch (const EFxDFeException &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Tag <CPF> com conteúdo inválido. 11144477735"));
+        }
+    }
+}
+
+TEST(Leitor, DatasEHorasPorFormato)
+{
+    struct Caso {
+        TfisTipoCampo tipo;
+        const char *conteudo;
+        QDateTime esperado;   // invalid = raises
+    } casos[] = {
+        {tcDat, "2019-03-01", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},
+        {tcDatHor, "2019-03-01T10:20:30-03:00", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC)},
+        {tcDatHor, "01/03/2019 10:20:30", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC)},
+        {tcDatCFe, "20190301", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},
+        {tcDatVcto, "01/03/2019", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},
+        {tcDatHorCFe, "20190301102030", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC)},
+        {tcHor, "10:20:30", QDateTime(QDate(1899, 12, 30), QTime(10, 20, 30), Qt::UTC)},
+        {tcHorCFe, "102030", QDateTime(QDate(1899, 12, 30), QTime(10, 20, 30), Qt::UTC)},
+        // a date in the summer-time gap of America/Sao_Paulo stays as written
+        {tcDatHor, "2018-11-04T00:30:00", QDateTime(QDate(2018, 11, 4), QTime(0, 30), Qt::UTC)},
+        {tcDat, "2019-3-1", QDateTime()},
+        {tcDat, "2019-02-30", QDateTime()},
+        {tcDatHor, "2019-03-01", QDateTime()},
+        {tcDatHor, "2019-03-01T25:00:00", QDateTime()},
+        {tcHor, "1020", QDateTime()},
+        {tcDatCFe, "2019031", QDateTime()},
+        {tcDatHorCFe, "2019030110203a", QDateTime()},
+    };
+    for (const auto &c : casos) {
+        TLeitor l;
+        l.Arquivo = QStringLiteral("<g><d>%1</d></g>").arg(QString::fromUtf8(c.conteudo));
+        l.rExtrai(1, "g");
+        if (c.esperado.isValid()) {
+            EXPECT_EQ(l.rCampo(c.tipo, "d").toDateTime(), c.esperado) << c.conteudo;
+        } else {
+            try {
+                l.rCampo(c.tipo, "d");
+                ADD_FAILURE() << c.conteudo;
+            } catch (const EFxDFeException &e) {
+                EXPECT_TRUE(e.message().contains("<d>")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.conteudo)));
+            }
+        }
+    }
+}
+
+TEST(Leitor, AtributosEPosLast)
+{
+    TLeitor l;
+    l.Grupo = "<a x = 'um' y=\"\" z=\"sem fim><b Id=\"B1\"/><c Id='C&amp;1'/>";
+    EXPECT_EQ(l.rAtributo("x"), "um");
+    EXPECT_EQ(l.rAtributo("y"), "");
+    EXPECT_EQ(l.rAtributo("Id", "<c"), "C&1");
+    EXPECT_EQ(l.rAtributo("Id"), "B1");
+    EXPECT_EQ(l.rAtributo("nada"), "");
+    EXPECT_EQ(l.rAtributo("  "), "");
+    l.Grupo = "<a q=\"aberto";
+    EXPECT_EQ(l.rAtributo("q"), "");
+    EXPECT_EQ(TLeitor::PosLast("ab", "xabyab"), 5);
+    EXPECT_EQ(TLeitor::PosLast("z", "xab"), 0);
+    EXPECT_EQ(TLeitor::PosLast("", "xab"), 0);
+}
+
+TEST(Leitor, CarregarArquivoPorCodificacao)
+{
+    TTestHome home;
+    const QString texto = QString::fromUtf8("<a>Ação €</a>");
+    struct Caso {
+        const char *nome;
+        QByteArray bytes;
+    } casos[] = {
+        {"utf8 sem BOM", texto.toUtf8() + "\n<b/>"},
+        {"utf8 com BOM", "\xEF\xBB\xBF" + texto.toUtf8() + "\r\n<b/>\r\n"},
+        {"cp1252", QByteArray("<a>A\xE7\xE3o \x80</a>\r<b/>")},
+        {"utf16le", [&] {
+             QByteArray b("\xFF\xFE", 2);
+             const QString s = texto + "\n<b/>";
+             b.append(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+             return b;
+         }()},
+    };
+    for (const auto &c : casos) {
+        const QString arq = home.file(QString::fromUtf8(c.nome) + ".xml");
+        QFile f(arq);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        TLeitor l;
+        ASSERT_TRUE(l.CarregarArquivo(arq));
+        EXPECT_EQ(l.Arquivo, texto + "\r\n<b/>\r\n") << c.nome;
+    }
+    TLeitor l;
+    EXPECT_THROW(l.CarregarArquivo(home.file("nao-existe.xml")), EFxDFeException);
+    QString s = "<x>1</x>\n";
+    QTextStream ts(&s);
+    EXPECT_TRUE(l.CarregarArquivo(ts));
+    EXPECT_EQ(l.Arquivo, "<x>1</x>\n");
+}
+
+// Every cut of a valid text is read without a crash (run under ASan/UBSan in the sanitizer build).
+TEST(Leitor, TextoTruncadoEmQualquerPonto)
+{
+    const QString doc = QString::fromUtf8(kDoc);
+    for (int n = 0; n <= doc.size(); ++n) {
+        TLeitor l;
+        l.Arquivo = doc.left(n);
+        l.rExtrai(1, "infNFe");
+        l.rAtributo("Id", "infNFe");
+        l.rExtrai(2, "det", "", 2);
+        l.rExtrai(3, "prod");
+        l.rCampo(tcStr, "cProd");
+        l.rCampo(tcDe2, "vUnCom", "cProd");
+        l.rCampo(tcInt, "qCom");
+        l.rAtributo("nItem=");
+        l.rExtrai(1, "ide");
+        l.rCampo(tcStr, "xNome");
+        try {
+            l.rCampo(tcDatHor, "dhEmi");
+        } catch (const EFxDFeException &) {
+            // a cut date is badly shaped: a clean error, not a crash
+        }
+        l.rCampoCNPJCPF();
+    }
+    SUCCEED();
+}
