@@ -93,6 +93,21 @@ void preencherNotaBase(TNFe &n, int modelo, double versao)
     e.IE = QStringLiteral("110042490114");
     e.CRT = crtRegimeNormal;
 
+    if (modelo == 55) {
+        TDest &d = n.Dest;
+        d.CNPJCPF = QStringLiteral("11444777000161");
+        d.xNome = QStringLiteral("COMERCIAL ABC LTDA");
+        d.EnderDest.xLgr = QStringLiteral("AVENIDA PAULISTA");
+        d.EnderDest.nro = QStringLiteral("1000");
+        d.EnderDest.xBairro = QStringLiteral("BELA VISTA");
+        d.EnderDest.cMun = 3550308;
+        d.EnderDest.xMun = QStringLiteral("SAO PAULO");
+        d.EnderDest.UF = QStringLiteral("SP");
+        d.EnderDest.CEP = 1310100;
+        d.indIEDest = inContribuinte;
+        d.IE = QStringLiteral("110042490114");
+        d.Email = QStringLiteral("compras@abc.com.br");
+    }
     n.Det.Clear();
     novoItem(n);
     TICMSTot &t = n.Total.ICMSTot;
