@@ -193,3 +193,12 @@ TEST_F(AccessFixture, LoginWindowLogsInAndChangesAnExpiredPassword)
     acesso->Logoff();
     EXPECT_EQ(acesso->Login("rita", "Nova1"), R::Ok);
 }
+
+TEST(DemoSeed, DemoOperatorLogsIn)
+{
+    TTestDatabase db({"db/seed.d/12_core_access.sql"});
+    ASSERT_DB(db);
+    TControleAcesso acesso(db.conexao(), TControleAcesso::defaultCheckSecret(), "DEMO");
+    EXPECT_EQ(acesso.Login("demo", "demo"), R::Ok);
+    EXPECT_TRUE(acesso.UsuarioMaster());
+}
