@@ -1,0 +1,462 @@
+#include "sale/Venda.h"
+
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "sale/Calculo.h"
+#include "sale/PessoaDto.h"
+#include "sale/PlanoVendasDto.h"
+#include "sale/VendaFormaPgtoBlo.h"
+#include "sat/SatDto.h"
+
+#include <cmath>
+
+namespace {
+const QString kSemVenda = QStringLiteral("Selecione uma venda.");
+const QString kItemEmBranco = QStringLiteral("O items está em branco.");
+const QString kItemNaoEncontrado = QStringLiteral("Item não encontrado na venda.");
+
+// Interest of an instalment plan with compound interest (money at four decimals): the
+// financed capital grows by (1 + rate / 100) ^ instalments, the factor kept at four decimals.
+Currency jurosCompostos(bool comEntrada, int quantidade, Currency perJuros, Currency capital, Currency entrada)
+{
+    if (comEntrada) {
+        if (capital < entrada) entrada = capital;
+    } else {
+        entrada = Currency();
+    }
+    const Currency financiado = capital - entrada;
+    const long double base = 1.0L + (long double)perJuros.raw() / (long double)(Currency::Scale * 100);
+    const Currency fator = Currency::fromDouble(double(std::pow(base, (long double)quantidade)));
+    return financiado * fator - financiado;
+}
+}
+
+TVenda::TVenda(TConexao *conector, TModoVenda pTipoVenda)
+    : TipoVenda(pTipoVenda),
+      fConector(conector),
+      fVendaBlo(std::make_unique<TVendaBlo>(conector)),
+      fSatDto(std::make_unique<TSATDto>()),
+      fLstFormaPgto(std::make_shared<TListaFormaPgto>())
+{
+    TVenda::Clear();
+}
+
+TVenda::~TVenda() = default;
+
+TVendaDto *TVenda::GetDados() const
+{
+    return fVendaBlo ? fVendaBlo->Registro() : nullptr;
+}
+
+void TVenda::checkVenda() const
+{
+    if (!fVendaBlo || !fVendaBlo->Registro()) throw EPropertyError(kSemVenda);
+}
+
+void TVenda::Clear()
+{
+    if (fVendaBlo) fVendaBlo->Clear();
+    fIdMov = 0;
+    fIdServ = 0;
+    if (fSatDto) fSatDto->Clear();
+    if (fLstFormaPgto) fLstFormaPgto->Clear();
+    else fLstFormaPgto = std::make_shared<TListaFormaPgto>();
+    fVTroco = Currency();
+    bTaxaServico = false;
+    fTipoComissao = TTipoComissao::Normal;
+    fIdEntregador = 0;
+    AcrescimoMaior = false;
+    DescontoMaior = false;
+    EntradaMenor = false;
+    PagamentoParcial = false;
+    fRegistroAlterado = false;
+}
+
+bool TVenda::GetVFPe() const
+{
+    if (!fLstFormaPgto) return false;
+    for (const auto &l : *fLstFormaPgto)
+        if (!l->Valor.isZero() && !l->IdPagamento.isEmpty()) return true;
+    return false;
+}
+
+void TVenda::depoisDeAlterarItens()
+{
+    if (TipoVenda == TModoVenda::Pedidos) CalcularPlanoVenda(true);
+    fRegistroAlterado = true;
+}
+
+TReturnInteger TVenda::AddItem(std::unique_ptr<TItemVendaDto> item)
+{
+    checkVenda();
+    if (!item) throw EParamError(kItemEmBranco);
+    TReturnInteger r;
+    r.Clear();
+    TVendaDto &v = *GetDados();
+    int maior = 0;
+    for (const auto &i : v.Itens)
+        if (i->IdItem > maior) maior = i->IdItem;
+    item->IdItem = maior + 1;
+    item->DtInclusao = Clock::today();
+    r.Value = v.Itens.Add(std::move(item));
+    r.HasError = false;
+    depoisDeAlterarItens();
+    return r;
+}
+
+int TVenda::DeletarItem(TItemVendaDto *item)
+{
+    checkVenda();
+    if (!item) throw EParamError(kItemEmBranco);
+    TVendaDto &v = *GetDados();
+    const int index = v.Itens.IndexOf(item);
+    if (index < 0) throw EParamError(kItemNaoEncontrado);
+    if (v.IdVenda > 0 && item->IdItem > 0) v.DeleteItems.append(item->IdItem);
+    v.Itens.Delete(index);
+    depoisDeAlterarItens();
+    return index;
+}
+
+void TVenda::EditarItem(std::unique_ptr<TItemVendaDto> item)
+{
+    checkVenda();
+    if (!item) throw EParamError(kItemEmBranco);
+    TVendaDto &v = *GetDados();
+    TItemVendaDto *antigo = v.Itens.Find(item->IdItem);
+    if (!antigo) throw EParamError(kItemNaoEncontrado);
+    const int index = DeletarItem(antigo);
+    v.Itens.Insert(index, std::move(item));
+    depoisDeAlterarItens();
+}
+
+void TVenda::CancelItem(const TItemVendaDto *item)
+{
+    checkVenda();
+    if (!item) throw EParamError(kItemEmBranco);
+    TItemVendaDto *daVenda = GetDados()->Itens.Find(item->IdItem);
+    if (!daVenda) throw EParamError(kItemNaoEncontrado);
+    daVenda->Cancelado = QStringLiteral("S");
+    depoisDeAlterarItens();
+}
+
+bool TVenda::CriarMovimentacao() const
+{
+    checkVenda();
+    for (const auto &i : GetDados()->Itens)
+        if (i->Ativo() && i->Tipo != QLatin1String("S")) return true;
+    return false;
+}
+
+bool TVenda::CriarServico() const
+{
+    checkVenda();
+    for (const auto &i : GetDados()->Itens)
+        if (i->Ativo() && i->Tipo == QLatin1String("S")) return true;
+    return false;
+}
+
+void TVenda::LimparItensDeletados()
+{
+    checkVenda();
+    GetDados()->DeleteItems.clear();
+}
+
+void TVenda::SetCliente(int id)
+{
+    checkVenda();
+    if (id < 0) throw EParamError(QStringLiteral("A ID do cliente deve ser maior ou igual a zero."));
+    GetDados()->Cliente->SetIdpessoa(id);
+    fRegistroAlterado = true;
+}
+
+void TVenda::SetVendedor(int id)
+{
+    checkVenda();
+    if (id < 0) throw EParamError(QStringLiteral("A ID do vendedor deve ser maior ou igual a zero."));
+    GetDados()->Vendedor->SetIdpessoa(id);
+    fRegistroAlterado = true;
+}
+
+void TVenda::SetEntregador(int id)
+{
+    if (bTaxaServico) fIdEntregador = id;
+}
+
+void TVenda::ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar)
+{
+    TVendaDto &v = *GetDados();
+    const int d = (alvo == Alvo::Taxa || alvo == Alvo::Juros) ? 2 : (Zerar ? 3 : 2);
+    const auto alvoDe = [alvo](TItemVendaDto &i) -> Currency & {
+        switch (alvo) {
+        case Alvo::Acrescimo: return i.VAcrRateio;
+        case Alvo::Desconto: return i.VDesRateio;
+        case Alvo::Taxa: return i.VTaxaRateio;
+        case Alvo::Juros: break;
+        }
+        return i.VJuros;
+    };
+    const auto opostoDe = [alvo](TItemVendaDto &i) -> Currency * {
+        if (alvo == Alvo::Acrescimo) return &i.VDesRateio;
+        if (alvo == Alvo::Desconto) return &i.VAcrRateio;
+        return nullptr;
+    };
+    const auto zerar = [](TItemVendaDto &i) {
+        i.VTaxaRateio = Currency();
+        i.PAcrescimo = Currency();
+        i.VAcrescimo = Currency();
+        i.PDesconto = Currency();
+        i.VDesconto = Currency();
+    };
+
+    Currency base;
+    for (const auto &i : v.Itens)
+        if (i->Ativo()) base += i->GetSubTotal(true);
+
+    if (valor.isZero()) {
+        // A zero amount never divides: it clears (when asked) and leaves every share at 0.
+        for (const auto &i : v.Itens) {
+            if (!i->Ativo()) continue;
+            if (Zerar) zerar(*i);
+            alvoDe(*i) = Currency();
+            if (Currency *o = opostoDe(*i)) *o = Currency();
+        }
+        return;
+    }
+    if (base <= Currency()) throw EParamError(QStringLiteral("Não há itens ativos para ratear o valor."));
+
+    const Currency montante = percentual ? TCalculo::Arredondamento(-d, TCalculo::PercentualDe(valor, base)) : valor;
+    const Currency razao = percentual ? Currency() : montante / base;
+    Currency escrito;
+    TItemVendaDto *maior = nullptr;
+    Currency maiorS;
+    bool parou = false;
+    for (const auto &ip : v.Itens) {
+        TItemVendaDto &i = *ip;
+        if (!i.Ativo()) continue;
+        if (!parou && escrito > montante) parou = true;
+        if (parou) {
+            // Items the walk did not reach keep no share from an earlier call.
+            if (Zerar) zerar(i);
+            alvoDe(i) = Currency();
+            if (Currency *o = opostoDe(i)) *o = Currency();
+            continue;
+        }
+        const Currency s = i.GetSubTotal(true);
+        const Currency parte = percentual ? TCalculo::Arredondamento(-d, TCalculo::PercentualDe(valor, s))
+                                          : TCalculo::Arredondamento(-d, TCalculo::Produto(razao, s));
+        if (Zerar) zerar(i);
+        alvoDe(i) = parte;
+        if (Currency *o = opostoDe(i)) *o = Currency();
+        if (!maior || s > maiorS) {
+            maior = &i;
+            maiorS = s;
+        }
+        escrito += parte;
+    }
+    if (maior && escrito != montante) alvoDe(*maior) += montante - escrito;
+}
+
+void TVenda::SetValAcrescimo(Currency valor, bool Zerar)
+{
+    checkVenda();
+    if (valor < Currency()) throw EParamError(QStringLiteral("O valor do Acréscimo deve ser maior ou igual a zero."));
+    if (valor.isZero() && !Zerar) return;
+    ratear(Alvo::Acrescimo, valor, false, Zerar);
+    depoisDeAlterarItens();
+}
+
+void TVenda::SetValDesconto(Currency valor, bool Zerar)
+{
+    checkVenda();
+    if (valor < Currency()) throw EParamError(QStringLiteral("O valor do Desconto deve ser maior ou igual a zero."));
+    if (valor > GetDados()->GetSubTotal(true))
+        throw EParamError(QStringLiteral("O valor do desconto é maior que o valor da venda."));
+    if (valor.isZero() && !Zerar) return;
+    ratear(Alvo::Desconto, valor, false, Zerar);
+    depoisDeAlterarItens();
+}
+
+void TVenda::SetPerAcrescimo(Currency valor, bool Zerar)
+{
+    checkVenda();
+    if (valor < Currency())
+        throw EParamError(QStringLiteral("A porcentagem do Acréscimo deve ser maior ou igual a zero."));
+    if (valor.isZero() && !Zerar) return;
+    ratear(Alvo::Acrescimo, valor, true, Zerar);
+    depoisDeAlterarItens();
+}
+
+void TVenda::SetPerDesconto(Currency valor, bool Zerar)
+{
+    checkVenda();
+    if (valor < Currency())
+        throw EParamError(QStringLiteral("A porcentagem do Desconto deve ser maior ou igual a zero."));
+    if (valor > Currency::parse(QStringLiteral("99.99")))
+        throw EParamError(QStringLiteral("A porcentagem desconto é maior que o valor da venda."));
+    if (valor.isZero() && !Zerar) return;
+    ratear(Alvo::Desconto, valor, true, Zerar);
+    depoisDeAlterarItens();
+}
+
+void TVenda::SetComissaoTaxa(Currency valor)
+{
+    if (!bTaxaServico) return;
+    checkVenda();
+    // Checked before it is stored, so a refused fee never becomes the sale's commission.
+    if (valor < Currency()) throw EParamError(QStringLiteral("O valor da taxa deve ser maior ou igual a zero."));
+    GetDados()->Comissao = valor;
+    ratear(Alvo::Taxa, valor, false, false);
+    depoisDeAlterarItens();
+}
+
+void TVenda::RatearJuros()
+{
+    checkVenda();
+    const Currency juros = GetDados()->VJuros;
+    if (juros < Currency()) throw EParamError(QStringLiteral("O valor do juros deve ser maior ou igual a zero."));
+    ratear(Alvo::Juros, juros, false, false);
+    if (TipoVenda == TModoVenda::Pedidos) CalcularPlanoVenda(true);
+}
+
+void TVenda::CalcularComissao()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    Currency c;
+    const Currency total = v.GetTotal(false, false, false);
+    if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica) {
+        for (const auto &i : v.Itens) c += i->GetVComissaoTabelaPreco() + i->GetVComissaoGrupoProdutos();
+        if (v.PlanoVenda) c += total * v.PlanoVenda->Comissao / Currency(100);
+    }
+    if (fTipoComissao == TTipoComissao::Item || fTipoComissao == TTipoComissao::Compartilhada)
+        for (const auto &i : v.Itens) c += i->GetVComissaoVendedor();
+    if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::Mesa ||
+        fTipoComissao == TTipoComissao::ParcelaUnica) {
+        if (v.Vendedor) c += total * v.Vendedor->Comissaovenda / Currency(100);
+    }
+    v.Comissao = c;
+}
+
+void TVenda::SetPlanoVenda(std::shared_ptr<TPlanoVendasDto> plano)
+{
+    checkVenda();
+    if (!plano) throw EParamError(QStringLiteral("Informe o plano de vendas"));
+    TVendaDto &v = *GetDados();
+    v.PlanoVenda = std::move(plano);
+    v.VEntrada = Currency();
+    v.VParcela = Currency();
+    v.QtdeParcelas = v.PlanoVenda->GetQtdeParcelas();
+    v.PJuros = v.PlanoVenda->Juros;
+    v.VJuros = Currency();
+    v.Intervalo = v.PlanoVenda->Intervalo;
+    v.Entrada = v.PlanoVenda->EntradaMin > Currency() ? QStringLiteral("S") : QStringLiteral("N");
+    if (TipoVenda == TModoVenda::Pedidos && !fLstFormaPgto) fLstFormaPgto = std::make_shared<TListaFormaPgto>();
+    DescontoMaior = false;
+    AcrescimoMaior = false;
+    EntradaMenor = false;
+    CalcularPlanoVenda(true);
+    fRegistroAlterado = true;
+}
+
+void TVenda::SetEntrada(Currency valor)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    v.VEntrada = TCalculo::Arredondamento(-2, valor);
+    v.Entrada = valor.isZero() ? QStringLiteral("N") : QStringLiteral("S");
+    if (TipoVenda == TModoVenda::Pedidos) CalcularPlanoVenda(false);
+}
+
+void TVenda::CalcularPlanoVenda(bool RecalcularEntrada)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    if (!v.PlanoVenda || v.PlanoVenda->IdPlanoVenda < 1) return;
+    if (v.QtdeParcelas == 0) {
+        v.Entrada = QStringLiteral("S");
+        RecalcularEntrada = true;
+    }
+    const Currency total = v.GetTotal(true, false, false);
+    if (v.Entrada == QLatin1String("S") && RecalcularEntrada) {
+        if (!EntradaMenor || v.VEntrada > total)
+            v.VEntrada = TCalculo::Arredondamento(-2, TCalculo::PercentualDe(v.PlanoVenda->EntradaMin, total));
+    }
+    // The interest becomes money charged: whole cents only.
+    v.VJuros = TCalculo::Arredondamento(
+        -2, jurosCompostos(v.Entrada == QLatin1String("S"), int(v.QtdeParcelas), v.PJuros, total, v.VEntrada));
+    if (v.QtdeParcelas > 0) v.VParcela = (v.GetTotal(true, true, false) - v.VEntrada) / Currency((long long)v.QtdeParcelas);
+    if (v.PRT > Currency()) v.VRT = v.GetTotal(false, false, false) * v.PRT / Currency(100);
+}
+
+void TVenda::GerarLstFormaPgto()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    auto nova = std::make_shared<TListaFormaPgto>();
+    const auto tipos = TFormaPgtoBlo(fConector).GetListaFormaPgto();
+    const auto tipoDoPlano = [&](const QString &codigo) {
+        TFormaPgtoDto *t = tipos->Find(codigo);
+        if (!t)
+            throw EParamError(QStringLiteral("Forma de pagamento %1 do plano de vendas não cadastrada.").arg(codigo));
+        return t;
+    };
+    const QString codEnt = v.PlanoVenda ? v.PlanoVenda->CodTipoPgEnt : QString();
+    const QString codPar = v.PlanoVenda ? v.PlanoVenda->CodTipoPgPar : QString();
+    if (v.VEntrada > Currency() || v.Frete > Currency()) {
+        std::shared_ptr<TFormaPgtoDto> e = tipoDoPlano(codEnt)->Clone();
+        e->Tipo = TTipoFormaPgto::Entrada;
+        e->Valor = v.VEntrada + v.Frete;
+        e->RatearComissao = v.VEntrada > Currency();
+        nova->Add(std::move(e));
+    }
+    if (v.VParcela > Currency()) {
+        std::shared_ptr<TFormaPgtoDto> p = tipoDoPlano(codPar)->Clone();
+        p->Tipo = TTipoFormaPgto::Parcela;
+        p->Valor = v.VParcela;
+        p->QtdeParcelas = int(v.QtdeParcelas);
+        p->SetVencimento(Clock::today());
+        nova->Add(std::move(p));
+    }
+    fLstFormaPgto = std::move(nova);
+}
+
+void TVenda::SetPagamento(std::shared_ptr<TListaFormaPgto> lst)
+{
+    checkVenda();
+    const Currency total = GetDados()->GetTotal(true, true, true);
+    fVTroco = Currency();
+    if (!lst) throw EParamError(QStringLiteral("Forma de pagamento em branco"));
+    Currency pago, entrada;
+    for (const auto &l : *lst) {
+        pago += l->Valor;
+        if (l->Tipo == TTipoFormaPgto::Entrada || l->Tipo == TTipoFormaPgto::Credito) entrada += l->Valor;
+    }
+    if (!PagamentoParcial && total - pago > Currency::parse(QStringLiteral("0.01")))
+        throw EParamError(QStringLiteral("A soma das formas de pagamento é MENOR que o valor total da venda."));
+    Currency troco;
+    if (pago > total) {
+        troco = pago - total;
+        if (entrada < troco)
+            throw EPropertyError(
+                QStringLiteral("O valor do troco é maior que o valor da entrada, por favor reduza o valor do parcelamento."));
+    }
+    TFormaPgtoDto *linhaTroco = nullptr;
+    if (troco > Currency()) {
+        for (const auto &l : *lst)
+            if (l->Valor >= troco) {
+                linhaTroco = l.get();
+                break;
+            }
+        // Spread over several lines the change would be taken off nothing and posted as paid.
+        if (!linhaTroco)
+            throw EParamError(
+                QStringLiteral("Não foi possível descontar o troco de uma só forma de pagamento; ajuste os valores."));
+    }
+    for (const auto &l : *lst) l->ValTroco = Currency();
+    if (linhaTroco) {
+        linhaTroco->Valor -= troco;
+        linhaTroco->ValTroco = troco;
+    }
+    fVTroco = troco;
+    fLstFormaPgto = std::move(lst);
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "core/Currency.h"
+#include "core/ReturnRecords.h"
+#include "sale/BloVendas.h"
+#include "sale/VendaFormaPgtoDto.h"
+
+#include <memory>
+
+class TConexao;
+class TPlanoVendasDto;
+class TSATDto;
+
+// Kind of sale a controller runs, fixed at creation. Only Pedidos recomputes its plan after
+// every change.
+enum class TModoVenda { VendaBalcao, Pedidos, Mobile };
+// Document issued for a sale.
+enum class TTipoEmissaoDocumento { dNaoFiscal, NFe, NFCe, CFe, CF };
+// Commission mode (shared setting InfoGeral/TipoComissao): normal, per table, per item seller,
+// shared among item sellers, normal with the whole commission on a single instalment.
+enum class TTipoComissao { Normal, Mesa, Item, Compartilhada, ParcelaUnica };
+
+// Builds and runs one sale for a sale window: items, customer and seller, sale-level discount,
+// surcharge and service fee apportioned over the items, sales plan, payment lines and change.
+// It never commits; the window commits after a successful step.
+class TVenda {
+public:
+    TVenda(TConexao *conector, TModoVenda pTipoVenda);
+    virtual ~TVenda();
+    TVenda(const TVenda &) = delete;
+    TVenda &operator=(const TVenda &) = delete;
+
+    // Numbers the item above every number of the list (cancelled items count), dates it today
+    // and appends it (the list owns it). Value = its index.
+    virtual TReturnInteger AddItem(std::unique_ptr<TItemVendaDto> item);
+    virtual void Clear();
+
+    TVendaDto *GetDados() const;
+    TVendaBlo *GetVendaBlo() const { return fVendaBlo.get(); }
+    TSATDto *GetSAT() const { return fSatDto.get(); }
+    const std::shared_ptr<TListaFormaPgto> &GetListaFormaPgto() const { return fLstFormaPgto; }
+    qint64 GetIdMovimentacao() const { return fIdMov; }
+    int GetIdServico() const { return fIdServ; }
+    Currency GetTroco() const { return fVTroco; }
+    // Some line with a value was paid through the fiscal payment validator.
+    bool GetVFPe() const;
+
+    // Removes the item (the list frees it); a saved sale notes its number for deletion.
+    int DeletarItem(TItemVendaDto *item);
+    // Replaces the sale's item of the same number by the given one, at the same place.
+    void EditarItem(std::unique_ptr<TItemVendaDto> item);
+    // Cancels the sale's item of the same number; it stays in the list and the saved sale.
+    void CancelItem(const TItemVendaDto *item);
+    bool CriarMovimentacao() const;
+    bool CriarServico() const;
+    void LimparItensDeletados();
+
+    void SetCliente(int id);
+    void SetVendedor(int id);
+    void SetTipoComissao(TTipoComissao TipoComissao) { fTipoComissao = TipoComissao; }
+    TTipoComissao GetTipoComissao() const { return fTipoComissao; }
+    void SetTaxaServico(bool TaxaServico) { bTaxaServico = TaxaServico; }
+    bool GetTaxaServico() const { return bTaxaServico; }
+    void SetEntregador(int id);
+    int GetEntregador() const { return fIdEntregador; }
+
+    // Sale-level surcharge and discount, as a value or a percentage, apportioned over the
+    // active items; Zerar first clears the items' own discounts, surcharges and fee share.
+    void SetValAcrescimo(Currency valor, bool Zerar);
+    void SetValDesconto(Currency valor, bool Zerar);
+    void SetPerAcrescimo(Currency valor, bool Zerar);
+    void SetPerDesconto(Currency valor, bool Zerar);
+    // Service fee (service-fee mode only): the sale's commission, apportioned over the items.
+    void SetComissaoTaxa(Currency valor);
+
+    void SetPlanoVenda(std::shared_ptr<TPlanoVendasDto> plano);
+    void SetEntrada(Currency valor);
+    void CalcularPlanoVenda(bool RecalcularEntrada);
+    // The payment lines of a plan sale: down payment (with freight) and instalments.
+    void GerarLstFormaPgto();
+
+    // Takes the payment lines, computes the change and takes it off one line.
+    void SetPagamento(std::shared_ptr<TListaFormaPgto> lst);
+
+    bool AcrescimoMaior = false;
+    bool DescontoMaior = false;
+    bool EntradaMenor = false;
+    bool PagamentoParcial = false;
+    bool RegistroAlterado() const { return fRegistroAlterado; }
+
+    const TModoVenda TipoVenda;
+
+protected:
+    // The sale's commission by mode (items, plan, seller).
+    void CalcularComissao();
+    // Spreads the sale's interest over the active items' VJuros.
+    void RatearJuros();
+
+    void checkVenda() const;
+    void depoisDeAlterarItens();
+
+    TConexao *fConector;
+    std::unique_ptr<TVendaBlo> fVendaBlo;
+    std::unique_ptr<TSATDto> fSatDto;
+    std::shared_ptr<TListaFormaPgto> fLstFormaPgto;
+    qint64 fIdMov = 0;
+    int fIdServ = 0;
+    Currency fVTroco;
+    bool bTaxaServico = false;
+    TTipoComissao fTipoComissao = TTipoComissao::Normal;
+    int fIdEntregador = 0;
+    bool fRegistroAlterado = false;
+
+private:
+    enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
+    void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);
+};
