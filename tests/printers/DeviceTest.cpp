@@ -23,7 +23,7 @@ struct ClockScope {
     ~ClockScope() { Clock::install(nullptr); }
 };
 
-QString erroDe(const std::function<void()> &f)
+QString erroDeDevice(const std::function<void()> &f)
 {
     try {
         f();
@@ -110,7 +110,7 @@ TEST(Device, PortErrorsNameThePort)
         ASSERT_TRUE(p.comando("refuse"));
         TFxDevice d;
         d.setPorta(p.porta());
-        EXPECT_TRUE(erroDe([&] { d.Ativar(); }).startsWith("Não foi possível abrir a porta " + p.porta() + ": "));
+        EXPECT_TRUE(erroDeDevice([&] { d.Ativar(); }).startsWith("Não foi possível abrir a porta " + p.porta() + ": "));
     }
     struct Row { QString porta; QString inicio; };
     const std::vector<Row> rows = {
@@ -122,11 +122,11 @@ TEST(Device, PortErrorsNameThePort)
     for (const Row &r : rows) {
         TFxDevice d;
         d.setPorta(r.porta);
-        EXPECT_TRUE(erroDe([&] { d.Ativar(); }).startsWith(r.inicio)) << r.porta.toStdString();
+        EXPECT_TRUE(erroDeDevice([&] { d.Ativar(); }).startsWith(r.inicio)) << r.porta.toStdString();
     }
     TFxDevice fechado;
     fechado.setPorta("TCP:127.0.0.1:" + QString::number(livre));
-    EXPECT_FALSE(erroDe([&] { fechado.EnviaString("x"); }).isEmpty());
+    EXPECT_FALSE(erroDeDevice([&] { fechado.EnviaString("x"); }).isEmpty());
 }
 
 TEST(Device, PortNamesAndKinds)
@@ -246,7 +246,7 @@ TEST(Hook, ChoiceAndErrors)
     for (const Row &r : rows) {
         HookEnv env(r.elgin, r.epson, r.name == std::string("função ausente"));
         std::unique_ptr<TFxPosPrinterHook> h;
-        const QString erro = erroDe([&] { h = EscolherPrinterHook(r.porta, nullptr); });
+        const QString erro = erroDeDevice([&] { h = EscolherPrinterHook(r.porta, nullptr); });
         if (r.erro.isEmpty()) {
             ASSERT_TRUE(h) << r.name << erro.toStdString();
             EXPECT_EQ(h->BrandName(), r.marca) << r.name;
@@ -265,20 +265,20 @@ TEST(Hook, ElginAndEpsonCalls)
     {
         HookEnv env(true, true);
         TElginUSBPrinter elgin;
-        EXPECT_EQ(erroDe([&] { elgin.WriteData("x"); }), "Não conectado a impressora ELGIN");
+        EXPECT_EQ(erroDeDevice([&] { elgin.WriteData("x"); }), "Não conectado a impressora ELGIN");
         TEpsonUSBPrinter epson;
-        EXPECT_EQ(erroDe([&] { epson.WriteData("x"); }), "Não conectado a impressora EPSON");
-        EXPECT_EQ(erroDe([&] { epson.Open("USB"); }), "TEpsonUSBPrinter não foi inicializada");
+        EXPECT_EQ(erroDeDevice([&] { epson.WriteData("x"); }), "Não conectado a impressora EPSON");
+        EXPECT_EQ(erroDeDevice([&] { epson.Open("USB"); }), "TEpsonUSBPrinter não foi inicializada");
     }
     {
         HookEnv env(true, false);
         env.script("PrtPrinterCreatorW=7\n");
         TElginUSBPrinter elgin;
-        EXPECT_EQ(erroDe([&] { elgin.Init(); }), "Erro ao criar instância do Objeto da impressora ELGIN: 7");
+        EXPECT_EQ(erroDeDevice([&] { elgin.Init(); }), "Erro ao criar instância do Objeto da impressora ELGIN: 7");
         EXPECT_FALSE(elgin.Initialized());
         env.script("PrtPortOpenW=3\n");
         elgin.Init();
-        EXPECT_EQ(erroDe([&] { elgin.Open("DLL:ELGIN"); }), "Erro ao Abrir porta USB da impressora ELGIN");
+        EXPECT_EQ(erroDeDevice([&] { elgin.Open("DLL:ELGIN"); }), "Erro ao Abrir porta USB da impressora ELGIN");
         EXPECT_FALSE(elgin.Connected());
         env.script("");
         elgin.Open("DLL:ELGIN");
@@ -315,9 +315,9 @@ TEST(Hook, ElginAndEpsonCalls)
         h->WriteData("texto");
         EXPECT_TRUE(env.journal().contains("ComandoTX(74 65 78 74 6F)"));
         env.script("ComandoTX=0\n");
-        EXPECT_EQ(erroDe([&] { h->WriteData("x"); }), "Erro ao Enviar Dados para porta USB da impressora EPSON");
+        EXPECT_EQ(erroDeDevice([&] { h->WriteData("x"); }), "Erro ao Enviar Dados para porta USB da impressora EPSON");
         env.script("FechaPorta=0\n");
-        EXPECT_EQ(erroDe([&] { h->Close(); }), "Erro ao Fechar a porta USB da impressora EPSON");
+        EXPECT_EQ(erroDeDevice([&] { h->Close(); }), "Erro ao Fechar a porta USB da impressora EPSON");
         EXPECT_FALSE(h->Connected());
     }
 }
