@@ -101,28 +101,29 @@ TEST(TimeZone, FusoPorUFEVerao)
     TTimeZoneConf &conf = ObterTimeZoneConf();
     const TTimeZoneConf antes(conf);
     conf.setModoDeteccao(tzTabelaUF);
+    // wall-clock moments (the document's own time), independent of the machine's zone
     struct Caso {
         const char *uf;
         QDateTime quando;
         const char *fuso;
     } casos[] = {
-        {"SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-02:00"},
-        {"SP", QDateTime(QDate(2019, 12, 15), QTime(12, 0)), "-03:00"},
-        {"MT", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-03:00"},
-        {"AM", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-04:00"},
-        {"AC", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-05:00"},
-        {"BA", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-03:00"},
-        {"91", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-02:00"},
-        {"", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-02:00"},
-        {"XX", QDateTime(QDate(2018, 12, 15), QTime(12, 0)), "-03:00"},
-        {"SP", QDateTime(QDate(2019, 2, 17), QTime(0, 0)), "-02:00"},
-        {"SP", QDateTime(QDate(2019, 2, 17), QTime(12, 0)), "-03:00"},
-        {"SP", QDateTime(QDate(2018, 11, 4), QTime(0, 0)), "-02:00"},
-        {"SP", QDateTime(QDate(2018, 11, 3), QTime(23, 0)), "-03:00"},
-        {"RS", QDateTime(QDate(2017, 10, 15), QTime(1, 0)), "-02:00"},   // third Sunday of October 2017
-        {"RS", QDateTime(QDate(2017, 10, 14), QTime(1, 0)), "-03:00"},
-        {"RS", QDateTime(QDate(2012, 2, 26), QTime(0, 0)), "-02:00"},    // 2012: Carnival Sunday moves the end a week
-        {"RS", QDateTime(QDate(2012, 2, 26), QTime(1, 0)), "-03:00"},
+        {"SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-02:00"},
+        {"SP", QDateTime(QDate(2019, 12, 15), QTime(12, 0), Qt::UTC), "-03:00"},
+        {"MT", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-03:00"},
+        {"AM", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-04:00"},
+        {"AC", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-05:00"},
+        {"BA", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-03:00"},
+        {"91", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-02:00"},
+        {"", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-02:00"},
+        {"XX", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC), "-03:00"},
+        {"SP", QDateTime(QDate(2019, 2, 17), QTime(0, 0), Qt::UTC), "-02:00"},
+        {"SP", QDateTime(QDate(2019, 2, 17), QTime(12, 0), Qt::UTC), "-03:00"},
+        {"SP", QDateTime(QDate(2018, 11, 4), QTime(0, 0), Qt::UTC), "-02:00"},
+        {"SP", QDateTime(QDate(2018, 11, 3), QTime(23, 0), Qt::UTC), "-03:00"},
+        {"RS", QDateTime(QDate(2017, 10, 15), QTime(1, 0), Qt::UTC), "-02:00"},   // third Sunday of October 2017
+        {"RS", QDateTime(QDate(2017, 10, 14), QTime(1, 0), Qt::UTC), "-03:00"},
+        {"RS", QDateTime(QDate(2012, 2, 26), QTime(0, 0), Qt::UTC), "-02:00"},    // 2012: Carnival Sunday moves the end a week
+        {"RS", QDateTime(QDate(2012, 2, 26), QTime(1, 0), Qt::UTC), "-03:00"},
     };
     for (const auto &c : casos)
         EXPECT_EQ(FusoHorarioUF(c.uf, c.quando), c.fuso) << c.uf << " " << c.quando.toString(Qt::ISODate).toStdString();
@@ -169,9 +170,9 @@ TEST(TimeZone, ConfiguracaoManualESistema)
     TTimeZoneConf &global = ObterTimeZoneConf();
     const TTimeZoneConf antes(global);
     global.Assign(copia);
-    EXPECT_EQ(FusoHorarioUF("SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0))), "+05:30");
+    EXPECT_EQ(FusoHorarioUF("SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC)), "+05:30");
     global.setModoDeteccao(tzSistema);
-    EXPECT_EQ(FusoHorarioUF("SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0))), "+05:30");
+    EXPECT_EQ(FusoHorarioUF("SP", QDateTime(QDate(2018, 12, 15), QTime(12, 0), Qt::UTC)), "+05:30");
     global.Assign(antes);
     DefinirProvedorFusoSistema(nullptr);
 }
