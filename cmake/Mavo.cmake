@@ -27,4 +27,12 @@ function(mavo_tests folder)
       TIMEOUT 300)
 endfunction()
 
-set(MAVOPDV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)
+# The test server keeps its data in memory when it can: creating each test's tables on disk
+# costs seconds, in tmpfs milliseconds. One folder per build tree.
+string(MD5 _mavo_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_mavo_build_hash}" 0 10 _mavo_build_hash)
+if(IS_DIRECTORY /dev/shm)
+  set(MAVOPDV_TEST_DB_DIR /dev/shm/mavopdv-test-${_mavo_build_hash})
+else()
+  set(MAVOPDV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/testdb)
+endif()

@@ -24,8 +24,13 @@ QString clientBinary()
 }
 
 TTestDatabase::TTestDatabase(const QStringList &extraSqlFiles)
+    : TTestDatabase(qEnvironmentVariable("MAVOPDV_TEST_DB_SOCKET"), extraSqlFiles)
 {
-    m_socket = qEnvironmentVariable("MAVOPDV_TEST_DB_SOCKET");
+}
+
+TTestDatabase::TTestDatabase(const QString &socket, const QStringList &extraSqlFiles)
+{
+    m_socket = socket;
     if (m_socket.isEmpty() || !QFile::exists(m_socket)) {
         m_error = QStringLiteral("test database server not running (MAVOPDV_TEST_DB_SOCKET=%1); run through ctest").arg(m_socket);
         return;
@@ -109,4 +114,34 @@ QString TTestDatabase::scalar(const QString &sql) const
     QSqlQuery q(c.database());
     if (!q.exec(sql) || !q.next()) return QString();
     return q.value(0).toString();
+}
+
+namespace {
+bool runScript(const QStringList &args)
+{
+    QProcess p;
+    p.start(TestEnv::sourceDir() + QStringLiteral("/tools/mariadb/mariadb-local.sh"), args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+}
+
+TPrivateServer::TPrivateServer()
+    : m_dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) + QStringLiteral("/mavopdv-priv-XXXXXX"))
+{
+    // Short path: a socket path is limited to about 100 characters.
+    m_ok = m_dir.isValid() && runScript({QStringLiteral("start"), m_dir.path()});
+    m_running = m_ok;
+}
+
+TPrivateServer::~TPrivateServer() { stop(); }
+
+void TPrivateServer::stop()
+{
+    if (m_running) runScript({QStringLiteral("stop"), m_dir.path()});
+    m_running = false;
+}
+
+std::unique_ptr<TTestDatabase> TPrivateServer::database() const
+{
+    return std::make_unique<TTestDatabase>(socket(), QStringList{});
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 // A database of its own for one test, on the run's throw-away server (socket in
@@ -12,6 +13,8 @@ class TTestDatabase {
 public:
     // extraSql: more files (relative to the source tree) or statements run after the schema.
     explicit TTestDatabase(const QStringList &extraSqlFiles = {});
+    // On another server than the run's (its socket).
+    TTestDatabase(const QString &socket, const QStringList &extraSqlFiles);
     ~TTestDatabase();
 
     bool ok() const { return m_ok; }
@@ -42,3 +45,21 @@ private:
 
 // In a TEST body: ASSERT_DB(db) fails the test when the database could not be made.
 #define ASSERT_DB(db) ASSERT_TRUE((db).ok()) << (db).error().toStdString()
+
+// A MariaDB server of the test's own, for tests that must not disturb the shared one
+// (killing connections, stopping the server). Started on construction, removed on destruction.
+class TPrivateServer {
+public:
+    TPrivateServer();
+    ~TPrivateServer();
+    bool ok() const { return m_ok; }
+    QString socket() const { return m_dir.path() + QStringLiteral("/mysql.sock"); }
+    // A database on this server with the schema loaded.
+    std::unique_ptr<TTestDatabase> database() const;
+    void stop();
+
+private:
+    QTemporaryDir m_dir;   // in memory where possible (see the test server)
+    bool m_ok = false;
+    bool m_running = false;
+};

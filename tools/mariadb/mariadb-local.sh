@@ -27,6 +27,9 @@ start)
   mariadbd=$(find_bin mariadbd mysqld)
   installdb=$(find_bin mariadb-install-db mysql_install_db)
   client=$(find_bin mariadb mysql)
+  if [ -S "$sock" ] && "$client" --no-defaults --socket="$sock" -uroot -e 'SELECT 1' >/dev/null 2>&1; then
+    echo "MariaDB already up: socket $sock"; exit 0
+  fi
   fresh=0
   if [ ! -d "$dir/data/mysql" ]; then
     fresh=1
@@ -38,7 +41,7 @@ start)
   extra=(); [ "$(id -u)" = 0 ] && extra+=(--user=root)
   "$mariadbd" --no-defaults --datadir="$dir/data" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
-    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 \
+    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
     --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 &
   for _ in $(seq 1 300); do

@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+// A minimal HTTP/1.1 server on 127.0.0.1 for stand-in services: one handler answers each request.
+class THttpStandIn : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;      // with the query
+        QHash<QByteArray, QByteArray> headers;   // names in lower case
+        QByteArray body;
+        QHash<QString, QString> form;   // fields of a multipart or urlencoded body
+    };
+    struct Response {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        bool silent = false;     // never answer (a service that hangs)
+        bool close = false;      // drop the connection without an answer
+    };
+    using Handler = std::function<Response(const Request &)>;
+
+    explicit THttpStandIn(Handler handler, QObject *parent = nullptr);
+    bool listen();                 // a free port on 127.0.0.1
+    quint16 port() const { return m_server.serverPort(); }
+    QString url(const QString &path) const;
+    int requestCount() const { return m_count; }
+    QList<Request> requests;       // every request seen, in order
+
+private:
+    void onConnection();
+    QTcpServer m_server;
+    Handler m_handler;
+    int m_count = 0;
+};
