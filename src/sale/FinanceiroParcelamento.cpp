@@ -1,0 +1,35 @@
+#include "sale/FinanceiroParcelamento.h"
+#include "core/AbntRounding.h"
+
+using AbntRounding::ExactDecimal;
+
+void TCalcularParcelamento::CalcularComJurosComposto()
+{
+    if (ComEntrada) {
+        if (Capital < Entrada) Entrada = Capital;
+    } else {
+        Entrada = Currency();
+    }
+    CapitalParcelado = Capital - Entrada;
+    // (1 + rate/100) ^ n, computed with 20 decimals at least and kept at four.
+    const Currency base = Currency(1) + PerJuros / Currency(100);
+    ExactDecimal potencia = ExactDecimal::of(Currency(1));
+    for (int i = 0; i < Quantidade; ++i) {
+        potencia = potencia.times(base);
+        if (potencia.scale > 24) {
+            AbntRounding::Int128 div = 1;
+            for (int k = 20; k < potencia.scale; ++k) div *= 10;
+            potencia = ExactDecimal::quotient(potencia.mantissa, div, 0);
+            potencia.scale = 20;
+        }
+    }
+    const Currency fator = AbntRounding::toCurrencyHalfEven(potencia);
+    CapitalParcelado = CapitalParcelado * fator;
+    ValJuros = CapitalParcelado - (Capital - Entrada);
+    if (Quantidade < 1) {
+        Montante = Entrada + CapitalParcelado;
+    } else {
+        Parcela = CapitalParcelado / Currency(Quantidade);
+        Montante = Currency(Quantidade) * Parcela + Entrada;
+    }
+}
