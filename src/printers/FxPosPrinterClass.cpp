@@ -125,6 +125,8 @@ QByteArray TFxPosPrinterClass::codBarrasEscPos(const QString &tagIn, const QByte
             codigo = pacote;
         }
         codigo.prepend(prefixo);
+        // The length goes in one byte: the subset marker must not push the code past 255 bytes.
+        if (codigo.size() > 255) codigo.truncate(255);
     }
     const TFxConfigBarras &cb = fpPosPrinter->ConfigBarras();
     const int w = cb.LarguraLinha == 0 ? 2 : clampInt(cb.LarguraLinha, 1, 4);

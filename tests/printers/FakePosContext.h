@@ -58,4 +58,4 @@ public:
 };
 
 inline QByteArray hx(const char *s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
-inline QString toHex(const QByteArray &a) { return QString::fromLatin1(a.toHex(' ').toUpper()); }
+inline std::string toHex(const QByteArray &a) { return a.toHex(' ').toUpper().toStdString(); }
