@@ -1,6 +1,7 @@
 #include "core/BackupRestore.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
+#include "core/ConfigIni.h"
 #include "core/Connection.h"
 #include "core/Mensagens.h"
 
@@ -184,7 +185,7 @@ bool TBackup::Execute(bool aMsg)
         if (aMsg)
             MsgBox(QStringLiteral("Neste Terminal não é possível fazer um Backup automático.\rO MySQL não está instalado."),
                    QStringLiteral("Backup"), 64);
-        if (onFerramentasAusentes) onFerramentasAusentes();
+        TConfigIni::GetInstance().SetBackupAutomatico(false);
         return false;
     }
     if (Conector) {

@@ -59,8 +59,6 @@ public:
     QString DataBase;
     QString Local;
     TResultadoFerramenta UltimoResultado;
-    // Called when the tools are missing (the program switches the automatic backup off).
-    std::function<void()> onFerramentasAusentes;
 };
 
 class TRestore {

@@ -1,10 +1,14 @@
 #include "core/BackupRestore.h"
+#include "core/ConfigIni.h"
 #include "core/Connection.h"
+#include "core/FrmBackup.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
+#include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -144,15 +148,73 @@ TEST(BackupRestore, FindLooksInTheDataFoldersDadosAndReportsMissingTools)
     {
         TScriptedUser user;
         user.expectMessage(QStringLiteral("Neste Terminal não é possível fazer um Backup automático.\rO MySQL não está instalado."));
-        bool desligado = false;
+        TConfigIni::DeleteInstance();
+        TConfigIni::GetInstance().SetBackupAutomatico(true);
         TBackup b;
-        b.onFerramentasAusentes = [&] { desligado = true; };
         EXPECT_FALSE(b.Execute(true));
-        EXPECT_TRUE(desligado);
+        EXPECT_FALSE(TConfigIni::GetInstance().BackupAutomatico());   // written to the file at once
+        TConfigIni::DeleteInstance();
+        EXPECT_FALSE(TConfigIni::GetInstance().BackupAutomatico());
+        TConfigIni::DeleteInstance();
     }
     standIn(home.file(QStringLiteral("Dados/mysql/bin")), QStringLiteral("mysqldump"), QStringLiteral("/bin/true"));
     r = TMySQL::Find();
     EXPECT_FALSE(r.HasError);
     EXPECT_EQ(r.Value, home.file(QStringLiteral("Dados/mysql/bin/")));
     TMySQL::SetPastasProgramas({QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+}
+
+TEST(BackupRestoreWindows, BackupWindowStoresTheDateOnlyAfterASuccessfulDump)
+{
+    TTestHome home;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TcpLogin login(db);
+    TConexao conexao;
+    ASSERT_TRUE(conexao.open(login.params));
+    TfrmBackup w(&conexao);
+    w.show();
+    EXPECT_EQ(w.Lbd->text(), db.name());
+    EXPECT_EQ(w.lStatus->text(), QStringLiteral("Aguardando"));
+    {
+        TScriptedUser user;
+        user.expectFile(TScriptedUser::SaveFile, QString());   // cancelled
+        w.btnBackupClick();
+    }
+    EXPECT_EQ(w.lStatus->text(), QStringLiteral("Aguardando."));
+    EXPECT_EQ(TfrmBackup::UltimoBackup(conexao), QString());
+    {
+        TScriptedUser user;
+        user.expectFile(TScriptedUser::SaveFile, home.file(QStringLiteral("copias/loja")));
+        w.btnBackupClick();
+    }
+    EXPECT_EQ(w.lStatus->text(), QStringLiteral("Concluido!"));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("copias/loja.sql"))));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = 'BACKUP' AND chave = 'DATA'")),
+              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+TEST(BackupRestoreWindows, RestoreWindowReadsNameAndTimeFromTheFileName)
+{
+    struct Case { const char *arquivo; const char *base; const char *dataHora; };
+    const Case cases[] = {
+        {"/x/MAVOSERV3 20240531 143015.sql", "MAVOSERV3", "31/05/2024 14:30:15"},
+        {"/x/copia.sql", "copia.sql", "// ::"},
+        {"/x/LOJA 2024.sql", "LOJA", "ql/.s/2024 ::"},
+    };
+    for (const Case &c : cases) {
+        QString base, dataHora;
+        TfrmRestore::LerNomeArquivo(QString::fromUtf8(c.arquivo), base, dataHora);
+        EXPECT_EQ(base, QString::fromUtf8(c.base));
+        EXPECT_EQ(dataHora, QString::fromUtf8(c.dataHora)) << c.arquivo;
+    }
+    TTestHome home;
+    TfrmRestore w(nullptr);
+    TScriptedUser user;
+    user.expectFile(TScriptedUser::OpenFile, QStringLiteral("/x/MAVOSERV3 20240531 143015.sql"))
+        .expectMessage(QStringLiteral("Selecione um backup para restaurar."));
+    w.BitBtn1Click();
+    EXPECT_EQ(w.Lbd->text(), QStringLiteral("MAVOSERV3"));
+    EXPECT_EQ(w.LdtBkp->text(), QStringLiteral("31/05/2024 14:30:15"));
+    w.btnRestoreClick();   // the file does not exist
 }
