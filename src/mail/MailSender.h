@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The SMTP account the program sends with.
+struct TMailConta {
+    QString servidor;
+    int porta = 587;
+    QString usuario;
+    QString senha;
+    QString nomeRemetente;
+    QString emailRemetente;
+    // Extra trusted certificates (PEM); empty: the system's store. Verification is always on.
+    QString arquivoCA;
+    int tempoLimiteMs = 30000;
+};
+
+struct TMailMensagem {
+    QStringList para;
+    QString assunto;
+    QString corpo;   // plain text, UTF-8
+};
+
+// Sends over SMTP with libcurl: STARTTLS whenever the server offers it (port 465: TLS from the
+// start), the server's certificate verified, AUTH with the account, a time-out.
+class TMailSender {
+public:
+    // Blocking; for a worker thread.
+    static bool Enviar(const TMailConta &conta, const TMailMensagem &msg, QString &erro);
+    // Runs Enviar on a worker thread while the calling (GUI) thread keeps handling its events.
+    static bool EnviarSemTravar(const TMailConta &conta, const TMailMensagem &msg, QString &erro);
+    // The message as sent: headers and body (CRLF lines, dot-stuffing is left to libcurl).
+    static QByteArray Montar(const TMailConta &conta, const TMailMensagem &msg);
+};
