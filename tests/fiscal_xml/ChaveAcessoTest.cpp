@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -276,4 +277,28 @@ TEST(ValidacaoFiscal, NumerosDeImportacaoEExportacaoPeloAnoDoRelogio)
         TRelogio relogio(c.ano);
         EXPECT_EQ(c.f(), c.esperado) << c.nome;
     }
+}
+
+// No check raises or crashes on empty, very long or non-ASCII input.
+TEST(ValidacaoFiscal, EntradasHostisNuncaFalham)
+{
+    const QString entradas[] = {QString(), "   ", QString(10000, '9'), QString(5000, 'x'), QString::fromUtf8("çãõ€😀"),
+                                "-1", "NFe", QString::fromUtf8("３５")};
+    for (const QString &s : entradas) {
+        EXPECT_NO_THROW({
+            ValidarChaveAcesso(s); ModeloDaChave(s); CodigoUFDaChave(s); CNPJDaChave(s); SerieDaChave(s);
+            CodigoNumericoDaChave(s); TipoEmissaoDaChave(s); DigitoDaChave(s); FormatarChaveAcesso(s);
+            CalcularDigitoChaveAcesso(s); ValidarCNPJ(s); ValidarCPF(s); ValidarCNPJouCPF(s); ValidarIE(s, "SP");
+            ValidarIE("123", s); ValidarGTIN(s); ValidarPrefixoGTIN(s); ValidarNumerico(s); ValidarAAMM(s);
+            ValidarISUF(s); ValidarNumeroDIComDigito(s); ValidarNumeroDIAno(s); ValidarNumeroRE(s);
+            ValidarNumeroDrawback(s); ValidarNumeroRECOPI(s); ValidarCodigoNVE(s); ValidarSiglaUF(s); CodigoDaUF(s);
+        }) << s.left(20).toStdString();
+    }
+    for (int n : {INT_MIN, -1, 0, 99999999, INT_MAX}) {
+        EXPECT_NO_THROW({
+            ValidarCodigoMunicipio(n); ValidarCodigoPais(n); ValidarItemListaServico(n); UFDoCodigo(n);
+            ValidarCodigoUF(n);
+        });
+    }
+    EXPECT_FALSE(ValidarNumerico(QString::fromUtf8("３５")));   // full-width digits are not digits here
 }
