@@ -6,7 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Clock.h"
+
 namespace nfeteste {
+
+// The identifier checks that look at the current year see 15 March 2024, when the corpus notes
+// were issued.
+class TRelogioFixo {
+public:
+    TRelogioFixo() : m_relogio(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC)) { Clock::install(&m_relogio); }
+    ~TRelogioFixo() { Clock::install(nullptr); }
+
+private:
+    TManualClock m_relogio;
+};
 
 // A complete 4.00 note of the given model (55 or 65) with one goods item, ICMS00, PIS and
 // COFINS, totals and one cash payment; every identifier passes its check.
