@@ -2,7 +2,9 @@
 #include "PrinterTestSupport.h"
 #include "StandinClient.h"
 #include "core/Clock.h"
+#include "core/DeviceWait.h"
 #include "printers/FxDevice.h"
+#include "printers/FxPosPrinter.h"
 #include "printers/FxEscPosHookElginDLL.h"
 #include "printers/FxEscPosHookEpsonDLL.h"
 
@@ -371,6 +373,83 @@ TEST(Standin, HandWrittenEpsonFileDecodes)
     EXPECT_TRUE(evs[8].value("partial").toBool());
     EXPECT_FALSE(evs[9].value("partial").toBool());
     EXPECT_EQ(evs[10].value("hex").toString(), "1F");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Device, DroppedConnectionAndSlowReader)
+{
+    ClockScope clock;
+    TStandinPrinterProcess p(standinProgram(), "epson");
+    ASSERT_TRUE(p.started());
+    // A slow reader still gets every byte.
+    ASSERT_TRUE(p.comando("slow"));
+    QByteArray grande;
+    for (int i = 0; i < 200; ++i) grande += "linha " + QByteArray::number(i) + "\n";
+    {
+        TFxDevice d;
+        d.setPorta(p.porta());
+        d.Ativar();
+        d.EnviaString(grande);
+        d.Desativar();
+    }
+    ASSERT_TRUE(p.comando("fast"));
+    p.sync();
+    EXPECT_EQ(p.capture(), grande);
+    EXPECT_EQ(p.events("line").size(), 200);
+    // A printer that drops the connection: the next send fails, it is never taken as printed.
+    ASSERT_TRUE(p.comando("drop 3"));
+    TFxDevice d;
+    d.setPorta(p.porta());
+    d.Ativar();
+    d.EnviaString("ABCDEF");
+    EXPECT_TRUE(d.LeString(200, 1).isEmpty());
+    EXPECT_EQ(erroDeDevice([&] { for (int i = 0; i < 50; ++i) d.EnviaString(QByteArray(64, 'x')); }),
+              "Conexão perdida com a impressora na porta " + p.porta());
+}
+
+TEST(Device, WaitsAreMarkedForTheKeepAliveTimers)
+{
+    ClockScope clock;
+    QList<bool> marcado;
+    clock.clock.onAdvance = [&](int) { marcado << DeviceWait::active(); };
+    TStandinPrinterProcess p(standinProgram(), "epson", "tcp", {"--state", "silent"});
+    ASSERT_TRUE(p.started());
+    TFxDevice d;
+    d.setPorta(p.porta());
+    d.Ativar();
+    d.LeString(100, 1);
+    DeviceWait::sleep(30);
+    ASSERT_FALSE(marcado.isEmpty());
+    EXPECT_FALSE(marcado.contains(false));
+    EXPECT_FALSE(DeviceWait::active());
+}
+
+TEST(Hook, ElginLibraryReachesTheStandinPrinter)
+{
+    ClockScope clock;
+    TStandinPrinterProcess p(standinProgram(), "epson", "tcp", {"--state", "paper_out"});
+    ASSERT_TRUE(p.started());
+    HookEnv env(true, false);
+    qputenv("MAVO_STANDIN_PRINTER", p.porta().mid(4).toLatin1());
+    TFxPosPrinter pos;
+    pos.setPorta("DLL:ELGIN");
+    pos.Ativar();
+    EXPECT_EQ(pos.Hook()->BrandName(), "ELGIN");
+    EXPECT_TRUE(pos.LerStatusImpressora().has(stSemPapel));
+    ASSERT_TRUE(p.setState("ok"));
+    pos.Imprimir("via biblioteca\n");
+    pos.Desativar();
+    p.sync();
+    ASSERT_EQ(p.events("line").size(), 1);
+    EXPECT_EQ(p.events("line")[0].value("text").toString(), "via biblioteca");
+    // Registering a class twice keeps one entry.
+    const int n = int(PrinterHooks().size());
+    RegisterPrinterHook(PrinterHooks().first());
+    EXPECT_EQ(PrinterHooks().size(), n);
+    EXPECT_EQ(PrinterHooks().first().brand, "ELGIN");
 }
 
 } // namespace
