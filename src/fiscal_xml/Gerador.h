@@ -21,6 +21,9 @@ public:
 };
 
 // Writes a fiscal XML text one element at a time and checks every field as it goes.
+// Decimal fields are formatted from the value's exact digits (money from its scaled integer, a
+// real number from its shortest round-trip text), rounded half away from zero, never through a
+// locale. A whole value written without decimals (SuprimirDecimais) raises no decimals alert.
 // Content problems never raise: each becomes one line of ListaDeAlertas.
 // The writer never clears its outputs itself; a document writer clears ArquivoFormatoXML,
 // ArquivoFormatoTXT and ListaDeAlertas before each document.
