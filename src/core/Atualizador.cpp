@@ -5,6 +5,7 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/DbHelpers.h"
 #include "core/FileUtils.h"
 #include "core/MachineId.h"
 #include "core/Mensagens.h"
@@ -140,6 +141,8 @@ bool TDownload::Execute()
     return out.commit();
 }
 
+TAtualizador::TAtualizador(TConexao &conexao) : TAtualizador() { Conector = &conexao; }
+
 TAtualizador::TAtualizador()
 {
     fArquivo = AppPaths::tempDir() + QStringLiteral("/Atualizador") + QString::fromLatin1(BuildInfo::COD) +
@@ -209,33 +212,43 @@ QString TAtualizador::Post(const QString &url, const QString &campo, const QStri
     return {};
 }
 
+QString TAtualizador::serialAtual(bool *haLinha)
+{
+    QSqlQuery q(Conector->database());
+    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) throw EMavoError(q.lastError().text());
+    *haLinha = q.next();
+    return *haLinha ? q.value(0).toString() : QString();
+}
+
 bool TAtualizador::ChecaPermissaoConexao()
 {
-    if (!Conector) return true;
-    QSqlQuery q(Conector->database());
-    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) return true;
-    if (!q.next()) return true;
-    return q.value(0).toString() == GetSerialMaquina();
+    try {
+        bool haLinha = false;
+        const QString serial = serialAtual(&haLinha);
+        if (!haLinha) return true;
+        return serial == GetSerialMaquina();
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 void TAtualizador::BloquearBanco()
 {
-    QSqlQuery q(Conector->database());
-    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) throw EMavoError(q.lastError().text());
-    if (q.next()) return;
-    q.prepare(QStringLiteral("INSERT INTO block SET serial = ?"));
-    q.addBindValue(GetSerialMaquina());
-    if (!q.exec()) throw EMavoError(q.lastError().text());
-    Conector->Commit();
+    bool haLinha = false;
+    serialAtual(&haLinha);
+    if (haLinha) return;
+    ExecutarSQL(*Conector, QStringLiteral("INSERT INTO block SET serial = ?"), {GetSerialMaquina()}, false);
+    if (!Conector->Commit()) throw EMavoError(Conector->lastErrorText());
 }
 
 void TAtualizador::LiberaConexoes()
 {
     if (!Conector) return;
-    QSqlQuery q(Conector->database());
-    if (!q.exec(QStringLiteral("SELECT serial FROM block")) || !q.next()) return;
-    if (q.value(0).toString() != GetSerialMaquina()) return;
-    if (q.exec(QStringLiteral("DELETE FROM block"))) Conector->Commit();
+    bool haLinha = false;
+    const QString serial = serialAtual(&haLinha);
+    if (!haLinha || serial != GetSerialMaquina()) return;
+    ExecutarSQL(*Conector, QStringLiteral("DELETE FROM block"), false);
+    if (!Conector->Commit()) throw EMavoError(Conector->lastErrorText());
 }
 
 void TAtualizador::DerrubarConexoes()
@@ -354,7 +367,10 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
         cfg.SetUltChecAtualizacao(Clock::today());
         return r;
     } catch (const std::exception &e) {
-        LiberaConexoes();
+        try {
+            LiberaConexoes();
+        } catch (const std::exception &) {
+        }
         const auto *m = dynamic_cast<const EMavoError *>(&e);
         throw EMavoError(QStringLiteral("TAtualizador.Execute: \r") + (m ? m->message() : QString::fromUtf8(e.what())));
     }

@@ -30,6 +30,7 @@ public:
 class TAtualizador {
 public:
     TAtualizador();
+    explicit TAtualizador(TConexao &conexao);
 
     TConexao *Conector = nullptr;
     int VersaoBD = 0;
@@ -38,9 +39,12 @@ public:
 
     TRetornoAtualizacao Execute(TTipoAtualizador tipo);
 
-    // The update lock (table `block`): may this machine connect; take it; remove this machine's.
+    // The update lock (table `block`, the machine id of the station updating the database).
+    // True when nobody holds it or this machine does; any error counts as free.
     bool ChecaPermissaoConexao();
+    // Takes the lock when nobody holds it, and commits.
     void BloquearBanco();
+    // Removes this machine's lock (only its own) and commits.
     void LiberaConexoes();
     // Kills every other connection of the server (not our own, not the server's threads).
     void DerrubarConexoes();
@@ -64,6 +68,7 @@ public:
     int TimeoutHttpMs = 30000;
 
 private:
+    QString serialAtual(bool *haLinha);
     QString Post(const QString &url, const QString &campo, const QString &valor);
     void IniciarInstalador();
 
