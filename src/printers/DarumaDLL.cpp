@@ -1,6 +1,7 @@
 #include "printers/DarumaDLL.h"
 
 #include "core/AppPaths.h"
+#include "core/PlatformSettings.h"
 #include "core/ClassErrors.h"
 #include "core/Mensagens.h"
 #include "printers/CodePageText.h"
@@ -25,7 +26,7 @@ QString TDarumaDLL::ArquivoConfiguracao() { return AppPaths::file(QStringLiteral
 
 QString TDarumaDLL::ArquivoBiblioteca()
 {
-    return g_arquivoBiblioteca.isEmpty() ? AppPaths::file(QStringLiteral("libDarumaFrameWork.so")) : g_arquivoBiblioteca;
+    return g_arquivoBiblioteca.isEmpty() ? PlatformSettings::libraryFile(QStringLiteral("BibliotecaDaruma"), QStringLiteral("libDarumaFrameWork.so")) : g_arquivoBiblioteca;
 }
 void TDarumaDLL::setArquivoBiblioteca(const QString &arquivo) { g_arquivoBiblioteca = arquivo; }
 

@@ -1,6 +1,7 @@
 #include "printers/FxEscPosHookElginDLL.h"
 
 #include "core/AppPaths.h"
+#include "core/PlatformSettings.h"
 
 #include <QFileInfo>
 
@@ -10,7 +11,7 @@ QString g_arquivo;
 
 QString TElginUSBPrinter::ArquivoBiblioteca()
 {
-    return g_arquivo.isEmpty() ? AppPaths::file(QStringLiteral("libHprtPrinter.so")) : g_arquivo;
+    return g_arquivo.isEmpty() ? PlatformSettings::libraryFile(QStringLiteral("BibliotecaElginUSB"), QStringLiteral("libHprtPrinter.so")) : g_arquivo;
 }
 void TElginUSBPrinter::setArquivoBiblioteca(const QString &arquivo) { g_arquivo = arquivo; }
 bool TElginUSBPrinter::CanInitilize() { return QFileInfo::exists(ArquivoBiblioteca()); }

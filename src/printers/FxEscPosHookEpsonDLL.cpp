@@ -1,6 +1,7 @@
 #include "printers/FxEscPosHookEpsonDLL.h"
 
 #include "core/AppPaths.h"
+#include "core/PlatformSettings.h"
 
 #include <QFileInfo>
 
@@ -10,7 +11,7 @@ QString g_arquivo;
 
 QString TEpsonUSBPrinter::ArquivoBiblioteca()
 {
-    return g_arquivo.isEmpty() ? AppPaths::file(QStringLiteral("libInterfaceEpsonNF.so")) : g_arquivo;
+    return g_arquivo.isEmpty() ? PlatformSettings::libraryFile(QStringLiteral("BibliotecaEpsonUSB"), QStringLiteral("libInterfaceEpsonNF.so")) : g_arquivo;
 }
 void TEpsonUSBPrinter::setArquivoBiblioteca(const QString &arquivo) { g_arquivo = arquivo; }
 bool TEpsonUSBPrinter::CanInitilize() { return QFileInfo::exists(ArquivoBiblioteca()); }

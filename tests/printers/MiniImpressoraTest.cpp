@@ -1,5 +1,7 @@
 #include "PrinterFixture.h"
 #include "printers/DarumaDLL.h"
+#include "printers/FxEscPosHookElginDLL.h"
+#include "printers/FxEscPosHookEpsonDLL.h"
 #include "printers/MiniImpressoraFactory.h"
 #include "printers/Spooler.h"
 #include "printers/SpoolerProvider.h"
@@ -115,8 +117,12 @@ TEST_F(MiniImpressoraTest, FactoryKinds)
         EXPECT_EQ(d->Spooler(), r.spooler) << r.fabricante;
         EXPECT_EQ(d->GetFxPosPrinter(), nullptr) << r.fabricante;
         EXPECT_FALSE(d->LinhaALinha());
-        if (r.fabricante == 6) EXPECT_NE(dynamic_cast<TElginSpooler *>(d.get()), nullptr);
-        if (r.fabricante == 0) EXPECT_NE(dynamic_cast<TDarumaDLL *>(d.get()), nullptr);
+        if (r.fabricante == 6) {
+            EXPECT_NE(dynamic_cast<TElginSpooler *>(d.get()), nullptr);
+        }
+        if (r.fabricante == 0) {
+            EXPECT_NE(dynamic_cast<TDarumaDLL *>(d.get()), nullptr);
+        }
     }
 }
 
@@ -331,6 +337,26 @@ TEST_F(MiniImpressoraTest, SpoolerThatCannotStartRaises)
     s.AddTexto("x", nullptr);
     EXPECT_EQ(erroDe([&] { s.Imprimir(true); }), "Não foi possível iniciar a impressão na impressora \"Laser\".");
     EXPECT_TRUE(s.Buffer().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MiniImpressoraTest, LibraryFileNamesComeFromThePlatformSettings)
+{
+    xmlDaruma();
+    instalar("DarumaFrameWork", "outra-daruma.so");
+    instalar("InterfaceEpsonNF", "libInterfaceEpsonNF.so");
+    writeFile(home.file("plataforma.ini"), "[Plataforma]\nBibliotecaDaruma=outra-daruma.so\nBibliotecaEpsonUSB=/nao/existe.so\n");
+    EXPECT_EQ(TDarumaDLL::ArquivoBiblioteca(), home.file("outra-daruma.so"));
+    mini().SetFabricante(impDarumaDLL);
+    mini().SetPorta("COM2");
+    EXPECT_TRUE(TMiniImpressoraFactory::GetAMiniImpressora());
+    EXPECT_FALSE(TEpsonUSBPrinter::CanInitilize());
+    QFile::remove(home.file("plataforma.ini"));
+    EXPECT_TRUE(TEpsonUSBPrinter::CanInitilize());
+    EXPECT_EQ(TElginUSBPrinter::ArquivoBiblioteca(), home.file("libHprtPrinter.so"));
 }
 
 } // namespace
