@@ -63,8 +63,9 @@ void icms(TDetCollectionItem &d, TfisCSTIcms cst)
     c = TICMS();
     c.CST = cst;
     c.orig = oeNacional;
-    c.modBC = dbiValorOperacao;
+    c.modBC = dbiNenhum;   // only the groups with their own ICMS write modBC
     auto proprio = [&] {
+        c.modBC = dbiValorOperacao;
         c.vBC = base;
         c.pICMS = C("18");
         c.vICMS = (base * C("0.18")).roundedHalfEven(2);
@@ -98,6 +99,8 @@ void csosn(TDetCollectionItem &d, TfisCSOSNIcms cs)
     const Currency base = c.vBC;
     c = TICMS();
     c.CSOSN = cs;
+    c.CST = cstVazio;   // a Simples Nacional group carries no CST
+    c.modBC = dbiNenhum;
     c.orig = oeNacional;
     auto st = [&] {
         c.modBCST = dbisMargemValorAgregado;
@@ -279,6 +282,8 @@ std::vector<TNotaCorpus> montar400()
                      a.Imposto.IPI.pIPI = C("10");
                      a.Imposto.IPI.vIPI = C("100");
                      a.Imposto.PIS.CST = pis03;
+                     a.Imposto.PIS.vBC = Currency();   // the quantity form has no base nor rate
+                     a.Imposto.PIS.pPIS = Currency();
                      a.Imposto.PIS.qBCProd = C("1");
                      a.Imposto.PIS.vAliqProd = C("2.1");
                      a.Imposto.PIS.vPIS = C("2.1");
