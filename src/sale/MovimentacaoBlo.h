@@ -1,0 +1,66 @@
+#pragma once
+#include "core/ReturnRecords.h"
+#include "sale/MovimentacaoDto.h"
+
+#include <QString>
+#include <memory>
+
+class TConexao;
+class TVendaDto;
+
+// The company data the fiscal numbering needs (filled by the application at start-up).
+struct TEmpresaFiscal {
+    QString CodCidade;  // municipality code; its first two digits are the state code
+    QString CNPJ;
+    int Ambiente = 2;   // 1 production, 2 homologation
+    int CRT = 0;        // tax regime; 1 = simples nacional
+};
+
+// The business object of a stock and fiscal movement: builds it from a sale, saves it with
+// its numbering range, number and access key, reads it back, marks it issued and cancels it.
+// Nothing here commits: the caller commits or rolls back.
+//
+// Numbering is serialised per range: the range row is read with a locking read in the
+// caller's transaction and stays locked until the caller commits or rolls back; a station
+// that waits longer than the session's lock-wait time-out gets "Numeração de <código> em uso
+// por outro caixa. Tente novamente." and must roll back.
+class TMovimentacaoBlo {
+public:
+    explicit TMovimentacaoBlo(TConexao *conector);
+    TMovimentacaoBlo(TConexao *conector, TVendaDto *dtoVenda, TTipoNota Tipo);
+
+    static void SetEmpresa(const TEmpresaFiscal &empresa);
+    static TEmpresaFiscal Empresa();
+    // The logged-in operator's id as the application core holds it (text).
+    static void SetOperadorLogado(const QString &idOperador);
+
+    TMovimentacao &Registro() const { return *dtoMovi; }
+    int Tipo() const { return IndiceTipoNota(dtoMovi->TpNota); }
+    void SetTipo(TTipoNota t) { dtoMovi->TpNota = CodigoTipoNota(t); }
+    int Modo() const { return IndiceModoMov(dtoMovi->ModoMov); }
+    void SetModo(TModoMov m) { dtoMovi->ModoMov = LetraModoMov(m); }
+
+    void Clear() { dtoMovi->Clear(); }
+    TReturnBoolean SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo);
+    TReturnInteger AddItem(std::unique_ptr<TItemMovimentacaoDto> item);
+    void CalcularTotais();
+    void SetFinNFe(int v) { dtoMovi->FinNfe = v; }
+
+    TReturnBoolean Gravar();
+
+    void Finalizar(qint64 IdMovimentacao);
+    void Cancelar();
+    TReturnInt64 Cancelar(const QString &Chave, int COO);
+    void SalvarXML(qint64 IdMovimentacao, const QString &XML);
+    TReturnBoolean CanInsertInvoice();
+    TMovimentacao &Select(qint64 id);
+    void SetRegistro(std::unique_ptr<TMovimentacao> Value);
+
+private:
+    void gerarNumeracao();
+    QString gerarChave(int modelo, int idServ) const;
+    int idServ() const;
+
+    TConexao *fConector;
+    std::unique_ptr<TMovimentacao> dtoMovi;
+};
