@@ -16,38 +16,6 @@
 using namespace SqlValues;
 
 namespace {
-using Coluna = std::pair<QString, QVariant>;
-using Colunas = std::vector<Coluna>;
-
-QString setLines(const Colunas &cols)
-{
-    QStringList l;
-    bool first = true;
-    for (const auto &[name, v] : cols) {
-        Q_UNUSED(v);
-        l << (first ? QStringLiteral("  ") : QStringLiteral("  ,")) + name + QStringLiteral(" = :") + name;
-        first = false;
-    }
-    return l.join(QLatin1Char('\n'));
-}
-
-// Binds every column of the statement, NULLs included, so nothing of an earlier statement stays.
-void bindAll(QSqlQuery &q, const Colunas &cols)
-{
-    for (const auto &[name, v] : cols) q.bindValue(QLatin1Char(':') + name, v);
-}
-
-qint64 nextKey(QSqlQuery &q, const QString &tabela)
-{
-    prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
-    q.bindValue(QStringLiteral(":tabela"), tabela);
-    exec(q);
-    if (!q.next()) return -1;
-    bool ok = false;
-    const qint64 id = q.value(0).toString().toLongLong(&ok);
-    return ok ? id : -1;
-}
-
 Colunas colunasVenda(const TVendaDto &r)
 {
     const bool comCliente = r.Cliente && r.Cliente->Idpessoa() > 0;

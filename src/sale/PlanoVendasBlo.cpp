@@ -72,24 +72,22 @@ void TplanoVendasBlo::Gravar()
         exec(q);
         r.IdPlanoVenda = q.next() ? integer(q, "id") : 0;
 
-        prepare(q, QStringLiteral("INSERT INTO plano_vendas\nSET\n  idPlanoVenda = :idPlanoVenda\n"
-                                  "  ,nome = :nome\n  ,ativo = :ativo\n  ,entradaMin = :entradaMin\n"
-                                  "  ,descontoMax = :descontoMax\n  ,acrescimoMax = :acrescimoMax\n"
-                                  "  ,juros = :juros\n  ,comissao = :comissao\n  ,intervalo = :intervalo\n"
-                                  "  ,codTipoPgEnt = :codTipoPgEnt\n  ,codTipoPgPar = :codTipoPgPar\n"
-                                  "  ,baixarEntrada = :baixarEntrada"));
-        q.bindValue(QStringLiteral(":idPlanoVenda"), r.IdPlanoVenda);
-        q.bindValue(QStringLiteral(":nome"), r.Nome);
-        q.bindValue(QStringLiteral(":ativo"), r.Ativo);
-        q.bindValue(QStringLiteral(":entradaMin"), money(r.EntradaMin));
-        q.bindValue(QStringLiteral(":descontoMax"), money(r.DescontoMax));
-        q.bindValue(QStringLiteral(":acrescimoMax"), money(r.AcrescimoMax));
-        q.bindValue(QStringLiteral(":juros"), money(r.Juros));
-        q.bindValue(QStringLiteral(":comissao"), money(r.Comissao));
-        q.bindValue(QStringLiteral(":intervalo"), r.Intervalo);
-        q.bindValue(QStringLiteral(":codTipoPgEnt"), r.CodTipoPgEnt);
-        q.bindValue(QStringLiteral(":codTipoPgPar"), r.CodTipoPgPar);
-        q.bindValue(QStringLiteral(":baixarEntrada"), r.BaixarEntrada);
+        const Colunas cols = {
+            {QStringLiteral("idPlanoVenda"), QVariant(qint64(r.IdPlanoVenda))},
+            {QStringLiteral("nome"), r.Nome},
+            {QStringLiteral("ativo"), r.Ativo},
+            {QStringLiteral("entradaMin"), money(r.EntradaMin)},
+            {QStringLiteral("descontoMax"), money(r.DescontoMax)},
+            {QStringLiteral("acrescimoMax"), money(r.AcrescimoMax)},
+            {QStringLiteral("juros"), money(r.Juros)},
+            {QStringLiteral("comissao"), money(r.Comissao)},
+            {QStringLiteral("intervalo"), r.Intervalo},
+            {QStringLiteral("codTipoPgEnt"), r.CodTipoPgEnt},
+            {QStringLiteral("codTipoPgPar"), r.CodTipoPgPar},
+            {QStringLiteral("baixarEntrada"), r.BaixarEntrada},
+        };
+        prepare(q, QStringLiteral("INSERT INTO plano_vendas\nSET\n") + setLines(cols));
+        bindAll(q, cols);
         exec(q);
     } catch (const EMavoError &e) {
         r.IdPlanoVenda = 0;

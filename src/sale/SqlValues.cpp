@@ -87,12 +87,47 @@ QVariant nullText()
 
 QVariant date(const QDate &d)
 {
-    return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(QMetaType(QMetaType::QString));
+    return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : nullInt();
 }
 
 QVariant time(const QTime &t)
 {
-    return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : QVariant(QMetaType(QMetaType::QString));
+    return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss"))) : nullInt();
+}
+
+QString setLines(const Colunas &cols)
+{
+    QString s;
+    bool first = true;
+    for (const auto &c : cols) {
+        if (!first) s += QLatin1Char('\n');
+        s += (first ? QStringLiteral("  ") : QStringLiteral("  ,")) + c.first + QStringLiteral(" = :") + c.first;
+        first = false;
+    }
+    return s;
+}
+
+QVariant bindable(const QVariant &v)
+{
+    // An empty text is written as an empty text, never as NULL.
+    if (v.typeId() == QMetaType::QString && !v.isNull() && v.toString().isNull()) return QVariant(QStringLiteral(""));
+    return v;
+}
+
+void bindAll(QSqlQuery &q, const Colunas &cols)
+{
+    for (const auto &c : cols) q.bindValue(QLatin1Char(':') + c.first, bindable(c.second));
+}
+
+qint64 nextKey(QSqlQuery &q, const QString &tabela)
+{
+    prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
+    q.bindValue(QStringLiteral(":tabela"), tabela);
+    exec(q);
+    if (!q.next()) return -1;
+    bool ok = false;
+    const qint64 id = q.value(0).toString().toLongLong(&ok);
+    return ok ? id : -1;
 }
 
 void exec(QSqlQuery &q)

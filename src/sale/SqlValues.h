@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <utility>
+#include <vector>
 
 // Reading and binding the shared database's values the way the sale records keep them:
 // NULL reads as empty or 0; money kept in floating-point columns reads as the nearest
@@ -25,9 +27,21 @@ QDateTime dateTime(const QSqlQuery &q, const char *col);
 // NULL of the right type when asked.
 QVariant money(Currency c);
 QVariant nullInt();
-QVariant nullText();
+QVariant nullText();    // a text NULL (bindable keeps it NULL)
 QVariant date(const QDate &d);     // invalid date: NULL
 QVariant time(const QTime &t);     // invalid time: NULL
+
+// Column lists of the INSERT ... SET / UPDATE ... SET statements: "  col = :col", then
+// "  ,col = :col" per further column, each bound from the parameter of the same name.
+using Coluna = std::pair<QString, QVariant>;
+using Colunas = std::vector<Coluna>;
+QString setLines(const Colunas &cols);
+// A value ready to bind: an empty text stays an empty text (not NULL).
+QVariant bindable(const QVariant &v);
+// Binds every column, NULLs included, so no value of an earlier statement stays.
+void bindAll(QSqlQuery &q, const Colunas &cols);
+// The next key of a table from the database's key function; -1 when it gives no number.
+qint64 nextKey(QSqlQuery &q, const QString &tabela);
 
 // Runs a prepared statement, raising EMavoError with the server's text when it fails.
 void exec(QSqlQuery &q);
