@@ -33,6 +33,43 @@ QString erroTempo(const QString &porta)
     return QStringLiteral("Tempo esgotado aguardando a impressora na porta %1").arg(porta);
 }
 
+QString motivoErrno(int e)
+{
+    switch (e) {
+    case ENOENT: return QStringLiteral("dispositivo ou arquivo não encontrado");
+    case EACCES:
+    case EPERM: return QStringLiteral("permissão negada");
+    case EBUSY: return QStringLiteral("dispositivo ocupado");
+    case ENODEV:
+    case ENXIO: return QStringLiteral("dispositivo não conectado");
+    case EIO: return QStringLiteral("erro de entrada e saída");
+    default: return QString::fromLocal8Bit(std::strerror(e));
+    }
+}
+
+QString motivoSerial(QSerialPort::SerialPortError e, const QString &texto)
+{
+    switch (e) {
+    case QSerialPort::DeviceNotFoundError: return QStringLiteral("dispositivo não encontrado");
+    case QSerialPort::PermissionError: return QStringLiteral("permissão negada ou porta em uso");
+    case QSerialPort::OpenError: return QStringLiteral("a porta já está aberta");
+    case QSerialPort::ResourceError: return QStringLiteral("dispositivo desconectado");
+    default: return texto;
+    }
+}
+
+QString motivoSocket(QAbstractSocket::SocketError e, const QString &texto)
+{
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("conexão recusada");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("conexão encerrada pela impressora");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("endereço não encontrado");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("tempo de conexão esgotado");
+    case QAbstractSocket::NetworkError: return QStringLiteral("erro de rede");
+    default: return texto;
+    }
+}
+
 // One step of a wait: lets the windows paint, and moves a test clock that a real wait did not move.
 void passoEspera(qint64 antes, int passoMs)
 {
@@ -80,7 +117,8 @@ public:
             else if (k == "STOP") stop = v;
             else if (k == "HANDSHAKE") hs = v;
         }
-        if (!m_porta.open(QIODevice::ReadWrite)) throw EPosPrinterException(erroAbrir(m_nome, m_porta.errorString()));
+        if (!m_porta.open(QIODevice::ReadWrite))
+            throw EPosPrinterException(erroAbrir(m_nome, motivoSerial(m_porta.error(), m_porta.errorString())));
         m_porta.setBaudRate(baud > 0 ? baud : 9600);
         m_porta.setDataBits(data == 5 ? QSerialPort::Data5 : data == 6 ? QSerialPort::Data6 : data == 7 ? QSerialPort::Data7 : QSerialPort::Data8);
         m_porta.setParity(parity.startsWith('E') ? QSerialPort::EvenParity
@@ -117,7 +155,8 @@ public:
                 }
             }
             if (m_porta.write(data.mid(pos, bloco)) < 0)
-                throw EPosPrinterException(QStringLiteral("Erro ao enviar para a porta %1: %2").arg(m_nome, m_porta.errorString()));
+                throw EPosPrinterException(QStringLiteral("Erro ao enviar para a porta %1: %2")
+                                               .arg(m_nome, motivoSerial(m_porta.error(), m_porta.errorString())));
             while (m_porta.bytesToWrite() > 0) {
                 if (Clock::elapsedMs() - inicio >= m_tEscrita) throw EPosPrinterException(erroTempo(m_nome));
                 DeviceWait::pump();
@@ -157,7 +196,7 @@ public:
         const qint64 inicio = Clock::elapsedMs();
         while (m_sock.state() != QAbstractSocket::ConnectedState) {
             if (m_sock.state() == QAbstractSocket::UnconnectedState)
-                throw EPosPrinterException(erroAbrir(m_nome, m_sock.errorString()));
+                throw EPosPrinterException(erroAbrir(m_nome, motivoSocket(m_sock.error(), m_sock.errorString())));
             if (Clock::elapsedMs() - inicio >= m_tConexao) {
                 m_sock.abort();
                 throw EPosPrinterException(erroAbrir(m_nome, QStringLiteral("tempo de conexão esgotado")));
@@ -215,7 +254,7 @@ public:
     void abrir() override
     {
         m_fd = ::open(QFile::encodeName(m_caminho).constData(), (m_leitura ? O_RDWR : O_WRONLY) | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0) throw EPosPrinterException(erroAbrir(m_nome, QString::fromLocal8Bit(std::strerror(errno))));
+        if (m_fd < 0) throw EPosPrinterException(erroAbrir(m_nome, motivoErrno(errno)));
     }
     void fechar() override
     {
@@ -232,7 +271,7 @@ public:
             if (n > 0) { pos += n; continue; }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 throw EPosPrinterException(QStringLiteral("Erro ao enviar para a porta %1: %2")
-                                               .arg(m_nome, QString::fromLocal8Bit(std::strerror(errno))));
+                                               .arg(m_nome, motivoErrno(errno)));
             if (Clock::elapsedMs() - inicio >= m_tEscrita) throw EPosPrinterException(erroTempo(m_nome));
             DeviceWait::pump();
             const qint64 antes = Clock::elapsedMs();
@@ -269,14 +308,14 @@ public:
     void abrir() override
     {
         if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw EPosPrinterException(erroAbrir(m_nome, m_arquivo.errorString()));
+            throw EPosPrinterException(erroAbrir(m_nome, QStringLiteral("não foi possível criar o arquivo")));
     }
     void fechar() override { m_arquivo.close(); }
     bool aberto() const override { return m_arquivo.isOpen(); }
     void escrever(const QByteArray &data) override
     {
         if (m_arquivo.write(data) != data.size() || !m_arquivo.flush())
-            throw EPosPrinterException(QStringLiteral("Erro ao gravar na porta %1: %2").arg(m_nome, m_arquivo.errorString()));
+            throw EPosPrinterException(QStringLiteral("Erro ao gravar na porta %1: não foi possível gravar no arquivo").arg(m_nome));
     }
     QByteArray lerDisponivel(int) override { return {}; }
     void limparEntrada() override {}

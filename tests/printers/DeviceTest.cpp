@@ -112,19 +112,21 @@ TEST(Device, PortErrorsNameThePort)
         ASSERT_TRUE(p.comando("refuse"));
         TFxDevice d;
         d.setPorta(p.porta());
-        EXPECT_TRUE(erroDeDevice([&] { d.Ativar(); }).startsWith("Não foi possível abrir a porta " + p.porta() + ": "));
+        EXPECT_EQ(erroDeDevice([&] { d.Ativar(); }), "Não foi possível abrir a porta " + p.porta() + ": conexão recusada");
     }
     struct Row { QString porta; QString inicio; };
     const std::vector<Row> rows = {
         {"COM0", "Não foi possível abrir a porta COM0: nome de porta desconhecido"},
-        {"FILE:" + home.file("nao/existe/cupom.prn"), "Não foi possível abrir a porta FILE:" + home.file("nao/existe/cupom.prn") + ": "},
-        {"USB:" + home.file("lp9"), "Não foi possível abrir a porta USB:" + home.file("lp9") + ": "},
+        {"FILE:" + home.file("nao/existe/cupom.prn"),
+         "Não foi possível abrir a porta FILE:" + home.file("nao/existe/cupom.prn") + ": não foi possível criar o arquivo"},
+        {"USB:" + home.file("lp9"), "Não foi possível abrir a porta USB:" + home.file("lp9") + ": dispositivo ou arquivo não encontrado"},
+        {home.file("ttyNada").prepend("SERIAL:"), "Não foi possível abrir a porta SERIAL:" + home.file("ttyNada") + ": dispositivo não encontrado"},
         {"TCP:127.0.0.1:99999", "Não foi possível abrir a porta TCP:127.0.0.1:99999: porta de rede inválida"},
     };
     for (const Row &r : rows) {
         TFxDevice d;
         d.setPorta(r.porta);
-        EXPECT_TRUE(erroDeDevice([&] { d.Ativar(); }).startsWith(r.inicio)) << r.porta.toStdString();
+        EXPECT_EQ(erroDeDevice([&] { d.Ativar(); }).toStdString(), r.inicio.toStdString()) << r.porta.toStdString();
     }
     TFxDevice fechado;
     fechado.setPorta("TCP:127.0.0.1:" + QString::number(livre));
