@@ -198,6 +198,17 @@ bool TControleAcesso::TemDireito(const QString &nomeForm, const QString &compone
     return false;
 }
 
+TControleAcesso::Direitos TControleAcesso::DireitosDe(int idOperador) const
+{
+    QSqlQuery q = prepared(m_con, QStringLiteral("SELECT nomeForm, menu, keyForm FROM acesso_menu WHERE modulo = ? AND idOperador = ?"),
+                           {QString::fromLatin1(kModulo), idOperador});
+    Direitos out;
+    while (q.next())
+        if (q.value(2).toString() == chaveForm(idOperador, q.value(0).toString(), q.value(1).toString()))
+            out.insert({q.value(0).toString(), q.value(1).toString()});
+    return out;
+}
+
 int TControleAcesso::Gravar(TOperador &op, const QString &novaSenha)
 {
     const bool novo = op.id <= 0 || !Buscar(op.id);

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -73,6 +75,11 @@ public:
     // and with a valid row (the check runs on the hashes, no password goes into SQL).
     bool SenhaDeAlgum(const QList<int> &ids, const QString &senha) const;
     bool ChaveValida(const TOperador &op) const;
+
+    // The (window, component) rights held by one user or profile, counting only rows whose check key holds.
+    using Direitos = QSet<QPair<QString, QString>>;
+    Direitos DireitosDe(int idOperador) const;
+    TConexao &Conexao() const { return m_con; }
 
     QString Erro() const { return m_erro; }
     QString IdLogin() const { return m_idLogin; }
