@@ -11,6 +11,7 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -345,7 +346,12 @@ public:
     }
     bool aberto() const override { return m_aberto; }
     void escrever(const QByteArray &data) override { m_hook->WriteData(data); }
-    QByteArray lerDisponivel(int esperaMs) override { return m_hook->ReadData(0, esperaMs); }
+    QByteArray lerDisponivel(int esperaMs) override
+    {
+        const QByteArray r = m_hook->ReadData(0, esperaMs);
+        if (r.isEmpty()) QThread::msleep(1);   // libraries answer at once: do not spin while waiting
+        return r;
+    }
     void limparEntrada() override {}
 
 private:
@@ -506,6 +512,7 @@ QByteArray TFxDevice::ler(int timeOutMs, int numBytes, int terminador)
             ultimoByte = Clock::elapsedMs();
             continue;
         }
+        if (!m_transporte->aberto()) break;   // the printer went away: nothing more will come
         passoEspera(antes, kPassoMs);
     }
     return buf;
