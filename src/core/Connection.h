@@ -28,6 +28,8 @@ public:
     void close();
     bool isOpen() const;
     const Params &params() const { return m_params; }
+    // Points the connection at a server without opening it (a later reconnect uses them).
+    void setParams(const Params &params) { m_params = params; }
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
 
