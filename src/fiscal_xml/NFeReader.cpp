@@ -3,30 +3,63 @@
 #include "fiscal_xml/FxDFeException.h"
 #include "fiscal_xml/NFeEnums.h"
 
+#include <QSet>
+
 namespace fis {
 
 namespace {
 
-// Field readers over the group last cut.
-struct Campos {
+// Field readers over the group last cut. Most fields of a group are absent; the names of the end
+// tags the group holds are gathered once (letter case folded), and a field whose end tag is not
+// among them reads as empty or 0 at once, exactly as the reader would answer it.
+class Campos {
+public:
+    explicit Campos(TLeitor &leitor) : l(leitor) {}
     TLeitor &l;
-    QString S(const QString &tag) const { return l.rCampo(tcStr, tag).toString(); }
-    QString E(const QString &tag) const { return l.rCampo(tcEsp, tag).toString(); }
-    int I(const QString &tag) const { return l.rCampo(tcInt, tag).toInt(); }
-    Currency C(const QString &tag) const { return l.rCampo(tcDe10, tag).toCurrency(); }
-    double R(const QString &tag) const { return l.rCampo(tcDe10, tag).toDouble(); }
-    QDateTime Dat(const QString &tag) const { return data(l.rCampo(tcDat, tag)); }
-    QDateTime DatHor(const QString &tag) const { return data(l.rCampo(tcDatHor, tag)); }
-    QDateTime Hor(const QString &tag) const { return data(l.rCampo(tcHor, tag)); }
-    QString CNPJCPF() const { return l.rCampoCNPJCPF(); }
+
+    QString S(const QString &tag) { return tem(tag) ? l.rCampo(tcStr, tag).toString() : QString(); }
+    QString E(const QString &tag) { return tem(tag) ? l.rCampo(tcEsp, tag).toString() : QString(); }
+    int I(const QString &tag) { return tem(tag) ? l.rCampo(tcInt, tag).toInt() : 0; }
+    Currency C(const QString &tag) { return tem(tag) ? l.rCampo(tcDe10, tag).toCurrency() : Currency(); }
+    double R(const QString &tag) { return tem(tag) ? l.rCampo(tcDe10, tag).toDouble() : 0.0; }
+    QDateTime Dat(const QString &tag) { return tem(tag) ? data(l.rCampo(tcDat, tag)) : QDateTime(); }
+    QDateTime DatHor(const QString &tag) { return tem(tag) ? data(l.rCampo(tcDatHor, tag)) : QDateTime(); }
+    QDateTime Hor(const QString &tag) { return tem(tag) ? data(l.rCampo(tcHor, tag)) : QDateTime(); }
+    QString CNPJCPF() { return l.rCampoCNPJCPF(); }
     // Codes read as integers, converted from their decimal text.
-    QString IntTexto(const QString &tag) const { return QString::number(I(tag)); }
+    QString IntTexto(const QString &tag) { return QString::number(I(tag)); }
+
     static QDateTime data(const TFisVariant &v)
     {
         bool ok = false;
         QDateTime d = v.toDateTime(&ok);
         return ok ? d : QDateTime();
     }
+
+private:
+    bool tem(const QString &tag)
+    {
+        const QString &g = l.Grupo;
+        if (g.constData() != m_grupo.constData() || g.size() != m_grupo.size()) {
+            m_grupo = g;   // holding it keeps its data alive, so the pointer test stays sound
+            m_nomes.clear();
+            const QChar *p = g.constData();
+            const qsizetype n = g.size();
+            for (qsizetype i = 0; i + 1 < n; ++i) {
+                if (p[i] != QLatin1Char('<') || p[i + 1] != QLatin1Char('/'))
+                    continue;
+                qsizetype j = i + 2;
+                while (j < n && p[j] != QLatin1Char('>') && p[j] != QLatin1Char('<'))
+                    ++j;
+                m_nomes.insert(QString(p + i + 2, j - i - 2).trimmed().toCaseFolded());
+                i = j - 1;
+            }
+        }
+        return m_nomes.contains(tag.trimmed().toCaseFolded());
+    }
+
+    QString m_grupo;
+    QSet<QString> m_nomes;
 };
 
 template <class T, class F>
@@ -45,7 +78,7 @@ bool TNFeR::LerXml()
 {
     TLeitor &L = *m_leitor;
     TNFe &n = *NFe;
-    Campos c{L};
+    Campos c(L);
 
     L.Grupo = L.Arquivo;
     const QString aspas = L.Arquivo.contains(QStringLiteral("versao=\"")) ? QStringLiteral("\"") : QStringLiteral("'");
@@ -86,7 +119,7 @@ bool TNFeR::LerXml()
 void TNFeR::lerIde(double v)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TIde &ide = NFe->Ide;
     if (L.rExtrai(1, QStringLiteral("ide")).isEmpty())
         return;
@@ -181,7 +214,7 @@ static void lerEndereco(Campos &c, TEndereco &a)
 void TNFeR::lerEmit()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TEmit &e = NFe->Emit;
     if (L.rExtrai(1, QStringLiteral("emit")).isEmpty())
         return;
@@ -200,7 +233,7 @@ void TNFeR::lerEmit()
 void TNFeR::lerAvulsa()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TAvulsa &a = NFe->Avulsa;
     if (L.rExtrai(1, QStringLiteral("avulsa")).isEmpty())
         return;
@@ -220,7 +253,7 @@ void TNFeR::lerAvulsa()
 void TNFeR::lerDest(double v)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TDest &d = NFe->Dest;
     if (L.rExtrai(1, QStringLiteral("dest")).isEmpty()) {
         d.indIEDest = inNaoContribuinte;
@@ -262,7 +295,7 @@ static void lerLocal(Campos &c, TLocal &l)
 void TNFeR::lerLocais()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     if (!L.rExtrai(1, QStringLiteral("retirada")).isEmpty())
         lerLocal(c, NFe->Retirada);
     if (!L.rExtrai(1, QStringLiteral("entrega")).isEmpty())
@@ -272,7 +305,7 @@ void TNFeR::lerLocais()
 void TNFeR::lerAutXML()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     NFe->autXML.Clear();
     for (int i = 1; !L.rExtrai(1, QStringLiteral("autXML"), QString(), i).isEmpty(); ++i)
         NFe->autXML.New()->CNPJCPF = c.CNPJCPF();
@@ -330,7 +363,7 @@ void TNFeR::lerItens(double v, const QString &aspas)
 void TNFeR::lerItem(TDetCollectionItem &d, double v)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     d.infAdProd = c.S(QStringLiteral("infAdProd"));
     if (!L.rExtrai(2, QStringLiteral("prod")).isEmpty())
         lerProd(d.Prod, v);
@@ -345,7 +378,7 @@ void TNFeR::lerItem(TDetCollectionItem &d, double v)
 void TNFeR::lerProd(TProd &p, double v)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     p.cProd = c.S(QStringLiteral("cProd"));
     p.cEAN = c.S(QStringLiteral("cEAN"));
     p.xProd = c.S(QStringLiteral("xProd"));
@@ -520,7 +553,7 @@ void TNFeR::lerProd(TProd &p, double v)
 void TNFeR::lerImposto(TDetCollectionItem &d)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TImposto &im = d.Imposto;
     if (L.rExtrai(2, QStringLiteral("imposto")).isEmpty())
         return;
@@ -681,7 +714,7 @@ void TNFeR::lerImposto(TDetCollectionItem &d)
 void TNFeR::lerTotal(double v)
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     if (L.rExtrai(1, QStringLiteral("total")).isEmpty())
         return;
     if (!L.rExtrai(2, QStringLiteral("ICMSTot")).isEmpty()) {
@@ -742,7 +775,7 @@ void TNFeR::lerTotal(double v)
 void TNFeR::lerTransp()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TTransp &t = NFe->Transp;
     if (L.rExtrai(1, QStringLiteral("transp")).isEmpty())
         return;
@@ -794,7 +827,7 @@ void TNFeR::lerTransp()
 void TNFeR::lerCobr()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TCobr &b = NFe->Cobr;
     if (L.rExtrai(1, QStringLiteral("cobr")).isEmpty())
         return;
@@ -818,7 +851,7 @@ void TNFeR::lerPag(double v)
     if (v < 3.0 - 1e-9)
         return;
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TpagCollection &l = NFe->pag;
     l.Clear();
     QString nome = QStringLiteral("pag");
@@ -844,7 +877,7 @@ void TNFeR::lerPag(double v)
 void TNFeR::lerInfAdic()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TInfAdic &a = NFe->InfAdic;
     if (L.rExtrai(1, QStringLiteral("infAdic")).isEmpty())
         return;
@@ -873,7 +906,7 @@ void TNFeR::lerInfAdic()
 void TNFeR::lerFechamento()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TNFe &n = *NFe;
     if (!L.rExtrai(1, QStringLiteral("exporta")).isEmpty()) {
         n.exporta.UFembarq = c.S(QStringLiteral("UFEmbarq"));
@@ -924,7 +957,7 @@ void TNFeR::lerFechamento()
 void TNFeR::lerAssinatura()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TSignature &s = NFe->signature;
     L.Grupo = L.Arquivo;
     const QString marca = QStringLiteral("Reference URI=");
@@ -958,7 +991,7 @@ void TNFeR::lerAssinatura()
 void TNFeR::lerProtocolo()
 {
     TLeitor &L = *m_leitor;
-    Campos c{L};
+    Campos c(L);
     TProcNFe &p = NFe->procNFe;
     if (L.rExtrai(1, QStringLiteral("protNFe")).isEmpty())
         return;
