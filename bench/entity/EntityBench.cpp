@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -67,6 +68,14 @@ bool script(const QStringList &args)
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/tools/mariadb/mariadb-local.sh"), args);
     return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// CPU time of this thread in ms: the client's own work, less sensitive to a loaded machine.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -151,24 +160,39 @@ int main(int argc, char **argv)
                     }
                     return r.Value->FDMenTable()->rowCount();
                 };
+                TBLO<TBenchDto> plainBlo(&c);
+                auto entityNoMirror = [&]() -> qsizetype {
+                    TReturnObjLst<TBenchDto> r = plainBlo.SelectAll();
+                    return r.HasError ? -1 : r.Value->Count();
+                };
                 bare();
                 entity();
-                std::vector<double> tBare, tEntity;
+                entityNoMirror();
+                std::vector<double> tBare, tEntity, cBare, cEntity, tPlain;
                 bool ok = true;
                 for (int i = 0; i < runs && ok; ++i) {
                     QElapsedTimer t;
+                    double c0 = cpuMs();
                     t.start();
                     ok = bare() == rows;
                     tBare.push_back(double(t.nsecsElapsed()) / 1e6);
+                    cBare.push_back(cpuMs() - c0);
+                    c0 = cpuMs();
                     t.restart();
                     ok = ok && entity() == rows;
                     tEntity.push_back(double(t.nsecsElapsed()) / 1e6);
+                    cEntity.push_back(cpuMs() - c0);
+                    t.restart();
+                    ok = ok && entityNoMirror() == rows;
+                    tPlain.push_back(double(t.nsecsElapsed()) / 1e6);
                 }
                 if (ok) {
                     const double b = median(tBare), e = median(tEntity);
                     std::printf("rows: %d x 10 columns, runs: %d (median)\n", rows, runs);
-                    std::printf("bare QSqlQuery loop into structs: %8.2f ms\n", b);
-                    std::printf("TBLO::SelectAll into mirrored TObjLst: %8.2f ms\n", e);
+                    std::printf("bare QSqlQuery loop into structs:      %8.2f ms (client CPU %8.2f ms)\n", b, median(cBare));
+                    std::printf("TBLO::SelectAll into mirrored TObjLst: %8.2f ms (client CPU %8.2f ms)\n", e, median(cEntity));
+                    std::printf("(the same without a mirror:     %8.2f ms)\n", median(tPlain));
+                    std::printf("client CPU ratio: %.2fx\n", median(cEntity) / median(cBare));
                     std::printf("ratio: %.2fx (goal <= 2x)\n", e / b);
                     rc = 0;
                 } else {

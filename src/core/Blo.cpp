@@ -67,7 +67,7 @@ void TBLOBase::execute(const QString &aSql) const
 
 void TBLOBase::readList(const QStringList &aSQL, const QString &aTableName, bool aRegistroSet,
                         const std::function<TDto *()> &aCreate, const std::function<void(TDto *)> &aAdd,
-                        bool &aHasError, QString &aMensage) const
+                        const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage) const
 {
     QString lastField;
     try {
@@ -76,6 +76,7 @@ void TBLOBase::readList(const QStringList &aSQL, const QString &aTableName, bool
         q.setForwardOnly(true);
         if (!q.exec(aSQL.join(QLatin1Char('\n')))) throw ESqlError(q.lastError());
         const QSqlRecord columns = q.record();
+        aBeginBulk(q.size());
         QList<int> columnOfField;  // per field of the first record's class; -1: missing, -2: not read
         while (q.next()) {
             std::unique_ptr<TDto> rec(aCreate());

@@ -53,8 +53,8 @@ protected:
     // Reads the rows of aSQL into records made by aCreate and handed to aAdd (which appends
     // them to the result's list, mirror row included).
     void readList(const QStringList &aSQL, const QString &aTableName, bool aRegistroSet,
-                  const std::function<TDto *()> &aCreate, const std::function<void(TDto *)> &aAdd, bool &aHasError,
-                  QString &aMensage) const;
+                  const std::function<TDto *()> &aCreate, const std::function<void(TDto *)> &aAdd,
+                  const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage) const;
     // Checks the filters and builds the select's lines; false with aMensage when refused.
     bool filterLines(const QStringList &aDefault, const QList<TFilterPair> &aFilters, QStringList &aLines,
                      QString &aMensage) const;
@@ -104,7 +104,9 @@ public:
         r.Value = list;
         TObjLst<T> *raw = list.get();
         readList(SQL, T::TableName(), fObj != nullptr, [] { return static_cast<TDto *>(new T()); },
-                 [raw](TDto *d) { raw->Add(static_cast<T *>(d)); }, r.HasError, r.Mensage);
+                 [raw](TDto *d) { raw->Add(static_cast<T *>(d)); }, [raw](int n) { raw->BeginBulk(n); }, r.HasError,
+                 r.Mensage);
+        raw->EndBulk();
         return r;
     }
 

@@ -51,6 +51,20 @@ void TObjLstBase::createMirror(std::unique_ptr<TDto> aSample)
     fFDM.reset(new TObjLstModel(this, *aSample));
 }
 
+void TObjLstBase::BeginBulk(int aExpected)
+{
+    if (aExpected > 0) fItems.reserve(fItems.size() + aExpected);
+    if (fFDM) {
+        if (aExpected > 0) fByRegId.reserve(fByRegId.size() + aExpected);
+        fFDM->beginBulk(aExpected);
+    }
+}
+
+void TObjLstBase::EndBulk()
+{
+    if (fFDM) fFDM->endBulk();
+}
+
 int TObjLstBase::IndexOf(const TDto *aValue) const
 {
     return int(fItems.indexOf(const_cast<TDto *>(aValue)));

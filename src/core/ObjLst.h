@@ -48,6 +48,11 @@ public:
     [[noreturn]] void RemoveItem();
     [[noreturn]] void DeleteRange(int aIndex, int aCount);
 
+    // A bulk read (a select's rows): room for about aExpected records; the mirror's rows reach
+    // its views together at EndBulk.
+    void BeginBulk(int aExpected);
+    void EndBulk();
+
     // Empties the list (freeing owned records) and the mirror.
     void Clear();
     // Deletes the record at aIndex (freed when owned) and its mirror row; an index outside the

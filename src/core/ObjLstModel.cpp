@@ -439,9 +439,14 @@ void TObjLstModel::setCalcValue(int aRow, int aColumn, const QVariant &aValue)
 
 TBaseField *TObjLstModel::fieldOf(const TDto *aRecord, const TMirrorColumn &aColumn) const
 {
+    return fieldOf(aRecord, aColumn, aRecord->ClassName() == m_className);
+}
+
+TBaseField *TObjLstModel::fieldOf(const TDto *aRecord, const TMirrorColumn &aColumn, bool aSameClass) const
+{
     if (aColumn.fieldIndex < 0) return nullptr;
     const QList<TPublishedField> &fields = aRecord->Fields();
-    if (aRecord->ClassName() == m_className && aColumn.fieldIndex < fields.size()) return fields.at(aColumn.fieldIndex).field;
+    if (aSameClass && aColumn.fieldIndex < fields.size()) return fields.at(aColumn.fieldIndex).field;
     const QString name = aColumn.kind == TMirrorColumn::Kind::EnumText ? aColumn.name.chopped(5) : aColumn.name;
     return aRecord->FieldByColumn(name);
 }
@@ -471,11 +476,17 @@ void TObjLstModel::listAppend(TDto *aRecord, qint64 aRegId)
     Row r;
     r.cells.resize(m_columns.size());
     r.cells[0] = QVariant::fromValue<qlonglong>(aRegId);
+    const bool sameClass = aRecord->ClassName() == m_className;
     for (int i = 1; i < m_columns.size(); ++i) {
         const TMirrorColumn &c = m_columns.at(i);
-        const TBaseField *f = fieldOf(aRecord, c);
+        const TBaseField *f = fieldOf(aRecord, c, sameClass);
         if (!f) continue;
         r.cells[i] = c.kind == TMirrorColumn::Kind::EnumText ? QVariant(f->ToString()) : cellOf(*f);
+    }
+    if (m_bulk) {
+        // A bulk read: the rows reach the model (and its views) together at its end.
+        m_bulkRows.append(std::move(r));
+        return;
     }
     const int row = int(m_rows.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -483,6 +494,27 @@ void TObjLstModel::listAppend(TDto *aRecord, qint64 aRegId)
     if (m_rowsIndexed) m_rowOfRegId.insert(aRegId, row);
     endInsertRows();
     rowChanged(row);
+}
+
+void TObjLstModel::beginBulk(int aExpected)
+{
+    m_bulk = true;
+    if (aExpected > 0) m_bulkRows.reserve(aExpected);
+}
+
+void TObjLstModel::endBulk()
+{
+    m_bulk = false;
+    if (m_bulkRows.isEmpty()) return;
+    const int first = int(m_rows.size());
+    const int count = int(m_bulkRows.size());
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_rows.reserve(first + count);
+    for (Row &r : m_bulkRows) m_rows.append(std::move(r));
+    m_bulkRows.clear();
+    m_rowsIndexed = false;
+    endInsertRows();
+    for (int row = first; row < first + count; ++row) rowChanged(row);
 }
 
 void TObjLstModel::listRemove(qint64 aRegId)

@@ -95,8 +95,11 @@ private:
     void listRemove(qint64 aRegId);
     void listUpdate(qint64 aRegId, const QString &aFieldName, const QVariant &aValue, const QString &enumText);
     void listClear();
+    void beginBulk(int aExpected);
+    void endBulk();
 
     TBaseField *fieldOf(const TDto *aRecord, const TMirrorColumn &aColumn) const;
+    TBaseField *fieldOf(const TDto *aRecord, const TMirrorColumn &aColumn, bool aSameClass) const;
     QVariant cellOf(const TBaseField &aField) const;
     bool convertForColumn(const TMirrorColumn &aColumn, const QVariant &aIn, QVariant &aOut) const;
     QVariant fieldValueOfCell(const TMirrorColumn &aColumn, const QVariant &aCell) const;
@@ -113,4 +116,6 @@ private:
     mutable QHash<qint64, int> m_rowOfRegId;
     mutable bool m_rowsIndexed = true;
     int m_currentRow = -1;
+    bool m_bulk = false;
+    QList<Row> m_bulkRows;
 };
