@@ -117,6 +117,11 @@ TEST(Blo, InsertUpdateDeleteRoundTripOnTheServer)
     EXPECT_EQ(one(c, QStringLiteral("SELECT COUNT(*) FROM teste_entidade")), QStringLiteral("1"));
     read->Codigo.SetValue(99);
     EXPECT_EQ(read->Codigo.Value(), 6);
+    TTesteDto onlyKey;  // every other field null: only the key is written
+    blo.SetDto(&onlyKey);
+    r = blo.Insert();
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(blo.SQL(), QStringLiteral("INSERT INTO teste_entidade (`id`) VALUES (%1)").arg(onlyKey.Id.Value()));
     blo.SetDto(d);
     blo.FreeAndNilRegister();
     EXPECT_EQ(blo.Registro(), nullptr);
@@ -203,6 +208,7 @@ TEST(Blo, FailedSelectKeepsTheRowsReadSoFarInTheCallersList)
     ASSERT_TRUE(f.ok) << f.db.error().toStdString();
     ASSERT_TRUE(f.db.runSql(QStringLiteral("INSERT INTO teste_entidade (id, codigo, cor) VALUES (1, 1, 0), (2, 2, 1);")));
     TTesteBlo blo(&f.db.conexao());
+    blo.SetCreateDataSet(true);
     // The second row's "cor" is no whole number.
     QStringList sql = blo.GetDefaultSelect();
     sql.replace(sql.indexOf(QStringLiteral("  teste_entidade.cor")),
@@ -212,6 +218,7 @@ TEST(Blo, FailedSelectKeepsTheRowsReadSoFarInTheCallersList)
     EXPECT_TRUE(r.HasError);
     ASSERT_NE(r.Value, nullptr);
     EXPECT_EQ(r.Value->Count(), 1);
+    EXPECT_EQ(r.Value->FDMenTable()->rowCount(), 1);  // the mirror holds the same rows
     EXPECT_EQ(r.Mensage, QStringLiteral(".cor: ENUMERATOR: O valor informado não é um inteiro"));
 
     TTesteDto current;
