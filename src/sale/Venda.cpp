@@ -2,39 +2,37 @@
 
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/ConfigTable.h"
+#include "core/Connection.h"
 #include "sale/Calculo.h"
+#include "sale/FinanceiroParcelamento.h"
+#include "sale/MovimentacaoBlo.h"
+#include "sale/ServicoDocBlo.h"
+#include "sale/SqlValues.h"
 #include "sale/PessoaDto.h"
 #include "sale/PlanoVendasDto.h"
 #include "sale/VendaFormaPgtoBlo.h"
 #include "sat/SatDto.h"
 
-#include <cmath>
+#include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
+#include <map>
 
 namespace {
 const QString kSemVenda = QStringLiteral("Selecione uma venda.");
 const QString kItemEmBranco = QStringLiteral("O items está em branco.");
 const QString kItemNaoEncontrado = QStringLiteral("Item não encontrado na venda.");
 
-// Interest of an instalment plan with compound interest (money at four decimals): the
-// financed capital grows by (1 + rate / 100) ^ instalments, the factor kept at four decimals.
-Currency jurosCompostos(bool comEntrada, int quantidade, Currency perJuros, Currency capital, Currency entrada)
-{
-    if (comEntrada) {
-        if (capital < entrada) entrada = capital;
-    } else {
-        entrada = Currency();
-    }
-    const Currency financiado = capital - entrada;
-    const long double base = 1.0L + (long double)perJuros.raw() / (long double)(Currency::Scale * 100);
-    const Currency fator = Currency::fromDouble(double(std::pow(base, (long double)quantidade)));
-    return financiado * fator - financiado;
-}
+TVendaEstacao g_estacao;
 }
 
 TVenda::TVenda(TConexao *conector, TModoVenda pTipoVenda)
     : TipoVenda(pTipoVenda),
       fConector(conector),
       fVendaBlo(std::make_unique<TVendaBlo>(conector)),
+      fMovimentacaoBlo(std::make_unique<TMovimentacaoBlo>(conector)),
+      fServicoBlo(std::make_unique<TServicoBlo>(conector)),
       fSatDto(std::make_unique<TSATDto>()),
       fLstFormaPgto(std::make_shared<TListaFormaPgto>())
 {
@@ -56,6 +54,8 @@ void TVenda::checkVenda() const
 void TVenda::Clear()
 {
     if (fVendaBlo) fVendaBlo->Clear();
+    if (fMovimentacaoBlo) fMovimentacaoBlo->Clear();
+    if (fServicoBlo) fServicoBlo->Clear();
     fIdMov = 0;
     fIdServ = 0;
     if (fSatDto) fSatDto->Clear();
@@ -381,9 +381,15 @@ void TVenda::CalcularPlanoVenda(bool RecalcularEntrada)
         if (!EntradaMenor || v.VEntrada > total)
             v.VEntrada = TCalculo::Arredondamento(-2, TCalculo::PercentualDe(v.PlanoVenda->EntradaMin, total));
     }
+    TCalcularParcelamento parcelamento;
+    parcelamento.ComEntrada = v.Entrada == QLatin1String("S");
+    parcelamento.Quantidade = int(v.QtdeParcelas);
+    parcelamento.PerJuros = v.PJuros;
+    parcelamento.Capital = total;
+    parcelamento.Entrada = v.VEntrada;
+    parcelamento.CalcularComJurosComposto();
     // The interest becomes money charged: whole cents only.
-    v.VJuros = TCalculo::Arredondamento(
-        -2, jurosCompostos(v.Entrada == QLatin1String("S"), int(v.QtdeParcelas), v.PJuros, total, v.VEntrada));
+    v.VJuros = TCalculo::Arredondamento(-2, parcelamento.ValJuros);
     if (v.QtdeParcelas > 0) v.VParcela = (v.GetTotal(true, true, false) - v.VEntrada) / Currency((long long)v.QtdeParcelas);
     if (v.PRT > Currency()) v.VRT = v.GetTotal(false, false, false) * v.PRT / Currency(100);
 }
@@ -459,4 +465,187 @@ void TVenda::SetPagamento(std::shared_ptr<TListaFormaPgto> lst)
     }
     fVTroco = troco;
     fLstFormaPgto = std::move(lst);
+}
+
+void TVenda::SetEstacao(const TVendaEstacao &estacao)
+{
+    g_estacao = estacao;
+}
+
+TVendaEstacao TVenda::Estacao()
+{
+    return g_estacao;
+}
+
+TReturnBoolean TVenda::Gravar()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    // What a failed save must give back.
+    struct ItemAntes { TItemVendaDto *item; int idItem; qint64 idVenda; };
+    std::vector<ItemAntes> itens;
+    for (const auto &i : v.Itens) itens.push_back({i.get(), i->IdItem, i->IdVenda});
+    const qint64 idVenda = v.IdVenda;
+    const Currency comissao = v.Comissao;
+    const bool novo = fVendaBlo->NewVenda();
+    const bool alterado = fRegistroAlterado;
+    const auto desfazer = [&] {
+        fConector->Rollback();
+        v.IdVenda = idVenda;
+        v.Comissao = comissao;
+        for (const ItemAntes &a : itens) {
+            a.item->IdItem = a.idItem;
+            a.item->IdVenda = a.idVenda;
+        }
+        fVendaBlo->SetNewVenda(novo);
+        fRegistroAlterado = alterado;
+        v.Status = TStatusVenda::svAberta;
+    };
+    TReturnBoolean r;
+    try {
+        CalcularComissao();
+        r = fVendaBlo->Gravar();
+    } catch (...) {
+        desfazer();
+        throw;
+    }
+    if (r.HasError) {
+        desfazer();
+        return r;
+    }
+    fVendaBlo->SetNewVenda(false);
+    fRegistroAlterado = false;
+    r.HasError = false;
+    r.Value = true;
+    return r;
+}
+
+bool TVenda::SelectVenda(qint64 id, bool Arredondar)
+{
+    Clear();
+    const TVendaDto *d = fVendaBlo->SelectVenda(id, Arredondar);
+    return d && d->IdVenda > 0;
+}
+
+bool TVenda::NewVenda()
+{
+    Clear();
+    fLstFormaPgto = std::make_shared<TListaFormaPgto>();
+    return true;
+}
+
+void TVenda::GerarOBS()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    QStringList l;
+    l << QStringLiteral("Caixa: %1").arg(g_estacao.IdCaixa);
+    l << QStringLiteral("Operador: %1 %2").arg(g_estacao.IdOperador, g_estacao.NomeOperador);
+    if (v.Vendedor && v.Vendedor->Idpessoa() > 0)
+        l << QStringLiteral("Vendedor: %1 %2").arg(v.Vendedor->Idpessoa()).arg(v.Vendedor->Razaosocial);
+    if (v.Cliente && v.Cliente->Idpessoa() == 0 && !v.Cliente->Razaosocial.trimmed().isEmpty())
+        l << QStringLiteral("Cliente: %1").arg(v.Cliente->Razaosocial);
+    v.Obs += QLatin1Char(' ') + l.join(QLatin1Char('\r'));
+}
+
+TReturnBoolean TVenda::VerificarEstoque()
+{
+    try {
+        return verificarEstoque();
+    } catch (const EMavoError &e) {
+        TReturnBoolean r;
+        r.Clear();
+        r.Mensage = e.message();
+        return r;
+    } catch (const std::exception &e) {
+        TReturnBoolean r;
+        r.Clear();
+        r.Mensage = QString::fromUtf8(e.what());
+        return r;
+    }
+}
+
+TReturnBoolean TVenda::verificarEstoque()
+{
+    using namespace SqlValues;
+    checkVenda();
+    TReturnBoolean r;
+    r.Clear();
+    if (!ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("BloquearEstoqueNegativo"), true, *fConector),
+                    true)) {
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+    const bool producaoPropria =
+        ConfigTexto(GetConfig(QStringLiteral("Estoque"), QStringLiteral("CALCULAR_PRODUCAO_PROPRIA"), QStringLiteral("N"),
+                              *fConector)) == QLatin1String("S");
+
+    struct Junto { qint64 idProduto; int idItem; int idEstoque; Currency qtde; };
+    std::vector<Junto> juntos;
+    for (const auto &i : GetDados()->Itens) {
+        if (!i->Ativo()) continue;
+        auto it = std::find_if(juntos.begin(), juntos.end(), [&](const Junto &j) { return j.idProduto == i->IdProduto; });
+        if (it == juntos.end()) juntos.push_back({i->IdProduto, i->IdItem, i->IdEstoque, i->Qtde});
+        else it->qtde += i->Qtde;
+    }
+
+    struct Linha { QString nome, tipo; Currency estoque; };
+    std::map<qint64, Linha> linhas;
+    QSqlQuery q(fConector->database());
+    q.setForwardOnly(true);
+    const auto lerLinhas = [&] {
+        while (q.next())
+            linhas.emplace(int64(q, "idProduto"), Linha{text(q, "nome"), text(q, "tpManufatura"), money(q, "estoque")});
+    };
+    if (!g_estacao.EstoqueMultiplo) {
+        // Without an active product there is nothing to look up (an empty IN list is no statement).
+        if (!juntos.empty()) {
+            QStringList marcas;
+            for (size_t i = 0; i < juntos.size(); ++i) marcas << QStringLiteral(":p%1").arg(i);
+            prepare(q, QStringLiteral("SELECT\n  p.idProduto,\n  p.nome,\n  p.tpManufatura,\n  e.estoque\n"
+                                      "FROM produtos AS p\n"
+                                      "  LEFT JOIN produtos_estoque AS e ON (e.idProduto = p.idProduto)\n"
+                                      "WHERE p.idProduto IN (") + marcas.join(QStringLiteral(", ")) + QStringLiteral(")"));
+            for (size_t i = 0; i < juntos.size(); ++i) q.bindValue(marcas[int(i)], QVariant(juntos[i].idProduto));
+            exec(q);
+            lerLinhas();
+        }
+    }
+    for (const Junto &j : juntos) {
+        if (g_estacao.EstoqueMultiplo) {
+            prepare(q, QStringLiteral(
+                "SELECT\n  p.idProduto,\n  p.nome,\n  p.tpManufatura,\n  (\n"
+                "    IF((SELECT COALESCE((SELECT `valor` FROM `configuracoes` WHERE `grupo` = \"ESTOQUE\" AND `chave` = "
+                "\"CALCULAR_PRODUCAO_PROPRIA\"), \"N\")) = \"N\" and p.`tpManufatura` <> \"T\"\n     ,0\n     ,(\n"
+                "        SELECT COALESCE(SUM(IF(m.modoMov = \"E\", +i.qtde, -i.qtde)), 0)\n        FROM itens AS i\n"
+                "         JOIN movimentacao AS m ON (m.idMovimentacao = i.idMovimentacao AND stMov = \"E\")\n"
+                "         LEFT JOIN cfops AS c ON(c.codCfop = i.codCfop)\n        WHERE\n"
+                "          i.idProduto     = p.idProduto\n          AND i.idEstoque = :idEstoque\n"
+                "          AND i.cancelado = \"N\"\n"
+                "          AND (c.estoque = 0 OR i.codCfop IS NULL OR i.codCfop = \"\")\n      )\n      -\n      (\n"
+                "        SELECT COALESCE(SUM(qtde), 0)\n        FROM itens_composicao\n        WHERE\n"
+                "          idProduto     = p.idProduto\n          AND idEstoque = :idEstoque\n      )\n    )\n"
+                "  ) AS Estoque\nFROM produtos AS p\n  WHERE p.idProduto = :idProduto"));
+            q.bindValue(QStringLiteral(":idEstoque"), j.idEstoque);
+            q.bindValue(QStringLiteral(":idProduto"), QVariant(j.idProduto));
+            exec(q);
+            linhas.clear();
+            lerLinhas();
+        }
+        const auto it = linhas.find(j.idProduto);
+        if (it == linhas.end()) continue;
+        const Linha &l = it->second;
+        const bool verificar = l.tipo == QLatin1String("T") || (l.tipo == QLatin1String("P") && producaoPropria);
+        if (verificar && l.estoque < j.qtde) {
+            QString dif = (l.estoque - j.qtde).abs().toPlainString();
+            dif.replace(QLatin1Char('.'), QLatin1Char(','));
+            r.Mensage = QStringLiteral("A venda ultrapassou o estoque do item %1 produto [%2] %3 em %4")
+                            .arg(j.idItem).arg(j.idProduto).arg(l.nome, dif);
+            return r;
+        }
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
 }

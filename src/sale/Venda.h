@@ -7,8 +7,10 @@
 #include <memory>
 
 class TConexao;
+class TMovimentacaoBlo;
 class TPlanoVendasDto;
 class TSATDto;
+class TServicoBlo;
 
 // Kind of sale a controller runs, fixed at creation. Only Pedidos recomputes its plan after
 // every change.
@@ -18,6 +20,16 @@ enum class TTipoEmissaoDocumento { dNaoFiscal, NFe, NFCe, CFe, CF };
 // Commission mode (shared setting InfoGeral/TipoComissao): normal, per table, per item seller,
 // shared among item sellers, normal with the whole commission on a single instalment.
 enum class TTipoComissao { Normal, Mesa, Item, Compartilhada, ParcelaUnica };
+
+// What the controller needs of the station for the whole run (set by the application at
+// start-up): the cash register, the logged-in operator, and whether the company keeps stock
+// in more than one location.
+struct TVendaEstacao {
+    int IdCaixa = 0;
+    QString IdOperador;       // as text
+    QString NomeOperador;
+    bool EstoqueMultiplo = false;
+};
 
 // Builds and runs one sale for a sale window: items, customer and seller, sale-level discount,
 // surcharge and service fee apportioned over the items, sales plan, payment lines and change.
@@ -32,10 +44,27 @@ public:
     // Numbers the item above every number of the list (cancelled items count), dates it today
     // and appends it (the list owns it). Value = its index.
     virtual TReturnInteger AddItem(std::unique_ptr<TItemVendaDto> item);
+    // Computes the commission and saves the sale as it is (the window's "save", F11). All or
+    // nothing: a failure rolls the connection back (the window commits its earlier steps
+    // first) and puts the controller back as it was, the status open.
+    virtual TReturnBoolean Gravar();
+    // Reads a saved sale into the controller; false when there is none.
+    virtual bool SelectVenda(qint64 id, bool Arredondar);
     virtual void Clear();
+    // Appends the finishing note (register, operator, seller, walk-in customer) to Obs.
+    virtual void GerarOBS();
+    // Clear and a new empty payment list.
+    bool NewVenda();
+    // The stock check before the closing dialog; never raises.
+    TReturnBoolean VerificarEstoque();
+
+    static void SetEstacao(const TVendaEstacao &estacao);
+    static TVendaEstacao Estacao();
 
     TVendaDto *GetDados() const;
     TVendaBlo *GetVendaBlo() const { return fVendaBlo.get(); }
+    TMovimentacaoBlo *GetMovimentancaoBlo() const { return fMovimentacaoBlo.get(); }
+    TServicoBlo *GetServicoBlo() const { return fServicoBlo.get(); }
     TSATDto *GetSAT() const { return fSatDto.get(); }
     const std::shared_ptr<TListaFormaPgto> &GetListaFormaPgto() const { return fLstFormaPgto; }
     qint64 GetIdMovimentacao() const { return fIdMov; }
@@ -100,6 +129,8 @@ protected:
 
     TConexao *fConector;
     std::unique_ptr<TVendaBlo> fVendaBlo;
+    std::unique_ptr<TMovimentacaoBlo> fMovimentacaoBlo;
+    std::unique_ptr<TServicoBlo> fServicoBlo;
     std::unique_ptr<TSATDto> fSatDto;
     std::shared_ptr<TListaFormaPgto> fLstFormaPgto;
     qint64 fIdMov = 0;
@@ -111,6 +142,7 @@ protected:
     bool fRegistroAlterado = false;
 
 private:
+    TReturnBoolean verificarEstoque();
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);
 };

@@ -1,0 +1,203 @@
+// The controller's save, reading back, finishing note and stock check on the real server.
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "sale/PessoaDto.h"
+#include "sale/Venda.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+Currency C(const char *s) { return Currency::parse(QString::fromLatin1(s)); }
+
+std::unique_ptr<TItemVendaDto> item(qint64 produto, const char *qtde, const char *valUn = "10")
+{
+    auto i = std::make_unique<TItemVendaDto>();
+    i->IdProduto = produto;
+    i->Nome = QStringLiteral("P%1").arg(produto);
+    i->ValUn = C(valUn);
+    i->Qtde = C(qtde);
+    i->Tipo = QStringLiteral("P");
+    i->IdEstoque = 1;
+    return i;
+}
+
+QString scalar(TConexao &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    if (!q.exec(sql) || !q.next()) return QStringLiteral("<none>");
+    return q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString();
+}
+
+class VendaGravar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::install(&clock);
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QStringLiteral(
+            "INSERT INTO pessoas (idPessoa, razaoSocial, comissaoVenda) VALUES (7, 'VENDEDOR7', 10);"
+            "INSERT INTO produtos (idProduto, nome, tpManufatura) VALUES (1, 'TERCEIRO', 'T'), (2, 'PROPRIO', 'P'),"
+            " (3, 'KIT', 'K'), (4, 'SEM ESTOQUE', 'T'), (5, 'SEM TIPO', NULL);"
+            "INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) VALUES (1, 1, 5), (2, 1, 1), (3, 1, 0), (5, 1, 0);")));
+        TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
+    }
+    void TearDown() override
+    {
+        Clock::install(nullptr);
+        TVenda::SetEstacao({});
+    }
+    QString sql(const QString &s) { return scalar(db.conexao(), s); }
+
+    TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
+    TTestDatabase db;
+};
+}
+
+TEST_F(VendaGravar, SaveReadBackAndNewSale)
+{
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.SetVendedor(7);
+    venda.AddItem(item(1, "2"));
+    venda.GetDados()->Tipo = QStringLiteral("ESP");
+    venda.GetDados()->Status = TStatusVenda::svAberta;
+    auto r = venda.Gravar();
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_TRUE(r.Value);
+    EXPECT_FALSE(venda.RegistroAlterado());
+    EXPECT_FALSE(venda.GetVendaBlo()->NewVenda());
+    const qint64 id = venda.GetDados()->IdVenda;
+    EXPECT_EQ(sql(QStringLiteral("SELECT comissao FROM vendas WHERE idVenda = %1").arg(id)), QStringLiteral("2"));
+    db.conexao().Commit();
+
+    TVenda outra(&db.conexao(), TModoVenda::VendaBalcao);
+    EXPECT_TRUE(outra.SelectVenda(id, false));
+    EXPECT_EQ(outra.GetDados()->Tipo, QStringLiteral("ESP"));
+    EXPECT_EQ(outra.GetDados()->Itens.Count(), 1);
+    EXPECT_EQ(outra.GetDados()->Vendedor->Razaosocial, QStringLiteral("VENDEDOR7"));
+    outra.AddItem(item(1, "1"));
+    EXPECT_EQ(outra.GetDados()->Itens[1]->IdItem, 2);
+    EXPECT_TRUE(outra.NewVenda());
+    EXPECT_EQ(outra.GetDados()->Itens.Count(), 0);
+    EXPECT_EQ(outra.GetListaFormaPgto()->Count(), 0);
+}
+
+TEST_F(VendaGravar, FailedSaveLeavesNothingAndTheControllerAsItWas)
+{
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "1"));
+    venda.AddItem(item(2, "1"));
+    ASSERT_FALSE(venda.Gravar().HasError);
+    db.conexao().Commit();
+    const qint64 id = venda.GetDados()->IdVenda;
+    const QString antes = sql(QStringLiteral("SELECT COUNT(*) FROM vendas"));
+
+    // Saved again as a new sale, the second item refused by the server.
+    venda.GetVendaBlo()->SetNewVenda(true);
+    venda.AddItem(item(3, "1"));
+    venda.GetDados()->Status = TStatusVenda::svFinalizada;
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "DELIMITER //\nCREATE TRIGGER recusa_item BEFORE INSERT ON itens_vendas FOR EACH ROW"
+        " BEGIN IF NEW.idProduto = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item recusado'; END IF; END//\n"
+        "DELIMITER ;\n")));
+    auto r = venda.Gravar();
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.contains(QStringLiteral("item recusado"))) << r.Mensage.toStdString();
+    TVendaDto &v = *venda.GetDados();
+    EXPECT_EQ(v.IdVenda, id);
+    EXPECT_EQ(v.Itens[2]->IdItem, 3);
+    EXPECT_EQ(v.Itens[2]->IdVenda, 0);
+    EXPECT_EQ(v.Itens[0]->IdVenda, id);
+    EXPECT_TRUE(venda.GetVendaBlo()->NewVenda());
+    EXPECT_EQ(v.Status, TStatusVenda::svAberta);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM vendas")), antes);
+    EXPECT_EQ(sql(QStringLiteral("SELECT IFNULL(status, '') FROM vendas WHERE idVenda = %1").arg(id)), QString());
+
+    // The retry writes what a first attempt would.
+    ASSERT_TRUE(db.runSql(QStringLiteral("DROP TRIGGER recusa_item")));
+    v.Status = TStatusVenda::svFinalizada;
+    ASSERT_FALSE(venda.Gravar().HasError);
+    EXPECT_NE(v.IdVenda, id);
+    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM vendas WHERE idVenda = %1").arg(id)), QStringLiteral("C"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM itens_vendas WHERE idVenda = %1").arg(v.IdVenda)), QStringLiteral("3"));
+}
+
+TEST_F(VendaGravar, FinishingNote)
+{
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.GetDados()->Obs = QStringLiteral("OBS");
+    venda.SetVendedor(7);
+    venda.GetDados()->Cliente->Razaosocial = QStringLiteral("CONSUMIDOR");
+    venda.GerarOBS();
+    EXPECT_EQ(venda.GetDados()->Obs,
+              QStringLiteral("OBS Caixa: 1\rOperador: 3 OPERADOR3\rVendedor: 7 VENDEDOR7\rCliente: CONSUMIDOR"));
+    venda.GetDados()->Obs.clear();
+    venda.SetVendedor(0);
+    venda.GetDados()->Cliente->ForceId(9);
+    venda.GerarOBS();
+    EXPECT_EQ(venda.GetDados()->Obs, QStringLiteral(" Caixa: 1\rOperador: 3 OPERADOR3"));
+}
+
+TEST_F(VendaGravar, StockCheck)
+{
+    struct Case {
+        const char *nome;
+        std::vector<std::pair<qint64, const char *>> itens;
+        const char *producaoPropria;   // nullptr: setting absent
+        const char *bloquear;
+        const char *erro;              // nullptr: passes
+    };
+    const Case cases[] = {
+        {"3 + 4 contra 5", {{1, "3"}, {2, "0.5"}, {1, "4"}}, nullptr, nullptr,
+         "A venda ultrapassou o estoque do item 1 produto [1] TERCEIRO em 2"},
+        {"dentro do estoque", {{1, "5"}}, nullptr, nullptr, nullptr},
+        {"fração", {{1, "6.5"}}, nullptr, nullptr, "A venda ultrapassou o estoque do item 1 produto [1] TERCEIRO em 1,5"},
+        {"bloqueio desligado", {{1, "10"}}, nullptr, "False", nullptr},
+        {"produção própria não conferida", {{2, "9"}}, "N", nullptr, nullptr},
+        {"produção própria conferida", {{2, "9"}}, "S", nullptr, "A venda ultrapassou o estoque do item 1 produto [2] PROPRIO em 8"},
+        {"kit nunca", {{3, "9"}}, "S", nullptr, nullptr},
+        {"sem tipo nunca", {{5, "9"}}, "S", nullptr, nullptr},
+        {"sem linha de estoque", {{4, "0.001"}}, nullptr, nullptr, "A venda ultrapassou o estoque do item 1 produto [4] SEM ESTOQUE em 0,001"},
+    };
+    for (const Case &c : cases) {
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM configuracoes WHERE grupo IN ('ESTOQUE', 'INFOGERAL')")));
+        if (c.producaoPropria)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO configuracoes VALUES ('ESTOQUE', 'CALCULAR_PRODUCAO_PROPRIA', '%1')")
+                                   .arg(QString::fromLatin1(c.producaoPropria))));
+        if (c.bloquear)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'BLOQUEARESTOQUENEGATIVO', '%1')")
+                                   .arg(QString::fromLatin1(c.bloquear))));
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        for (const auto &[p, qt] : c.itens) venda.AddItem(item(p, qt));
+        const auto r = venda.VerificarEstoque();
+        if (c.erro) {
+            EXPECT_TRUE(r.HasError) << c.nome;
+            EXPECT_EQ(r.Mensage, QString::fromUtf8(c.erro)) << c.nome;
+        } else {
+            EXPECT_FALSE(r.HasError) << c.nome << ": " << r.Mensage.toStdString();
+        }
+    }
+
+    // No active product: nothing to look up, and the check passes.
+    TVenda vazia(&db.conexao(), TModoVenda::VendaBalcao);
+    vazia.AddItem(item(1, "99"));
+    vazia.CancelItem(vazia.GetDados()->Itens[0]);
+    EXPECT_FALSE(vazia.VerificarEstoque().HasError);
+
+    // Several locations: the stock moved in and out of the item's location by issued movements.
+    TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), true});
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO movimentacao (idMovimentacao, modoMov, stMov) VALUES (1, 'E', 'E'), (2, 'S', 'E'), (3, 'E', 'M');"
+        "INSERT INTO itens (idMovimentacaoItem, idMovimentacao, idProduto, idEstoque, qtde, cancelado) VALUES"
+        " (1, 1, 1, 2, 10, 'N'), (2, 2, 1, 2, 3, 'N'), (3, 3, 1, 2, 50, 'N'), (4, 1, 1, 1, 50, 'N');"
+        "INSERT INTO itens_composicao (idItemComposicao, idProduto, idEstoque, qtde) VALUES (1, 1, 2, 1);")));
+    TVenda multi(&db.conexao(), TModoVenda::VendaBalcao);
+    auto a = item(1, "6");
+    a->IdEstoque = 2;
+    multi.AddItem(std::move(a));
+    EXPECT_FALSE(multi.VerificarEstoque().HasError) << multi.VerificarEstoque().Mensage.toStdString();
+    multi.GetDados()->Itens[0]->Qtde = C("7");
+    EXPECT_EQ(multi.VerificarEstoque().Mensage, QStringLiteral("A venda ultrapassou o estoque do item 1 produto [1] TERCEIRO em 1"));
+}
