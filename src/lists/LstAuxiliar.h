@@ -1,0 +1,126 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+class QLabel;
+class QPushButton;
+class TCheckBoxEx;
+class TConexao;
+class TDBGridEx;
+class TDBMemoEx;
+class TEditEx;
+
+// The rows of a lookup query, read at once, sortable by one column.
+class TAuxiliarModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void load(QStringList columns, QList<QVariantList> rows);
+    int rowCount(const QModelIndex & = {}) const override { return int(m_rows.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return int(m_columns.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    void sortBy(int column, Qt::SortOrder order);
+    int columnOf(const QString &name) const;   // exact, then case-insensitive; -1 when absent
+    QVariant value(int row, const QString &column) const;
+    const QStringList &columns() const { return m_columns; }
+
+private:
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+};
+
+// A remembered search: lives on the calling window (a hidden child object named after the window,
+// the operator and the list caption) until the list closes with "Armazenar Consulta" unticked.
+class TConsulta : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QString Texto;
+    QString Campo;                  // the sort field, in single quotes
+    int Ordem = -1;                 // -1 ignored, else Qt::SortOrder
+    int Posicao = -1;               // the chosen row
+};
+
+// The lookup list: the caller fills SQL() with "%%" wherever the search text belongs (inside a
+// double-quoted LIKE pattern), shows it modally and reads the chosen row with Valor(column).
+class TlstAuxiliar : public QDialog {
+    Q_OBJECT
+public:
+    TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia);
+    ~TlstAuxiliar() override;
+
+    // The query's SQL lines as the caller writes them.
+    QStringList &SQL() { return m_sqlQuery; }
+    void SetEmBranco() { m_emBranco = true; }
+    void SetOcultarCampo(const QString &campo) { m_ocultar << campo; }
+    void SetFiltro(const QString &valor, bool bloquear);
+    void Open();
+
+    // The chosen row's column (by alias), invalid when no row.
+    QVariant Valor(const QString &coluna) const;
+    int RecordCount() const { return m_model.rowCount(); }
+    QString SQLExecutado() const { return m_sqlExecutado; }
+
+    // The pattern that replaces "%%" for a search text.
+    static QString Padrao(const QString &filtro, bool emBranco, bool preview);
+    static QString Sentinela();
+
+    void Pesquisar(bool preview);
+    // The pause after typing (1.5 s); tests switch to manual ticks and call Timer1Timer().
+    static void setManualTimer(bool manual);
+    bool TimerAtivo() const { return m_timerAtivo; }
+    void Timer1Timer();
+    void TitleClick(int column);
+
+    TDBGridEx *DBGrid1() const { return m_grid; }
+    TEditEx *EdtConsulta() const { return m_edtConsulta; }
+    TCheckBoxEx *CbConsulta() const { return m_cbConsulta; }
+    QPushButton *BtnOk() const { return m_ok; }
+    QPushButton *BtnCancel() const { return m_cancel; }
+    TConsulta *Consulta() const { return m_consulta; }
+    QString NomeConsulta() const;
+
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void restaurarConsulta(bool preview);
+    void armazenarClicado();
+    void digitar(QKeyEvent *e);
+    void iniciarTimer();
+    void pararTimer();
+    void aplicarOrdem();
+
+    QPointer<QWidget> m_owner;
+    TConexao &m_con;
+    QStringList m_sqlQuery;   // what the caller writes
+    QStringList m_fSQL;       // stored with its placeholders
+    QStringList m_ocultar;
+    QStringList m_tamanhoCampo;
+    QString m_sFiltro;
+    QString m_sqlExecutado;
+    bool m_fixo = false;
+    bool m_emBranco = false;
+    bool m_timerAtivo = false;
+    bool m_mostrado = false;
+    QString m_campoOrdem;
+    int m_ordem = -1;
+    TAuxiliarModel m_model;
+    TDBGridEx *m_grid;
+    TDBMemoEx *m_memo;
+    TEditEx *m_edtConsulta;
+    TCheckBoxEx *m_cbConsulta;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+    QTimer m_timer;
+    QPointer<TConsulta> m_consulta;
+};
