@@ -6,6 +6,8 @@
 #include "fiscal_xml/TimeZone.h"
 
 #include <QFile>
+#include <QLocale>
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace fis;
@@ -49,4 +51,38 @@ TEST(NFeSchema, CorpusValidaContraOsSchemasOficiais)
              pasta + QStringLiteral("/nfe_v4.00.xsd"), arq});
         EXPECT_EQ(r.codigo, 0) << nota.nome.toStdString() << ": " << r.erros.constData();
     }
+}
+
+// The same corpus text under the C locale and under pt_BR (comma as decimal separator).
+TEST(NFeSchema, CorpusIdenticoEmQualquerLocale)
+{
+    TFusoTabela fuso;
+    TRelogioFixo relogio;
+    auto gerarTudo = [] {
+        QStringList textos;
+        for (const TNotaCorpus &nota : corpus400()) {
+            TNFe n;
+            nota.montar(n);
+            assinaturaFicticia(n);
+            TNFeW w(&n);
+            w.GerarXml();
+            textos << w.Gerador().ArquivoFormatoXML;
+        }
+        return textos;
+    };
+    const std::string antigo = std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C";
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+    const QStringList emC = gerarTudo();
+    const bool exigido = !qgetenv("MAVOPDV_EXIGIR_LOCALE").isEmpty();
+    const char *pt = std::setlocale(LC_ALL, "pt_BR.UTF-8");
+    if (!pt && exigido)
+        ADD_FAILURE() << "pt_BR.UTF-8 não pôde ser ativado";
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QStringList emPt = gerarTudo();
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_ALL, antigo.c_str());
+    ASSERT_EQ(emC.size(), emPt.size());
+    for (int i = 0; i < emC.size(); ++i)
+        EXPECT_EQ(emC[i].toStdString(), emPt[i].toStdString()) << corpus400()[size_t(i)].nome.toStdString();
 }
