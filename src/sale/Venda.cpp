@@ -8,6 +8,7 @@
 #include "sale/FinanceiroParcelamento.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/ServicoDocBlo.h"
+#include "sale/VendaFinanceiroPonte.h"
 #include "sale/SqlValues.h"
 #include "sale/PessoaDto.h"
 #include "sale/PlanoVendasDto.h"
@@ -648,4 +649,37 @@ TReturnBoolean TVenda::verificarEstoque()
     r.HasError = false;
     r.Value = true;
     return r;
+}
+
+void TVenda::CancelarVenda()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    const qint64 idMov = fMovimentacaoBlo->Registro().IdMovimentacao;
+    const int idServ = fServicoBlo->Registro()->IdServico;
+    bool okOperador = false;
+    const int idOperador = g_estacao.IdOperador.toInt(&okOperador);
+    const auto cancelarContas = [&](const QString &origem, qint64 id) {
+        if (!VendaFinanceiro::CancelarContas(*fConector, origem, id, okOperador ? idOperador : 0, g_estacao.IdCaixa))
+            throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda (%1 %2).").arg(origem).arg(id));
+    };
+    try {
+        if (v.IdVenda > 0) fVendaBlo->Cancelar();
+        if (idMov > 0) {
+            fMovimentacaoBlo->Cancelar();
+            cancelarContas(QStringLiteral("MOV"), idMov);
+        }
+        if (idServ > 0) {
+            fServicoBlo->Cancelar();
+            cancelarContas(QStringLiteral("SER"), idServ);
+        }
+    } catch (const EMavoError &e) {
+        // Nothing of a failed cancel stays; the sale stays in the window.
+        fConector->Rollback();
+        throw EMavoError(e.message());
+    } catch (const std::exception &e) {
+        fConector->Rollback();
+        throw EMavoError(QString::fromUtf8(e.what()));
+    }
+    Clear();
 }

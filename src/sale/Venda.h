@@ -53,6 +53,9 @@ public:
     virtual void Clear();
     // Appends the finishing note (register, operator, seller, walk-in customer) to Obs.
     virtual void GerarOBS();
+    // Cancels the saved sale, its movement and service document with their postings, then
+    // Clear. All or nothing: a failure rolls back, keeps the sale and raises its message.
+    virtual void CancelarVenda();
     // Clear and a new empty payment list.
     bool NewVenda();
     // The stock check before the closing dialog; never raises.

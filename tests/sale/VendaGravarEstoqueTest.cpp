@@ -201,3 +201,39 @@ TEST_F(VendaGravar, StockCheck)
     multi.GetDados()->Itens[0]->Qtde = C("7");
     EXPECT_EQ(multi.VerificarEstoque().Mensage, QStringLiteral("A venda ultrapassou o estoque do item 1 produto [1] TERCEIRO em 1"));
 }
+
+#include "sale/MovimentacaoBlo.h"
+#include "sale/ServicoDocBlo.h"
+
+TEST_F(VendaGravar, CancellingASaleWithItsMovementServiceAndPostings)
+{
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "1"));
+    ASSERT_FALSE(venda.Gravar().HasError);
+    const qint64 id = venda.GetDados()->IdVenda;
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO movimentacao (idMovimentacao, idVenda, stMov) VALUES (900, %1, 'E');"
+        "INSERT INTO servicos (idServico, idVenda, statusRps) VALUES (800, %1, 'A');"
+        "INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, status, codTipoPg, valor) VALUES"
+        " (1, 'MOV', 900, 'C', 'A', '01', 10), (2, 'SER', 800, 'C', 'A', '01', 5), (3, 'VEN', %1, 'C', 'A', '01', 7);").arg(id)));
+    db.conexao().Commit();
+    venda.GetMovimentancaoBlo()->Registro().IdMovimentacao = 900;
+    venda.GetServicoBlo()->Registro()->IdServico = 800;
+    const auto estado = [&] {
+        return sql(QStringLiteral("SELECT CONCAT(v.status, m.stMov, s.statusRps, GROUP_CONCAT(c.status ORDER BY c.idConta SEPARATOR ''))"
+                                  " FROM vendas v, movimentacao m, servicos s, contas c"
+                                  " WHERE v.idVenda = %1 AND m.idMovimentacao = 900 AND s.idServico = 800").arg(id));
+    };
+    const QString antes = estado();
+
+    // Without the reversal account the postings cannot be cancelled: nothing changes.
+    EXPECT_THROW(venda.CancelarVenda(), EMavoError);
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(venda.GetDados()->IdVenda, id);
+
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'CODCONTACAIXAESTORNO', '1.01');")));
+    venda.CancelarVenda();
+    EXPECT_EQ(estado(), QStringLiteral("CCCCCA")) << "the sale's own postings stay";
+    EXPECT_EQ(venda.GetDados()->IdVenda, 0);
+}
