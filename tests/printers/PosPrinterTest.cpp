@@ -261,7 +261,9 @@ TEST_F(PosPrinterTest, EveryModelDriverPrintsAVoucher)
                 EXPECT_EQ(l.value("text").toString().size(), 48) << r.name;
                 EXPECT_TRUE(l.value("text").toString().endsWith("TOTAL 10,00")) << r.name;
             }
-            if (t == "Item simples") EXPECT_FALSE(l.value("bold").toBool()) << r.name;
+            if (t == "Item simples") {
+                EXPECT_FALSE(l.value("bold").toBool()) << r.name;
+            }
         }
         const auto barras = doTipo(evs, "barcode");
         ASSERT_EQ(barras.size(), 1) << r.name;
@@ -274,7 +276,9 @@ TEST_F(PosPrinterTest, EveryModelDriverPrintsAVoucher)
         EXPECT_FALSE(cortes[0].value("partial").toBool()) << r.name;
         EXPECT_EQ(doTipo(evs, "drawer").size(), 1) << r.name;
         EXPECT_TRUE(doTipo(evs, "unknown").isEmpty()) << r.name;
-        if (r.kind == impDarumaPOS) EXPECT_EQ(doTipo(evs, "setup").size(), 1) << r.name;
+        if (r.kind == impDarumaPOS) {
+            EXPECT_EQ(doTipo(evs, "setup").size(), 1) << r.name;
+        }
     }
 }
 
@@ -441,6 +445,40 @@ TEST_F(PosPrinterTest, ModelSettings)
         EXPECT_EQ(e->GetFxPosPrinter()->ConfigLogo().KeyCode1, 5);
         EXPECT_EQ(e->GetFxPosPrinter()->ConfigLogo().KeyCode2, 44);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PosPrinterTest, PortControlAndSendCallback)
+{
+    TFxPosPrinter p;
+    p.setModelo(ppEscPosEpson);
+    p.setPorta("FILE:" + captura());
+    p.ControlePorta = true;
+    // Inactive with port control: it activates itself; the port closes after each send, so a file
+    // port gets the initialisation again before the second copy.
+    p.Imprimir("x\n", false, true, true, 2);
+    EXPECT_FALSE(p.Device.Ativo());
+    const QByteArray ini = hx("1B 32 1B 74 02");
+    EXPECT_EQ(toHex(readFile(captura())), toHex(ini + "x\n" + ini + "x\n"));
+    // The send callback may take a string over; activation drops it.
+    QList<QByteArray> vistos;
+    p.OnEnviarStringDevice = [&](const QByteArray &s, bool &tratado) { vistos << s; tratado = true; };
+    p.Imprimir("y");
+    EXPECT_EQ(vistos.size(), 1);
+    EXPECT_EQ(toHex(readFile(captura())), toHex(ini + "x\n" + ini + "x\n"));
+    p.Desativar();
+    p.OnEnviarStringDevice = [&](const QByteArray &s, bool &tratado) { vistos << s; tratado = true; };
+    p.Ativar();
+    EXPECT_FALSE(bool(p.OnEnviarStringDevice));
+    // A cut and a drawer pulse each wait 500 ms on the program clock.
+    const qint64 antes = clock.elapsedMs();
+    p.CortarPapel(true);
+    p.AbrirGaveta(2);
+    EXPECT_GE(clock.elapsedMs() - antes, 1000);
+    EXPECT_TRUE(readFile(captura()).endsWith(hx("1D 56 01") + ini + hx("1B 70 01 32 C8")));
 }
 
 } // namespace
