@@ -54,8 +54,9 @@ TEST(ChaveAcesso, MontarEValidarCNPJeSerieCPF)
         EXPECT_EQ(ValidarChaveAcesso(k), c.valida) << k.toStdString();
         EXPECT_EQ(CodigoUFDaChave(k), c.cUF);
         EXPECT_EQ(k.mid(2, 4), c.data.toString("yyMM"));
-        if (c.serie >= 920 && c.serie <= 969)
+        if (c.serie >= 920 && c.serie <= 969) {
             EXPECT_EQ(CNPJDaChave(k), "000" + kCPF);
+        }
         EXPECT_EQ(k.mid(22, 3).toInt(), c.serie);
         EXPECT_EQ(k.mid(25, 9).toInt(), c.numero);
     }

@@ -2,6 +2,7 @@
 #include "fiscal_xml/ConversaoNFe.h"
 #include "fiscal_xml/FxDFeException.h"
 #include <clocale>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -232,4 +233,74 @@ TEST(Conversao, NomesDeSchemaDFe)
     } catch (const EFxDFeException &e) {
         EXPECT_EQ(e.message(), QString::fromUtf8("\"schresXYZ\" não é um valor TSchemaDFe válido."));
     }
+}
+
+namespace {
+// Every value with a code of its own reads back as itself, with success; `aliases` are the values
+// written with another value's code (they read back as that value).
+template <class T>
+void idaEVolta(const char *nome, QString (*escrever)(T), T (*ler)(bool &, const QString &), int ultimo,
+               std::initializer_list<int> aliases = {})
+{
+    for (int v = 0; v <= ultimo; ++v) {
+        if (std::find(aliases.begin(), aliases.end(), v) != aliases.end())
+            continue;
+        bool ok = false;
+        const QString codigo = escrever(T(v));
+        EXPECT_EQ(int(ler(ok, codigo)), v) << nome << " valor " << v << " código " << codigo.toStdString();
+        EXPECT_TRUE(ok) << nome << " valor " << v;
+        bool ok2 = false;
+        EXPECT_EQ(int(ler(ok2, codigo.toLower())), v) << nome << " em minúsculas";
+    }
+}
+} // namespace
+
+TEST(Conversao, TodasAsTabelasIdaEVolta)
+{
+    idaEVolta("IndicadorPagamento", IndicadorPagamentoToStr, StrToIndicadorPagamento, ipNenhum);
+    idaEVolta("TipoImpressao", TipoImpressaoToStr, StrToTipoImpressao, tiMsgEletronica);
+    idaEVolta("TipoEmissao", TipoEmissaoToStr, StrToTipoEmissao, teOffLine);
+    idaEVolta("TipoAmbiente", TipoAmbienteToStr, StrToTipoAmbiente, taHomologacao);
+    idaEVolta("ProcessoEmissao", ProcessoEmissaoToStr, StrToProcessoEmissao, peContribuinteAplicativoFisco);
+    idaEVolta("OrigemMercadoria", OrigemMercadoriaToStr, StrToOrigemMercadoria, oeNacionalConteudoImportacaoSuperior70);
+    idaEVolta("CSOSNIcms", CSOSNIcmsToStr, StrToCSOSNIcms, csosn900, {csosnVazio});
+    idaEVolta("CSTIcms", CSTIcmsToStr, StrToCSTIcms, cstRep60, {cstPart10, cstPart90, cstRep41, cstICMSOutraUF, cstRep60});
+    idaEVolta("DeterminacaoBaseIcms", DeterminacaoBaseIcmsToStr, StrToDeterminacaoBaseIcms, dbiNenhum);
+    idaEVolta("DeterminacaoBaseIcmsST", DeterminacaoBaseIcmsSTToStr, StrToDeterminacaoBaseIcmsST, dbisValordaOperacao);
+    idaEVolta("MotivoDesoneracaoICMS", MotivoDesoneracaoICMSToStr, StrToMotivoDesoneracaoICMS, mdiSolicitadoFisco);
+    idaEVolta("CstIpi", CstIpiToStr, StrToCstIpi, ipi55);
+    idaEVolta("CstPis", CstPisToStr, StrToCstPis, pis99);
+    idaEVolta("CstCofins", CstCofinsToStr, StrToCstCofins, cof99);
+    idaEVolta("IndicadorProcesso", IndicadorProcessoToStr, StrToIndicadorProcesso, ipOutros);
+    idaEVolta("CRT", CRTToStr, StrToCRT, crtRegimeNormal);
+    idaEVolta("IndicadorTotal", IndicadorTotalToStr, StrToIndicadorTotal, itNaoSomaTotalNFe);
+    idaEVolta("ECFModRef", ECFModRefToStr, StrToECFModRef, ECFModRef2D);
+    idaEVolta("ISSQNcSitTrib", ISSQNcSitTribToStr, StrToISSQNcSitTrib, ISSQNcSitTribISENTA);
+    idaEVolta("DestinoOperacao", DestinoOperacaoToStr, StrToDestinoOperacao, doExterior);
+    idaEVolta("ConsumidorFinal", ConsumidorFinalToStr, StrToConsumidorFinal, cfConsumidorFinal);
+    idaEVolta("PresencaComprador", PresencaCompradorToStr, StrToPresencaComprador, pcOutros);
+    idaEVolta("FormaPagamento", FormaPagamentoToStr, StrToFormaPagamento, fpOutro);
+    idaEVolta("BandeiraCartao", BandeiraCartaoToStr, StrToBandeiraCartao, bcOutros);
+    idaEVolta("RegTrib", RegTribToStr, StrToRegTrib, RTRegimeNormal);
+    idaEVolta("RegTribISSQN", RegTribISSQNToStr, StrToRegTribISSQN, RTISSNenhum);
+    idaEVolta("IndRatISSQN", IndRatISSQNToStr, StrToIndRatISSQN, irNao);
+    idaEVolta("IndRegra", IndRegraToStr, StrToIndRegra, irTruncamento);
+    idaEVolta("CodigoMP", CodigoMPToStr, StrToCodigoMP, mpOutros);
+    idaEVolta("indIEDest", indIEDestToStr, StrToindIEDest, inNaoContribuinte);
+    idaEVolta("TipoViaTransp", TipoViaTranspToStr, StrToTipoViaTransp, tvHandcarry);
+    idaEVolta("TipoIntermedio", TipoIntermedioToStr, StrToTipoIntermedio, tiEncomenda);
+    idaEVolta("indISS", indISSToStr, StrToindISS, iiExigSuspProcessoAdm);
+    idaEVolta("IndIncentivo", IndIncentivoToStr, StrToIndIncentivo, iiNao);
+    idaEVolta("TipoAutor", TipoAutorToStr, StrToTipoAutor, taOutros);
+    idaEVolta("IndOperacao", IndOperacaoToStr, StrToIndOperacao, ioRevogaCSC);
+    idaEVolta("tpIntegra", tpIntegraToStr, StrTotpIntegra, tiPagNaoIntegrado);
+    idaEVolta("TipoNFe", TipoNFeToStr, StrToTipoNFe, tnSaida);
+    idaEVolta("FinNFe", FinNFeToStr, StrToFinNFe, fnDevolucao);
+    idaEVolta("ModeloDF", ModeloDFToStr, StrToModeloDF, moNFCe);
+    idaEVolta("TipoOperacao", TipoOperacaoToStr, StrToTipoOperacao, toOutros);
+    idaEVolta("CondicaoVeiculo", CondicaoVeiculoToStr, StrToCondicaoVeiculo, cvSemiAcabado);
+    idaEVolta("TipoArma", TipoArmaToStr, StrToTipoArma, taUsoRestrito);
+    idaEVolta("IndEscala", IndEscalaToStr, StrToIndEscala, ieNenhum);
+    idaEVolta("ModalidadeFrete", ModalidadeFreteToStr, StrToModalidadeFrete, mfSemFrete);
+    idaEVolta("LayOut", LayOutToServico, ServicoToLayOut, LayNFCeEPEC, {LayNFeCCe, LayNFeEvento});
 }
