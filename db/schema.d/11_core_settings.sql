@@ -86,3 +86,9 @@ CREATE TABLE IF NOT EXISTS grupo_produtos_imagem (
   idGrupoProduto BIGINT NOT NULL PRIMARY KEY,
   base64 LONGTEXT NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Cost centres named by the receivables list.
+CREATE TABLE IF NOT EXISTS centro_custo (
+  idCentroCusto INT NOT NULL PRIMARY KEY,
+  descricao VARCHAR(60) NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
