@@ -378,7 +378,7 @@ void TVendaBlo::lerPgtoParcial(qint64 idVenda)
         p->Valor = money(q, "valor");
         bool ok = false;
         const int tPag = text(q, "tPag").trimmed().toInt(&ok);
-        p->TipoNFCe = ok ? tPag : 0;
+        p->TipoNFCe = ok ? TipoNFCeDeNumero(tPag) : TTipoNFCe::Sem;
         fRegistro->LstPgtoParcial.Add(std::move(p));
     }
 }

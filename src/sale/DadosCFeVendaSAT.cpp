@@ -15,8 +15,9 @@
 using namespace SqlValues;
 
 namespace {
-TFormaPgtoSATDto &entradaDoTipo(TListaFormaPgtoSATDto &lista, int tipo)
+TFormaPgtoSATDto &entradaDoTipo(TListaFormaPgtoSATDto &lista, TTipoNFCe kind)
 {
+    const int tipo = int(kind);
     for (int i = 0; i < lista.Count(); ++i)
         if (lista.GetObject(i).Codigo == tipo) return lista.GetObject(i);
     TFormaPgtoSATDto *e = lista.Add();
@@ -89,7 +90,7 @@ TVendaSAT::TVendaSAT(TConexao *conector, TSATDto *dtoSAT, const TVendaDto *dtoVe
         TFormaPgtoSATDto *destino = nullptr;
         if (linhaTroco) {
             for (int i = 0; i < dtoSAT->Pagamento.Count() && !destino; ++i)
-                if (dtoSAT->Pagamento.GetObject(i).Codigo == linhaTroco->TipoNFCe()) destino = &dtoSAT->Pagamento.GetObject(i);
+                if (dtoSAT->Pagamento.GetObject(i).Codigo == int(linhaTroco->TipoNFCe())) destino = &dtoSAT->Pagamento.GetObject(i);
         }
         for (int i = 0; i < dtoSAT->Pagamento.Count() && !destino; ++i) {
             TFormaPgtoSATDto &e = dtoSAT->Pagamento.GetObject(i);

@@ -47,7 +47,7 @@ void TPgtoAntecipado::Clear()
     Lancamento = QDateTime();
     Forma.clear();
     Valor = Currency();
-    TipoNFCe = 0;
+    TipoNFCe = TTipoNFCe::Sem;
 }
 
 int TListaPgtoAntecipado::Add(std::unique_ptr<TPgtoAntecipado> obj)

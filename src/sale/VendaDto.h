@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Currency.h"
+#include "sale/FormaPgtoTipoPg.h"
 #include "sale/ItemVendaDto.h"
 
 #include <QDate>
@@ -35,7 +36,7 @@ public:
     QDateTime Lancamento;
     QString Forma;            // "[" + code + "] " + description
     Currency Valor;
-    int TipoNFCe = 0;         // NFC-e payment code (tPag) of the payment type
+    TTipoNFCe TipoNFCe = TTipoNFCe::Sem;   // NFC-e payment kind of the payment type
 };
 
 // Owning list of advance payments.

@@ -20,9 +20,8 @@ std::shared_ptr<TListaFormaPgto> TFormaPgtoBlo::GetListaFormaPgto() const
         f->Parcelado = SqlValues::text(q, "parcelado") == QLatin1String("S");
         bool ok = false;
         const int tPag = SqlValues::text(q, "tPag").trimmed().toInt(&ok);
-        f->SetTipoNFCe(ok ? tPag : 1);
-        const int kind = ok ? tPag : 0;
-        f->TEF = kind == 3 || kind == 4 || (kind >= 10 && kind <= 13);
+        f->SetTipoNFCe(ok ? TipoNFCeDeNumero(tPag) : TTipoNFCe::Dinheiro);
+        f->TEF = ok && TipoNFCeEhCartao(TipoNFCeDeNumero(tPag));
         lista->Add(std::move(f));
     }
     return lista;

@@ -8,7 +8,7 @@ void TFormaPgtoDto::Clear()
     CodTipoPg.clear();
     Descricao.clear();
     Parcelado = false;
-    fTipoNFCe = 0;
+    fTipoNFCe = TTipoNFCe::Sem;
     Comissao = {};
     fLancamento = {};
     fPagamento = {};

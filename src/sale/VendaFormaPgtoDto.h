@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Currency.h"
+#include "sale/FormaPgtoTipoPg.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -27,8 +28,8 @@ public:
     QDate Vencimento() const { return fVencimento; }
     void SetVencimento(const QDate &v);
 
-    int TipoNFCe() const { return fTipoNFCe; }
-    void SetTipoNFCe(int v) { fTipoNFCe = v; }
+    TTipoNFCe TipoNFCe() const { return fTipoNFCe; }
+    void SetTipoNFCe(TTipoNFCe v) { fTipoNFCe = v; }
 
     QString CodTipoPg;
     QString Descricao;
@@ -59,7 +60,7 @@ public:
 private:
     static bool muitoAntiga(const QDate &d);
 
-    int fTipoNFCe = 0;            // NFC-e payment code (tPag); 0 = none
+    TTipoNFCe fTipoNFCe = TTipoNFCe::Sem;   // NFC-e payment kind of the payment type
     QDateTime fLancamento;
     QDate fPagamento;
     QDate fVencimento;

@@ -456,9 +456,9 @@ TEST_F(VendaBloTest, PartlyPaidSaleListsItsPaymentsAndOwesOnlyTheRest)
     EXPECT_EQ(p->IdConta, 1);
     EXPECT_EQ(p->Forma, QStringLiteral("[01] DINHEIRO"));
     EXPECT_EQ(p->Valor, C("30"));
-    EXPECT_EQ(p->TipoNFCe, 1);
+    EXPECT_EQ(p->TipoNFCe, TTipoNFCe::Dinheiro);
     EXPECT_EQ(p->Lancamento, QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
-    EXPECT_EQ(v().LstPgtoParcial.GetObject(1)->TipoNFCe, 3);
+    EXPECT_EQ(v().LstPgtoParcial.GetObject(1)->TipoNFCe, TTipoNFCe::CartaoCredito);
     EXPECT_EQ(v().GetTotalPagoAntecipado(), C("50.5"));
     EXPECT_EQ(v().GetTotal(true, true, true), C("49.5"));
 

@@ -270,7 +270,7 @@ TEST_F(FormaPgtoDates, CloneCopiesOldDatesAndTheCopyChecksAfterwards)
     f.ValTroco = C("1");
     f.TrasacaoEfetuada = true;
     f.RatearComissao = false;
-    f.SetTipoNFCe(4);
+    f.SetTipoNFCe(TTipoNFCe::CartaoDebito);
     clock.set(QDateTime(QDate(2040, 1, 1), QTime(0, 0)));   // now the dates are too old
     auto c = f.Clone();
     EXPECT_EQ(c->Pagamento(), QDate(2020, 1, 1));
@@ -278,7 +278,7 @@ TEST_F(FormaPgtoDates, CloneCopiesOldDatesAndTheCopyChecksAfterwards)
     EXPECT_EQ(c->ValTroco, C("1"));
     EXPECT_TRUE(c->TrasacaoEfetuada);
     EXPECT_FALSE(c->RatearComissao);
-    EXPECT_EQ(c->TipoNFCe(), 4);
+    EXPECT_EQ(c->TipoNFCe(), TTipoNFCe::CartaoDebito);
     EXPECT_THROW(c->SetPagamento(QDate(2020, 1, 1)), EParamError);
     c->Clear();
     EXPECT_EQ(c->ValTroco, Currency());

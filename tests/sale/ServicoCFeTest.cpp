@@ -170,7 +170,7 @@ TEST_F(ServicoCFe, CFeLinesPaymentsAndChange)
 
     const auto linha = [](int tipo, const char *valor) {
         auto l = std::make_shared<TFormaPgtoDto>();
-        l->SetTipoNFCe(tipo);
+        l->SetTipoNFCe(TTipoNFCe(tipo));
         l->Valor = C(valor);
         return l;
     };
@@ -180,7 +180,7 @@ TEST_F(ServicoCFe, CFeLinesPaymentsAndChange)
     pg.Add(linha(4, "18.55"));
     pg.Add(linha(1, "10"));
     auto antecipado = std::make_unique<TPgtoAntecipado>();
-    antecipado->TipoNFCe = 3;
+    antecipado->TipoNFCe = TTipoNFCe::CartaoCredito;
     antecipado->Valor = C("0");
     v().LstPgtoParcial.Add(std::move(antecipado));
 
@@ -257,7 +257,7 @@ TEST_F(ServicoCFe, CFeRefusalsAndReconciliation)
     v().Itens.Add(item(5, "SEM CFOP", "1", "1"));
     TListaFormaPgto pg;
     auto l = std::make_shared<TFormaPgtoDto>();
-    l->SetTipoNFCe(1);
+    l->SetTipoNFCe(TTipoNFCe::Dinheiro);
     l->Valor = C("6");
     pg.Add(l);
     TSATDto s2;
@@ -304,7 +304,7 @@ TEST_F(ServicoCFe, GeneratedSalesAddUpOnTheCFe)
         const Currency total = venda.GetTotal(true, false, false);
         TListaFormaPgto pg;
         auto a = std::make_shared<TFormaPgtoDto>();
-        a->SetTipoNFCe(1);
+        a->SetTipoNFCe(TTipoNFCe::Dinheiro);
         const Currency troco = Currency::fromRaw(qint64(pick(rng)) * 1000);
         a->Valor = total;   // the change already taken off
         a->ValTroco = troco;

@@ -431,7 +431,7 @@ TEST(VendaDb, CommissionModesPeopleAndPaymentTypes)
                           Tipo{"04", 10, true, false}, Tipo{"05", 99, false, false}}) {
         const TFormaPgtoDto *f = tipos->Find(QString::fromLatin1(t.cod));
         ASSERT_NE(f, nullptr) << t.cod;
-        EXPECT_EQ(f->TipoNFCe(), t.kind) << t.cod;
+        EXPECT_EQ(int(f->TipoNFCe()), t.kind) << t.cod;
         EXPECT_EQ(f->TEF, t.tef) << t.cod;
         EXPECT_EQ(f->Parcelado, t.parcelado) << t.cod;
     }
