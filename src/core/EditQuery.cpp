@@ -580,10 +580,11 @@ TFieldBinding::TFieldBinding(QLineEdit *edit, TEditQuery *query, const QString &
         if (!m_query || !m_edit || !m_query->Active()) return;
         TEditField *f = m_query->FindField(m_field);
         if (!f || f->ReadOnly || f->Calculated) return;
-        const QString atual = f->DisplayText();
-        if (m_edit->text() == atual) return;
+        // Taken before Edit(): entering edit mode refreshes the editor.
+        const QString texto = m_edit->text();
+        if (texto == f->DisplayText()) return;
         m_query->Edit();
-        f->SetValue(m_edit->text().isEmpty() ? QVariant() : QVariant(m_edit->text()));
+        f->SetValue(texto.isEmpty() ? QVariant() : QVariant(texto));
     });
     refresh();
 }
