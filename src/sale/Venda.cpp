@@ -683,3 +683,72 @@ void TVenda::CancelarVenda()
     }
     Clear();
 }
+
+void TVenda::RatearComissaoPagamentos()
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    // Commission becomes money owed: whole cents, before it is spread.
+    v.Comissao = TCalculo::Arredondamento(-2, v.Comissao);
+    const Currency c = v.Comissao;
+    if (c <= Currency() || !fLstFormaPgto) return;
+    if (fTipoComissao == TTipoComissao::ParcelaUnica) {
+        for (const auto &l : *fLstFormaPgto)
+            if (l->Valor > Currency() && l->RatearComissao) {
+                l->Comissao = c;
+                return;
+            }
+    }
+    Currency soma;
+    for (const auto &l : *fLstFormaPgto)
+        if (l->RatearComissao) soma += l->Valor;
+    if (soma <= Currency()) return;   // no line to take it
+    const Currency r = c / soma;
+    Currency dado;
+    TFormaPgtoDto *maior = nullptr;
+    bool parou = false;
+    for (const auto &l : *fLstFormaPgto) {
+        if (!l->RatearComissao) continue;
+        if (!parou && c < dado) parou = true;
+        if (parou) {
+            // Lines the walk did not reach keep no share from an earlier call.
+            l->Comissao = Currency();
+            continue;
+        }
+        const Currency parte = TCalculo::Arredondamento(-2, TCalculo::Produto(r, l->Valor));
+        l->Comissao = parte;
+        dado += parte;
+        if (!maior || l->Valor > maior->Valor) maior = l.get();
+    }
+    if (maior && dado != c) maior->Comissao += c - dado;
+}
+
+TReturnBoolean TVenda::VincularPgtoAntecipado(const QString &tpOrigem, qint64 idOrigem)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    TReturnBoolean r;
+    r.Clear();
+    if (v.LstPgtoParcial.Count() == 0) {
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+    QStringList marcas;
+    for (int i = 0; i < v.LstPgtoParcial.Count(); ++i) marcas << QStringLiteral(":c%1").arg(i);
+    const bool comPessoa = TipoVenda == TModoVenda::Mobile && v.Cliente && v.Cliente->Idpessoa() > 0;
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, QStringLiteral("UPDATE contas\nSET\n  tpOrigem = :tpOrigem\n  ,idOrigem = :idOrigem\n") +
+                              (comPessoa ? QStringLiteral("  ,idPessoa = :idPessoa\n") : QString()) +
+                              QStringLiteral("WHERE\n  idConta IN (") + marcas.join(QStringLiteral(", ")) +
+                              QStringLiteral(")"));
+    q.bindValue(QStringLiteral(":tpOrigem"), tpOrigem);
+    q.bindValue(QStringLiteral(":idOrigem"), QVariant(idOrigem));
+    if (comPessoa) q.bindValue(QStringLiteral(":idPessoa"), v.Cliente->Idpessoa());
+    for (int i = 0; i < v.LstPgtoParcial.Count(); ++i)
+        q.bindValue(marcas[i], QVariant(v.LstPgtoParcial.GetObject(i)->IdConta));
+    SqlValues::exec(q);
+    r.HasError = false;
+    r.Value = true;
+    return r;
+}

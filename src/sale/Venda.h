@@ -126,6 +126,10 @@ protected:
     void CalcularComissao();
     // Spreads the sale's interest over the active items' VJuros.
     void RatearJuros();
+    // Spreads the sale's commission (in cents) over the payment lines that take part.
+    void RatearComissaoPagamentos();
+    // Re-points the advance payments to the origin of the postings ("MOV", "SER").
+    TReturnBoolean VincularPgtoAntecipado(const QString &tpOrigem, qint64 idOrigem);
 
     void checkVenda() const;
     void depoisDeAlterarItens();

@@ -41,6 +41,7 @@ public:
     using TVenda::TVenda;
     using TVenda::CalcularComissao;
     using TVenda::RatearJuros;
+    using TVenda::RatearComissaoPagamentos;
 };
 
 class VendaTest : public ::testing::Test {
@@ -460,4 +461,50 @@ TEST(VendaDb, CommissionModesPeopleAndPaymentTypes)
     EXPECT_EQ((*l)[1]->Vencimento(), QDate(2026, 12, 15));
     p->CodTipoPgPar = QStringLiteral("77");
     expectError<EParamError>([&] { pedido.GerarLstFormaPgto(); }, "Forma de pagamento 77 do plano de vendas não cadastrada.");
+}
+
+TEST_F(VendaTest, CommissionSpreadOverThePaymentLines)
+{
+    struct Case {
+        const char *nome;
+        TTipoComissao modo;
+        const char *comissao;
+        std::vector<std::pair<const char *, bool>> linhas;   // value, takes part
+        std::vector<const char *> esperado;
+    };
+    const Case cases[] = {
+        {"proporcional", TTipoComissao::Normal, "10", {{"30", true}, {"70", true}}, {"3", "7"}},
+        {"sobra ao maior", TTipoComissao::Normal, "1", {{"10", true}, {"10", true}, {"10", true}}, {"0.34", "0.33", "0.33"}},
+        {"linha fora", TTipoComissao::Normal, "5", {{"50", false}, {"25", true}, {"25", true}}, {"9", "2.5", "2.5"}},
+        {"em centavos", TTipoComissao::Normal, "1.2345", {{"100", true}}, {"1.23"}},
+        {"parcela unica", TTipoComissao::ParcelaUnica, "4", {{"0", true}, {"60", false}, {"40", true}, {"10", true}},
+         {"9", "9", "4", "9"}},
+        {"nenhuma linha", TTipoComissao::Normal, "4", {{"60", false}}, {"9"}},
+    };
+    for (const Case &c : cases) {
+        venda.Clear();
+        venda.SetTipoComissao(c.modo);
+        auto lista = std::make_shared<TListaFormaPgto>();
+        for (const auto &[valor, rateia] : c.linhas) {
+            auto l = std::make_shared<TFormaPgtoDto>();
+            l->Valor = C(valor);
+            l->RatearComissao = rateia;
+            l->Comissao = C("9");
+            lista->Add(l);
+        }
+        venda.AddItem(item("1000"));
+        venda.PagamentoParcial = true;
+        venda.SetPagamento(lista);
+        v().Comissao = C(c.comissao);
+        venda.RatearComissaoPagamentos();
+        QList<Currency> got, esperado;
+        for (const auto &l : *lista) got << l->Comissao;
+        for (const char *e : c.esperado) esperado << C(e);
+        if (c.modo != TTipoComissao::ParcelaUnica && QString::fromLatin1(c.nome) != QLatin1String("nenhuma linha")) {
+            Currency soma;
+            for (const auto &l : *lista) if (l->RatearComissao) soma += l->Comissao;
+            EXPECT_EQ(soma, v().Comissao) << c.nome;
+        }
+        EXPECT_EQ(got, esperado) << c.nome;
+    }
 }

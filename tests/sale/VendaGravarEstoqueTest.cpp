@@ -237,3 +237,37 @@ TEST_F(VendaGravar, CancellingASaleWithItsMovementServiceAndPostings)
     EXPECT_EQ(estado(), QStringLiteral("CCCCCA")) << "the sale's own postings stay";
     EXPECT_EQ(venda.GetDados()->IdVenda, 0);
 }
+
+namespace {
+class TVendaVinculo : public TVenda {
+public:
+    using TVenda::TVenda;
+    using TVenda::VincularPgtoAntecipado;
+};
+}
+
+TEST_F(VendaGravar, AdvancePaymentsMoveToTheOrigin)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, status, codTipoPg, valor, idPessoa) VALUES"
+        " (21, 'VEN', 55, 'C', 'P', '01', 10, 0), (22, 'VEN', 55, 'C', 'A', '01', 5, 0), (23, 'VEN', 55, 'C', 'A', '01', 1, 0);")));
+    db.conexao().Commit();
+    struct Case { TModoVenda modo; const char *esperado; };
+    for (const Case &c : {Case{TModoVenda::VendaBalcao, "21MOV9000,22MOV9000,23VEN550"},
+                          Case{TModoVenda::Mobile, "21SER8007,22SER8007,23VEN550"}}) {
+        TVendaVinculo venda(&db.conexao(), c.modo);
+        EXPECT_FALSE(venda.VincularPgtoAntecipado(QStringLiteral("MOV"), 1).HasError) << "nothing to move";
+        venda.GetDados()->Cliente->ForceId(7);
+        for (qint64 id : {21, 22}) {
+            auto p = std::make_unique<TPgtoAntecipado>();
+            p->IdConta = id;
+            venda.GetDados()->LstPgtoParcial.Add(std::move(p));
+        }
+        const bool mobile = c.modo == TModoVenda::Mobile;
+        auto r = venda.VincularPgtoAntecipado(mobile ? QStringLiteral("SER") : QStringLiteral("MOV"), mobile ? 800 : 900);
+        EXPECT_FALSE(r.HasError);
+        EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idConta, tpOrigem, idOrigem, idPessoa) ORDER BY idConta) FROM contas")),
+                  QString::fromLatin1(c.esperado));
+        db.conexao().Rollback();
+    }
+}
