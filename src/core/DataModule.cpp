@@ -8,6 +8,7 @@
 #include "core/FactorySQLUpdate.h"
 #include "core/InstallSettings.h"
 #include "core/AppPaths.h"
+#include "core/Startup.h"
 #include "core/StringUtils.h"
 #include "core/UpdateLock.h"
 #include "core/UserInteraction.h"
@@ -309,7 +310,7 @@ void TDM1::zqContasCalcFields(TEditQuery &q)
 void TDM1::CriaUpdateSQL()
 {
     try {
-        // AtualizarStatusSplash lives with start-up; the splash is not ours to reach from here.
+        AtualizarStatusSplash(QStringLiteral("Carregando Componentes"));
         for (TEditQuery *q : m_consultas) {
             for (int i = 0; i < q->FieldCount(); ++i) {
                 TEditField &f = q->Field(i);
