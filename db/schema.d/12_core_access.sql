@@ -66,3 +66,14 @@ CREATE TABLE IF NOT EXISTS setores_por_operador (
 
 CREATE TABLE IF NOT EXISTS configuracoes (grupo VARCHAR(60) NOT NULL, chave VARCHAR(60) NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 ALTER TABLE configuracoes ADD COLUMN IF NOT EXISTS valor TEXT NULL;
+
+-- Each operator's layout of a list window's grid: one row per module, operator, window and grid.
+CREATE TABLE IF NOT EXISTS config_form (
+  idConfigForm INT NOT NULL PRIMARY KEY,
+  modulo VARCHAR(10) NULL,
+  idOperador INT NULL,
+  form VARCHAR(100) NULL,
+  objeto VARCHAR(100) NULL,
+  config MEDIUMTEXT NULL,
+  KEY config_form_chave (modulo, idOperador, form, objeto)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -2,6 +2,7 @@
 
 #include "access/ControleAcesso.h"
 #include "access/EmailAcesso.h"
+#include "core/DbHelpers.h"
 #include "core/ErrorReport.h"
 #include "ui/MDI.h"
 #include "ui/MainMenuEx.h"

@@ -305,20 +305,6 @@ bool TControleAcesso::SenhaDeAlgum(const QList<int> &ids, const QString &senha) 
     return false;
 }
 
-void SetUsuarioMySQL(TConexao &con, const QString &idOperador, const QString &nomeOperador)
-{
-    bool ok = false;
-    const int id = idOperador.toInt(&ok);
-    con.setSessionVariable(QStringLiteral("IdUser"), ok ? QVariant(id) : QVariant());
-    con.setSessionVariable(QStringLiteral("User"), nomeOperador);
-}
-
-void LimparUsuarioMySQL(TConexao &con)
-{
-    con.setSessionVariable(QStringLiteral("IdUser"), QVariant());
-    con.setSessionVariable(QStringLiteral("User"), QVariant());
-}
-
 namespace Operador {
 QString IdOperador() { return g_idOperador; }
 QString NomeOperador() { return g_nomeOperador; }

@@ -102,10 +102,6 @@ private:
     QString m_erro;
 };
 
-// The session variables the database's triggers read.
-void SetUsuarioMySQL(TConexao &con, const QString &idOperador, const QString &nomeOperador);
-void LimparUsuarioMySQL(TConexao &con);
-
 // The program-wide values of the logged operator.
 namespace Operador {
 QString IdOperador();

@@ -3,6 +3,7 @@
 #include "access/FrmLogin.h"
 #include "access/PasswordHash.h"
 #include "core/Clock.h"
+#include "core/DbHelpers.h"
 #include "support/ScriptedUser.h"
 #include "ui/EditEx.h"
 
