@@ -752,3 +752,35 @@ TReturnBoolean TVenda::VincularPgtoAntecipado(const QString &tpOrigem, qint64 id
     r.Value = true;
     return r;
 }
+
+TReturnInt64 TVenda::LancarContasReceber(const QString &tpOrigem, qint64 idOrigem)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    VendaFinanceiro::TRecebimento r;
+    r.Origem = tpOrigem;
+    r.IdOrigem = idOrigem;
+    r.IdOperador = g_estacao.IdOperador.toInt();
+    r.IdCaixa = g_estacao.IdCaixa;
+    r.IdVendedor = v.Vendedor ? v.Vendedor->Idpessoa() : 0;
+    r.IdPessoa = v.Cliente ? v.Cliente->Idpessoa() : 0;
+    r.DiaVencimento = v.Cliente ? v.Cliente->Diavencimento : 0;
+    r.CodContasCaixa = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("codContasCaixaVenda"), QString(), *fConector));
+    r.CodContasCaixaTaxa =
+        ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("codContasCaixaTaxaCartao"), QString(), *fConector));
+    Currency pago;
+    if (fLstFormaPgto)
+        for (const auto &l : *fLstFormaPgto) pago += l->Valor;
+    r.Historico = (PagamentoParcial && v.GetTotal(true, true, true) > pago ? QStringLiteral("Pgto Parcial Venda ")
+                                                                           : QStringLiteral("Venda ")) +
+                  QString::number(v.IdVenda);
+    if (v.Vale > 0) r.Historico += QStringLiteral(" Vale: ") + QString::number(v.Vale);
+    r.VendaBalcao = TipoVenda == TModoVenda::VendaBalcao;
+    r.BaixarNaHora = TipoVenda == TModoVenda::Pedidos
+                         ? (v.PlanoVenda && v.PlanoVenda->BaixarEntrada == QLatin1String("S"))
+                         : g_estacao.BaixaAutomatica;
+    r.ParcelaUnica = fTipoComissao == TTipoComissao::ParcelaUnica;
+    if (v.PlanoVenda) r.Intervalos = v.PlanoVenda->GetIntervalo();
+    static const TListaFormaPgto vazia;
+    return VendaFinanceiro::LancarContasReceber(*fConector, r, fLstFormaPgto ? *fLstFormaPgto : vazia);
+}

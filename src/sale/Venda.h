@@ -29,6 +29,7 @@ struct TVendaEstacao {
     QString IdOperador;       // as text
     QString NomeOperador;
     bool EstoqueMultiplo = false;
+    bool BaixaAutomatica = true;   // configuration file MiniImpressora/BaixaAutomatica
 };
 
 // Builds and runs one sale for a sale window: items, customer and seller, sale-level discount,
@@ -128,6 +129,8 @@ protected:
     void RatearJuros();
     // Spreads the sale's commission (in cents) over the payment lines that take part.
     void RatearComissaoPagamentos();
+    // Posts the receivables of the payment lines under the origin; Value = last row written.
+    TReturnInt64 LancarContasReceber(const QString &tpOrigem, qint64 idOrigem);
     // Re-points the advance payments to the origin of the postings ("MOV", "SER").
     TReturnBoolean VincularPgtoAntecipado(const QString &tpOrigem, qint64 idOrigem);
 

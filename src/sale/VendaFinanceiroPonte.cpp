@@ -1,10 +1,150 @@
 #include "sale/VendaFinanceiroPonte.h"
 
 #include "core/ClassErrors.h"
+#include "core/Clock.h"
 #include "sale/FinanceiroEstorno.h"
+#include "sale/FinanceiroLancamento.h"
+#include "sale/Calculo.h"
+#include "sale/VendaFormaPgtoDto.h"
 #include "sale/FinanceiroTipos.h"
 
+namespace {
+TTipoOrigem origemDe(const QString &origem)
+{
+    for (TTipoOrigem t : {TTipoOrigem::DNF, TTipoOrigem::MOV, TTipoOrigem::VEN, TTipoOrigem::SER, TTipoOrigem::CON,
+                          TTipoOrigem::OS})
+        if (CodigoOrigem(t) == origem) return t;
+    throw EParamError(QStringLiteral("Origem de contas desconhecida: %1").arg(origem));
+}
+
+void copiarCartao(TLancamento &l, const TFormaPgtoDto &f)
+{
+    l.TipoIntegracao = f.TipoIntegracao;
+    l.NumeroControle = f.NumeroControle;
+    l.CNPJRedeAdquirente = f.CNPJRedeAdquirente;
+    l.IdMaquineta = f.IdMaquineta;
+    l.IdBandeira = f.IdBandeira;
+    l.NumeroAutorizacaoRede = f.NumeroAutorizacaoRede;
+    l.BinCartao = f.BinCartao;
+    l.DonoCartao = f.DonoCartao;
+    l.DataExpiracao = f.DataExpiracao;
+    l.InstituicaoFinanceira = f.InstituicaoFinanceira;
+    l.UltimosQuatroDigitos = f.UltimosQuatroDigitos;
+    l.IdFila = f.IdPagamento;
+}
+
+bool ehVale(TTipoNFCe t)
+{
+    return t == TTipoNFCe::CartaoDebito || t == TTipoNFCe::CreditoLoja || t == TTipoNFCe::ValeAlimentacao ||
+           t == TTipoNFCe::ValeRefeicao || t == TTipoNFCe::ValePresente || t == TTipoNFCe::ValeCombustivel;
+}
+
+void exigir(bool ok)
+{
+    // The poster reports its own failure text; a false answer without one still stops the posting.
+    if (!ok) throw EMavoError(QStringLiteral("Erro ao lançar contas a receber da venda."));
+}
+}
+
 namespace VendaFinanceiro {
+
+TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas)
+{
+    TReturnInt64 res;
+    res.Clear();
+    if (r.CodContasCaixa.trimmed().isEmpty()) {
+        res.Mensage = QStringLiteral(
+            "Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa padrão.");
+        return res;
+    }
+    if (r.IdCaixa == 0) {
+        res.Mensage = QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão.");
+        return res;
+    }
+    TLancamento l(&conexao);
+    l.IdOperador = r.IdOperador;
+    l.IdVendedor = r.IdVendedor;
+    l.IdCaixa = r.IdCaixa;
+    l.CodContasCaixa = r.CodContasCaixa;
+    l.CodContasCaixaTaxa = r.CodContasCaixaTaxa;
+    l.Origem = origemDe(r.Origem);
+    l.IdOrigem = r.IdOrigem;
+    l.Tipo = TTipoConta::Credito;
+    l.IdPessoa = r.IdPessoa;
+    l.Historico = r.Historico;
+    l.DtLancamento = Clock::now();
+    l.ValDesconto = l.ValJuros = l.ValMulta = Currency();
+    const QDateTime hoje(Clock::today(), QTime(0, 0));
+
+    for (const auto &fp : linhas) {
+        const TFormaPgtoDto &f = *fp;
+        if (f.Valor.isZero() || f.Tipo == TTipoFormaPgto::Parcela) continue;
+        l.ValTaxa = Currency();
+        l.Valor = f.Valor;
+        l.ValorComissao = f.Comissao;
+        l.CodTipoPg = f.CodTipoPg;
+        l.DtVencimento = Clock::today();
+        l.DiaVencimento = r.DiaVencimento;
+        l.QtdeParcelas = 0;
+        copiarCartao(l, f);
+        const bool credito = f.Tipo == TTipoFormaPgto::Credito;
+        const TTipoNFCe k = f.TipoNFCe();
+        if (k == TTipoNFCe::Dinheiro || k == TTipoNFCe::Outros) {
+            if (r.BaixarNaHora || f.Tipo != TTipoFormaPgto::Entrada) exigir(l.Lancar(TStatusConta::Paga, credito));
+            else exigir(l.Lancar(TStatusConta::Aberta, false));
+        } else if (k == TTipoNFCe::Cheque) {
+            exigir(l.Lancar(TStatusConta::Aberta, false));
+        } else if (k == TTipoNFCe::CartaoCredito) {
+            l.DiaVencimento = 0;
+            l.QtdeParcelas = 1;
+            if (!r.VendaBalcao && r.BaixarNaHora) exigir(l.Lancar(TStatusConta::Paga, false));
+            else exigir(l.LancarParcelas(hoje, 30, true));
+        } else if (ehVale(k)) {
+            l.DiaVencimento = 0;
+            l.QtdeParcelas = 1;
+            exigir(l.Lancar(!r.VendaBalcao && r.BaixarNaHora ? TStatusConta::Paga : TStatusConta::Aberta, false));
+        }
+    }
+
+    for (const auto &fp : linhas) {
+        const TFormaPgtoDto &f = *fp;
+        if (f.Tipo != TTipoFormaPgto::Parcela || f.Valor.isZero()) continue;
+        const TTipoNFCe k = f.TipoNFCe();
+        const bool conhecido = k == TTipoNFCe::Dinheiro || k == TTipoNFCe::Cheque || k == TTipoNFCe::CartaoCredito ||
+                               ehVale(k) || k == TTipoNFCe::Outros;
+        if (!conhecido) continue;
+        if (f.QtdeParcelas <= 0)
+            throw EParamError(QStringLiteral("Informe a quantidade de parcelas da forma de pagamento %1.").arg(f.CodTipoPg));
+        const Currency n((long long)f.QtdeParcelas);
+        l.ValTaxa = Currency();
+        l.QtdeParcelas = f.QtdeParcelas;
+        // Instalments in cents that add up to the line: the first one takes the difference.
+        const Currency total = r.VendaBalcao ? f.Valor : f.Valor * n;
+        const Currency parcela = TCalculo::Truncamento(-2, total / n);
+        l.Valor = parcela;
+        l.ValorPrimeiraParcela = total - parcela * Currency((long long)(f.QtdeParcelas - 1));
+        const Currency comissao = r.ParcelaUnica ? f.Comissao : TCalculo::Truncamento(-2, f.Comissao / n);
+        l.ValorComissao = comissao;
+        l.ComissaoPrimeiraParcela = r.ParcelaUnica ? f.Comissao
+                                                   : f.Comissao - comissao * Currency((long long)(f.QtdeParcelas - 1));
+        l.CodTipoPg = f.CodTipoPg;
+        l.DiaVencimento = r.DiaVencimento;
+        l.DtVencimento = f.Vencimento();
+        copiarCartao(l, f);
+        QVector<int> intervalos(r.Intervalos.begin(), r.Intervalos.end());
+        if (r.VendaBalcao) {
+            if (k == TTipoNFCe::CartaoCredito) exigir(l.LancarParcelas(hoje, 30, true));
+            else exigir(l.LancarParcelas(QDateTime(f.Vencimento(), QTime(0, 0)), 30, false));
+        } else {
+            exigir(l.LancarParcelas(hoje, intervalos, true));
+        }
+        l.ValorPrimeiraParcela.reset();
+        l.ComissaoPrimeiraParcela.reset();
+    }
+    res.HasError = false;
+    res.Value = l.IdConta;
+    return res;
+}
 
 bool CancelarContas(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa)
 {

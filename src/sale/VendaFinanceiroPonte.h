@@ -1,7 +1,12 @@
 #pragma once
+#include "core/ReturnRecords.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
 
 class TConexao;
+class TListaFormaPgto;
 
 // The sale controller's way to the financial postings. Kept in a unit of its own so that the
 // controller's enumerations and the postings' ones never meet in one translation unit.
@@ -9,4 +14,24 @@ namespace VendaFinanceiro {
 // Cancels or reverses every posting of an origin ("MOV", "SER", "VEN"); false or an error
 // (raised with its text) when that cannot be done.
 bool CancelarContas(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa);
+
+// What the receivables of a sale are posted with.
+struct TRecebimento {
+    QString Origem;                 // "MOV", "SER" or "VEN"
+    qint64 IdOrigem = 0;
+    int IdOperador = 0;
+    int IdCaixa = 0;
+    int IdVendedor = 0;
+    int IdPessoa = 0;
+    int DiaVencimento = 0;          // the customer's due day
+    QString Historico;
+    QString CodContasCaixa;
+    QString CodContasCaixaTaxa;
+    bool VendaBalcao = true;        // counter sale (instalment lines hold the whole amount)
+    bool BaixarNaHora = true;       // settle cash-like payments at once
+    bool ParcelaUnica = false;      // the whole commission on the first instalment
+    QList<int> Intervalos;          // the plan's instalment days (orders and mobile sales)
+};
+// Posts the receivables of the payment lines; Value = the last `contas` row written.
+TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas);
 }

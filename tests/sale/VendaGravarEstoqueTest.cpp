@@ -271,3 +271,59 @@ TEST_F(VendaGravar, AdvancePaymentsMoveToTheOrigin)
         db.conexao().Rollback();
     }
 }
+
+namespace {
+class TVendaContas : public TVenda {
+public:
+    using TVenda::TVenda;
+    using TVenda::LancarContasReceber;
+};
+}
+
+TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1),"
+        " ('03', 'CARTAO CREDITO', 'S', 3), ('05', 'CREDIARIO', 'S', 5), ('09', 'SEM TIPO', 'N', 0);")));
+    const auto linha = [](const char *cod, TTipoNFCe k, const char *valor, TTipoFormaPgto tipo, int parcelas = 0) {
+        auto l = std::make_shared<TFormaPgtoDto>();
+        l->CodTipoPg = QString::fromLatin1(cod);
+        l->SetTipoNFCe(k);
+        l->Valor = C(valor);
+        l->Tipo = tipo;
+        l->QtdeParcelas = parcelas;
+        if (tipo == TTipoFormaPgto::Parcela) l->SetVencimento(QDate(2027, 1, 15));
+        return l;
+    };
+    TVendaContas venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "1", "250"));
+    venda.GetDados()->IdVenda = 4321;
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(linha("01", TTipoNFCe::Dinheiro, "50", TTipoFormaPgto::Entrada));
+    lista->Add(linha("09", TTipoNFCe::Sem, "0", TTipoFormaPgto::Entrada));
+    lista->Add(linha("03", TTipoNFCe::CartaoCredito, "100", TTipoFormaPgto::Parcela, 3));
+    lista->Add(linha("05", TTipoNFCe::CreditoLoja, "100", TTipoFormaPgto::Parcela, 2));
+    venda.SetPagamento(lista);
+
+    // The two settings come first.
+    auto r = venda.LancarContasReceber(QStringLiteral("MOV"), 900);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa padrão."));
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');")));
+    TVenda::SetEstacao({0, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, true});
+    r = venda.LancarContasReceber(QStringLiteral("MOV"), 900);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão."));
+    TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, true});
+
+    r = venda.LancarContasReceber(QStringLiteral("MOV"), 900);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_GT(r.Value, 0);
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT GROUP_CONCAT(CONCAT(codTipoPg, ':', status, ':', valor, ':', dtVencimento, ':', historico)"
+                  " ORDER BY idConta SEPARATOR ' | ') FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = 900")),
+              QStringLiteral("01:P:50:2026-12-15:Venda 4321 | "
+                             "03:A:33.34:2027-01-15:Venda 4321 | 03:A:33.33:2027-02-15:Venda 4321 | 03:A:33.33:2027-03-15:Venda 4321 | "
+                             "05:A:50:2027-01-15:Venda 4321 | 05:A:50:2027-02-15:Venda 4321"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = 900")), QStringLiteral("250"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")), QStringLiteral("1"));
+}
