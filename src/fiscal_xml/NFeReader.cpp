@@ -341,7 +341,7 @@ void TNFeR::lerItens(double v, const QString &aspas)
                 const qsizetype a2 = a1 < 0 ? -1 : bloco.indexOf(aspas, a1 + 1);
                 const QStringView numero = (a1 >= 0 && a2 > a1) ? bloco.mid(a1 + 1, a2 - a1 - 1) : QStringView();
                 bool ok = false;
-                numero.toInt(&ok);
+                numero.toString().toInt(&ok);
                 if (!ok)
                     throw EFxDFeException(QStringLiteral("Tag <det> com conteúdo inválido. nItem=") + numero.toString());
                 L.Arquivo = QStringLiteral("Item ") + bloco.toString();

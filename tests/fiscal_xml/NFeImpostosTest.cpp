@@ -215,8 +215,9 @@ TEST(NFeImpostos, GruposDoIcms)
             },
             [&](TNFeW &w) { w.Opcoes().ForcarGerarTagRejeicao938 = c.forcar; });
         EXPECT_EQ(icmsDe(r.imposto), c.icms) << c.nome;
-        if (c.alertas >= 0)
+        if (c.alertas >= 0) {
             EXPECT_EQ(r.alertas.size(), c.alertas) << c.nome << "\n" << r.alertas.join(QLatin1Char('\n')).toStdString();
+        }
     }
 }
 
@@ -230,7 +231,7 @@ TEST(NFeImpostos, IpiIiPisCofinsEIssqn)
         double versao;
         F ajustar;
         QString trecho;    // expected text between </ICMS> (or <imposto> for services) and <PIS>
-        QString pis;       // expected PIS..COFINSST text
+        QString pis;       // expected PIS..COFINSST text; empty: not checked
         QStringList alertas;
     } casos[] = {
         {"IPI 53 nao tributado", 55, 4.0, [](TNFe &, TDetCollectionItem &d) { d.Imposto.IPI.CST = ipi53; },
@@ -267,7 +268,7 @@ TEST(NFeImpostos, IpiIiPisCofinsEIssqn)
          {}},
         {"PIS 01 zerado na NFC-e some", 65, 4.0,
          [](TNFe &, TDetCollectionItem &d) { d.Imposto.PIS = TPIS(); d.Imposto.COFINS = TCOFINS(); },
-         QString(), QString(), {}},
+         QString(), QStringLiteral("-"), {}},
         {"PIS 01 zerado na NF-e", 55, 4.0,
          [](TNFe &, TDetCollectionItem &d) { d.Imposto.PIS = TPIS(); d.Imposto.COFINS = TCOFINS(); d.Imposto.COFINS.CST = cof03; },
          QString(),
@@ -312,11 +313,12 @@ TEST(NFeImpostos, IpiIiPisCofinsEIssqn)
         const qsizetype i = r.imposto.indexOf(QStringLiteral("</ICMS>")) + 7;
         const qsizetype p = r.imposto.indexOf(QStringLiteral("<PIS>"));
         const qsizetype fimC = r.imposto.indexOf(QStringLiteral("</imposto>"));
-        const QString meio = p < 0 ? r.imposto.mid(i, r.imposto.indexOf(QStringLiteral("<COFINS"), i) < 0 ? fimC - i : -1) : r.imposto.mid(i, p - i);
-        if (p >= 0 || c.pis.isEmpty())
-            EXPECT_EQ(p < 0 ? QString() : meio, c.trecho) << c.nome;
-        if (!c.pis.isEmpty())
-            EXPECT_EQ(r.imposto.mid(p, fimC - p), c.pis) << c.nome;
+        // Between ICMS and PIS (or the end of imposto when no PIS group is written).
+        const QString meio = r.imposto.mid(i, (p < 0 ? fimC : p) - i);
+        EXPECT_EQ(meio, c.trecho) << c.nome;
+        if (!c.pis.isEmpty()) {   // "-": no PIS group at all
+            EXPECT_EQ(p < 0 ? QStringLiteral("-") : r.imposto.mid(p, fimC - p), c.pis) << c.nome;
+        }
         EXPECT_EQ(r.alertas, c.alertas) << c.nome;
     }
 }
