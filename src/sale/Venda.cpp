@@ -5,6 +5,8 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "sale/Calculo.h"
+#include "sale/DadosCFeVendaSAT.h"
+#include "sale/Fidelidade.h"
 #include "sale/FinanceiroParcelamento.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/ServicoDocBlo.h"
@@ -471,6 +473,8 @@ void TVenda::SetPagamento(std::shared_ptr<TListaFormaPgto> lst)
 void TVenda::SetEstacao(const TVendaEstacao &estacao)
 {
     g_estacao = estacao;
+    // The movements of a sale record the same operator.
+    TMovimentacaoBlo::SetOperadorLogado(estacao.IdOperador);
 }
 
 TVendaEstacao TVenda::Estacao()
@@ -783,4 +787,219 @@ TReturnInt64 TVenda::LancarContasReceber(const QString &tpOrigem, qint64 idOrige
     if (v.PlanoVenda) r.Intervalos = v.PlanoVenda->GetIntervalo();
     static const TListaFormaPgto vazia;
     return VendaFinanceiro::LancarContasReceber(*fConector, r, fLstFormaPgto ? *fLstFormaPgto : vazia);
+}
+
+TReturnBoolean TVenda::tudoOuNada(const std::function<TReturnBoolean()> &passo)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    // Everything a failed step may have changed, to be given back.
+    struct ItemAntes { TItemVendaDto *item; int idItem; qint64 idVenda; Currency juros; };
+    struct LinhaAntes { std::shared_ptr<TFormaPgtoDto> linha; Currency comissao; };
+    std::vector<ItemAntes> itens;
+    for (const auto &i : v.Itens) itens.push_back({i.get(), i->IdItem, i->IdVenda, i->VJuros});
+    const auto listaAntes = fLstFormaPgto;
+    std::vector<LinhaAntes> linhas;
+    if (fLstFormaPgto)
+        for (const auto &l : *fLstFormaPgto) linhas.push_back({l, l->Comissao});
+    const qint64 idVenda = v.IdVenda;
+    const QDate dt = v.DtVenda;
+    const QTime hr = v.HrVenda;
+    const Currency comissao = v.Comissao, entrada = v.VEntrada, parcela = v.VParcela;
+    const bool novo = fVendaBlo->NewVenda(), parcial = PagamentoParcial, alterado = fRegistroAlterado;
+    const qint64 idMov = fIdMov;
+    const int idServ = fIdServ;
+    auto movimento = fMovimentacaoBlo->Registro().Clone();
+    auto servico = fServicoBlo->Registro()->Clone();
+    const auto desfazer = [&] {
+        fConector->Rollback();
+        for (const ItemAntes &a : itens) {
+            a.item->IdItem = a.idItem;
+            a.item->IdVenda = a.idVenda;
+            a.item->VJuros = a.juros;
+        }
+        fLstFormaPgto = listaAntes;
+        for (const LinhaAntes &l : linhas) l.linha->Comissao = l.comissao;
+        v.IdVenda = idVenda;
+        v.DtVenda = dt;
+        v.HrVenda = hr;
+        v.Comissao = comissao;
+        v.VEntrada = entrada;
+        v.VParcela = parcela;
+        v.Status = TStatusVenda::svAberta;
+        fVendaBlo->SetNewVenda(novo);
+        PagamentoParcial = parcial;
+        fRegistroAlterado = alterado;
+        fIdMov = idMov;
+        fIdServ = idServ;
+        fMovimentacaoBlo->SetRegistro(std::move(movimento));
+        fServicoBlo->SetRegistro(std::move(servico));
+    };
+    TReturnBoolean r;
+    try {
+        r = passo();
+    } catch (const EParamError &e) {
+        desfazer();
+        r.Clear();
+        r.Mensage = e.message();
+        return r;
+    } catch (...) {
+        desfazer();
+        throw;
+    }
+    if (r.HasError) desfazer();
+    return r;
+}
+
+TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao)
+{
+    return tudoOuNada([&] { return preFinalizar(TipoEmissao); });
+}
+
+TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao)
+{
+    return tudoOuNada([&] { return finalizar(TipoEmissao); });
+}
+
+TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
+{
+    TVendaDto &v = *GetDados();
+    TReturnBoolean r;
+    r.Clear();
+    if (TipoVenda == TModoVenda::VendaBalcao) {
+        Currency entrada, parcela, pago;
+        if (fLstFormaPgto)
+            for (const auto &l : *fLstFormaPgto) {
+                pago += l->Valor;
+                if (l->Tipo == TTipoFormaPgto::Entrada || l->Tipo == TTipoFormaPgto::Credito) entrada += l->Valor;
+                if (l->Tipo == TTipoFormaPgto::Parcela) parcela += l->Valor;
+            }
+        v.VEntrada = entrada;
+        v.VParcela = parcela;
+        if (PagamentoParcial) PagamentoParcial = v.GetTotal(true, true, true) > pago;
+    } else if (TipoVenda == TModoVenda::Pedidos) {
+        GerarLstFormaPgto();
+        RatearJuros();
+    }
+    if (PagamentoParcial) {
+        const TReturnInt64 c = LancarContasReceber(QStringLiteral("VEN"), v.IdVenda);
+        if (c.HasError) {
+            r.Mensage = c.Mensage;
+            return r;
+        }
+    } else {
+        v.Status = TipoEmissao == TTipoEmissaoDocumento::CFe ? TStatusVenda::svAberta : TStatusVenda::svFinalizada;
+        v.DtVenda = Clock::today();
+        v.HrVenda = Clock::time();
+        if (!bTaxaServico) CalcularComissao();
+        if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica)
+            RatearComissaoPagamentos();
+        TReturnBoolean g = fVendaBlo->Gravar();
+        if (g.HasError) return g;
+        fVendaBlo->SetNewVenda(false);
+        if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
+            fSatDto->Clear();
+            TVendaSAT(fConector, fSatDto.get(), &v, fLstFormaPgto.get(), fVTroco);
+        } else {
+            TReturnBoolean f = finalizar(TipoEmissao);
+            if (f.HasError) return f;
+        }
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
+}
+
+TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
+{
+    TVendaDto &v = *GetDados();
+    TReturnBoolean r;
+    r.Clear();
+    const bool cfe = TipoEmissao == TTipoEmissaoDocumento::CFe;
+    bool okOperador = false;
+    const int idOperador = g_estacao.IdOperador.toInt(&okOperador);
+    const auto cancelarContas = [&](const QString &origem, qint64 id) {
+        if (!VendaFinanceiro::CancelarContas(*fConector, origem, id, okOperador ? idOperador : 0, g_estacao.IdCaixa))
+            throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda (%1 %2).").arg(origem).arg(id));
+    };
+    if (cfe) {
+        fVendaBlo->SetNewVenda(false);
+        v.Status = TStatusVenda::svFinalizada;
+        v.DtVenda = Clock::today();
+        v.HrVenda = Clock::time();
+        TReturnBoolean g = fVendaBlo->Gravar();
+        if (g.HasError) return g;
+    }
+    QString origem;
+    qint64 idOrigem = 0;
+    if (CriarMovimentacao()) {
+        TTipoNota tipo = TTipoNota::tnVB;
+        QString stMov = QStringLiteral("M");
+        switch (TipoEmissao) {
+        case TTipoEmissaoDocumento::dNaoFiscal: tipo = TTipoNota::tnVB; stMov = QStringLiteral("E"); break;
+        case TTipoEmissaoDocumento::NFe: tipo = TTipoNota::tnNFe; break;
+        case TTipoEmissaoDocumento::NFCe: tipo = TTipoNota::tnNFCe; break;
+        case TTipoEmissaoDocumento::CFe: tipo = TTipoNota::tnCFe; stMov = QStringLiteral("E"); break;
+        case TTipoEmissaoDocumento::CF: tipo = TTipoNota::tnCF; break;
+        }
+        const qint64 anterior = fIdMov;
+        TReturnBoolean m = fMovimentacaoBlo->SetVenda(&v, tipo);
+        if (m.HasError) return m;
+        fMovimentacaoBlo->SetModo(TModoMov::mmSaida);
+        fMovimentacaoBlo->SetFinNFe(1);
+        TMovimentacao &mov = fMovimentacaoBlo->Registro();
+        mov.StMov = stMov;
+        if (cfe) {
+            mov.NumFabricacao = QString::number(fSatDto->NumSerie);
+            mov.NumNf = fSatDto->NumCFe;
+            mov.ChaveNfe = fSatDto->Chave;
+        }
+        mov.Troco = fVTroco;
+        if (!cfe && anterior > 0) cancelarContas(QStringLiteral("MOV"), anterior);
+        TReturnBoolean g = fMovimentacaoBlo->Gravar();
+        if (g.HasError) return g;
+        fIdMov = mov.IdMovimentacao;
+        origem = QStringLiteral("MOV");
+        idOrigem = fIdMov;
+    }
+    if (CriarServico()) {
+        const int anterior = fIdServ;
+        TReturnBoolean s = fServicoBlo->SetVenda(&v);
+        if (s.HasError) return s;
+        if (!cfe && anterior > 0) cancelarContas(QStringLiteral("SER"), anterior);
+        TReturnBoolean g = fServicoBlo->Gravar();
+        if (g.HasError) return g;
+        fIdServ = fServicoBlo->Registro()->IdServico;
+        if (origem.isEmpty()) {
+            origem = QStringLiteral("SER");
+            idOrigem = fIdServ;
+        }
+    }
+    if (origem.isEmpty()) {
+        r.Mensage = QStringLiteral("Nenhuma movimentação ou serviço criado.");
+        return r;
+    }
+    TReturnBoolean vinc = VincularPgtoAntecipado(origem, idOrigem);
+    if (vinc.HasError) return vinc;
+    const TReturnInt64 contas = LancarContasReceber(origem, idOrigem);
+    if (contas.HasError) {
+        r.Mensage = contas.Mensage;
+        return r;
+    }
+    // The commission postings of outside parties, RT and per-table/item modes are not written
+    // yet: refuse such a sale rather than finish it without them.
+    if (v.GetComissao3() > Currency() || v.VRT > Currency() || fTipoComissao == TTipoComissao::Mesa ||
+        fTipoComissao == TTipoComissao::Item || fTipoComissao == TTipoComissao::Compartilhada) {
+        r.Mensage = QStringLiteral("Lançamento de comissões desta venda indisponível nesta versão.");
+        return r;
+    }
+    if (ConfigBool(GetConfig(QStringLiteral("CartaoFidelidade"), QStringLiteral("Ativado"), false, *fConector), false) &&
+        v.Cliente && v.Cliente->Idpessoa() > 0) {
+        TReturnBoolean p = TPontuacaoBlo(fConector).AddCredito(v.IdVenda, v.Cliente->Idpessoa(), v.GetTotal(true, true, true));
+        if (p.HasError) return p;
+    }
+    r.HasError = false;
+    r.Value = true;
+    fRegistroAlterado = false;
+    return r;
 }

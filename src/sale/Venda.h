@@ -4,6 +4,7 @@
 #include "sale/BloVendas.h"
 #include "sale/VendaFormaPgtoDto.h"
 
+#include <functional>
 #include <memory>
 
 class TConexao;
@@ -49,6 +50,14 @@ public:
     // nothing: a failure rolls the connection back (the window commits its earlier steps
     // first) and puts the controller back as it was, the status open.
     virtual TReturnBoolean Gravar();
+    // First finishing step: saves the sale and, except for a CF-e, finishes it (movement,
+    // service document, postings). A CF-e is saved open with its CF-e data for the device.
+    // Both steps are all or nothing: a failure rolls the connection back (the window commits
+    // its earlier steps first) and puts the controller back as it was, the status open.
+    virtual TReturnBoolean PreFinalizar(TTipoEmissaoDocumento TipoEmissao);
+    // Writes the movement and/or service document and the postings (after the device issued
+    // the CF-e, with its serial, number and key in GetSAT()).
+    virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
     // Reads a saved sale into the controller; false when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
     virtual void Clear();
@@ -153,6 +162,10 @@ protected:
 
 private:
     TReturnBoolean verificarEstoque();
+    TReturnBoolean preFinalizar(TTipoEmissaoDocumento TipoEmissao);
+    TReturnBoolean finalizar(TTipoEmissaoDocumento TipoEmissao);
+    // Runs one finishing step; any failure rolls back and restores the controller.
+    TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo);
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);
 };

@@ -327,3 +327,65 @@ TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
     EXPECT_EQ(sql(QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = 900")), QStringLiteral("250"));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")), QStringLiteral("1"));
 }
+
+TEST_F(VendaGravar, FinishingNonFiscalServicesOnlyAndNothingLeftOnFailure)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "UPDATE produtos SET cstICMS = '00', pICMS = 18, cstPIS = '01', pPIS = 1.65, cstCOFINS = '01', pCOFINS = 7.6,"
+        " cstIPI = '99', codCfop = '5102', un = 'UN', ncm = '09012100', codServico = '14.01', pSN = 5;"
+        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1);"
+        "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');")));
+    const auto pagar = [](TVenda &venda, const char *valor) {
+        auto l = std::make_shared<TFormaPgtoDto>();
+        l->CodTipoPg = QStringLiteral("01");
+        l->SetTipoNFCe(TTipoNFCe::Dinheiro);
+        l->Tipo = TTipoFormaPgto::Entrada;
+        l->Valor = C(valor);
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(l);
+        venda.SetPagamento(lista);
+    };
+
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "2", "10"));
+    pagar(venda, "50");
+    auto r = venda.PreFinalizar(TTipoEmissaoDocumento::dNaoFiscal);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    const qint64 idMov = venda.GetIdMovimentacao();
+    ASSERT_GT(idMov, 0);
+    const qint64 id = venda.GetDados()->IdVenda;
+    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM vendas WHERE idVenda = %1").arg(id)), QStringLiteral("F"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(tpNota, stMov) FROM movimentacao WHERE idMovimentacao = %1").arg(idMov)),
+              QStringLiteral("VBE"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(status, valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1").arg(idMov)),
+              QStringLiteral("P20"));
+    db.conexao().Commit();
+
+    // Services only: the service document is the origin.
+    TVenda servico(&db.conexao(), TModoVenda::VendaBalcao);
+    auto s = item(2, "1", "30");
+    s->Tipo = QStringLiteral("S");
+    servico.AddItem(std::move(s));
+    pagar(servico, "30");
+    r = servico.PreFinalizar(TTipoEmissaoDocumento::dNaoFiscal);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(servico.GetIdMovimentacao(), 0);
+    ASSERT_GT(servico.GetIdServico(), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM contas WHERE tpOrigem = 'SER' AND idOrigem = %1").arg(servico.GetIdServico())),
+              QStringLiteral("1"));
+    db.conexao().Commit();
+
+    // Every item cancelled: refused after the sale row, and nothing of it stays.
+    const QString vendas = sql(QStringLiteral("SELECT COUNT(*) FROM vendas"));
+    TVenda vazia(&db.conexao(), TModoVenda::VendaBalcao);
+    vazia.AddItem(item(1, "1"));
+    vazia.CancelItem(vazia.GetDados()->Itens[0]);
+    pagar(vazia, "0");
+    r = vazia.PreFinalizar(TTipoEmissaoDocumento::dNaoFiscal);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Nenhuma movimentação ou serviço criado."));
+    EXPECT_EQ(vazia.GetDados()->Status, TStatusVenda::svAberta);
+    EXPECT_EQ(vazia.GetDados()->IdVenda, 0);
+    EXPECT_TRUE(vazia.GetVendaBlo()->NewVenda());
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM vendas")), vendas);
+}
