@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -411,8 +412,23 @@ void TEditQuery::executarAtualizacao(const QStringList &sql, const QVector<QVari
     if (!m_update || sql.isEmpty())
         throw EMavoError(objectName() + QStringLiteral(": a consulta não possui instruções de atualização."));
     if (!m_conn || !m_conn->isOpen()) throw EMavoError(objectName() + QStringLiteral(": sem conexão com o banco de dados."));
+    // A column the query does not read keeps what it holds: its default on insert, its own value
+    // on update (binding NULL there would wipe it).
+    QString original = sql.join(QLatin1Char('\n'));
+    static const QRegularExpression novoSemCampo(QStringLiteral(":new_([A-Za-z0-9_]+)"));
+    const bool insercao = m_update && sql == m_update->InsertSQL;
+    QString ajustado;
+    qsizetype ultimo = 0;
+    for (auto it = novoSemCampo.globalMatch(original); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (FindField(m.captured(1))) continue;
+        ajustado += original.mid(ultimo, m.capturedStart(0) - ultimo);
+        ajustado += insercao ? QStringLiteral("DEFAULT") : QLatin1Char('`') + m.captured(1) + QLatin1Char('`');
+        ultimo = m.capturedEnd(0);
+    }
+    ajustado += original.mid(ultimo);
     QStringList nomes;
-    const QString texto = positional(sql.join(QLatin1Char('\n')), nomes);
+    const QString texto = positional(ajustado, nomes);
     QSqlQuery q(m_conn->database());
     if (!q.prepare(texto)) throw EFalhaSQL(q.lastError().text(), q.lastError().nativeErrorCode().toInt());
     for (const QString &n : nomes) {

@@ -328,3 +328,26 @@ TEST(EditQuery, AutoIncKeyFromGetId)
     sem->Post();   // the message, and the post goes on
     EXPECT_EQ(s(user.seen().first().caption), "zqitem");
 }
+
+TEST(EditQuery, ColumnsTheQueryDoesNotReadKeepTheirValues)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql("CREATE TABLE parte (id INT PRIMARY KEY, nome VARCHAR(20), extra VARCHAR(10) NOT NULL DEFAULT 'padrao');"
+                          "INSERT INTO parte VALUES (1, 'um', 'guardado')"));
+    TEditQuery q("zqParte");
+    q.SetConnection(&db.conexao());
+    q.SetSQL({"SELECT id, nome", "", "FROM parte", "", "", "", "ORDER BY id", ""});
+    TFactorySQLUpdate::Create(&q);
+    q.Open();
+    q.Edit();
+    q.FieldByName("nome").SetValue("UM");
+    q.Post();
+    q.Append();
+    q.FieldByName("id").SetValue(2);
+    q.FieldByName("nome").SetValue("dois");
+    q.Post();
+    db.conexao().Commit();
+    EXPECT_EQ(db.scalar("SELECT CONCAT(nome, '/', extra) FROM parte WHERE id = 1").toStdString(), "UM/guardado");
+    EXPECT_EQ(db.scalar("SELECT CONCAT(nome, '/', extra) FROM parte WHERE id = 2").toStdString(), "dois/padrao");
+}
