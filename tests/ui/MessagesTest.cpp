@@ -10,6 +10,7 @@
 #include "ui/FrmMensagemTime.h"
 #include "ui/FrmStatus.h"
 #include "ui/InputSenha.h"
+#include "ui/UiSetup.h"
 
 #include <QAction>
 #include <QLabel>
@@ -300,4 +301,10 @@ TEST(ErrorReport, HandlerErrorsReachTheErrorBoxNotTheEventLoop)
     button.click();
     ASSERT_EQ(user.seen().size(), 2);
     EXPECT_EQ(user.seen().at(0).flags, 16);
+}
+
+TEST(Translations, QtsOwnTextsInBrazilianPortuguese)
+{
+    ASSERT_TRUE(ui::installPortugueseTranslations(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
 }
