@@ -7,6 +7,8 @@
 #include "fiscal_xml/TextoXML.h"
 #include "fiscal_xml/TimeZone.h"
 
+#include <QDir>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -735,4 +737,42 @@ TEST(NFeEscrita, OrdemDosElementosPorGrupo)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(filhos(s.xml, QString::fromLatin1(c.xpath)), c.nomes) << c.xpath;
+}
+
+// With NormatizarMunicipios on, a missing code or name comes from the city table; the receiver
+// abroad keeps the foreign triple; the delivery place is written as given.
+TEST(NFeEscrita, MunicipiosCompletadosPelaTabela)
+{
+    TFusoTabela fuso;
+    const QString pasta = pastaTemporaria() + QStringLiteral("/municipios");
+    QDir().mkpath(pasta);
+    QFile f(pasta + QStringLiteral("/FxIBGE.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3550308;SAO PAULO;SP\n3304557;RIO DE JANEIRO;RJ\n");
+    f.close();
+    TNFe n;
+    preencherNotaBase(n, 55);
+    n.Emit.EnderEmit.cMun = 0;
+    n.Dest.EnderDest.xMun.clear();
+    n.Dest.EnderDest.cMun = 3304557;
+    n.Dest.EnderDest.UF = QStringLiteral("RJ");
+    n.Entrega.xLgr = QStringLiteral("RUA C");
+    n.Entrega.nro = QStringLiteral("3");
+    n.Entrega.xBairro = QStringLiteral("CENTRO");
+    n.Entrega.CNPJCPF = QStringLiteral("11144477735");
+    n.Entrega.cMun = 0;
+    n.Entrega.xMun = QStringLiteral("SAO PAULO");
+    n.Entrega.UF = QStringLiteral("SP");
+    TSaida s = escrever(n, QStringLiteral("municipios-tabela"), [&](TNFeW &w) {
+        w.Opcoes().NormatizarMunicipios = true;
+        w.Opcoes().PathArquivoMunicipios = pasta;
+    });
+    EXPECT_TRUE(trecho(s.xml, QStringLiteral("enderEmit")).contains(QStringLiteral("<cMun>3550308</cMun><xMun>SAO PAULO</xMun>")));
+    EXPECT_TRUE(trecho(s.xml, QStringLiteral("enderDest")).contains(QStringLiteral("<cMun>3304557</cMun><xMun>RIO DE JANEIRO</xMun><UF>RJ</UF>")));
+    EXPECT_TRUE(trecho(s.xml, QStringLiteral("entrega")).contains(QStringLiteral("<cMun>0</cMun><xMun>SAO PAULO</xMun>")));
+    EXPECT_EQ(n.Emit.EnderEmit.cMun, 0);   // the model is not changed
+
+    // Without the option nothing is looked up.
+    s = escrever(n, QStringLiteral("municipios-sem-tabela"));
+    EXPECT_TRUE(trecho(s.xml, QStringLiteral("enderEmit")).contains(QStringLiteral("<cMun>0</cMun>")));
 }
