@@ -389,3 +389,48 @@ TEST_F(VendaGravar, FinishingNonFiscalServicesOnlyAndNothingLeftOnFailure)
     EXPECT_TRUE(vazia.GetVendaBlo()->NewVenda());
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM vendas")), vendas);
 }
+
+#include "sat/SatDto.h"
+
+TEST_F(VendaGravar, CFeInTwoSteps)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "UPDATE produtos SET cstICMS = '00', pICMS = 18, cstPIS = '01', pPIS = 1.65, cstCOFINS = '01', pCOFINS = 7.6,"
+        " cstIPI = '99', codCfop = '5102', un = 'UN', ncm = '09012100';"
+        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1);"
+        "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'SAT', 'CFe', 1, 0, 999999);"
+        "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');")));
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "3", "10"));
+    auto l = std::make_shared<TFormaPgtoDto>();
+    l->CodTipoPg = QStringLiteral("01");
+    l->SetTipoNFCe(TTipoNFCe::Dinheiro);
+    l->Tipo = TTipoFormaPgto::Entrada;
+    l->Valor = C("50");
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(l);
+    venda.SetPagamento(lista);
+
+    auto r = venda.PreFinalizar(TTipoEmissaoDocumento::CFe);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    const qint64 id = venda.GetDados()->IdVenda;
+    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM vendas WHERE idVenda = %1").arg(id)), QStringLiteral("A"));
+    EXPECT_EQ(venda.GetIdMovimentacao(), 0);
+    ASSERT_EQ(venda.GetSAT()->Itens.Count(), 1);
+    ASSERT_EQ(venda.GetSAT()->Pagamento.Count(), 1);
+    EXPECT_EQ(venda.GetSAT()->Pagamento.GetObject(0).Valor(), C("50")) << "the tendered amount, change included";
+    db.conexao().Commit();
+
+    // The device answered.
+    venda.GetSAT()->NumSerie = 900123456;
+    venda.GetSAT()->NumCFe = 4321;
+    venda.GetSAT()->Chave = QStringLiteral("CFe35261211111111000191590009001234560043215");
+    r = venda.Finalizar(TTipoEmissaoDocumento::CFe);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM vendas WHERE idVenda = %1").arg(id)), QStringLiteral("F"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(tpNota, '|', stMov, '|', numFabricacao, '|', numNF, '|', troco)"
+                                 " FROM movimentacao WHERE idMovimentacao = %1").arg(venda.GetIdMovimentacao())),
+              QStringLiteral("CFe|E|900123456|4321|20"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
+                      .arg(venda.GetIdMovimentacao())), QStringLiteral("30"));
+}
