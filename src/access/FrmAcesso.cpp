@@ -60,10 +60,12 @@ TfrmUsuarios::TfrmUsuarios(TControleAcesso &acesso, TEmailAcesso *email, QWidget
     auto *novoU = new QPushButton(QStringLiteral("Novo Usuário"));
     auto *novoP = new QPushButton(QStringLiteral("Novo Perfil"));
     auto *salvar = new QPushButton(QStringLiteral("Salvar"));
+    auto *direitos = new QPushButton(QStringLiteral("Direitos"));
     auto *botoes = new QHBoxLayout;
     botoes->addWidget(novoU);
     botoes->addWidget(novoP);
     botoes->addStretch();
+    botoes->addWidget(direitos);
     botoes->addWidget(salvar);
     auto *direita = new QVBoxLayout;
     direita->addLayout(form);
@@ -74,6 +76,7 @@ TfrmUsuarios::TfrmUsuarios(TControleAcesso &acesso, TEmailAcesso *email, QWidget
     connect(novoU, &QPushButton::clicked, this, ErrorReport::guarded([this] { Novo(false); }));
     connect(novoP, &QPushButton::clicked, this, ErrorReport::guarded([this] { Novo(true); }));
     connect(salvar, &QPushButton::clicked, this, ErrorReport::guarded([this] { Salvar(); }));
+    connect(direitos, &QPushButton::clicked, this, ErrorReport::guarded([this] { Direitos(); }));
     connect(m_lista, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) ErrorReport::guard([&] { Selecionar(m_lista->item(row)->data(Qt::UserRole).toInt()); });
     });
@@ -113,6 +116,16 @@ void TfrmUsuarios::Selecionar(int id)
     m_expira->setChecked(op->expira);
     m_data->SetDate(op->dataExpiracao.isValid() ? QDateTime(op->dataExpiracao, QTime(0, 0)) : QDateTime());
     m_dias->setValue(op->diasExpiracao);
+}
+
+void TfrmUsuarios::Direitos()
+{
+    if (m_id <= 0) {
+        MsgBox(QStringLiteral("Selecione um usuário ou perfil."), kCaption, 48);
+        return;
+    }
+    TfrmDireitos dlg(m_acesso, m_menu, m_nomeFormMenu, m_id, this);
+    dlg.exec();
 }
 
 void TfrmUsuarios::Novo(bool perfil)

@@ -19,8 +19,12 @@ class TfrmUsuarios : public QWidget {
 public:
     TfrmUsuarios(TControleAcesso &acesso, TEmailAcesso *email, QWidget *parent = nullptr);
 
+    // The main menu whose entries the rights screen offers.
+    void SetMenu(const TMainMenuEx *menu, const QString &nomeForm) { m_menu = menu; m_nomeFormMenu = nomeForm; }
     void Carregar();
     void Selecionar(int id);
+    // The rights screen of the selected user or profile.
+    void Direitos();
     void Novo(bool perfil);
     // Validates and saves the edited row (commits); false when something was refused.
     bool Salvar();
@@ -49,6 +53,8 @@ private:
     QSpinBox *m_dias;
     int m_id = 0;
     QString m_tipo = QStringLiteral("U");
+    const TMainMenuEx *m_menu = nullptr;
+    QString m_nomeFormMenu;
 };
 
 // The rights screen of one user or profile: the main menu's entries and this program's extra

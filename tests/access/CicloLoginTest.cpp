@@ -2,6 +2,7 @@
 
 #include "access/CicloLogin.h"
 #include "access/FrmLogin.h"
+#include "access/ModuloAcesso.h"
 #include "support/ScriptedUser.h"
 #include "ui/EditEx.h"
 #include "ui/MDI.h"
@@ -58,4 +59,18 @@ TEST_F(AccessFixture, LoginCycleSetsAndClearsTheOperator)
     EXPECT_TRUE(value("SELECT @User").isNull());
     EXPECT_NE(mdi.FindForm("TfrmLoginWindow"), nullptr);
     EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_logados").toInt(), 0);
+}
+
+TEST_F(AccessFixture, ModuleRegistersItsWindowsAndReportsAMissingInitialLogin)
+{
+    TFormRegistry registry;
+    TMDI mdi(&registry);
+    TModuloAcesso modulo(db.conexao(), TControleAcesso::defaultCheckSecret(), "CAIXA", mdi, registry);
+    EXPECT_TRUE(registry.contains("TfrmLoginWindow"));
+    EXPECT_TRUE(registry.contains("TfrmUsuarios"));
+    TScriptedUser user;
+    user.expectMessage("Suporte");
+    EXPECT_FALSE(modulo.PrepararLoginInicial());
+    operador("alguem", "x");
+    EXPECT_TRUE(modulo.PrepararLoginInicial());
 }
