@@ -986,10 +986,18 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         r.Mensage = contas.Mensage;
         return r;
     }
-    // The commission postings of outside parties, RT and per-table/item modes are not written
-    // yet: refuse such a sale rather than finish it without them.
-    if (v.GetComissao3() > Currency() || v.VRT > Currency() || fTipoComissao == TTipoComissao::Mesa ||
-        fTipoComissao == TTipoComissao::Item || fTipoComissao == TTipoComissao::Compartilhada) {
+    if (v.GetComissao3() > Currency()) {
+        TReturnBoolean t = LancarComissaoTerceiros(origem, idOrigem);
+        if (t.HasError) return t;
+    }
+    if (v.VRT > Currency()) {
+        TReturnBoolean t = LancarRT(origem, idOrigem);
+        if (t.HasError) return t;
+    }
+    // The seller commission records of the per-table and per-item modes are not written yet:
+    // refuse such a sale rather than finish it without them.
+    if (fTipoComissao == TTipoComissao::Mesa || fTipoComissao == TTipoComissao::Item ||
+        fTipoComissao == TTipoComissao::Compartilhada) {
         r.Mensage = QStringLiteral("Lançamento de comissões desta venda indisponível nesta versão.");
         return r;
     }
@@ -1002,4 +1010,58 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
     r.Value = true;
     fRegistroAlterado = false;
     return r;
+}
+
+TReturnBoolean TVenda::lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
+                                    const QString &semConta, int idPessoa, const QString &historico,
+                                    const QDate &vencimento, Currency valor)
+{
+    TReturnBoolean r;
+    r.Clear();
+    const QString conta = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), chaveConta, QString(), *fConector));
+    if (conta.trimmed().isEmpty()) {
+        r.Mensage = semConta;
+        return r;
+    }
+    if (g_estacao.IdCaixa == 0) {
+        r.Mensage = QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão.");
+        return r;
+    }
+    if (!fLstFormaPgto || fLstFormaPgto->Count() == 0) {
+        r.Mensage = QStringLiteral("Informe uma forma de pagamento para o lançamento.");
+        return r;
+    }
+    // Money posted is whole cents.
+    r.Value = VendaFinanceiro::LancarDebito(*fConector, tpOrigem, idOrigem, g_estacao.IdOperador.toInt(), g_estacao.IdCaixa,
+                                            conta, idPessoa, historico, (*fLstFormaPgto)[0]->CodTipoPg, vencimento,
+                                            TCalculo::Arredondamento(-2, valor));
+    if (r.Value) r.HasError = false;
+    else r.Mensage = QStringLiteral("Erro ao lançar comissão terceiros.");
+    return r;
+}
+
+TReturnBoolean TVenda::LancarComissaoTerceiros(const QString &tpOrigem, qint64 idOrigem)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    const int contador = v.Cliente && v.Cliente->Idcontador > 0 ? v.Cliente->Idcontador : 0;
+    return lancarDebito(tpOrigem, idOrigem, QStringLiteral("codContaCaixaComissaoTerceiros"),
+                        QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> "
+                                       "Vendas >> Conta Caixa Comissão Terceiros."),
+                        contador, QStringLiteral("Comissão Terceiros Venda %1").arg(v.IdVenda), Clock::today(),
+                        v.GetComissao3());
+}
+
+TReturnBoolean TVenda::LancarRT(const QString &tpOrigem, qint64 idOrigem)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    const QString historico = QStringLiteral("RT Venda %1 Dt. Venda: %2 - Cód. Vendedor: %3")
+                                  .arg(v.IdVenda)
+                                  .arg(v.DtVenda.toString(QStringLiteral("dd/MM/yyyy")))
+                                  .arg(v.Vendedor ? v.Vendedor->Idpessoa() : 0);
+    return lancarDebito(tpOrigem, idOrigem, QStringLiteral("codContasCaixaRT"),
+                        QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> "
+                                       "Vendas >> Conta Caixa RT."),
+                        v.IdPessoaRT, historico, Clock::today().addMonths(1), v.VRT);
 }

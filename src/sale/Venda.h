@@ -140,6 +140,9 @@ protected:
     void RatearComissaoPagamentos();
     // Posts the receivables of the payment lines under the origin; Value = last row written.
     TReturnInt64 LancarContasReceber(const QString &tpOrigem, qint64 idOrigem);
+    // The open debits of the outside parties' commission and of the RT share.
+    TReturnBoolean LancarComissaoTerceiros(const QString &tpOrigem, qint64 idOrigem);
+    TReturnBoolean LancarRT(const QString &tpOrigem, qint64 idOrigem);
     // Re-points the advance payments to the origin of the postings ("MOV", "SER").
     TReturnBoolean VincularPgtoAntecipado(const QString &tpOrigem, qint64 idOrigem);
 
@@ -165,6 +168,9 @@ private:
     TReturnBoolean preFinalizar(TTipoEmissaoDocumento TipoEmissao);
     TReturnBoolean finalizar(TTipoEmissaoDocumento TipoEmissao);
     // Runs one finishing step; any failure rolls back and restores the controller.
+    TReturnBoolean lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
+                                const QString &semConta, int idPessoa, const QString &historico, const QDate &vencimento,
+                                Currency valor);
     TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo);
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);

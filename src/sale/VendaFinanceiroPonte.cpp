@@ -146,6 +146,26 @@ TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const
     return res;
 }
 
+bool LancarDebito(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa,
+                  const QString &conta, int idPessoa, const QString &historico, const QString &codTipoPg,
+                  const QDate &vencimento, Currency valor)
+{
+    TLancamento l(&conexao);
+    l.IdOperador = idOperador;
+    l.IdCaixa = idCaixa;
+    l.CodContasCaixa = conta;
+    l.Origem = origemDe(origem);
+    l.IdOrigem = idOrigem;
+    l.Tipo = TTipoConta::Debito;
+    l.IdPessoa = idPessoa;
+    l.Historico = historico;
+    l.DtLancamento = Clock::now();
+    l.CodTipoPg = codTipoPg;
+    l.DtVencimento = vencimento;
+    l.Valor = valor;
+    return l.Lancar(TStatusConta::Aberta, false);
+}
+
 bool CancelarContas(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa)
 {
     TTipoOrigem o = TTipoOrigem::Sem;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Currency.h"
 #include "core/ReturnRecords.h"
 
 #include <QDate>
@@ -32,6 +33,10 @@ struct TRecebimento {
     bool ParcelaUnica = false;      // the whole commission on the first instalment
     QList<int> Intervalos;          // the plan's instalment days (orders and mobile sales)
 };
+// One open debit posting (outside parties' commission, RT share); the poster's answer.
+bool LancarDebito(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa,
+                  const QString &conta, int idPessoa, const QString &historico, const QString &codTipoPg,
+                  const QDate &vencimento, Currency valor);
 // Posts the receivables of the payment lines; Value = the last `contas` row written.
 TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas);
 }

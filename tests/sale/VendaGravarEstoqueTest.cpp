@@ -434,3 +434,54 @@ TEST_F(VendaGravar, CFeInTwoSteps)
     EXPECT_EQ(sql(QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
                       .arg(venda.GetIdMovimentacao())), QStringLiteral("30"));
 }
+
+namespace {
+class TVendaDebitos : public TVenda {
+public:
+    using TVenda::TVenda;
+    using TVenda::LancarComissaoTerceiros;
+    using TVenda::LancarRT;
+};
+}
+
+TEST_F(VendaGravar, OutsidePartyCommissionAndRTShare)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1);"
+        "INSERT INTO pessoas (idPessoa, razaoSocial, idContador) VALUES (8, 'CLIENTE', 20);")));
+    TVendaDebitos venda(&db.conexao(), TModoVenda::VendaBalcao);
+    auto a = item(1, "3", "10");
+    a->VComissao3 = C("0.3333");
+    venda.AddItem(std::move(a));
+    venda.SetCliente(8);
+    venda.SetVendedor(7);
+    TVendaDto &v = *venda.GetDados();
+    v.IdVenda = 77;
+    v.DtVenda = QDate(2026, 12, 15);
+    v.IdPessoaRT = 30;
+    v.VRT = C("1.5");
+
+    auto r = venda.LancarComissaoTerceiros(QStringLiteral("MOV"), 900);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa Comissão Terceiros."));
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTACAIXACOMISSAOTERCEIROS', '2.01'),"
+                                         " ('INFOGERAL', 'CODCONTASCAIXART', '2.02');")));
+    r = venda.LancarComissaoTerceiros(QStringLiteral("MOV"), 900);
+    EXPECT_EQ(r.Mensage, QStringLiteral("Informe uma forma de pagamento para o lançamento."));
+
+    auto l = std::make_shared<TFormaPgtoDto>();
+    l->CodTipoPg = QStringLiteral("01");
+    l->SetTipoNFCe(TTipoNFCe::Dinheiro);
+    l->Tipo = TTipoFormaPgto::Entrada;
+    l->Valor = C("40");
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(l);
+    venda.SetPagamento(lista);
+    r = venda.LancarComissaoTerceiros(QStringLiteral("MOV"), 900);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    r = venda.LancarRT(QStringLiteral("MOV"), 900);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(tipo, status, ':', valor, ':', idPessoa, ':', dtVencimento, ':', historico)"
+                                 " ORDER BY idConta SEPARATOR ' | ') FROM contas WHERE idOrigem = 900")),
+              QStringLiteral("DA:1:20:2026-12-15:Comissão Terceiros Venda 77 | "
+                             "DA:1.5:30:2027-01-15:RT Venda 77 Dt. Venda: 15/12/2026 - Cód. Vendedor: 7"));
+}
