@@ -32,23 +32,53 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// Text made safe inside a double-quoted literal of a LIKE pattern: a backslash is doubled for
-// LIKE, then every character the server treats specially in a literal is escaped. "%" and "_"
-// keep their LIKE meaning.
+// The search text as a LIKE pattern piece: a backslash is doubled so that it is searched for
+// itself; "%" and "_" keep their LIKE meaning. The text never enters the SQL: it is bound.
 QString escapeForPattern(QString t)
 {
     t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return t;
+}
+
+// Every double-quoted literal that holds the placeholder "%%" (and a bare "%%") becomes a bound
+// value with the placeholder replaced by the pattern; the rest of the text is kept.
+QString bindPlaceholders(const QString &sql, const QString &padrao, QVariantList &binds)
+{
     QString out;
-    for (QChar c : t) {
-        switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\'': out += QStringLiteral("\\'"); break;
-        case 0: out += QStringLiteral("\\0"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case 0x1A: out += QStringLiteral("\\Z"); break;
-        default: out += c;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            QString raw(c), content;
+            int j = i + 1;
+            for (; j < n; ++j) {
+                const QChar d = sql.at(j);
+                if (d == QLatin1Char('\\') && c != QLatin1Char('`') && j + 1 < n) {
+                    raw += d;
+                    raw += sql.at(j + 1);
+                    content += sql.at(++j);
+                    continue;
+                }
+                raw += d;
+                if (d == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) { raw += c; content += c; ++j; continue; }
+                    break;
+                }
+                content += d;
+            }
+            i = j;
+            if (c == QLatin1Char('"') && content.contains(QLatin1String("%%"))) {
+                out += QLatin1Char('?');
+                binds << QString(content).replace(QStringLiteral("%%"), padrao);
+            } else {
+                out += raw;
+            }
+        } else if (c == QLatin1Char('%') && i + 1 < n && sql.at(i + 1) == QLatin1Char('%')) {
+            out += QLatin1Char('?');
+            binds << padrao;
+            ++i;
+        } else {
+            out += c;
         }
     }
     return out;
@@ -190,12 +220,15 @@ void TlstAuxiliar::Pesquisar(bool preview)
     WaitCursor wait;
     m_sFiltro = m_edtConsulta->text().trimmed();
     const QString padrao = Padrao(m_sFiltro, m_emBranco, preview);
-    QStringList sql;
-    for (QString line : m_fSQL) sql << line.replace(QStringLiteral("%%"), padrao);
+    QStringList sql = m_fSQL;
     if (preview && !sql.join(QLatin1Char('\n')).toUpper().contains(QLatin1String("LIMIT"))) sql << QStringLiteral("LIMIT 10");
-    m_sqlExecutado = sql.join(QLatin1Char('\n'));
+    QVariantList binds;
+    m_sqlExecutado = bindPlaceholders(sql.join(QLatin1Char('\n')), padrao, binds);
     QSqlQuery q(m_con.database());
-    if (!q.exec(m_sqlExecutado)) throw EMavoError(q.lastError().text());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_sqlExecutado)) throw EMavoError(q.lastError().text());
+    for (const QVariant &b : binds) q.addBindValue(b);
+    if (!q.exec()) throw EMavoError(q.lastError().text());
     QStringList cols;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);

@@ -66,7 +66,7 @@ public:
     int RecordCount() const { return m_model.rowCount(); }
     QString SQLExecutado() const { return m_sqlExecutado; }
 
-    // The pattern that replaces "%%" for a search text.
+    // The LIKE pattern bound in place of "%%" for a search text.
     static QString Padrao(const QString &filtro, bool emBranco, bool preview);
     static QString Sentinela();
 

@@ -59,8 +59,8 @@ TEST(TlstAuxiliarPadrao, PatternForTheSearchText)
     const Case cases[] = {
         {"", false, false, "%%"},
         {"SAO PAULO", false, false, "%SAO%PAULO%"},
-        {"A\"B", false, false, "%A\\\"B%"},
-        {"A\\B", false, false, "%A\\\\\\\\B%"},
+        {"A\"B", false, false, "%A\"B%"},
+        {"A\\B", false, false, "%A\\\\B%"},
         {"10%", false, false, "%10%%"},
         {"S", true, false, "%" + TlstAuxiliar::Sentinela() + "%"},
         {"S", true, true, "%%"},
