@@ -1,14 +1,49 @@
 #include "app/Startup.h"
+#include "app/FrmPrincipal.h"
+#include "app/Registro.h"
+#include "cash/ControleCaixa.h"
+#include "core/DataModule.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "core/Startup.h"
+#include "ui/UiSetup.h"
 #include "BuildInfo.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QEventLoop>
+#include <memory>
 
 int TStartup::run(QApplication &app)
 {
-    app.setApplicationName(QString::fromLatin1(BuildInfo::Title));
-    QMainWindow w;
-    w.setWindowTitle(QString::fromLatin1(BuildInfo::Title));
-    w.show();
+    app.setQuitOnLastWindowClosed(false);
+    ui::installDefaults(app);
+    RegistrarServicos();
+
+    bAberturaAtiva = true;
+    auto splash = std::make_unique<TfrmAbertura>();
+    QObject::connect(splash.get(), &TfrmAbertura::animacaoTerminada, [] { bAberturaAtiva = false; });
+    splash->show();
+    SetLabelStatus(splash->Label1);
+    while (bAberturaAtiva) app.processEvents(QEventLoop::WaitForMoreEvents);
+
+    app.setApplicationName(QString::fromUtf8(BuildInfo::Title));
+    app.setApplicationDisplayName(QString::fromUtf8(BuildInfo::Title));
+
+    TDM1 &dm = TDM1::GetInstance();
+    TStartupCheck check;
+    check.obterControleCaixa = [](TConexao &c) { TControleCaixa::GetInstance(&c); };
+    check.ChkBanco();
+
+    std::unique_ptr<TfrmPrincipal> principal;
+    if (bBancoVerificado) {
+        dm.CriaUpdateSQL();
+        ErrorReport::guard([&] { principal = std::make_unique<TfrmPrincipal>(dm.ZConnection()); });
+    }
+    splash->hide();
+    splash.reset();
+    SetLabelStatus(nullptr);
+    if (!principal) return 0;
+    app.setQuitOnLastWindowClosed(true);
+    principal->showMaximized();
     return app.exec();
 }

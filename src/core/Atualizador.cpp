@@ -7,6 +7,7 @@
 #include "core/Connection.h"
 #include "core/DbHelpers.h"
 #include "core/FileUtils.h"
+#include "core/InstallSettings.h"
 #include "core/MachineId.h"
 #include "core/Mensagens.h"
 #include "core/SettingsCipher.h"
@@ -304,7 +305,9 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
         const int chave = QRandomGenerator::global()->bounded(1, 6);
         const QString token = MontarToken(texto, alfabeto, chave);
 
-        const QString url = configTexto(*Conector, QStringLiteral("InfoGeral"), QStringLiteral("url"), QString());
+        const QString padrao = InstallSettings::urlAtualizacao().isEmpty() ? QString()
+                                                                            : InstallSettings::urlAtualizacao() + QStringLiteral("services.php");
+        const QString url = configTexto(*Conector, QStringLiteral("InfoGeral"), QStringLiteral("url"), padrao);
         const QString endereco = Post(url, QStringLiteral("serv"), QStringLiteral("atualizar"));
         if (!endereco.contains(QStringLiteral(".com"))) {
             r.Mensagem = QStringLiteral("Não foi possível verificar se o sistema tem atualizações disponíveis.");

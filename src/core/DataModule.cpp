@@ -1,4 +1,5 @@
 #include "core/DataModule.h"
+#include "core/DeviceWait.h"
 
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
@@ -240,6 +241,8 @@ void TDM1::LigarEventos(TEditQuery &q)
 
 void TDM1::TimerReconectTimer()
 {
+    // A device wait pumps events: the connection belongs to the caller until it ends.
+    if (DeviceWait::active()) return;
     try {
         TConexao &c = ZConnection();
         if (!c.ping()) c.reconnect();

@@ -37,7 +37,10 @@ start)
     "$installdb" --no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket \
       --skip-test-db --user="$(id -un)" >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; exit 1; }
   fi
-  port=$(free_port); echo "$port" >"$dir/port"
+  # Keep the port of earlier runs when it is still free, so saved settings stay valid.
+  port=$(cat "$dir/port" 2>/dev/null || true)
+  if [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then port=$(free_port); fi
+  echo "$port" >"$dir/port"
   extra=(); [ "$(id -u)" = 0 ] && extra+=(--user=root)
   "$mariadbd" --no-defaults --datadir="$dir/data" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \

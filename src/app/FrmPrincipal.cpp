@@ -1,0 +1,675 @@
+#include "app/FrmPrincipal.h"
+
+#include "access/CicloLogin.h"
+#include "access/ControleAcesso.h"
+#include "access/EmailAcesso.h"
+#include "access/FrmAcesso.h"
+#include "access/FrmLogin.h"
+#include "core/AppPaths.h"
+#include "core/Atualizador.h"
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigTable.h"
+#include "core/Connection.h"
+#include "core/DataModule.h"
+#include "core/ErrorReport.h"
+#include "core/FrmBackup.h"
+#include "core/FrmSobre.h"
+#include "core/Globais.h"
+#include "core/IBPTax.h"
+#include "core/InstallSettings.h"
+#include "core/MachineId.h"
+#include "core/Mensagens.h"
+#include "core/Startup.h"
+#include "core/StringUtils.h"
+#include "core/VersionInfo.h"
+#include "sale/Venda.h"
+#include "sale/VendaBalcaoForm.h"
+#include "sat/Sat.h"
+#include "tef/TEF.h"
+#include "ui/MDI.h"
+#include "ui/MainMenuEx.h"
+#include "BuildInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageAuthenticationCode>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+std::function<bool()> g_online;
+bool g_autoAtualizar = true;
+constexpr int MB_ICONERROR = 16, MB_ICONWARNING = 48, MB_ICONINFORMATION = 64, MB_YESNOQUESTION = 36;
+const QString kLogin = QString::fromLatin1(TCicloLogin::kClasseLogin);
+
+bool online() { return g_online ? g_online() : TAtualizador::Online(); }
+
+QString texto(const std::exception &e)
+{
+    const auto *m = dynamic_cast<const EMavoError *>(&e);
+    return m ? m->message() : QString::fromUtf8(e.what());
+}
+
+// The plain message window of the SAT answers.
+void mostrar(const QString &t) { MsgBox(t, QString::fromUtf8(BuildInfo::Title), 0); }
+}
+
+void TfrmPrincipal::SetVerificaOnline(std::function<bool()> f) { g_online = std::move(f); }
+void TfrmPrincipal::SetAutoAtualizar(bool on) { g_autoAtualizar = on; }
+
+TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
+    : QMainWindow(parent), fConexao(conexao)
+{
+    setObjectName(QStringLiteral("TfrmPrincipal"));
+    setWindowTitle(QStringLiteral("Mavo PDV"));
+    setMinimumSize(1024, 768);
+    fArea = new QMdiArea(this);
+    setCentralWidget(fArea);
+    fFundo = new QLabel(fArea->viewport());
+    fFundo->setAlignment(Qt::AlignCenter);
+    fFundo->lower();
+    fWhats = new QLabel(fArea->viewport());
+    fWhats->setFixedSize(273, 63);
+    fWhats->setCursor(Qt::PointingHandCursor);
+    fWhats->setText(QStringLiteral("<b>Suporte pelo WhatsApp</b>"));
+    fWhats->setAlignment(Qt::AlignCenter);
+    fWhats->setStyleSheet(QStringLiteral("background:#25D366;color:white;border-radius:8px;"));
+    fWhats->installEventFilter(this);
+    fArea->viewport()->installEventFilter(this);
+    const int larguras[3] = {280, 200, 50};
+    const char *textos[3] = {"Empresa", "usuario", ""};
+    for (int i = 0; i < 3; ++i) {
+        fPanels[i] = new QLabel(QString::fromLatin1(textos[i]), this);
+        fPanels[i]->setFixedWidth(larguras[i]);
+        statusBar()->addWidget(fPanels[i]);
+    }
+    TimerInicio.setSingleShot(true);
+    TimerInicio.setInterval(1);
+    TimerMFe.setInterval(1800000);
+    connect(&TimerInicio, &QTimer::timeout, this, [this] { TimerInicioTimer(); });
+    connect(&TimerMFe, &QTimer::timeout, this, [this] { TimerMFeTimer(); });
+
+    QByteArray segredo = InstallSettings::value(QStringLiteral("SegredoAcesso")).toUtf8();
+    if (segredo.isEmpty()) segredo = TControleAcesso::defaultCheckSecret();
+    fAcesso = std::make_unique<TControleAcesso>(fConexao, segredo, GetSerialMaquina());
+    fEmail = std::make_unique<TEmailAcesso>();
+    TMDI::instance().SetFormPai(this);
+    fCiclo = std::make_unique<TCicloLogin>(*fAcesso, fConexao, TMDI::instance(), this);
+    fCiclo->SetEmail(fEmail.get());
+    fCiclo->aoEntrar = [this](const QString &, const QString &nome) {
+        fPanels[1]->setText(QStringLiteral(" Operador: ") + nome);
+        for (const auto &[acao, classe] : fDependentes)
+            if (!TFormRegistry::instance().contains(classe)) acao->setEnabled(false);
+        VendaBalcao1Click();
+    };
+    fCiclo->aoSair = [this] { fPanels[1]->setText(QString()); };
+    TFormRegistry::instance().registerForm(kLogin, [this](QWidget *) -> QWidget * { return new TfrmLoginWindow(*fAcesso); });
+    TFormRegistry::instance().registerForm(QStringLiteral("TfrmUsuarios"),
+                                           [this](QWidget *) -> QWidget * { return new TfrmUsuarios(*fAcesso, fEmail.get()); });
+    TFormRegistry::instance().registerForm(QStringLiteral("TfrmRestore"), [this](QWidget *) -> QWidget * {
+        auto *w = new TfrmRestore(&fConexao);
+        w->onFechar = [](QWidget *f) { TMDI::instance().ApagaForm(f); };
+        return w;
+    });
+
+    montarMenu();
+    fCiclo->SetMenu(fMenu, objectName());
+    carregarEmpresa();
+    AtualizarStatusSplash(QStringLiteral("Criando: ") + windowTitle());
+    const int qtde = ConfigTexto(GetConfig(QStringLiteral("MYSQL"), QStringLiteral("QTDESERV"), 1, fConexao)).toInt();
+    const int id = ConfigTexto(GetConfig(QStringLiteral("MYSQL"), QStringLiteral("IDSERV"), 1, fConexao)).toInt();
+    fSecundario = id != 1 && qtde > 1;
+    ErrorReport::guard([this] { AtualizarIBPTax(); });
+}
+
+TfrmPrincipal::~TfrmPrincipal()
+{
+    TFormRegistry::instance().unregisterForm(kLogin);
+    TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmUsuarios"));
+    TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmRestore"));
+}
+
+QAction *TfrmPrincipal::item(TMenuItemEx *pai, const QString &caption, std::function<void()> acao, const QString &classe)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(caption);
+    if (acao) connect(a, &QAction::triggered, this, [acao] { ErrorReport::guard(acao); });
+    TMenuItemEx *mi = pai->AddItem(this, caption, a);
+    // The component name the rights refer to: the caption's letters and digits, then "1".
+    QString nome;
+    for (QChar c : RemoverAcentos(caption))
+        if (c.isLetterOrNumber()) nome += c;
+    mi->setObjectName(nome + QLatin1Char('1'));
+    // An entry whose window belongs to a part not installed stays off until that part registers it.
+    if (!classe.isEmpty()) fDependentes.append({a, classe});
+    return a;
+}
+
+void TfrmPrincipal::montarMenu()
+{
+    fMenu = new TMainMenuEx(this);
+    setMenuBar(fMenu);
+    TMenuItemEx *acesso = fMenu->AddItem(QStringLiteral("Acesso"));
+    item(acesso, QStringLiteral("Acesso"), [this] { abrirFilho(QStringLiteral("TfrmUsuarios")); });
+    item(acesso, QStringLiteral("Setores"), {});
+    item(acesso, QStringLiteral("Setores por Operador"), [this] { abrirFilho(QStringLiteral("TlstOperadores")); },
+         QStringLiteral("TlstOperadores"));
+    item(acesso, QStringLiteral("Trocar Senha"), [this] {
+        TfrmTrocarSenha d(*fAcesso, fEmail.get(), this);
+        d.exec();
+    });
+    item(acesso, QStringLiteral("Login / Logout"), [this] { fCiclo->LoginLogout(); });
+    item(acesso, QStringLiteral("Fechar"), [this] { close(); });
+
+    TMenuItemEx *vendas = fMenu->AddItem(QStringLiteral("Vendas"));
+    QAction *pesquisa = item(vendas, QStringLiteral("Pesquisa de Produtos"), [this] { PesquisaProdutos(); },
+                             QStringLiteral("TfrmPesquisaProduto"));
+    pesquisa->setShortcut(QKeySequence(Qt::Key_F12));
+    pesquisa->setShortcutContext(Qt::ApplicationShortcut);
+    item(vendas, QStringLiteral("Venda Balcão"), [this] { VendaBalcao1Click(); }, QStringLiteral("TfrmVendaBalcao"));
+    item(vendas, QStringLiteral("Editar Contrato"), [this] { abrirFilho(QStringLiteral("TfrmTextoContrato")); },
+         QStringLiteral("TfrmTextoContrato"));
+    fDeliveryWeb = item(vendas, QStringLiteral("Delivery Web"), [this] { abrirFilho(QStringLiteral("TfrmDeliveryWeb")); },
+                        QStringLiteral("TfrmDeliveryWeb"));
+    TMenuItemEx *recarga = vendas->AddItem(this, QStringLiteral("Recarga"));
+    item(recarga, QStringLiteral("Venda"), [this] { abrirFilho(QStringLiteral("TfrmOperadoras")); }, QStringLiteral("TfrmOperadoras"));
+    item(recarga, QStringLiteral("Pendentes"), [this] { abrirFilho(QStringLiteral("TfrmListaPendentes")); },
+         QStringLiteral("TfrmListaPendentes"));
+    item(vendas, QStringLiteral("Transmitir VFP-e"), [this] { abrirModal(QStringLiteral("TfrmEnviaVFPe")); },
+         QStringLiteral("TfrmEnviaVFPe"));
+
+    TMenuItemEx *estoque = fMenu->AddItem(QStringLiteral("Estoque"));
+    TMenuItemEx *exportar = estoque->AddItem(this, QStringLiteral("Exportar Arquivos"));
+    item(exportar, QStringLiteral("EFD/SINTEGRA"), {});
+
+    TMenuItemEx *sat = fMenu->AddItem(QStringLiteral("SAT/MFe"));
+    item(sat, QStringLiteral("Atualizar SAT/MFe"), [this] { AtualizarSAT(); });
+    item(sat, QStringLiteral("Extrair Logs"), [this] { ExtrairLogs(); });
+    item(sat, QStringLiteral("Comunicar Certificado"), [this] { ComunicarCertificado(); });
+    item(sat, QStringLiteral("Bloquear"), [this] { BloquearSAT(); });
+    item(sat, QStringLiteral("Desbloquear"), [this] { DesbloquearSAT(); });
+    item(sat, QStringLiteral("Consultar Status Operacional"), [this] { ConsultarStatusOperacional(); });
+    item(sat, QStringLiteral("Consultar SAT/MFe"), [this] { ConsultarSATMFe(); });
+    item(sat, QStringLiteral("Teste Fim a Fim"), [this] { TesteFimAFim(); });
+
+    TMenuItemEx *man = fMenu->AddItem(QStringLiteral("Manutenção"));
+    item(man, QStringLiteral("Atualizar Sistema"), [this] { AtualizarSistema(); });
+    item(man, QStringLiteral("Configurações Livres"), [this] { abrirFilho(QStringLiteral("TfrmConfiguracoesLivres")); },
+         QStringLiteral("TfrmConfiguracoesLivres"));
+    item(man, QStringLiteral("Configurações"), [this] { Configuracoes(); }, QStringLiteral("TfrmConfiguracoes"));
+    item(man, QStringLiteral("Nova Empresa"), [this] { NovaEmpresa(); });
+    item(man, QStringLiteral("Backup"), [this] { Backup(); });
+    item(man, QStringLiteral("Restore"), [this] { Restore(); });
+    item(man, QStringLiteral("Sobre"), [this] { Sobre(); });
+}
+
+QAction *TfrmPrincipal::Acao(const QStringList &caminho) const
+{
+    const QList<TMenuItemEx *> *nivel = &fMenu->Items();
+    TMenuItemEx *achado = nullptr;
+    for (const QString &parte : caminho) {
+        achado = nullptr;
+        for (TMenuItemEx *i : *nivel)
+            if (QString(i->Caption()).remove(QLatin1Char('&')) == parte) achado = i;
+        if (!achado) return nullptr;
+        nivel = &achado->Items();
+    }
+    return achado ? achado->Action() : nullptr;
+}
+
+void TfrmPrincipal::carregarEmpresa()
+{
+    QSqlQuery q(fConexao.database());
+    if (!q.exec(QStringLiteral("SELECT * FROM empresa ORDER BY razaoSocial")) || !q.next()) return;
+    const auto t = [&q](const char *c) { return q.value(QString::fromLatin1(c)).toString(); };
+    const auto n = [&q](const char *c) { return q.value(QString::fromLatin1(c)).toInt(); };
+    TEmpresa &e = DadosEmpresa;
+    e = TEmpresa();
+    e.RazaoSocial = t("razaoSocial");
+    e.NomeFantasia = t("nomeFantasia");
+    e.CNPJ = RemoverCaracteresEspeciais(t("cnpj").trimmed(), false);
+    e.CPF = t("cpf");
+    e.IE = t("ie");
+    e.IM = t("im");
+    e.CNAE = t("cnae");
+    e.Suframa = t("Suframa");
+    e.Perfil = t("perfil");
+    e.TpAtividade = t("tpAtividade");
+    e.DiaPagamentoICMS = n("diaPagamentoICMS");
+    e.CodigoReceita = t("codigoReceita");
+    e.CRT = n("crt");
+    e.Lucro = t("lucro");
+    e.CodCidade = t("codCidade");
+    e.UF = t("uf");
+    e.Cidade = t("cidade");
+    e.Bairro = t("bairro");
+    e.Logradouro = t("logradouro");
+    e.Numero = t("numero");
+    e.Complemento = t("complemento");
+    e.CEP = t("cep");
+    e.Tel = t("tel");
+    e.Email = t("email");
+    e.HomePage = t("homePage");
+    e.Ambiente = n("ambiente");
+    e.Aguardando = t("aguardando");
+    e.Enviar = t("enviar");
+    e.Enviadas = t("enviadas");
+    e.Retorno = t("retorno");
+    e.Recusadas = t("recusadas");
+    e.TributacaoIss = n("tributacaoIss");
+    e.PastaISS = t("pastaISS");
+    e.CnaeSecundarios = t("cnaeSecundarios");
+    e.Contador = {t("contadorNome"), t("contadorCpf"), t("contadorCrc"), t("contadorCnpj"), t("contadorCodCidade"),
+                  t("contadoruf"), t("contadorcidade"), t("contadorBairro"), t("contadorLogradouro"), t("contadorNumero"),
+                  t("contadorComplemento"), t("contadorCep"), t("contadorTel"), t("contadorFax"), t("contadorEMail")};
+    e.IdToken = t("idToken");
+    e.CSC = t("csc");
+}
+
+void TfrmPrincipal::AtualizarIBPTax()
+{
+    if (!online()) return;
+    const QString periodo = QString::number(IBPTax::Periodo(Clock::today().month()));
+    const QString gravado = ConfigTexto(GetConfig(QStringLiteral("infoGeral"), QStringLiteral("IBPTaxSemestre"), QStringLiteral("-1"), fConexao));
+    const QString uf = DadosEmpresa.UF.trimmed();
+    if (gravado == periodo || uf.isEmpty() || uf.compare(QStringLiteral("EX"), Qt::CaseInsensitive) == 0 || fSecundario) return;
+    AtualizarStatusSplash(QStringLiteral("Baixando tabela IBPTax"));
+    const QString padrao = InstallSettings::urlIBPTax().isEmpty()
+                               ? QString()
+                               : InstallSettings::urlIBPTax() + QStringLiteral("index.php?sdmon=files/TabelaIBPTax") + uf + QStringLiteral(".csv");
+    const QString url = ConfigTexto(GetConfig(QStringLiteral("infoGeral"), QStringLiteral("IBPTaxURL"), padrao, fConexao));
+    QList<TIBPTaxLinha> linhas;
+    try {
+        if (url.isEmpty()) return;
+        linhas = IBPTax::Ler(IBPTax::Baixar(url));
+    } catch (const std::exception &) {
+        return;   // the period stays, so the next start tries again
+    }
+    AtualizarStatusSplash(QStringLiteral("Atualizando Registros NCMs"));
+    try {
+        IBPTax::Gravar(fConexao, linhas);
+        SetConfig(QStringLiteral("infoGeral"), QStringLiteral("IBPTaxSemestre"), periodo, fConexao, false);
+        fConexao.Commit();
+    } catch (...) {
+        fConexao.Commit();   // the rows already written stay
+        throw;
+    }
+}
+
+void TfrmPrincipal::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (fMostrado) return;
+    fMostrado = true;
+    TimerInicio.start();
+}
+
+bool TfrmPrincipal::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == fArea->viewport() && e->type() == QEvent::Resize) {
+        // The picture fills the frame; the chat button sits at its bottom left.
+        fFundo->setGeometry(fArea->viewport()->rect());
+        fWhats->move(0, fArea->viewport()->height() - fWhats->height());
+    }
+    if (o == fWhats && e->type() == QEvent::MouseButtonRelease) {
+        ErrorReport::guard([this] { SuporteChat(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void TfrmPrincipal::TimerInicioTimer()
+{
+    TimerInicio.stop();
+    InstanciaSat.reset();
+    InstanciaTEF.reset();
+    try {
+        setWindowTitle(windowTitle() + QLatin1Char(' ') + GetFileVersion(ExecutavelPrograma()));
+        fPanels[0]->setText(DadosEmpresa.RazaoSocial);
+        const QString fundo = AppPaths::file(QStringLiteral("Imagens/fundo.bmp"));
+        if (QFile::exists(fundo)) fFundo->setPixmap(QPixmap(fundo));
+        TMDI::instance().SetFormPai(this);
+        for (const auto &[acao, classe] : fDependentes) acao->setEnabled(TFormRegistry::instance().contains(classe));
+        fCiclo->Iniciar();
+        bEmOperacao = false;
+        {
+            QSqlQuery q(fConexao.database());
+            int linhas = 0;
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM estoque")) && q.next()) linhas = q.value(0).toInt();
+            bMultiEstoque = linhas > 1;
+        }
+        if (fDeliveryWeb) fDeliveryWeb->setVisible(false);
+        InstanciaSat = TSatFactory::GetTSat();
+        if (InstanciaSat) TimerMFe.start();
+        if (TConfigIni::GetInstance().TEF().AtivarTEF()) InstanciaTEF = TTEFFactory::GetTTEF();
+        if (g_autoAtualizar) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            try {
+                TAtualizador a(fConexao);
+                a.VersaoBD = VersaoBDPrograma;
+                a.CNPJ = DadosEmpresa.CNPJ;
+                a.Execute(TTipoAtualizador::Automatica);
+            } catch (...) {
+                QApplication::restoreOverrideCursor();
+                throw;
+            }
+            QApplication::restoreOverrideCursor();
+        }
+    } catch (...) {
+        ErrorReport::show(std::current_exception());
+    }
+}
+
+void TfrmPrincipal::VendaBalcao1Click()
+{
+    const QString classe = QStringLiteral("TfrmVendaBalcao");
+    if (QWidget *aberta = TMDI::instance().FindForm(classe)) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(aberta->parentWidget())) fArea->setActiveSubWindow(sub);
+        aberta->show();
+        aberta->raise();
+        return;
+    }
+    if (!TFormRegistry::instance().contains(classe)) return;
+    TMDI::instance().CriaForm(classe);
+    auto *form = dynamic_cast<IVendaBalcaoForm *>(TMDI::instance().FormCriado());
+    if (!form) return;
+    form->SetVenda(std::make_unique<TVenda>(&fConexao, TModoVenda::VendaBalcao));
+    form->SetMainMenu(fMenu);
+    const int tipo = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("TipoComissao"), 0, fConexao)).toInt();
+    form->SetTipoComissao(static_cast<TTipoComissao>(tipo));
+    form->TelaCheia();
+}
+
+void TfrmPrincipal::PesquisaProdutos()
+{
+    const QString classe = QStringLiteral("TfrmPesquisaProduto");
+    if (QWidget *aberta = TMDI::instance().FindForm(classe)) {
+        aberta->show();
+        aberta->raise();
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(aberta->parentWidget())) fArea->setActiveSubWindow(sub);
+        return;
+    }
+    if (!TFormRegistry::instance().contains(classe)) return;
+    TMDI::instance().CriaForm(classe);
+    if (QWidget *w = TMDI::instance().FormCriado()) {
+        w->setProperty("Connector", QVariant::fromValue(static_cast<void *>(&fConexao)));
+        QMetaObject::invokeMethod(w, "Execute");
+    }
+}
+
+void TfrmPrincipal::abrirFilho(const QString &classe)
+{
+    if (TFormRegistry::instance().contains(classe)) TMDI::instance().CriaForm(classe);
+}
+
+void TfrmPrincipal::abrirModal(const QString &classe)
+{
+    if (!TFormRegistry::instance().contains(classe)) return;
+    std::unique_ptr<QWidget> w(TFormRegistry::instance().create(classe, this));
+    w->setProperty("Connector", QVariant::fromValue(static_cast<void *>(&fConexao)));
+    if (auto *d = qobject_cast<QDialog *>(w.get())) d->exec();
+}
+
+void TfrmPrincipal::AtualizarSistema()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Cursor { ~Cursor() { QApplication::restoreOverrideCursor(); } } restaurar;
+    TAtualizador a(fConexao);
+    a.VersaoBD = VersaoBDPrograma;
+    a.CNPJ = DadosEmpresa.CNPJ;
+    a.Execute(TTipoAtualizador::Manual);
+}
+
+QString TfrmPrincipal::CodigoSuporte(const QDate &dia)
+{
+    // Six digits from the day and the installation's secret.
+    const QByteArray mac = QMessageAuthenticationCode::hash(dia.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
+                                                            InstallSettings::segredoCodigoSuporte().toUtf8() + BuildInfo::COD,
+                                                            QCryptographicHash::Sha256);
+    quint32 v = (quint32(quint8(mac[0])) << 24) | (quint32(quint8(mac[1])) << 16) | (quint32(quint8(mac[2])) << 8) | quint8(mac[3]);
+    return QString::number(v % 1000000).rightJustified(6, QLatin1Char('0'));
+}
+
+void TfrmPrincipal::Configuracoes()
+{
+    if (TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoes"))) return;
+    const QString digitado = InputBoxSenha(QStringLiteral("Configurações"), QStringLiteral("Por favor digite a senha."), QString());
+    if (digitado != CodigoSuporte(Clock::today())) {
+        MsgBox(QStringLiteral("Somente o suporte técnico tem acesso."), QStringLiteral("Acesso restrito"), MB_ICONERROR);
+        return;
+    }
+    abrirFilho(QStringLiteral("TfrmConfiguracoes"));
+}
+
+void TfrmPrincipal::NovaEmpresa()
+{
+    const QString base = UserInteraction::instance().openFileName(QStringLiteral("Selecione o arquivo de base"), AppPaths::dataDir(),
+                                                                  QStringLiteral("Configuração (*.cfg)"));
+    if (base.isEmpty()) return;
+    QString nome;
+    for (;;) {
+        QString resposta;
+        if (!UserInteraction::instance().inputQuery(windowTitle(), QStringLiteral("Informe resumidamente o nome da empresa"), resposta))
+            return;
+        nome = resposta.trimmed();
+        if (!nome.isEmpty()) break;
+    }
+    const QString destino = AppPaths::dataDir() + QLatin1Char('/') + QString::fromLatin1(BuildInfo::COD) + QLatin1Char(' ') + nome +
+                            QStringLiteral(".cfg");
+    // The name must stay one file beside the others.
+    if (nome.contains(QLatin1Char('/')) || nome.contains(QChar('\0')) || nome == QLatin1String("..")) {
+        MsgBox(QStringLiteral("Não foi possível copiar o arquivo: nome de empresa inválido."), windowTitle(), MB_ICONERROR);
+        return;
+    }
+    QFile::remove(destino);
+    QFile origem(base);
+    if (!origem.copy(destino)) {
+        MsgBox(QStringLiteral("Não foi possível copiar o arquivo: ") + origem.errorString(), windowTitle(), MB_ICONERROR);
+        return;
+    }
+    MsgBox(QStringLiteral("Arquivo de empresa criado com sucesso!\rPor favor use o Gerenciador do Mavo para configurar o arquivo."),
+           windowTitle(), MB_ICONINFORMATION);
+}
+
+void TfrmPrincipal::SuporteChat()
+{
+    QString numero = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("WhatsApp"), 0, fConexao));
+    if (numero == QLatin1String("0")) {
+        numero = InstallSettings::whatsAppSuporte();
+        SetConfig(QStringLiteral("InfoGeral"), QStringLiteral("WhatsApp"), numero, fConexao, false);
+    }
+    QSqlQuery q(fConexao.database());
+    QString razao, cnpj;
+    if (q.exec(QStringLiteral("SELECT\n razaoSocial,\n cnpj\nFROM empresa")) && q.next()) {
+        razao = q.value(0).toString();
+        cnpj = q.value(1).toString();
+    }
+    const QString enc = [](const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }(razao);
+    const QString url = QStringLiteral("https://api.whatsapp.com/send?phone=55") + numero +
+                        QStringLiteral("&text=Olá,%20sou%20da%20empresa:%20*") + enc + QStringLiteral("*%20de%20CNPJ:%20*") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(cnpj)) + QStringLiteral("*.%20Gostaria%20de%20tirar%20uma%20dúvida.");
+    UserInteraction::instance().openUrl(QUrl(url));
+}
+
+void TfrmPrincipal::Backup()
+{
+    TfrmBackup d(&fConexao, this);
+    d.exec();
+}
+
+void TfrmPrincipal::Restore() { abrirFilho(QStringLiteral("TfrmRestore")); }
+
+void TfrmPrincipal::Sobre()
+{
+    TfrmSobre d(this);
+    d.exec();
+}
+
+void TfrmPrincipal::comandoSat(const QString &prefixo, const std::function<void()> &acao)
+{
+    try {
+        if (!InstanciaSat) throw EMavoError(QStringLiteral("SAT/MFe não inicializado"));
+        acao();
+    } catch (const std::exception &e) {
+        throw EMavoError(prefixo + QStringLiteral("SAT/MFe não inicializado\r") + texto(e));
+    }
+}
+
+void TfrmPrincipal::respostaSat()
+{
+    const TSatResposta r = InstanciaSat->GetResposta();
+    mostrar(QString::number(r.codigoDeRetorno).rightJustified(5, QLatin1Char('0')) + QLatin1Char(' ') + r.mensagemRetorno);
+}
+
+void TfrmPrincipal::AtualizarSAT()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.AtualizarSAT: \r"), [this] {
+        if (MsgBox(QStringLiteral("Deseja atualizar o software básico do SAT?"), windowTitle(), MB_YESNOQUESTION) == IUserInteraction::IdNo)
+            return;
+        mostrar(InstanciaSat->AtualizarSoftwareSAT());
+    });
+}
+
+void TfrmPrincipal::ExtrairLogs()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.ExtrairLogs: \r"), [this] {
+        const QString f = UserInteraction::instance().saveFileName(QString(), AppPaths::dataDir() + QStringLiteral("/SAT_LOG.txt"),
+                                                                   QStringLiteral("txt (*.txt)"));
+        if (f.isEmpty()) return;
+        InstanciaSat->ExtrairLogs(f);
+        mostrar(QStringLiteral("Log extraido."));
+    });
+}
+
+void TfrmPrincipal::ComunicarCertificado()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.ComunicarCertificado: \r"), [this] {
+        const QString f = UserInteraction::instance().openFileName(QString(), AppPaths::dataDir(),
+                                                                   QStringLiteral("Certificado (*.cer);;Arquivo Texto (*.txt)"));
+        if (!f.isEmpty()) InstanciaSat->ComunicarSertificado(f);
+    });
+}
+
+void TfrmPrincipal::BloquearSAT()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.Bloquear: \r"), [this] {
+        if (MsgBox(QStringLiteral("Deseja bloquear o SAT?"), windowTitle(), MB_YESNOQUESTION) == IUserInteraction::IdNo) return;
+        InstanciaSat->BloquearSat();
+        respostaSat();
+    });
+}
+
+void TfrmPrincipal::DesbloquearSAT()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.Desbloquear: \r"), [this] {
+        if (MsgBox(QStringLiteral("Deseja desbloquear o SAT?"), windowTitle(), MB_YESNOQUESTION) == IUserInteraction::IdNo) return;
+        InstanciaSat->DesbloquearSat();
+        respostaSat();
+    });
+}
+
+void TfrmPrincipal::TesteFimAFim()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.TesteFimaFim: \r"), [this] {
+        if (MsgBox(QStringLiteral("Deseja executar o Teste Fim a Fim?"), windowTitle(), MB_YESNOQUESTION) == IUserInteraction::IdNo) return;
+        InstanciaSat->TesteFimAFim();
+        respostaSat();
+    });
+}
+
+void TfrmPrincipal::ConsultarSATMFe()
+{
+    comandoSat(QStringLiteral("TfrmPrincipal.ConsultarSATMFe: \r"), [] { mostrar(InstanciaSat->ConsultarSat()); });
+}
+
+void TfrmPrincipal::ConsultarStatusOperacional()
+{
+    try {
+        if (!InstanciaSat) throw EMavoError(QStringLiteral("SAT/MFe não inicializado"));
+        const TSatStatus s = InstanciaSat->GetStatusOperacional();
+        const QStringList linhas = {
+            QString(), QStringLiteral("RETORNO DO STATUS OPERACIONAL"), QString(),
+            QStringLiteral("NSERIE.........: ") + s.NumeroSerie,
+            QStringLiteral("LAN_MAC........: ") + s.LanMac,
+            QStringLiteral("STATUS_LAN.....: ") + TSatStatus::StatusLanToStr(s.LanStatus),
+            QStringLiteral("NIVEL_BATERIA..: ") + TSatStatus::NivelBateriaToStr(s.NivelBateria),
+            QStringLiteral("MT_TOTAL.......: ") + s.MtTotal,
+            QStringLiteral("MT_USADA.......: ") + s.MtUsada,
+            QStringLiteral("DH_ATUAL.......: ") + s.DhAtual,
+            QStringLiteral("VER_SB.........: ") + s.VersaoSB,
+            QStringLiteral("VER_LAYOUT.....: ") + s.VersaoLayout,
+            QStringLiteral("ULTIMO_CFe.....: ") + s.UltimoCFe,
+            QStringLiteral("LISTA_INICIAL..: ") + s.ListaInicial,
+            QStringLiteral("LISTA_FINAL....: ") + s.ListaFinal,
+            QStringLiteral("DH_CFe.........: ") + s.DhCFe,
+            QStringLiteral("DH_ULTIMA......: ") + s.DhUltima,
+            QStringLiteral("CERT_EMISSAO...: ") + s.CertEmissao,
+            QStringLiteral("CERT_VENCIMENTO: ") + s.CertVencimento,
+            QStringLiteral("ESTADO_OPERACAO: ") + TSatStatus::EstadoOperacaoToStr(s.EstadoOperacao),
+        };
+        MsgBox(linhas.join(QLatin1Char('\r')), QStringLiteral("Retorno do status operacional"), MB_ICONINFORMATION);
+    } catch (const std::exception &e) {
+        throw EMavoError(QStringLiteral("ConsultarStatusOperacional: \r") + texto(e));
+    }
+}
+
+void TfrmPrincipal::TimerMFeTimer()
+{
+    TimerMFe.stop();
+    if (bEmOperacao) {
+        TimerMFe.start();
+        return;
+    }
+    try {
+        if (!ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), QStringLiteral("False"), fConexao), false)) {
+            bEmOperacao = true;
+            bool ativo = false;
+            if (InstanciaSat) {
+                ExibirStatus(QStringLiteral("Verificando situação do SAT/MFe"), QStringLiteral("Verificando..."));
+                try {
+                    ativo = InstanciaSat->Ativo();
+                } catch (const std::exception &) {
+                    ativo = false;
+                }
+                FecharStatus();
+            }
+            if (!ativo)
+                MensagemTime(QStringLiteral("SAT/MFe desconectado, por favor verifique a conexão usb e o módulo ou contate o suporte técnico."),
+                             QStringLiteral("SAT/MFe"), 3, nullptr, TTipoMensagem::tmAviso, true);
+        }
+    } catch (const std::exception &) {
+    }
+    bEmOperacao = false;
+    FecharStatus();
+    TimerMFe.start();
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent *e)
+{
+    int abertas = 0;
+    for (QWidget *w : TMDI::instance().openForms())
+        if (TMDI::classNameOf(w) != kLogin) ++abertas;
+    if (abertas == 0 &&
+        MsgBox(QStringLiteral("Deseja encerrar a aplicação?"), QString::fromUtf8(BuildInfo::Title), MB_YESNOQUESTION) == IUserInteraction::IdYes) {
+        if (TConfigIni::GetInstance().TEF().AtivarTEF() && InstanciaTEF) {
+            try {
+                InstanciaTEF->FinalizaDia();
+            } catch (...) {
+            }
+        }
+        e->accept();
+        return;
+    }
+    if (abertas > 0)
+        MsgBox(QStringLiteral("O sistema não pode ser encerrado.\rUma ou mais telas estão abertas."), windowTitle(), MB_ICONWARNING);
+    e->ignore();
+}
