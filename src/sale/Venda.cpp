@@ -6,6 +6,7 @@
 #include "core/Connection.h"
 #include "sale/Calculo.h"
 #include "sale/DadosCFeVendaSAT.h"
+#include "sale/Comissao.h"
 #include "sale/Fidelidade.h"
 #include "sale/FinanceiroParcelamento.h"
 #include "sale/MovimentacaoBlo.h"
@@ -994,12 +995,10 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         TReturnBoolean t = LancarRT(origem, idOrigem);
         if (t.HasError) return t;
     }
-    // The seller commission records of the per-table and per-item modes are not written yet:
-    // refuse such a sale rather than finish it without them.
     if (fTipoComissao == TTipoComissao::Mesa || fTipoComissao == TTipoComissao::Item ||
         fTipoComissao == TTipoComissao::Compartilhada) {
-        r.Mensage = QStringLiteral("Lançamento de comissões desta venda indisponível nesta versão.");
-        return r;
+        TReturnBoolean c = lancarComissoes(fTipoComissao, contas.Value);
+        if (c.HasError) return c;
     }
     if (ConfigBool(GetConfig(QStringLiteral("CartaoFidelidade"), QStringLiteral("Ativado"), false, *fConector), false) &&
         v.Cliente && v.Cliente->Idpessoa() > 0) {
@@ -1064,4 +1063,77 @@ TReturnBoolean TVenda::LancarRT(const QString &tpOrigem, qint64 idOrigem)
                         QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> "
                                        "Vendas >> Conta Caixa RT."),
                         v.IdPessoaRT, historico, Clock::today().addMonths(1), v.VRT);
+}
+
+TReturnBoolean TVenda::LancarComissaoMesa(qint64 idConta)
+{
+    return lancarComissoes(TTipoComissao::Mesa, idConta);
+}
+
+TReturnBoolean TVenda::LancarComissaoItem(qint64 idConta)
+{
+    return lancarComissoes(TTipoComissao::Item, idConta);
+}
+
+TReturnBoolean TVenda::LancarComissaoCompartilhada(qint64 idConta)
+{
+    return lancarComissoes(TTipoComissao::Compartilhada, idConta);
+}
+
+TReturnBoolean TVenda::lancarComissoes(TTipoComissao modo, qint64 idConta)
+{
+    checkVenda();
+    TVendaDto &v = *GetDados();
+    TReturnBoolean r;
+    r.Clear();
+    if (bTaxaServico && v.Comissao.isZero()) {
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+    const Currency taxaVendedor = v.Vendedor ? v.Vendedor->Comissaovenda : Currency();
+    std::vector<std::pair<int, Currency>> porVendedor;   // in the order the sellers first appear
+    Currency soma;
+    for (const auto &i : v.Itens) {
+        if (!i->Ativo() || !i->CobrarTaxaServico) continue;
+        if (modo != TTipoComissao::Mesa && i->IdVendedor < 1) continue;
+        const Currency taxa = modo != TTipoComissao::Mesa && i->PComissaoVendedor > Currency() ? i->PComissaoVendedor
+                                                                                            : taxaVendedor;
+        const Currency c = TCalculo::Arredondamento(-2, TCalculo::PercentualDe(taxa, i->GetSubTotal(true)));
+        soma += c;
+        auto it = std::find_if(porVendedor.begin(), porVendedor.end(), [&](const auto &p) { return p.first == i->IdVendedor; });
+        if (it == porVendedor.end()) porVendedor.push_back({i->IdVendedor, c});
+        else it->second += c;
+    }
+    std::vector<std::pair<int, Currency>> registros;
+    if (modo == TTipoComissao::Mesa) {
+        if (fIdEntregador > 0) registros.push_back({fIdEntregador, v.Comissao});
+        else registros.push_back({v.Vendedor ? v.Vendedor->Idpessoa() : 0, soma});
+    } else if (modo == TTipoComissao::Item) {
+        registros = porVendedor;
+    } else if (!porVendedor.empty()) {
+        // Shared in cents: the first seller takes what the division leaves.
+        const Currency n((long long)porVendedor.size());
+        const Currency parte = TCalculo::Truncamento(-2, soma / n);
+        for (size_t k = 0; k < porVendedor.size(); ++k) registros.push_back({porVendedor[k].first, parte});
+        registros[0].second += soma - parte * n;
+    }
+    TComissaoBlo blo(fConector);
+    for (const auto &[vendedor, valor] : registros) {
+        TComissaoDto c;
+        c.DtBase = Clock::today();
+        c.Historico = QStringLiteral("Venda %1").arg(v.IdVenda);
+        c.IdConta = idConta;
+        c.IdVendedor = vendedor;
+        c.Status = QStringLiteral("A");
+        c.Tipo = QStringLiteral("C");
+        c.Valor = valor;
+        blo.SetComissao(&c);
+        TReturnBoolean g;
+        blo.Gravar(g);
+        if (g.HasError) return g;
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
 }

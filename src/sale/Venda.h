@@ -143,6 +143,11 @@ protected:
     // The open debits of the outside parties' commission and of the RT share.
     TReturnBoolean LancarComissaoTerceiros(const QString &tpOrigem, qint64 idOrigem);
     TReturnBoolean LancarRT(const QString &tpOrigem, qint64 idOrigem);
+    // The seller commission records of the per-table, per-item and shared modes, tied to the
+    // last receivable written.
+    TReturnBoolean LancarComissaoMesa(qint64 idConta);
+    TReturnBoolean LancarComissaoItem(qint64 idConta);
+    TReturnBoolean LancarComissaoCompartilhada(qint64 idConta);
     // Re-points the advance payments to the origin of the postings ("MOV", "SER").
     TReturnBoolean VincularPgtoAntecipado(const QString &tpOrigem, qint64 idOrigem);
 
@@ -171,6 +176,7 @@ private:
     TReturnBoolean lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
                                 const QString &semConta, int idPessoa, const QString &historico, const QDate &vencimento,
                                 Currency valor);
+    TReturnBoolean lancarComissoes(TTipoComissao modo, qint64 idConta);
     TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo);
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);

@@ -485,3 +485,74 @@ TEST_F(VendaGravar, OutsidePartyCommissionAndRTShare)
               QStringLiteral("DA:1:20:2026-12-15:Comissão Terceiros Venda 77 | "
                              "DA:1.5:30:2027-01-15:RT Venda 77 Dt. Venda: 15/12/2026 - Cód. Vendedor: 7"));
 }
+
+namespace {
+class TVendaComissoes : public TVenda {
+public:
+    using TVenda::TVenda;
+    using TVenda::LancarComissaoMesa;
+    using TVenda::LancarComissaoItem;
+    using TVenda::LancarComissaoCompartilhada;
+};
+}
+
+TEST_F(VendaGravar, SellerCommissionRecordsByMode)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (5, 'V5'), (8, 'V8');")));
+    const auto rows = [&] {
+        const QString s = sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idVendedor, ':', vValor, ':', idConta, ':', historico)"
+                                             " ORDER BY idComissao SEPARATOR ' | ') FROM comissoes"));
+        QSqlQuery q(db.conexao().database());
+        q.exec(QStringLiteral("DELETE FROM comissoes"));
+        return s;
+    };
+    const auto novaVenda = [&](TVendaComissoes &venda) {
+        venda.SetVendedor(7);   // seller rate 10 %
+        venda.GetDados()->IdVenda = 55;
+        auto a = item(1, "1", "40");
+        a->IdVendedor = 5;
+        a->PComissaoVendedor = C("10");      // 4,00
+        auto b = item(1, "1", "20");
+        b->IdVendedor = 5;                   // seller's rate: 2,00
+        auto c = item(1, "1", "30");
+        c->IdVendedor = 8;                   // 3,00
+        auto fora = item(1, "1", "99");
+        fora->IdVendedor = 8;
+        fora->CobrarTaxaServico = false;
+        venda.AddItem(std::move(a));
+        venda.AddItem(std::move(b));
+        venda.AddItem(std::move(c));
+        venda.AddItem(std::move(fora));
+    };
+    {
+        TVendaComissoes venda(&db.conexao(), TModoVenda::VendaBalcao);
+        novaVenda(venda);
+        ASSERT_FALSE(venda.LancarComissaoCompartilhada(321).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("5:4.5:321:Venda 55 | 8:4.5:321:Venda 55"));
+        ASSERT_FALSE(venda.LancarComissaoItem(321).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("5:6:321:Venda 55 | 8:3:321:Venda 55"));
+        ASSERT_FALSE(venda.LancarComissaoMesa(321).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("7:9:321:Venda 55"));
+        venda.SetTaxaServico(true);
+        venda.SetEntregador(12);
+        venda.SetComissaoTaxa(C("12"));
+        ASSERT_FALSE(venda.LancarComissaoMesa(321).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("12:12:321:Venda 55"));
+    }
+    {
+        // Shared in cents: 10,00 among three sellers.
+        TVendaComissoes venda(&db.conexao(), TModoVenda::VendaBalcao);
+        venda.GetDados()->IdVenda = 56;
+        for (int vendedor : {5, 7, 8}) {
+            auto a = item(1, "1", "10");
+            a->IdVendedor = vendedor;
+            a->PComissaoVendedor = vendedor == 5 ? C("40") : C("30");   // 4,00 + 3,00 + 3,00
+            venda.AddItem(std::move(a));
+        }
+        ASSERT_FALSE(venda.LancarComissaoCompartilhada(1).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("5:3.34:1:Venda 56 | 7:3.33:1:Venda 56 | 8:3.33:1:Venda 56"));
+        for (const auto &i : venda.GetDados()->Itens) i->IdVendedor = 0;
+        ASSERT_FALSE(venda.LancarComissaoCompartilhada(1).HasError);
+        EXPECT_EQ(rows(), QStringLiteral("NULL")) << "nothing qualifies, no record";
+    }
+}
