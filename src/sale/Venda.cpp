@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErrorLog.h"
 #include "sale/Calculo.h"
 #include "sale/DadosCFeVendaSAT.h"
 #include "sale/Comissao.h"
@@ -859,7 +860,28 @@ TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao)
 
 TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao)
 {
-    return tudoOuNada([&] { return finalizar(TipoEmissao); });
+    const auto registrarCFe = [&](const QString &motivo) {
+        // The device already issued this CF-e: keep its data so the finishing can be repeated.
+        if (TipoEmissao != TTipoEmissaoDocumento::CFe) return;
+        try {
+            GravarLogErro(QStringLiteral("CF-e emitido sem finalizar a venda %1: série %2, número %3, chave %4. %5")
+                          .arg(GetDados() ? GetDados()->IdVenda : 0)
+                          .arg(fSatDto->NumSerie)
+                          .arg(fSatDto->NumCFe)
+                          .arg(fSatDto->Chave, motivo),
+                          false);
+        } catch (const std::exception &) {
+            // The finishing's own failure is what the operator must see.
+        }
+    };
+    try {
+        TReturnBoolean r = tudoOuNada([&] { return finalizar(TipoEmissao); });
+        if (r.HasError) registrarCFe(r.Mensage);
+        return r;
+    } catch (const EMavoError &e) {
+        registrarCFe(e.message());
+        throw;
+    }
 }
 
 TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
