@@ -46,22 +46,35 @@ void lerCampo(const QSqlQuery &q, const char *col, QDate &v)
 }
 void lerCampo(const QSqlQuery &q, const char *col, QTime &v) { v = SqlValues::time(q, col); }
 
+// One prepared INSERT of a record's stored columns, executed once per record (a wide
+// statement is prepared once per save, not once per line).
 template <class R>
-void inserir(TConexao &c, const char *tabela, const R &r, const std::vector<TColunaMov<R>> &cols,
-             const char *corte = nullptr, int tamanho = 0)
-{
-    QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(QString::fromLatin1(tabela));
-    for (size_t i = 0; i < cols.size(); ++i)
-        sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(cols[i].coluna) + QStringLiteral(" = ?");
-    QSqlQuery q(c.database());
-    SqlValues::prepare(q, sql);
-    for (const auto &col : cols) {
-        QVariant v = std::visit([&](auto m) { return bindCampo(r.*m); }, col.campo);
-        if (corte && qstrcmp(col.coluna, corte) == 0) v = v.toString().left(tamanho);
-        q.addBindValue(v);
+class TInsercao {
+public:
+    TInsercao(TConexao &c, const char *tabela, const std::vector<TColunaMov<R>> &cols, const char *corte = nullptr, int tamanho = 0)
+        : q(c.database()), fCols(cols), fCorte(corte), fTamanho(tamanho)
+    {
+        QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(QString::fromLatin1(tabela));
+        for (size_t i = 0; i < cols.size(); ++i)
+            sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(cols[i].coluna) + QStringLiteral(" = ?");
+        SqlValues::prepare(q, sql);
     }
-    SqlValues::exec(q);
-}
+    void exec(const R &r)
+    {
+        for (size_t i = 0; i < fCols.size(); ++i) {
+            QVariant v = std::visit([&](auto m) { return bindCampo(r.*m); }, fCols[i].campo);
+            if (fCorte && qstrcmp(fCols[i].coluna, fCorte) == 0) v = v.toString().left(fTamanho);
+            q.bindValue(int(i), v);
+        }
+        SqlValues::exec(q);
+    }
+
+private:
+    QSqlQuery q;
+    const std::vector<TColunaMov<R>> &fCols;
+    const char *fCorte;
+    int fTamanho;
+};
 
 template <class R>
 void ler(const QSqlQuery &q, R &r, const std::vector<TColunaMov<R>> &cols)
@@ -443,7 +456,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
                 m.HrMovimentacao = hora;
             }
         }
-        inserir(c, "movimentacao", m, ColunasMovimentacao(), "nomePessoa", 45);
+        TInsercao<TMovimentacao>(c, "movimentacao", ColunasMovimentacao(), "nomePessoa", 45).exec(m);
 
         {
             QSqlQuery q(c.database());
@@ -455,11 +468,13 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         }
 
         TItensGradeBlo grade(fConector);
+        std::unique_ptr<TInsercao<TItemMovimentacaoDto>> insItem;
+        if (m.Itens.Count() > 0) insItem = std::make_unique<TInsercao<TItemMovimentacaoDto>>(c, "itens", ColunasItemMovimentacao());
         for (int i = 0; i < m.Itens.Count(); ++i) {
             TItemMovimentacaoDto &l = m.Itens.Items(i);
             l.IdMovimentacaoItem = novoId(c, "itens");
             l.IdMovimentacao = m.IdMovimentacao;
-            inserir(c, "itens", l, ColunasItemMovimentacao());
+            insItem->exec(l);
             for (auto &g : l.ItensGrade) {
                 g->IdMovimentacaoItem = l.IdMovimentacaoItem;
                 const TReturnBoolean pr = grade.Post(*g);
