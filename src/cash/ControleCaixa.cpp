@@ -1,4 +1,6 @@
 #include "cash/ControleCaixa.h"
+#include "cash/CaixaRelatorio.h"
+#include "cash/FrmVisualizarCaixa.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
@@ -512,4 +514,19 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
     } catch (const EMavoError &e) {
         throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LimiteSangriaDespesa"), e.message()));
     }
+}
+
+QStringList TControleCaixa::ImprimirCaixa(int IdEntrada)
+{
+    return CaixaRelatorio::Textos(CaixaRelatorio::Turno(*fConexao, IdEntrada, CaixaRelatorio::TOpcoes{true, 48}, GetDataHora()));
+}
+
+void TControleCaixa::ExibirPrevia(int Caixa)
+{
+    const TReturnCaixaInteger id = GetIdEntradaOperador(Caixa);
+    if (id.HasError) return;
+    const QStringList linhas = ImprimirCaixa(id.Value);
+    TfrmVisualizarCaixa frm;
+    frm.SetLinhas(linhas);
+    frm.exec();
 }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class TConexao;
 
@@ -61,6 +62,11 @@ public:
                       const QString &Descricao, int CaixaOrigem, int Operador, const QString &Login,
                       const QString &DescricaoPG);
     Currency LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem);
+
+    // The text report of shift IdEntrada (up to now while it is open), 48 columns.
+    QStringList ImprimirCaixa(int IdEntrada);
+    // Shows the report of the register's last shift, open or closed.
+    void ExibirPrevia(int Caixa);
 
     // How long an opening waits for another station opening the same register.
     void SetEsperaAbertura(int segundos) { fEsperaAbertura = segundos; }

@@ -1,0 +1,337 @@
+#include "cash/FrmMovimentoCaixa.h"
+#include "cash/CaixaFormatos.h"
+#include "cash/ControleCaixa.h"
+#include "access/ControleAcesso.h"
+#include "core/ClassErrors.h"
+#include "core/ConfigTable.h"
+#include "core/Connection.h"
+#include "core/Conversion.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/StringUtils.h"
+#include "sale/FinanceiroEstorno.h"
+#include "ui/ComboBoxEx2.h"
+#include "ui/EditNumericEx.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTodos = QStringLiteral("Todos");   // shown "- Todos"
+
+// Upper case as it is typed.
+void maiusculas(QLineEdit *ed)
+{
+    QObject::connect(ed, &QLineEdit::textEdited, ed, [ed](const QString &t) {
+        const int pos = ed->cursorPosition();
+        if (t != t.toUpper()) {
+            ed->setText(t.toUpper());
+            ed->setCursorPosition(pos);
+        }
+    });
+}
+}
+
+TfrmMovimentoCaixa::TfrmMovimentoCaixa(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
+    : QDialog(parent), fConexao(conexao), fControle(controle)
+{
+    form = new QFormLayout;
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setToolTip(QStringLiteral("Salvar e Sair"));
+    btnOk->setAutoDefault(false);
+    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setToolTip(QStringLiteral("Cancelar e Sair"));
+    btnCancelar->setAutoDefault(false);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmMovimentoCaixa::BtnOkClick);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    auto *barra = new QHBoxLayout;
+    barra->addStretch();
+    barra->addWidget(btnOk);
+    barra->addWidget(btnCancelar);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addLayout(barra);
+}
+
+void TfrmMovimentoCaixa::Terminar()
+{
+    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    adjustSize();
+}
+
+bool TfrmMovimentoCaixa::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() && isAncestorOf(static_cast<QWidget *>(o))) {
+        const int k = static_cast<QKeyEvent *>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            BtnOkClick();
+            return true;
+        }
+        if (k == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TfrmMovimentoCaixa::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        BtnOkClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TfrmMovimentoCaixa::Erro(const QString &texto, QWidget *foco, int icone)
+{
+    MsgBox(texto, windowTitle(), icone);
+    if (foco) foco->setFocus();
+}
+
+QString TfrmMovimentoCaixa::Config(const QString &chave, const QString &padrao)
+{
+    return ConfigTexto(GetConfig(QStringLiteral("INFOGERAL"), chave, padrao, fConexao));
+}
+
+void TfrmMovimentoCaixa::CarregarOperadores(TComboBoxEx2 *cb)
+{
+    cb->Clear();
+    cb->addItems(CarregarItensSQL(fConexao,
+                                  QStringLiteral("SELECT idOperador, nomeExibicao FROM acesso_operadores ORDER BY idOperador"),
+                                  QStringLiteral("idOperador"), QStringLiteral("nomeExibicao")));
+    cb->SetIndexByCode(Operador::IdOperador(), 0);
+}
+
+void TfrmMovimentoCaixa::CarregarTiposPg(TComboBoxEx2 *cb, const QString &primeiro)
+{
+    cb->Clear();
+    cb->addItems(CarregarItensSQL(fConexao, QStringLiteral("SELECT codTipoPg, descricao FROM tipo_pg ORDER BY codTipoPg"),
+                                  QStringLiteral("codTipoPg"), QStringLiteral("descricao"), primeiro));
+}
+
+void TfrmMovimentoCaixa::BtnOkClick()
+{
+    try {
+        Confirmar();
+    } catch (const std::exception &e) {
+        fConexao.Rollback();
+        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
+                                                                  : QString::fromUtf8(e.what());
+        MsgBox(NomeClasse() + QStringLiteral(".BtnOkClick\r") + texto, windowTitle(), 16);
+        AposErro();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmSangria::TfrmSangria(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
+    : TfrmMovimentoCaixa(conexao, controle, parent)
+{
+    setObjectName(QStringLiteral("frmSangria"));
+    setWindowTitle(QStringLiteral("Sangria"));
+    cbOperador = new TComboBoxEx2(this);
+    cbOperador->setObjectName(QStringLiteral("cbOperador"));
+    cbTipoSangria = new TComboBoxEx2(this);
+    cbTipoSangria->setObjectName(QStringLiteral("cbTipoSangria"));
+    edtValor = new TEditNumericEx(this);
+    edtValor->setObjectName(QStringLiteral("edtValor"));
+    form->addRow(QStringLiteral("Operador"), cbOperador);
+    form->addRow(QStringLiteral("Forma da Sangria"), cbTipoSangria);
+    form->addRow(QStringLiteral("Valor da Sangria"), edtValor);
+    connect(cbTipoSangria, &TComboBoxEx2::Change, this, &TfrmSangria::TipoSangriaChange);
+    Terminar();
+}
+
+void TfrmSangria::showEvent(QShowEvent *e)
+{
+    TfrmMovimentoCaixa::showEvent(e);
+    CarregarOperadores(cbOperador);
+    CarregarTiposPg(cbTipoSangria, kTodos);
+    cbTipoSangria->setEnabled(!fFechamentoCaixa);
+    if (fFechamentoCaixa) {
+        cbTipoSangria->SetItemIndex(0);
+        btnOk->setFocus();
+    } else {
+        cbTipoSangria->SetItemIndex(cbTipoSangria->count() > 1 ? 1 : 0);
+        edtValor->setFocus();
+    }
+    TipoSangriaChange();
+}
+
+void TfrmSangria::TipoSangriaChange()
+{
+    const QString cod = cbTipoSangria->currentIndex() > 0 ? cbTipoSangria->GetCode().toString() : QString();
+    vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao);
+    edtValor->SetValue(vLimiteSangria);
+    const bool real = !cod.isEmpty();
+    edtValor->setEnabled(real);
+    if (real) edtValor->selectAll();
+}
+
+void TfrmSangria::Confirmar()
+{
+    setResult(0);
+    const Currency valor = edtValor->Value();
+    if (Config(QStringLiteral("idCaixaSuprimentoSangria"), QStringLiteral("0")).toInt() == 0)
+        return Erro(QStringLiteral("Selecione o Caixa de Destino."));
+    if (Config(QStringLiteral("codContasCaixaSangria")).isEmpty())
+        return Erro(QStringLiteral("Selecione o Cod. de Conta do Caixa para Sangria."));
+    if (Config(QStringLiteral("codContasCaixaSuprimento")).isEmpty())
+        return Erro(QStringLiteral("Selecione o Cod. de Conta do Caixa para Suprimento."));
+    if (valor <= Currency()) return Erro(QStringLiteral("O valor da sangria deve ser maior que zero."), edtValor);
+    if (valor > vLimiteSangria)
+        return Erro(QStringLiteral("O valor da sangria não deve exceder ") + CaixaFormatos::Simples(vLimiteSangria) +
+                        QLatin1Char('.'),
+                    edtValor);
+    if (cbTipoSangria->currentIndex() < 0) return Erro(QStringLiteral("Selecione uma forma da sangria"), cbTipoSangria);
+    const bool todos = cbTipoSangria->currentIndex() == 0;
+    const QString cod = todos ? QString() : cbTipoSangria->GetCode().toString();
+    const QString descricaoPG = todos ? cbTipoSangria->currentText() : cbTipoSangria->GetText();
+    const int destino = Config(QStringLiteral("idCaixaSuprimentoSangria"), QStringLiteral("0")).toInt();
+    const int origem = IdCaixaEstacao;
+    if (destino == origem)
+        return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
+    if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
+                                          cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG))
+        return;
+    fConexao.Commit();
+    done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
+}
+
+void TfrmSangria::AposErro()
+{
+    // At closing the rollback also took back the count: going on would post the withdrawal
+    // without it, so the closing ends here and is started again.
+    if (fFechamentoCaixa) reject();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmSuprimento::TfrmSuprimento(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
+    : TfrmMovimentoCaixa(conexao, controle, parent)
+{
+    setObjectName(QStringLiteral("frmSuprimento"));
+    setWindowTitle(QStringLiteral("Suprimento"));
+    cbOperador = new TComboBoxEx2(this);
+    cbOperador->setObjectName(QStringLiteral("cbOperador"));
+    cbTipoSuprimento = new TComboBoxEx2(this);
+    cbTipoSuprimento->setObjectName(QStringLiteral("cbTipoSuprimento"));
+    edtValor = new QLineEdit(QStringLiteral("0"), this);
+    edtValor->setObjectName(QStringLiteral("edtValor"));
+    maiusculas(edtValor);
+    form->addRow(QStringLiteral("Operador"), cbOperador);
+    form->addRow(QStringLiteral("Forma do suprimento"), cbTipoSuprimento);
+    form->addRow(QStringLiteral("Valor do Suprimento"), edtValor);
+    Terminar();
+}
+
+void TfrmSuprimento::showEvent(QShowEvent *e)
+{
+    TfrmMovimentoCaixa::showEvent(e);
+    CarregarOperadores(cbOperador);
+    CarregarTiposPg(cbTipoSuprimento);
+    cbTipoSuprimento->SetItemIndex(0);
+    edtValor->setText(Config(QStringLiteral("valorCaixaSuprimento"), QStringLiteral("0")));
+    edtValor->setFocus();
+    edtValor->selectAll();
+}
+
+void TfrmSuprimento::Confirmar()
+{
+    const Currency valor = TextToCurrency(edtValor->text().trimmed());
+    if (Config(QStringLiteral("idCaixaSuprimentoSangria"), QStringLiteral("0")).toInt() == 0)
+        return Erro(QStringLiteral("Selecione o Caixa de Origem."));
+    if (Config(QStringLiteral("codContasCaixaSangria")).isEmpty())
+        return Erro(QStringLiteral("Selecione o Cod. de Conta do Caixa para Sangria."));
+    if (Config(QStringLiteral("codContasCaixaSuprimento")).isEmpty())
+        return Erro(QStringLiteral("Selecione o Cod. de Conta do Caixa para Suprimento."));
+    if (valor <= Currency()) return Erro(QStringLiteral("O valor suprimento deve ser maior que zero."), edtValor);
+    if (cbTipoSuprimento->currentIndex() < 0)
+        return Erro(QStringLiteral("Selecione uma forma do suprimento"), cbTipoSuprimento);
+    const int origem = Config(QStringLiteral("idCaixaSuprimentoSangria"), QStringLiteral("0")).toInt();
+    const int destino = IdCaixaEstacao;
+    if (origem == destino)
+        return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
+    const bool ok = fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento,
+                                                     cbTipoSuprimento->GetCode().toString(), valor, origem, destino,
+                                                     cbOperador->GetCode().toInt(), cbOperador->GetText(),
+                                                     cbTipoSuprimento->GetText());
+    if (ok) {
+        SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
+        fConexao.Commit();
+    }
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmLancaDespesa::TfrmLancaDespesa(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
+    : TfrmMovimentoCaixa(conexao, controle, parent)
+{
+    setObjectName(QStringLiteral("frmLancaDespesa"));
+    setWindowTitle(QStringLiteral("Lançamento de Despesas"));
+    edtDescricao = new QLineEdit(this);
+    edtDescricao->setObjectName(QStringLiteral("edtDescricao"));
+    edtDescricao->setMaxLength(100);
+    maiusculas(edtDescricao);
+    edtValor = new QLineEdit(QStringLiteral("0"), this);
+    edtValor->setObjectName(QStringLiteral("edtValor"));
+    cbContaCaixa = new TComboBoxEx2(this);
+    cbContaCaixa->setObjectName(QStringLiteral("cbContaCaixa"));
+    cbTipoDespesa = new TComboBoxEx2(this);
+    cbTipoDespesa->setObjectName(QStringLiteral("cbTipoDespesa"));
+    form->addRow(QStringLiteral("Descrição"), edtDescricao);
+    form->addRow(QStringLiteral("Valor da Despesa"), edtValor);
+    form->addRow(QStringLiteral("Conta Caixa"), cbContaCaixa);
+    form->addRow(QStringLiteral("Forma da Despesa"), cbTipoDespesa);
+    setTabOrder(edtDescricao, edtValor);
+    setTabOrder(edtValor, cbContaCaixa);
+    setTabOrder(cbContaCaixa, cbTipoDespesa);
+    Terminar();
+}
+
+void TfrmLancaDespesa::showEvent(QShowEvent *e)
+{
+    TfrmMovimentoCaixa::showEvent(e);
+    cbContaCaixa->Clear();
+    cbContaCaixa->addItems(GetListaContasCaixa(fConexao, QStringLiteral("D"), 2));
+    cbContaCaixa->SetIndexByCode(Config(QStringLiteral("codContasCaixaDespesa")), 0);
+    CarregarTiposPg(cbTipoDespesa);
+    cbTipoDespesa->SetItemIndex(0);
+    edtDescricao->clear();
+    edtValor->setText(QStringLiteral("0"));
+    edtDescricao->setFocus();
+}
+
+void TfrmLancaDespesa::Confirmar()
+{
+    const QString tipoPg = cbTipoDespesa->currentIndex() >= 0 ? cbTipoDespesa->GetCode().toString() : QString();
+    vLimiteDespesa = fControle.LimiteSangriaDespesa(tipoPg, IdCaixaEstacao);
+    const Currency valor = TextToCurrency(edtValor->text().trimmed());
+    if (cbContaCaixa->currentIndex() < 0)
+        return Erro(QStringLiteral("Selecione a conta do caixa da despesa."), cbContaCaixa);
+    if (cbTipoDespesa->currentIndex() < 0) return Erro(QStringLiteral("Selecione uma forma da despesa"), cbTipoDespesa);
+    if (edtDescricao->text().trimmed().isEmpty()) return Erro(QStringLiteral("Informe a descrição da despesa."), edtDescricao);
+    if (valor <= Currency()) return Erro(QStringLiteral("O valor da depesa deve ser maior que zero."), edtValor);
+    if (valor > vLimiteDespesa)
+        return Erro(QStringLiteral("O valor da despesa não deve exceder ") + CaixaFormatos::Simples(vLimiteDespesa) +
+                        QLatin1Char('.'),
+                    edtValor);
+    const QString conta = cbContaCaixa->GetCode().toString();
+    const bool ok = fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao,
+                                           Operador::IdOperador().toInt(), Operador::NomeOperador(),
+                                           cbTipoDespesa->GetText());
+    if (ok) {
+        SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
+        fConexao.Commit();
+    }
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include "core/Currency.h"
+
+#include <QDialog>
+#include <QString>
+
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class TComboBoxEx2;
+class TConexao;
+class TControleCaixa;
+class TEditNumericEx;
+
+// The shared look of the register's movement windows: captioned fields, "OK" and "Cancelar";
+// Enter runs OK and Escape cancels wherever the focus is.
+class TfrmMovimentoCaixa : public QDialog {
+    Q_OBJECT
+public:
+    TfrmMovimentoCaixa(TConexao &conexao, TControleCaixa &controle, QWidget *parent);
+    QPushButton *BtnOk() const { return btnOk; }
+    QPushButton *BtnCancelar() const { return btnCancelar; }
+
+public slots:
+    void BtnOkClick();
+
+protected:
+    // One try of OK; errors are caught by BtnOkClick.
+    virtual void Confirmar() = 0;
+    // After an error was shown (and the work rolled back).
+    virtual void AposErro() {}
+    virtual QString NomeClasse() const = 0;
+    void Terminar();   // after the fields were added: keys and layout
+    void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
+    QString Config(const QString &chave, const QString &padrao = QString());
+    void CarregarOperadores(TComboBoxEx2 *cb);
+    void CarregarTiposPg(TComboBoxEx2 *cb, const QString &primeiro = QString());
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+    TConexao &fConexao;
+    TControleCaixa &fControle;
+    QFormLayout *form;
+    QPushButton *btnOk, *btnCancelar;
+};
+
+// Cash to the central register; in closing mode everything that is left.
+class TfrmSangria : public TfrmMovimentoCaixa {
+    Q_OBJECT
+public:
+    TfrmSangria(TConexao &conexao, TControleCaixa &controle, QWidget *parent = nullptr);
+    TComboBoxEx2 *cbOperador;
+    TComboBoxEx2 *cbTipoSangria;
+    TEditNumericEx *edtValor;
+    Currency vLimiteSangria;
+    bool fFechamentoCaixa = false;
+    Currency ValorTotal;
+    // The result when everything was withdrawn.
+    static constexpr int mrTudo = 14;
+
+public slots:
+    void TipoSangriaChange();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void Confirmar() override;
+    void AposErro() override;
+    QString NomeClasse() const override { return QStringLiteral("TfrmSangria"); }
+};
+
+// Cash from the central register.
+class TfrmSuprimento : public TfrmMovimentoCaixa {
+    Q_OBJECT
+public:
+    TfrmSuprimento(TConexao &conexao, TControleCaixa &controle, QWidget *parent = nullptr);
+    TComboBoxEx2 *cbOperador;
+    TComboBoxEx2 *cbTipoSuprimento;
+    QLineEdit *edtValor;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void Confirmar() override;
+    QString NomeClasse() const override { return QStringLiteral("TfrmSuprimento"); }
+};
+
+// An expense paid out of the register.
+class TfrmLancaDespesa : public TfrmMovimentoCaixa {
+    Q_OBJECT
+public:
+    TfrmLancaDespesa(TConexao &conexao, TControleCaixa &controle, QWidget *parent = nullptr);
+    QLineEdit *edtDescricao;
+    QLineEdit *edtValor;
+    TComboBoxEx2 *cbContaCaixa;
+    TComboBoxEx2 *cbTipoDespesa;
+    Currency vLimiteDespesa;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void Confirmar() override;
+    QString NomeClasse() const override { return QStringLiteral("TfrmLancaDespesa"); }
+};
