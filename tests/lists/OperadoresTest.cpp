@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QProcess>
@@ -328,4 +329,32 @@ TEST_F(OperadoresFixture, PrintPreviewHoldsTheCaptionAndRows)
     EXPECT_TRUE(text.contains("BETO"));
     QFile f(pdf);
     if (f.open(QIODevice::ReadOnly)) TestEnv::keepDocument("lists", "operadores_por_setor.pdf", f.readAll());
+}
+
+TEST_F(OperadoresFixture, TheOperatorsLayoutComesBackAndEscLeaves)
+{
+    const int id = login("NINA", {});
+    TlstOperadores *lst = abrirLista();
+    ASSERT_TRUE(lst);
+    QHeaderView *h = lst->Grid()->horizontalHeader();
+    const int setor = [&] {
+        for (int c = 0; c < lst->Grid()->model()->columnCount(); ++c)
+            if (lst->Grid()->model()->headerData(c, Qt::Horizontal).toString() == "Setor") return c;
+        return -1;
+    }();
+    ASSERT_GE(setor, 0);
+    h->resizeSection(setor, 211);
+    h->moveSection(h->visualIndex(setor), 0);
+
+    QTest::keyClick(lst->Grid(), Qt::Key_Escape);
+    liberar();
+    ASSERT_FALSE(TMDI::instance().FindForm("TlstOperadores"));
+    db.conexao().Rollback();   // the layout was committed by the closing list
+
+    lst = abrirLista();
+    ASSERT_TRUE(lst);
+    h = lst->Grid()->horizontalHeader();
+    EXPECT_EQ(h->sectionSize(setor), 211);
+    EXPECT_EQ(h->visualIndex(setor), 0);
+    (void)id;
 }
