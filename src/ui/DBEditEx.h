@@ -1,11 +1,11 @@
 #pragma once
+#include "ui/BalloonHint.h"
 #include "ui/ControlColors.h"
 
 #include <QLineEdit>
 #include <QPointer>
 
 class IFieldLink;
-class TBalloonHint;
 
 // The data-aware text edit. Bound to a numeric field it takes only numbers within
 // Decimais/MinValue/MaxValue; it writes the field on leaving while the query is in edit or insert.
