@@ -32,7 +32,7 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The search text as a LIKE pattern piece: a backslash is doubled so that it is searched for
+// The search text as part of a LIKE pattern: a backslash is doubled so that it is searched for
 // itself; "%" and "_" keep their LIKE meaning. The text never enters the SQL: it is bound.
 QString escapeForPattern(QString t)
 {

@@ -358,3 +358,16 @@ TEST_F(OperadoresFixture, TheOperatorsLayoutComesBackAndEscLeaves)
     EXPECT_EQ(h->visualIndex(setor), 0);
     (void)id;
 }
+
+TEST_F(OperadoresFixture, HandlerErrorsNameTheHandler)
+{
+    login("TEO", {"BtnAdd", "BtnEdit"});
+    TlstOperadores *lst = abrirLista();
+    ASSERT_TRUE(lst);
+    query->Close();
+    query->SQL()[2] = "FROM setores_por_operador_inexistente AS se";
+    user.expectMessage("TlstBase.BtnAddClick\r");
+    QTest::keyClick(lst->Grid(), Qt::Key_Insert);
+    EXPECT_FALSE(ficha());
+    EXPECT_TRUE(user.allConsumed());
+}
