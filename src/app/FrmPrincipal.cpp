@@ -2,10 +2,9 @@
 
 #include "access/CicloLogin.h"
 #include "access/ControleAcesso.h"
-#include "access/EmailAcesso.h"
-#include "access/FrmAcesso.h"
-#include "access/FrmLogin.h"
+#include "access/ModuloAcesso.h"
 #include "core/AppPaths.h"
+#include "lists/RegistrarJanelas.h"
 #include "core/Atualizador.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
@@ -98,31 +97,28 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     connect(&TimerInicio, &QTimer::timeout, this, [this] { TimerInicioTimer(); });
     connect(&TimerMFe, &QTimer::timeout, this, [this] { TimerMFeTimer(); });
 
+    // The check keys' secret is the shop's own setting; the built-in value only when none is set.
     QByteArray segredo = InstallSettings::value(QStringLiteral("SegredoAcesso")).toUtf8();
     if (segredo.isEmpty()) segredo = TControleAcesso::defaultCheckSecret();
-    fAcesso = std::make_unique<TControleAcesso>(fConexao, segredo, GetSerialMaquina());
-    fEmail = std::make_unique<TEmailAcesso>();
     TMDI::instance().SetFormPai(this);
-    fCiclo = std::make_unique<TCicloLogin>(*fAcesso, fConexao, TMDI::instance(), this);
-    fCiclo->SetEmail(fEmail.get());
-    fCiclo->aoEntrar = [this](const QString &, const QString &nome) {
+    fModulo = std::make_unique<TModuloAcesso>(fConexao, segredo, GetSerialMaquina(), TMDI::instance(), TFormRegistry::instance(), this);
+    fModulo->Ciclo().aoEntrar = [this](const QString &id, const QString &nome) {
         fPanels[1]->setText(QStringLiteral(" Operador: ") + nome);
+        TVenda::SetEstacao({IdCaixaEstacao, id, nome, bMultiEstoque, TConfigIni::GetInstance().BaixaAutomatica()});
         for (const auto &[acao, classe] : fDependentes)
             if (!TFormRegistry::instance().contains(classe)) acao->setEnabled(false);
         VendaBalcao1Click();
     };
-    fCiclo->aoSair = [this] { fPanels[1]->setText(QString()); };
-    TFormRegistry::instance().registerForm(kLogin, [this](QWidget *) -> QWidget * { return new TfrmLoginWindow(*fAcesso); });
-    TFormRegistry::instance().registerForm(QStringLiteral("TfrmUsuarios"),
-                                           [this](QWidget *) -> QWidget * { return new TfrmUsuarios(*fAcesso, fEmail.get()); });
+    fModulo->Ciclo().aoSair = [this] { fPanels[1]->setText(QString()); };
     TFormRegistry::instance().registerForm(QStringLiteral("TfrmRestore"), [this](QWidget *) -> QWidget * {
         auto *w = new TfrmRestore(&fConexao);
         w->onFechar = [](QWidget *f) { TMDI::instance().ApagaForm(f); };
         return w;
     });
 
+    lists::registrarJanelas(fConexao, [this] { return &fModulo->Acesso(); });
     montarMenu();
-    fCiclo->SetMenu(fMenu, objectName());
+    fModulo->SetMenu(fMenu, QStringLiteral("frmPrincipal"));
     carregarEmpresa();
     AtualizarStatusSplash(QStringLiteral("Criando: ") + windowTitle());
     const int qtde = ConfigTexto(GetConfig(QStringLiteral("MYSQL"), QStringLiteral("QTDESERV"), 1, fConexao)).toInt();
@@ -137,6 +133,9 @@ TfrmPrincipal::~TfrmPrincipal()
     TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmUsuarios"));
     TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmRestore"));
 }
+
+TCicloLogin *TfrmPrincipal::CicloLogin() const { return &fModulo->Ciclo(); }
+TControleAcesso *TfrmPrincipal::Acesso() const { return &fModulo->Acesso(); }
 
 QAction *TfrmPrincipal::item(TMenuItemEx *pai, const QString &caption, std::function<void()> acao, const QString &classe)
 {
@@ -159,15 +158,12 @@ void TfrmPrincipal::montarMenu()
     fMenu = new TMainMenuEx(this);
     setMenuBar(fMenu);
     TMenuItemEx *acesso = fMenu->AddItem(QStringLiteral("Acesso"));
-    item(acesso, QStringLiteral("Acesso"), [this] { abrirFilho(QStringLiteral("TfrmUsuarios")); });
+    item(acesso, QStringLiteral("Acesso"), [this] { fModulo->AcessoClick(); });
     item(acesso, QStringLiteral("Setores"), {});
     item(acesso, QStringLiteral("Setores por Operador"), [this] { abrirFilho(QStringLiteral("TlstOperadores")); },
          QStringLiteral("TlstOperadores"));
-    item(acesso, QStringLiteral("Trocar Senha"), [this] {
-        TfrmTrocarSenha d(*fAcesso, fEmail.get(), this);
-        d.exec();
-    });
-    item(acesso, QStringLiteral("Login / Logout"), [this] { fCiclo->LoginLogout(); });
+    item(acesso, QStringLiteral("Trocar Senha"), [this] { fModulo->TrocarSenhaClick(); });
+    item(acesso, QStringLiteral("Login / Logout"), [this] { fModulo->LoginLogoutClick(); });
     item(acesso, QStringLiteral("Fechar"), [this] { close(); });
 
     TMenuItemEx *vendas = fMenu->AddItem(QStringLiteral("Vendas"));
@@ -339,7 +335,8 @@ void TfrmPrincipal::TimerInicioTimer()
         if (QFile::exists(fundo)) fFundo->setPixmap(QPixmap(fundo));
         TMDI::instance().SetFormPai(this);
         for (const auto &[acao, classe] : fDependentes) acao->setEnabled(TFormRegistry::instance().contains(classe));
-        fCiclo->Iniciar();
+        fModulo->PrepararLoginInicial();
+        fModulo->Ciclo().Iniciar();
         bEmOperacao = false;
         {
             QSqlQuery q(fConexao.database());

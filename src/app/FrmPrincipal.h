@@ -10,8 +10,8 @@ class QAction;
 class TCicloLogin;
 class TConexao;
 class TControleAcesso;
-class TEmailAcesso;
 class TMainMenuEx;
+class TModuloAcesso;
 class TMenuItemEx;
 
 // The main window: MDI frame, menu, status bar and the run's timers.
@@ -25,8 +25,8 @@ public:
     TMainMenuEx *MainMenu() const { return fMenu; }
     QLabel *Panel(int i) const { return fPanels[i]; }
     QTimer TimerInicio, TimerMFe;
-    TCicloLogin *CicloLogin() const { return fCiclo.get(); }
-    TControleAcesso *Acesso() const { return fAcesso.get(); }
+    TCicloLogin *CicloLogin() const;
+    TControleAcesso *Acesso() const;
     // The entry of a menu path such as {"Vendas", "Venda Balcão"}.
     QAction *Acao(const QStringList &caminho) const;
 
@@ -80,9 +80,7 @@ private:
     QLabel *fWhats;
     QLabel *fPanels[3];
     TMainMenuEx *fMenu;
-    std::unique_ptr<TControleAcesso> fAcesso;
-    std::unique_ptr<TEmailAcesso> fEmail;
-    std::unique_ptr<TCicloLogin> fCiclo;
+    std::unique_ptr<TModuloAcesso> fModulo;
     QList<QPair<QAction *, QString>> fDependentes;   // entries that need a registered window class
     QAction *fDeliveryWeb = nullptr;
     bool fMostrado = false;
