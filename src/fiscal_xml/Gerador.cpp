@@ -118,6 +118,42 @@ bool paraDecimal(const TFisVariant &valor, TDecimal &d)
     return false;
 }
 
+// Money straight from its scaled integer, already rounded to `casas` decimals (half away from
+// zero), as paraDecimal + arredondar would give it; false for any other kind of value.
+bool moedaArredondada(const TFisVariant &valor, int casas, TDecimal &d)
+{
+    const auto *c = std::get_if<Currency>(&valor.storage());
+    if (!c || casas < 0 || casas > 18)
+        return false;
+    static_assert(Currency::Scale == 10000, "four decimals of money");
+    const int64_t raw = c->raw();
+    d.negativo = raw < 0;
+    const uint64_t a = raw < 0 ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+    uint64_t q = a;      // the value in units of 10^-casas (casas < 4), else of 10^-4
+    int digitos = 4;     // decimals held by q
+    if (casas < 4) {
+        uint64_t div = 1;
+        for (int k = casas; k < 4; ++k)
+            div *= 10;
+        q = a / div + (a % div >= div / 2 ? 1 : 0);
+        digitos = casas;
+    }
+    uint64_t escala = 1;
+    for (int k = 0; k < digitos; ++k)
+        escala *= 10;
+    d.inteiro = QString::number(q / escala);
+    char16_t buf[24];
+    uint64_t f = q % escala;
+    for (int k = digitos - 1; k >= 0; --k) {
+        buf[k] = char16_t(u'0' + f % 10);
+        f /= 10;
+    }
+    for (int k = digitos; k < casas; ++k)
+        buf[k] = u'0';
+    d.fracao = QString(reinterpret_cast<const QChar *>(buf), casas);
+    return true;
+}
+
 // Rounds to `casas` decimals, half away from zero.
 void arredondar(TDecimal &d, int casas)
 {
@@ -220,7 +256,11 @@ void TGerador::wGrupo(const QString &TAG, const QString &ID, bool Identar)
     if (TagConstaNaLista(texto, IgnorarTagIdentacao))
         --Opcoes.NivelIdentacao;
 
-    ArquivoFormatoXML += indent() + QLatin1Char('<') + texto + QLatin1Char('>');
+    if (Opcoes.IdentarXML)
+        ArquivoFormatoXML += indent();
+    ArquivoFormatoXML += QLatin1Char('<');
+    ArquivoFormatoXML += texto;
+    ArquivoFormatoXML += QLatin1Char('>');
     if (Opcoes.IdentarXML)
         ArquivoFormatoXML += QLatin1String("\r\n");
 
@@ -278,11 +318,13 @@ void TGerador::wCampo(TfisTipoCampo Tipo, const QString &ID_, const QString &TAG
             ++maximo;
         }
         TDecimal d;
-        if (!paraDecimal(valor, d)) {
+        const bool moeda = moedaArredondada(valor, casas, d);
+        if (!moeda && !paraDecimal(valor, d)) {
             texto = QStringLiteral("0.00");
             vazio = !obrigatorio;
         } else {
-            arredondar(d, casas);
+            if (!moeda)
+                arredondar(d, casas);
             const bool zero = ehZero(d);
             const bool inteiro = d.fracao.count(QLatin1Char('0')) == d.fracao.size();
             texto = (d.negativo && !zero ? QStringLiteral("-") : QString()) + d.inteiro;
@@ -353,21 +395,36 @@ void TGerador::wCampo(TfisTipoCampo Tipo, const QString &ID_, const QString &TAG
     if (Opcoes.SomenteValidar)
         return;
 
-    const QString A = Atributo.isEmpty() ? QString() : QLatin1Char(' ') + Atributo;
-    QString elemento;
-    if (obrigatorio && vazio) {
-        elemento = Opcoes.TagVaziaNoFormatoResumido
-                       ? QLatin1Char('<') + TAG + A + QStringLiteral("/>")
-                       : QLatin1Char('<') + TAG + A + QStringLiteral("></") + TAG + QLatin1Char('>');
-    } else if (obrigatorio || !vazio) {
-        const QString conteudo =
-            ParseTextoXML ? PrepararTextoXML(Opcoes.RetirarEspacos, texto, Opcoes.RetirarAcentos, Opcoes.QuebraLinha, true)
-                          : texto;
-        elemento = QLatin1Char('<') + TAG + A + QLatin1Char('>') + conteudo + QStringLiteral("</") + TAG + QLatin1Char('>');
-    } else {
+    if (!obrigatorio && vazio)
         return;
+    // Appended piece by piece: the document grows in place.
+    QString &x = ArquivoFormatoXML;
+    if (Opcoes.IdentarXML)
+        x += indent();
+    x += QLatin1Char('<');
+    x += TAG;
+    if (!Atributo.isEmpty()) {
+        x += QLatin1Char(' ');
+        x += Atributo;
     }
-    ArquivoFormatoXML += indent() + elemento;
+    if (obrigatorio && vazio) {
+        if (Opcoes.TagVaziaNoFormatoResumido) {
+            x += QLatin1String("/>");
+        } else {
+            x += QLatin1String("></");
+            x += TAG;
+            x += QLatin1Char('>');
+        }
+    } else {
+        x += QLatin1Char('>');
+        if (ParseTextoXML)
+            x += PrepararTextoXML(Opcoes.RetirarEspacos, texto, Opcoes.RetirarAcentos, Opcoes.QuebraLinha, true);
+        else
+            x += texto;
+        x += QLatin1String("</");
+        x += TAG;
+        x += QLatin1Char('>');
+    }
     if (Opcoes.IdentarXML)
         ArquivoFormatoXML += QLatin1String("\r\n");
 }

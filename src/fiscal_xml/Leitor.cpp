@@ -15,6 +15,52 @@ qsizetype achar(QStringView t, QStringView agulha, qsizetype de = 0, Qt::CaseSen
     return t.indexOf(agulha, de, cs);
 }
 
+char16_t dobra(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+// Case-insensitive `achar` for the field tags, folding each character as it is compared
+// (no folded copies of the group). A tag name outside ASCII goes the general way.
+qsizetype acharSemCaixa(QStringView t, QStringView agulha, qsizetype de = 0)
+{
+    if (de < 0 || de > t.size())
+        return -1;
+    const qsizetype n = agulha.size();
+    if (n == 0)
+        return t.indexOf(agulha, de, Qt::CaseInsensitive);
+    char16_t a[64];
+    if (n > qsizetype(sizeof a / sizeof a[0]))
+        return t.indexOf(agulha, de, Qt::CaseInsensitive);
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = agulha[k].unicode();
+        if (c >= 0x80)
+            return t.indexOf(agulha, de, Qt::CaseInsensitive);
+        a[k] = dobra(c);
+    }
+    const QChar *p = t.data();
+    const qsizetype ultimo = t.size() - n;
+    // A first character that is no letter (the "<" of a tag) matches only itself: jump to it.
+    const bool primeiroExato = !((a[0] >= u'a' && a[0] <= u'z'));
+    for (qsizetype i = de; i <= ultimo; ++i) {
+        if (primeiroExato) {
+            i = t.indexOf(QChar(a[0]), i);
+            if (i < 0 || i > ultimo)
+                return -1;
+        } else if (dobra(p[i].unicode()) != a[0]) {
+            continue;
+        }
+        qsizetype k = 1;
+        while (k < n && dobra(p[i + k].unicode()) == a[k])
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
+
 QStringView cauda(QStringView t, qsizetype de)
 {
     if (de >= t.size())
@@ -184,19 +230,18 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     const QStringView g(Grupo);
     const QString abre = QLatin1Char('<') + TAG + QLatin1Char('>');
     const QString fecha = QStringLiteral("</") + TAG + QLatin1Char('>');
-    const auto ci = Qt::CaseInsensitive;
 
-    qsizetype s = TAG.isEmpty() ? -1 : achar(g, abre, 0, ci);
-    const qsizetype f = TAG.isEmpty() ? -1 : achar(g, fecha, 0, ci);
+    qsizetype s = TAG.isEmpty() ? -1 : acharSemCaixa(g, abre);
+    const qsizetype f = TAG.isEmpty() ? -1 : acharSemCaixa(g, fecha);
     // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
     qsizetype inicioCampo = s;
     if (inicioCampo < 0 && !TAG.isEmpty())
-        inicioCampo = achar(g, QString(QLatin1Char('<') + TAG + QLatin1Char(' ')), 0, ci);
+        inicioCampo = acharSemCaixa(g, QString(QLatin1Char('<') + TAG + QLatin1Char(' ')));
 
     QString conteudo;
     bool depoisDaParada = false;
     if (!TAGparada.isEmpty()) {
-        const qsizetype e = achar(g, QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')), 0, ci);
+        const qsizetype e = acharSemCaixa(g, QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')));
         depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
     }
     if (!depoisDaParada && f >= 0) {

@@ -65,6 +65,8 @@ bool TNFeW::GerarXml()
     n.Ide.cNF = CodigoNumericoDaChave(n.infNFe.ID);
 
     g.ArquivoFormatoXML.clear();
+    // Room for the whole note at once (about a kilobyte a line item) instead of regrowing it.
+    g.ArquivoFormatoXML.reserve(8192 + qsizetype(n.Det.Count()) * 1536);
     g.ArquivoFormatoTXT.clear();
     g.TagNivel.clear();
     g.Opcoes.NivelIdentacao = 0;

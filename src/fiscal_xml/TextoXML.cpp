@@ -127,6 +127,20 @@ QString CP1252ParaTexto(const QByteArray &bytes)
 QString PrepararTextoXML(bool retirarEspacos, const QString &texto, bool retirarAcentos, const QString &quebraLinha,
                          bool substituirQuebrasLinha)
 {
+    // Most field texts are plain printable ASCII with nothing to escape, collapse or replace:
+    // every step below would leave them unchanged but the trimming.
+    {
+        bool simples = true;
+        const QChar *p = texto.constData();
+        const qsizetype n = texto.size();
+        for (qsizetype i = 0; i < n && simples; ++i) {
+            const char16_t c = p[i].unicode();
+            simples = c >= 0x20 && c <= 0x7E && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'' &&
+                      !(c == u' ' && i + 1 < n && p[i + 1].unicode() == u' ');
+        }
+        if (simples)
+            return aparar(texto);
+    }
     std::u32string s = paraUcs4(texto);
     if (retirarAcentos) {
         for (char32_t &c : s) {
@@ -165,6 +179,9 @@ QString PrepararTextoXML(bool retirarEspacos, const QString &texto, bool retirar
 
 QString DecodificarTextoXML(const QString &texto)
 {
+    // Without "&" or "<" there is neither an entity nor a section to unwrap: only the trimming is left.
+    if (!texto.contains(QLatin1Char('&')) && !texto.contains(QLatin1Char('<')))
+        return aparar(texto);
     const int ini = texto.indexOf(QLatin1String("<![CDATA["));
     if (ini >= 0) {
         QString r = texto;
@@ -277,10 +294,17 @@ TFisVariant IfThenVariant(bool condicao, const TFisVariant &valor1, const TFisVa
 
 bool TagConstaNaLista(const QString &tag, const QString &lista)
 {
-    const QStringList itens = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &item : itens)
-        if (tag.startsWith(item))
+    // Walks the "|a|b|" items in place (empty items skipped): called for every group written.
+    const QStringView l(lista);
+    qsizetype i = 0;
+    while (i < l.size()) {
+        qsizetype j = l.indexOf(QLatin1Char('|'), i);
+        if (j < 0)
+            j = l.size();
+        if (j > i && tag.startsWith(l.mid(i, j - i)))
             return true;
+        i = j + 1;
+    }
     return false;
 }
 
