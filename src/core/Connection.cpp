@@ -45,7 +45,11 @@ bool TConexao::open(const Params &params)
     db.setDatabaseName(params.database);
     db.setUserName(params.user);
     db.setPassword(params.password);
-    QString options = QStringLiteral("CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0");
+    // Compression pays on a shop's network; on this machine's own server it only costs
+    // (every statement pays the zlib set-up).
+    const bool local = !params.socket.isEmpty() || params.host == QLatin1String("127.0.0.1") ||
+                       params.host == QLatin1String("::1") || params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    QString options = local ? QStringLiteral("MYSQL_OPT_RECONNECT=0") : QStringLiteral("CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0");
     if (!params.socket.isEmpty()) {
         options += QStringLiteral(";UNIX_SOCKET=") + params.socket;
     } else {
