@@ -2,7 +2,7 @@
 
 #include "access/ControleAcesso.h"
 #include "access/PasswordHash.h"
-#include "access/SettingsTable.h"
+#include "core/ConfigTable.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
 #include "core/Mensagens.h"
@@ -25,7 +25,7 @@ TSenha::TSenha(TConexao &conetor, const TControleAcesso &acesso, int chaveCifra)
 
 QString TSenha::lerSenha(const Tipo &tipo)
 {
-    const QString cifrada = SettingsTable::get(m_con, QLatin1String(kGrupo), QLatin1String(tipo.chave), QString());
+    const QString cifrada = ConfigTexto(GetConfig(QLatin1String(kGrupo), QLatin1String(tipo.chave), QString(), m_con));
     return cifrada.isEmpty() ? QString() : Descriptografar(cifrada, m_chave, kAlfabeto);
 }
 
@@ -36,7 +36,7 @@ void TSenha::gravarNova(const Tipo &tipo, const QString &atual)
         nova = PasswordHash::randomDigits(4);
     } while (nova == atual);
     // Committed with the caller's work.
-    SettingsTable::set(m_con, QLatin1String(kGrupo), QLatin1String(tipo.chave), Criptografar(nova, m_chave, kAlfabeto));
+    SetConfig(QLatin1String(kGrupo), QLatin1String(tipo.chave), Criptografar(nova, m_chave, kAlfabeto), m_con, false);
 }
 
 TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)

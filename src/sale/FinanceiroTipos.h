@@ -1,4 +1,5 @@
 #pragma once
+#include "sale/TipoComissao.h"
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -15,7 +16,6 @@ QString LetraTipoConta(TTipoConta t);
 QString LetraStatusConta(TStatusConta s);
 
 // How commissions are owed; 4 = the whole commission goes with the first instalment.
-enum class TTipoComissao { Nenhuma = 0, PorVendedor = 1, PorProduto = 2, PorGrupo = 3, ParcelaUnica = 4 };
 
 // The station's operator and cash register for operations that need them.
 struct TOperadorCaixa {

@@ -1,4 +1,5 @@
 #pragma once
+#include "sale/TipoComissao.h"
 #include "core/Currency.h"
 #include "core/ReturnRecords.h"
 #include "sale/BloVendas.h"
@@ -20,7 +21,6 @@ enum class TModoVenda { VendaBalcao, Pedidos, Mobile };
 enum class TTipoEmissaoDocumento { dNaoFiscal, NFe, NFCe, CFe, CF };
 // Commission mode (shared setting InfoGeral/TipoComissao): normal, per table, per item seller,
 // shared among item sellers, normal with the whole commission on a single instalment.
-enum class TTipoComissao { Normal, Mesa, Item, Compartilhada, ParcelaUnica };
 
 // What the controller needs of the station for the whole run (set by the application at
 // start-up): the cash register, the logged-in operator, and whether the company keeps stock

@@ -1,9 +1,9 @@
 #pragma once
+#include "sale/TipoComissao.h"
 #include <memory>
 
 class QMenuBar;
 class TVenda;
-enum class TTipoComissao;
 
 // What the main window hands to the counter-sale window it creates ("TfrmVendaBalcao").
 class IVendaBalcaoForm {

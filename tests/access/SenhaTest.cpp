@@ -1,7 +1,7 @@
 #include "AccessFixture.h"
 
 #include "access/Senha.h"
-#include "access/SettingsTable.h"
+#include "core/ConfigTable.h"
 #include "core/SettingsCipher.h"
 #include "support/ScriptedUser.h"
 
@@ -30,12 +30,12 @@ struct SenhaFixture : AccessFixture {
     }
     void guardar(const QString &chave, const QString &senha)
     {
-        SettingsTable::set(db.conexao(), "InfoGeral", chave, senha.isEmpty() ? QString() : Criptografar(senha, kChave, 2));
+        SetConfig("InfoGeral", chave, senha.isEmpty() ? QString() : Criptografar(senha, kChave, 2), db.conexao(), false);
         db.conexao().Commit();
     }
     QString guardada(const QString &chave)
     {
-        const QString c = SettingsTable::get(db.conexao(), "InfoGeral", chave, QString());
+        const QString c = ConfigTexto(GetConfig("InfoGeral", chave, QString(), db.conexao()));
         return c.isEmpty() ? c : Descriptografar(c, kChave, 2);
     }
 };
@@ -98,7 +98,7 @@ TEST_F(SenhaFixture, ResetReplacesAndUnreadableValueIsAnError)
     TSenha senha(db.conexao(), *acesso, kChave);
     EXPECT_TRUE(senha.ResetarSenhaDesconto());
     EXPECT_NE(guardada("SenhaDesconto"), "9999");
-    SettingsTable::set(db.conexao(), "InfoGeral", "SenhaCliente", QString(QChar(0x263A)));
+    SetConfig("InfoGeral", "SenhaCliente", QString(QChar(0x263A)), db.conexao(), false);
     const TReturnBoolean r = senha.ParaCliente(false);
     EXPECT_TRUE(r.HasError);
     EXPECT_FALSE(r.Value);
