@@ -476,39 +476,47 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
         const QString batE = Config(QStringLiteral("codContasCaixaBatEntrada"), QString());
         const QString batS = Config(QStringLiteral("codContasCaixaBatSaida"), QString());
 
+        // The six passes over the rows are sums, so the server adds them up: each amount is
+        // first brought to four decimals (exact DECIMAL), never summed as a double.
+        // v: the amount; a: the account (NULL counts as empty, like an empty setting); t: the kind.
+        const QString v = QStringLiteral("CAST(l.valor AS DECIMAL(30,4))");
+        const QString a = QStringLiteral("COALESCE(l.codContasCaixa, '')");
+        const QString t = QStringLiteral("COALESCE(l.tipo, '')");
         QString sql = QStringLiteral(
-            "SELECT COALESCE(l.codContasCaixa, ''), l.tipo, l.valor FROM livro_caixa l "
+            "SELECT "
+            // entradas: pass 1 (not Sup/BatE: credits add; Est or an unusual kind subtracts), pass 2 (Sup), pass 5 (BatE)
+            "COALESCE(SUM(CASE WHEN %2 <> :sup AND %2 <> :bate THEN CASE WHEN %3 = 'C' THEN %1 "
+            "  WHEN %2 = :est OR %3 <> 'D' THEN -%1 ELSE 0 END ELSE 0 END), 0) "
+            "+ COALESCE(SUM(CASE WHEN %2 = :sup THEN %1 ELSE 0 END), 0) "
+            "+ COALESCE(SUM(CASE WHEN %2 = :bate THEN %1 ELSE 0 END), 0), "
+            // saídas: pass 3 (San), pass 4 (not San/Est/BatS, not a credit), pass 6 (BatS)
+            "COALESCE(SUM(CASE WHEN %2 = :san THEN %1 ELSE 0 END), 0) "
+            "+ COALESCE(SUM(CASE WHEN %2 <> :san AND %2 <> :est AND %2 <> :bats AND %3 <> 'C' THEN %1 ELSE 0 END), 0) "
+            "+ COALESCE(SUM(CASE WHEN %2 = :bats THEN %1 ELSE 0 END), 0) "
+            "FROM livro_caixa l "
             "LEFT JOIN contas c ON c.idConta = l.docGerador "
-            "WHERE l.idCaixa = ? AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
-            "AND l.dtLancamento BETWEEN ? AND ? "
-            "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'");
-        if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = ?");
-        sql += QStringLiteral(" ORDER BY l.idLivroCaixa");
+            "WHERE l.idCaixa = :caixa AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
+            "AND l.dtLancamento BETWEEN :inicio AND :fim "
+            "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'")
+                          .arg(v, a, t);
+        if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = :formapg");
         QSqlQuery q(fConexao->database());
         q.setForwardOnly(true);
         q.prepare(sql);
-        q.addBindValue(CaixaOrigem);
-        q.addBindValue(inicio);
-        q.addBindValue(fim);
-        if (!FormaPG.isEmpty()) q.addBindValue(FormaPG);
+        q.bindValue(QStringLiteral(":sup"), sup);
+        q.bindValue(QStringLiteral(":san"), san);
+        q.bindValue(QStringLiteral(":est"), est);
+        q.bindValue(QStringLiteral(":bate"), batE);
+        q.bindValue(QStringLiteral(":bats"), batS);
+        q.bindValue(QStringLiteral(":caixa"), CaixaOrigem);
+        q.bindValue(QStringLiteral(":inicio"), inicio);
+        q.bindValue(QStringLiteral(":fim"), fim);
+        if (!FormaPG.isEmpty()) q.bindValue(QStringLiteral(":formapg"), FormaPG);
         exec(q);
-
-        // Each amount is brought to the four-decimal money type before it is summed.
         Currency entradas, saidas;
-        while (q.next()) {
-            const QString conta = q.value(0).toString();
-            const QString tipo = q.value(1).toString();
-            const Currency valor = Currency::fromDouble(q.value(2).toDouble());
-            const bool credito = tipo == QLatin1String("C");
-            if (conta != sup && conta != batE) {
-                if (credito) entradas += valor;
-                else if (conta == est || tipo != QLatin1String("D")) entradas -= valor;
-            }
-            if (conta == sup) entradas += valor;
-            if (conta == san) saidas += valor;
-            if (conta != san && conta != est && conta != batS && !credito) saidas += valor;
-            if (conta == batE) entradas += valor;
-            if (conta == batS) saidas += valor;
+        if (q.next()) {
+            entradas = Currency::parse(q.value(0).toString());
+            saidas = Currency::parse(q.value(1).toString());
         }
         return entradas - saidas;
     } catch (const EMavoError &e) {

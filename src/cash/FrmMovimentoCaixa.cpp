@@ -9,7 +9,7 @@
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
-#include "sale/FinanceiroEstorno.h"
+#include "cash/ContasCaixaDespesa.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/EditNumericEx.h"
 
@@ -302,7 +302,7 @@ void TfrmLancaDespesa::showEvent(QShowEvent *e)
 {
     TfrmMovimentoCaixa::showEvent(e);
     cbContaCaixa->Clear();
-    cbContaCaixa->addItems(GetListaContasCaixa(fConexao, QStringLiteral("D"), 2));
+    cbContaCaixa->addItems(ListaContasCaixaDespesa(fConexao));
     cbContaCaixa->SetIndexByCode(Config(QStringLiteral("codContasCaixaDespesa")), 0);
     CarregarTiposPg(cbTipoDespesa);
     cbTipoDespesa->SetItemIndex(0);

@@ -1,0 +1,353 @@
+#include "CashWindowsFixture.h"
+#include "cash/CaixaFormatos.h"
+#include "cash/CaixaRelatorio.h"
+#include "cash/FrmBatimentoCaixa.h"
+#include "cash/FrmMovimentoCaixa.h"
+#include "cash/FrmVisualizarCaixa.h"
+#include "core/Conversion.h"
+#include "ui/EditNumericEx.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <iostream>
+
+namespace {
+QString R(const QString &t, int n) { return t.leftJustified(n, ' ', false); }
+QString P(const QString &t, int n) { return t.rightJustified(n, ' ', false); }
+const QString kHash(48, '#');
+const QString kTraco(48, '-');
+const QString kIgual(48, '=');
+}
+
+TEST(BatimentoModel, DifferenceKindAndReasonLength)
+{
+    struct Row { const char *sistema; const char *informado; int batimento; };
+    const Row rows[] = {{"10", "", 1}, {"10", "10", 0}, {"10", "12,5", 2}, {"0", "", 0}, {"0", "0", 0}, {"1.234,56", "1234,55", 1}};
+    TBatimentoModel m;
+    for (const Row &r : rows) m.Append("01", "DINHEIRO", TextToCurrency(QString::fromLatin1(r.sistema)));
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(m.setData(m.index(i, TBatimentoModel::colValorInformado), QString::fromLatin1(rows[i].informado), Qt::EditRole));
+        EXPECT_EQ(m.index(i, TBatimentoModel::colBatimento).data().toInt(), rows[i].batimento);
+        EXPECT_EQ(m.Linhas()[i].informado, *rows[i].informado != 0);
+    }
+    // Not an amount: the cell keeps its value.
+    EXPECT_FALSE(m.setData(m.index(2, TBatimentoModel::colValorInformado), "doze", Qt::EditRole));
+    EXPECT_EQ(m.Linhas()[2].ValorInformado, Currency::parse("12.5"));
+    // "Batimento Caixa: " and the reason must fit the 100 characters of the history.
+    m.setData(m.index(0, TBatimentoModel::colMotivo), QString(100, 'x'), Qt::EditRole);
+    EXPECT_EQ(m.Linhas()[0].motivo.size(), 83);
+    EXPECT_EQ(QString("Batimento Caixa: ").size() + 83, 100);
+}
+
+TEST(BatimentoWindow, EntryAndCheckStepsAndKeys)
+{
+    for (bool resumido : {true, false}) {
+        SCOPED_TRACE(resumido ? "no reasons" : "reasons");
+        TScriptedUser user;
+        TfrmBatimentoCaixa frm(resumido);
+        frm.Model()->Append("01", "DINHEIRO", Currency::parse("10"));
+        frm.Model()->Append("03", "CARTAO", Currency::parse("5"));
+        frm.show();
+        TBatimentoGrid *g = frm.Grid();
+        EXPECT_TRUE(g->isColumnHidden(TBatimentoModel::colMotivo));
+        EXPECT_TRUE(g->isColumnHidden(TBatimentoModel::colValorSistema));
+        EXPECT_EQ(g->currentIndex(), frm.Model()->index(0, TBatimentoModel::colValorInformado));
+        EXPECT_EQ(frm.Model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xD7, 0xE4, 0xF2));
+        // Enter walks to the next row; Insert, Delete, and Tab/Down on the last row change nothing.
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_EQ(g->currentIndex().row(), 1);
+        for (Qt::Key k : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Tab, Qt::Key_Down}) QTest::keyClick(g, k);
+        EXPECT_EQ(g->currentIndex().row(), 1);
+        EXPECT_EQ(frm.Model()->rowCount(), 2);
+        // An empty cell blocks the entry step.
+        frm.Model()->setData(frm.Model()->index(1, TBatimentoModel::colValorInformado), "5", Qt::EditRole);
+        frm.BtnSalvar()->click();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(g->currentIndex(), frm.Model()->index(0, TBatimentoModel::colValorInformado));
+        frm.Model()->setData(frm.Model()->index(0, TBatimentoModel::colValorInformado), "7", Qt::EditRole);
+        frm.BtnSalvar()->click();
+        if (resumido) {
+            EXPECT_FALSE(frm.isVisible());
+            EXPECT_EQ(frm.result(), QDialog::Accepted);
+            continue;
+        }
+        // The check step: reasons shown, amounts locked, the differing row in red.
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_FALSE(g->isColumnHidden(TBatimentoModel::colMotivo));
+        EXPECT_FALSE(frm.Model()->flags(frm.Model()->index(0, TBatimentoModel::colValorInformado)) & Qt::ItemIsEditable);
+        EXPECT_EQ(frm.Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        EXPECT_FALSE(frm.Model()->index(1, 1).data(Qt::ForegroundRole).isValid());
+        user.expectMessage("Informe o motivo da diferença do valor no caixa.");
+        frm.BtnSalvar()->click();
+        EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(g->currentIndex(), frm.Model()->index(0, TBatimentoModel::colMotivo));
+        frm.Model()->setData(frm.Model()->index(0, TBatimentoModel::colMotivo), "troco", Qt::EditRole);
+        // Enter on the last row presses Salvar.
+        g->setCurrentIndex(frm.Model()->index(1, TBatimentoModel::colMotivo));
+        QTest::keyClick(g, Qt::Key_Return);
+        EXPECT_FALSE(frm.isVisible());
+        EXPECT_EQ(frm.result(), QDialog::Accepted);
+        EXPECT_TRUE(user.allConsumed());
+    }
+}
+
+class CashCountTest : public CashWindowsTest {
+protected:
+    // Balance: 01 100, 03 25.25, 05 never moved.
+    void movimento()
+    {
+        abrir();
+        ASSERT_TRUE(db.runSql("INSERT INTO tipo_pg (codTipoPg, descricao) VALUES ('05', 'PIX');"));
+        livro(1, 1, "C", "100", QString(), "2026-12-15 10:00:00");
+        livro(2, 1, "C", "25.25", QString(), "2026-12-15 10:00:00", "VENDA", "03");
+        clock.advance(60000);
+    }
+    // Counts the amounts (empty: cancel) and runs the count.
+    bool contar(const QStringList &valores, const QStringList &motivos = {})
+    {
+        aoAbrir<TfrmBatimentoCaixa>([=, this](TfrmBatimentoCaixa *f) {
+            if (valores.isEmpty()) return f->BtnCancelar()->click();
+            for (int i = 0; i < valores.size(); ++i)
+                f->Model()->setData(f->Model()->index(i, TBatimentoModel::colValorInformado), valores[i], Qt::EditRole);
+            f->BtnSalvar()->click();
+            if (!f->isVisible()) return;
+            for (int i = 0; i < motivos.size(); ++i)
+                f->Model()->setData(f->Model()->index(i, TBatimentoModel::colMotivo), motivos[i], Qt::EditRole);
+            f->BtnSalvar()->click();
+        });
+        return TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now());
+    }
+};
+
+TEST_F(CashCountTest, CountPostsOneRowPerDifference)
+{
+    movimento();
+    struct Row {
+        const char *name;
+        bool motivos;
+        QStringList valores, razoes;
+        bool resultado;
+        const char *linhas;   // the posted rows
+    };
+    const Row rows[] = {
+        {"reasons off", false, {"90", "25,25", "0"}, {}, true, "D01 10 BATS Batimento Caixa: "},
+        {"all equal", false, {"100", "25,25", "0"}, {}, true, ""},
+        {"never moved type counted", false, {"100", "25,25", "7"}, {}, true, "C05 7 BATE Batimento Caixa: "},
+        {"reasons on", true, {"100", "30", "0"}, {"", "sobrou troco"}, true, "C03 4.75 BATE Batimento Caixa: SOBROU TROCO"},
+        {"cancelled", false, {}, {}, false, ""},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa WHERE idLivroCaixa > 2; DELETE FROM configuracoes WHERE chave = 'INFORMARMOTIVODIFERENCA';"));
+        if (r.motivos) config("InformarMotivoDiferenca", "True");
+        TScriptedUser user;
+        EXPECT_EQ(contar(r.valores, r.razoes), r.resultado);
+        db.conexao().Commit();
+        EXPECT_EQ(one("SELECT COALESCE(GROUP_CONCAT(CONCAT(tipo, codTipoPg, ' ', valor, ' ', codContasCaixa, ' ', historico) "
+                      "ORDER BY idLivroCaixa SEPARATOR '|'), '') FROM livro_caixa WHERE idLivroCaixa > 2"),
+                  QString::fromUtf8(r.linhas));
+    }
+    // A shortage lowers the balance by exactly the difference.
+    ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa WHERE idLivroCaixa > 2;"));
+    ASSERT_TRUE(contar({"99,99", "25,25", "0"}));
+    EXPECT_EQ(cc->LimiteSangriaDespesa("01", 1), Currency::parse("99.99"));
+    // The accounts must be configured.
+    ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE chave = 'CODCONTASCAIXABATSAIDA';"));
+    TScriptedUser user;
+    user.expectMessage("Selecione o Cod. de Conta do Caixa para Batimento do Caixa - Saída.");
+    EXPECT_FALSE(TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now()));
+}
+
+// A shift with sales (with and without a seller), a cancelled receivable, a supply, a withdrawal,
+// an expense, a count with a shortage and its reason, and the closing withdrawal.
+class CashClosingTest : public CashWindowsTest {
+protected:
+    void SetUp() override
+    {
+        CashWindowsTest::SetUp();
+        if (HasFatalFailure()) return;
+        config("InformarMotivoDiferenca", "True");
+        abrir();
+        ASSERT_TRUE(db.runSql(
+            "INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (7, 'JOAO VENDEDOR');"
+            "INSERT INTO vendas (idVenda, idVendedor) VALUES (1, 7), (2, NULL);"
+            "INSERT INTO movimentacao (idMovimentacao, idVenda, stMov, dtEmissao, hrEmissao) VALUES "
+            "(11, 1, 'F', '2026-12-15', '10:10:00'), (12, 2, 'F', '2026-12-15', '10:20:00');"
+            "INSERT INTO contas (idConta, tpOrigem, idOrigem, status, tipo, valor, codTipoPg, idCaixa, dtLancamento, historico) VALUES "
+            "(21, 'MOV', 11, 'A', 'C', 60, '01', 1, '2026-12-15 10:10:00', 'VENDA 1'),"
+            "(22, 'MOV', 12, 'A', 'C', 40, '03', 1, '2026-12-15 10:20:00', 'VENDA 2'),"
+            "(23, 'MOV', 12, 'C', 'C', 15, '01', 1, '2026-12-15 10:20:00', 'VENDA 2');"));
+        livro(1, 1, "C", "60", "VEN", "2026-12-15 10:10:00", "VENDA 1", "01", "21");
+        livro(2, 1, "C", "40", "VEN", "2026-12-15 10:20:00", "VENDA 2", "03", "22");
+        ASSERT_TRUE(db.runSql("CALL sincronizar_ids();"));
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+        ASSERT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento, "01", Currency::parse("20"), 99, 1, 5,
+                                               "Op ANA", "DINHEIRO"));
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 40)));
+        ASSERT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, "01", Currency::parse("30"), 1, 99, 5,
+                                               "Op ANA", "DINHEIRO"));
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 50)));
+        ASSERT_TRUE(cc->LancaDespesa("D1", "01", Currency::parse("5"), "CAFE", 1, 5, "ANA", "DINHEIRO"));
+        db.conexao().Commit();
+        clock.set(QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
+        impresso();
+        Operador::Definir("6", "BETO");
+    }
+    // The closing: the count (shortage of 3 on cash, with a reason), then the withdrawal of the rest.
+    bool fechar(bool semPapelAposSangria = false)
+    {
+        aoAbrir<TfrmBatimentoCaixa>([=, this](TfrmBatimentoCaixa *f) {
+            f->Model()->setData(f->Model()->index(0, TBatimentoModel::colValorInformado), "42", Qt::EditRole);
+            f->Model()->setData(f->Model()->index(1, TBatimentoModel::colValorInformado), "40", Qt::EditRole);
+            f->BtnSalvar()->click();
+            f->Model()->setData(f->Model()->index(0, TBatimentoModel::colMotivo), "faltou troco", Qt::EditRole);
+            f->BtnSalvar()->click();
+            aoAbrir<TfrmSangria>([=, this](TfrmSangria *s) {
+                EXPECT_EQ(s->edtValor->Value(), Currency::parse("82"));
+                s->BtnOk()->click();
+                EXPECT_EQ(s->result(), TfrmSangria::mrTudo);
+                if (semPapelAposSangria) printer->setState("paper_out");
+            });
+        });
+        return cc->FecharCaixa(1, 6, true);
+    }
+    static QStringList relatorio()
+    {
+        const auto lc = [](const QString &nome, const QString &hora, const QString &valor) {
+            return R(nome, 13) + " 15/12/2026 " + hora + " " + P(valor, 14);
+        };
+        return {kHash, "FECHAMENTO DO CAIXA", kHash, "Caixa: 1 - CAIXA 01", "Data Abertura:   15/12/2026 10:00:00",
+                "Data Fechamento: 15/12/2026 11:00:00", "Operador Abertura:   5 - ANA", "Operador Fechamento: 6 - BETO",
+                "", "Vendas.:", "",
+                "01 " + R("DINHEIRO", 20) + " " + P("60,00", 24),
+                "03 " + R("CARTAO", 20) + " " + P("40,00", 24),
+                kTraco, "                     Total vendas:" + P("R$ 100,00", 14),
+                "", "Recebimentos.:", "", "FORMA RECEBIMENTO        V. RECEBIDO    V. CAIXA",
+                "01 " + R("DINHEIRO", 20) + " " + P("60,00", 12) + " " + P("57,00", 11),
+                "  Diferença -3,00", "  Batimento Caixa: FALTOU TROCO",
+                "03 " + R("CARTAO", 20) + " " + P("40,00", 12) + " " + P("40,00", 11),
+                kTraco, "               Total recebimentos:" + P("R$ 97,00", 14),
+                "", "           Total baixa de crédito:" + P("R$ 0,00", 14),
+                "", "SUPRIMENTOS", kIgual, lc("Op ANA", "10:30:00", "R$ 20,00"),
+                "                Total suprimentos:" + P("R$ 20,00", 14),
+                "", "SANGRIAS", kIgual, lc("Op ANA", "10:40:00", "R$ 30,00"), lc("Op BETO", "11:00:00", "R$ 42,00"),
+                lc("Op BETO", "11:00:00", "R$ 40,00"), "                   Total sangrias:" + P("R$ 112,00", 14),
+                "", "DESPESAS", kIgual, lc("Op ANA", "10:50:00", "R$ 5,00"), "  CAFE",
+                "                   Total despesas:" + P("R$ 5,00", 14),
+                "", "Cancelados(Meramente informativo):" + P("R$ 15,00", 14),
+                "", "                      Total Geral:" + P("R$ 0,00", 14),
+                "", "         VALORES POR OPERADOR DO CAIXA", kIgual,
+                "Nenhum", "    " + R("[03] CARTAO", 33) + " 40,00",
+                "[7] JOAO VENDEDOR", "    " + R("[01] DINHEIRO", 33) + " 60,00"};
+    }
+};
+
+TEST_F(CashClosingTest, FullClosingPrintsTheReport)
+{
+    TScriptedUser user;
+    user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
+    ASSERT_TRUE(fechar());
+    EXPECT_TRUE(user.allConsumed());
+    EXPECT_EQ(one("SELECT CONCAT(idOprFechamento, ' ', dtHrSaida) FROM entrada_operadores"), "6 2026-12-15 11:00:00");
+    const QStringList v = semFinais(impresso());
+    const int inicio = int(v.indexOf("FECHAMENTO DO CAIXA")) - 1;
+    ASSERT_GE(inicio, 0);
+    EXPECT_EQ(v.mid(inicio), relatorio());
+
+    // The text report of the closed shift: the same lines but where it differs on purpose.
+    const QStringList texto = cc->ImprimirCaixa(one("SELECT idEntradaOperador FROM entrada_operadores").toInt());
+    const QStringList impressoRel = CaixaRelatorio::Textos(CaixaRelatorio::Fechamento(db.conexao(), 1));
+    ASSERT_EQ(texto.size(), impressoRel.size());
+    for (int i = 0; i < texto.size(); ++i) {
+        if (texto[i] == impressoRel[i]) continue;
+        const QString p = impressoRel[i];
+        const bool previsto = p == "FECHAMENTO DO CAIXA" || p == "SUPRIMENTOS" || p == "SANGRIAS" || p == "DESPESAS" ||
+                              p.contains("VALORES POR") || p.startsWith("    [") || i == texto.size() - 1;
+        EXPECT_TRUE(previsto) << i << ": " << p.toStdString() << " | " << texto[i].toStdString();
+    }
+    EXPECT_EQ(texto[1], CaixaFormatos::M("MOVIMENTAÇÃO DO CAIXA"));
+    EXPECT_TRUE(texto.contains("Operador Fechamento: 6 - BETO"));
+    EXPECT_TRUE(texto.contains("    " + R("[03] CARTAO", 33) + " " + P("40,00", 10)));
+    EXPECT_TRUE(texto.contains(CaixaFormatos::M("SANGRIAS")));
+    EXPECT_EQ(texto.last(), " ");
+}
+
+TEST_F(CashClosingTest, ReportFailureKeepsTheShiftOpenAndTheCommittedPostings)
+{
+    {
+        TScriptedUser user;
+        user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
+        try {
+            fechar(true);
+            ADD_FAILURE() << "sem erro";
+        } catch (const EMavoError &e) {
+            EXPECT_TRUE(e.message().startsWith("TControleCaixa.FecharCaixa\r")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("Impressora Sem Papel")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "1");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa WHERE idCaixa = 1 AND codContasCaixa IN ('BATS', 'SAN')"), "4");
+    // With paper back a second closing (nothing left, counts of zero) closes and reports the first.
+    ASSERT_TRUE(printer->setState("ok"));
+    impresso();
+    clock.advance(60000);
+    TScriptedUser user;
+    aoAbrir<TfrmBatimentoCaixa>([](TfrmBatimentoCaixa *f) {
+        for (int i = 0; i < f->Model()->rowCount(); ++i)
+            f->Model()->setData(f->Model()->index(i, TBatimentoModel::colValorInformado), "0", Qt::EditRole);
+        f->BtnSalvar()->click();
+        f->BtnSalvar()->click();
+    });
+    ASSERT_TRUE(cc->FecharCaixa(1, 6, true));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "0");
+    const QStringList v = semFinais(impresso());
+    EXPECT_TRUE(v.contains("  Diferença -3,00"));
+    EXPECT_TRUE(v.contains("  Batimento Caixa: FALTOU TROCO"));
+    EXPECT_TRUE(v.contains("                   Total sangrias:" + P("R$ 112,00", 14)));
+}
+
+TEST_F(CashClosingTest, PreviewOfTheOpenShift)
+{
+    TScriptedUser user;
+    const int id = one("SELECT idEntradaOperador FROM entrada_operadores").toInt();
+    const QStringList t = cc->ImprimirCaixa(id);
+    EXPECT_EQ(t.value(1), CaixaFormatos::M("MOVIMENTAÇÃO DO CAIXA ATUAL"));
+    EXPECT_FALSE(t.join('\n').contains("Data Fechamento: "));
+    EXPECT_EQ(t.value(5), "Operador Abertura:   5 - ANA");
+    EXPECT_EQ(t.value(6), "");
+    // Everything up to now.
+    EXPECT_TRUE(t.contains("                   Total despesas:" + P("R$ 5,00", 14)));
+    aoAbrir<TfrmVisualizarCaixa>([&](TfrmVisualizarCaixa *f) {
+        EXPECT_TRUE(f->Memo()->isReadOnly());
+        EXPECT_EQ(f->Memo()->toPlainText(), t.join('\n'));
+        f->BtnSair()->click();
+    });
+    cc->ExibirPrevia(1);
+    // A register that never had a shift: the message and no window.
+    user.expectMessage("O Caixa \"2 - CAIXA 02\" está fechado, por favor execute a abertura do caixa.");
+    cc->ExibirPrevia(2);
+    EXPECT_TRUE(user.allConsumed());
+}
+
+TEST_F(CashCountTest, ShiftWithoutMovementsAndHeaderVariants)
+{
+    abrir(2, 5);
+    ASSERT_TRUE(db.runSql("UPDATE caixas SET descricao = 'CAIXA DA FRENTE DA LOJA COM NOME MUITO LONGO' WHERE idCaixa = 2;"));
+    clock.advance(60000);
+    config("BatimentoDoCaixa", "False");
+    TScriptedUser user;
+    ASSERT_TRUE(cc->FecharCaixa(2, 5, true));
+    const QStringList v = semFinais(impresso());
+    const int i = int(v.indexOf("FECHAMENTO DO CAIXA"));
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(v[i + 2], "Caixa: " + QString("2 - CAIXA DA FRENTE DA LOJA COM NOME MUITO LONGO").left(41));
+    EXPECT_EQ(v[i + 5], "Operador: 5 - ANA");
+    for (const QString &l : {"01 " + R("DINHEIRO", 20) + " " + P("0,00", 24), "03 " + R("CARTAO", 20) + " " + P("0,00", 12) +
+                             " " + P("0,00", 11), QString("SUPRIMENTOS"), QString("SANGRIAS"), QString("DESPESAS"),
+                             "                   Total despesas:" + P("R$ 0,00", 14)})
+        EXPECT_TRUE(v.contains(l)) << l.toStdString();
+    EXPECT_TRUE(v.contains("                      Total Geral:" + P("R$ 0,00", 14)));
+}
