@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,7 +13,25 @@ qsizetype achar(QStringView t, QStringView agulha, qsizetype de = 0, Qt::CaseSen
 {
     if (de < 0 || de > t.size())
         return -1;
-    return t.indexOf(agulha, de, cs);
+    if (cs != Qt::CaseSensitive || agulha.size() < 2)
+        return t.indexOf(agulha, de, cs);
+    // A plain scan for the first character and a compare there: the tags searched are short and
+    // the texts small, where a general search costs more in setting up than in searching.
+    const char16_t *p = t.utf16();
+    const char16_t *a = agulha.utf16();
+    const qsizetype n = agulha.size();
+    const char16_t primeiro = a[0];
+    const qsizetype ultimo = t.size() - n;
+    for (qsizetype i = de; i <= ultimo; ++i) {
+        if (p[i] != primeiro)
+            continue;
+        qsizetype k = 1;
+        while (k < n && p[i + k] == a[k])
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return -1;
 }
 
 char16_t dobra(char16_t c)
@@ -77,12 +96,15 @@ QStringView cabeca(QStringView t, qsizetype n)
 
 // Step "find the end of the wanted occurrence": the text up to the end of the first end tag,
 // or its first len + 3 characters when there is none.
-QStringView ateFim(QStringView t, const QString &tagFim)
+// `ausente`: the text is known to hold neither end tag, so neither is searched for.
+QStringView ateFim(QStringView t, const QString &tagFim, bool ausente = false)
 {
-    const QString a = QStringLiteral("</") + tagFim + QLatin1Char('>');
-    qsizetype p = achar(t, a);
-    if (p < 0)
-        p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char(':')));
+    qsizetype p = -1;
+    if (!ausente) {
+        p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char('>')));
+        if (p < 0)
+            p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char(':')));
+    }
     const qsizetype n = tagFim.size() + 3;
     return cabeca(t, p < 0 ? n : p + n);
 }
@@ -187,6 +209,42 @@ QString TLeitor::Nivel(int n) const
     return n >= 0 && n <= 10 ? m_niveis[size_t(n)] : QString();
 }
 
+namespace {
+quint32 hashNome(QStringView v)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : v)
+        h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+} // namespace
+
+bool TLeitor::fimAusente(int nivelFonte, const QString &fonte, const QString &tagFim)
+{
+    for (QChar c : tagFim)
+        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(':'))
+            return false;
+    TIndiceFins &ind = m_fins[size_t(nivelFonte)];
+    if (ind.texto.constData() != fonte.constData() || ind.texto.size() != fonte.size()) {
+        ind.texto = fonte;
+        ind.hashes.clear();
+        const char16_t *p = reinterpret_cast<const char16_t *>(fonte.constData());
+        const qsizetype n = fonte.size();
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            if (p[i] != u'<' || p[i + 1] != u'/')
+                continue;
+            qsizetype j = i + 2;
+            while (j < n && p[j] != u'>' && p[j] != u':' && p[j] != u'<')
+                ++j;
+            if (j < n && p[j] != u'<')
+                ind.hashes.push_back(hashNome(QStringView(p + i + 2, j - i - 2)));
+            i = j - 1;
+        }
+        std::sort(ind.hashes.begin(), ind.hashes.end());
+    }
+    return !std::binary_search(ind.hashes.begin(), ind.hashes.end(), hashNome(tagFim));
+}
+
 QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &TagFim_, int item)
 {
     if (nivel < 1 || nivel > 10)
@@ -202,11 +260,12 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &Ta
 
     const QString fimTag = QStringLiteral("</") + TagFim + QLatin1Char('>');
     const qsizetype pulo = TagFim.size() + 3;
+    const bool ausente = fimAusente(nivel - 1, fonte, TagFim);
     for (int i = 1; i < item && !t.isEmpty(); ++i) {
-        const qsizetype p = achar(t, fimTag);
+        const qsizetype p = ausente ? -1 : achar(t, fimTag);
         t = cauda(t, p < 0 ? pulo : p + pulo);
     }
-    t = ateFim(t, TagFim);
+    t = ateFim(t, TagFim, ausente);
 
     qsizetype ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char('>')));
     if (ini < 0)
@@ -216,7 +275,7 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &Ta
     if (ini < 0 || TagInicio.isEmpty())
         return QString();
 
-    t = ateFim(cauda(t, ini), TagFim);
+    t = ateFim(cauda(t, ini), TagFim, ausente);
     const QString grupo = aparaDireita(t);
     m_niveis[size_t(nivel)] = grupo;
     Grupo = grupo;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextStream>
 #include <array>
+#include <vector>
 
 // Reads fiscal XML as plain text (no parser): rExtrai cuts groups down a stack of levels,
 // rCampo / rAtributo read the fields of the group last cut. A missing group or field gives
@@ -41,5 +42,14 @@ public:
     QString Nivel(int n) const;
 
 private:
+    // End-tag names found in a level's text (as hashes), so that a group the text does not hold
+    // is known absent without scanning the text for it.
+    struct TIndiceFins {
+        QString texto;   // held, so the data pointer identifies the text while cached
+        std::vector<quint32> hashes;
+    };
+    bool fimAusente(int nivelFonte, const QString &fonte, const QString &tagFim);
+
     std::array<QString, 11> m_niveis;
+    std::array<TIndiceFins, 11> m_fins;
 };

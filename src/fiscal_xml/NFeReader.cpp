@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace fis {
 
 namespace {
@@ -37,29 +40,82 @@ public:
     }
 
 private:
+    static char16_t dobra(char16_t c)
+    {
+        if (c < 0x80)
+            return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        return char16_t(QChar::toCaseFolded(char32_t(c)));
+    }
+    static bool temSurrogate(QStringView v)
+    {
+        for (QChar c : v)
+            if (c.isSurrogate())
+                return true;
+        return false;
+    }
+    static quint32 hashDobrado(QStringView v)
+    {
+        quint32 h = 2166136261u;
+        for (QChar c : v)
+            h = (h ^ dobra(c.unicode())) * 16777619u;
+        return h;
+    }
+    static bool iguaisDobrados(QStringView a, QStringView b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype k = 0; k < a.size(); ++k)
+            if (dobra(a[k].unicode()) != dobra(b[k].unicode()))
+                return false;
+        return true;
+    }
+
+    // The names are views into m_grupo, folded as they are hashed and compared (no copies);
+    // a name with characters outside the BMP keeps the folded-copy way.
     bool tem(const QString &tag)
     {
         const QString &g = l.Grupo;
         if (g.constData() != m_grupo.constData() || g.size() != m_grupo.size()) {
             m_grupo = g;   // holding it keeps its data alive, so the pointer test stays sound
             m_nomes.clear();
-            const QChar *p = g.constData();
-            const qsizetype n = g.size();
+            m_nomesLongos.clear();
+            const QChar *p = m_grupo.constData();
+            const qsizetype n = m_grupo.size();
             for (qsizetype i = 0; i + 1 < n; ++i) {
                 if (p[i] != QLatin1Char('<') || p[i + 1] != QLatin1Char('/'))
                     continue;
                 qsizetype j = i + 2;
                 while (j < n && p[j] != QLatin1Char('>') && p[j] != QLatin1Char('<'))
                     ++j;
-                m_nomes.insert(QString(p + i + 2, j - i - 2).trimmed().toCaseFolded());
+                const QStringView nome = QStringView(p + i + 2, j - i - 2).trimmed();
+                if (temSurrogate(nome))
+                    m_nomesLongos.insert(nome.toString().toCaseFolded());
+                else
+                    m_nomes.push_back({hashDobrado(nome), nome});
                 i = j - 1;
             }
+            std::sort(m_nomes.begin(), m_nomes.end(),
+                      [](const Nome &a, const Nome &b) { return a.hash < b.hash; });
         }
-        return m_nomes.contains(tag.trimmed().toCaseFolded());
+        const QStringView t = QStringView(tag).trimmed();
+        if (temSurrogate(t))
+            return m_nomesLongos.contains(t.toString().toCaseFolded());
+        const quint32 h = hashDobrado(t);
+        auto it = std::lower_bound(m_nomes.begin(), m_nomes.end(), h,
+                                   [](const Nome &a, quint32 v) { return a.hash < v; });
+        for (; it != m_nomes.end() && it->hash == h; ++it)
+            if (iguaisDobrados(it->nome, t))
+                return true;
+        return false;
     }
 
+    struct Nome {
+        quint32 hash;
+        QStringView nome;
+    };
     QString m_grupo;
-    QSet<QString> m_nomes;
+    std::vector<Nome> m_nomes;
+    QSet<QString> m_nomesLongos;
 };
 
 template <class T, class F>
