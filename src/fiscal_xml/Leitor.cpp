@@ -61,13 +61,12 @@ qsizetype acharSemCaixa(QStringView t, QStringView agulha, qsizetype de = 0)
     }
     const QChar *p = t.data();
     const qsizetype ultimo = t.size() - n;
-    // A first character that is no letter (the "<" of a tag) matches only itself: jump to it.
+    // A first character that is no letter (the "<" of a tag) matches only itself.
     const bool primeiroExato = !((a[0] >= u'a' && a[0] <= u'z'));
     for (qsizetype i = de; i <= ultimo; ++i) {
         if (primeiroExato) {
-            i = t.indexOf(QChar(a[0]), i);
-            if (i < 0 || i > ultimo)
-                return -1;
+            if (p[i].unicode() != a[0])
+                continue;
         } else if (dobra(p[i].unicode()) != a[0]) {
             continue;
         }
@@ -282,6 +281,48 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &Ta
     return grupo;
 }
 
+const std::vector<qsizetype> &TLeitor::marcasDoGrupo()
+{
+    if (m_grupoMarcado.constData() != Grupo.constData() || m_grupoMarcado.size() != Grupo.size()) {
+        m_grupoMarcado = Grupo;   // held, so the data pointer identifies the text while cached
+        m_marcas.clear();
+        const QChar *p = m_grupoMarcado.constData();
+        const qsizetype n = m_grupoMarcado.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] == QLatin1Char('<'))
+                m_marcas.push_back(i);
+    }
+    return m_marcas;
+}
+
+// Case-insensitive search of a tag text (it starts with "<") in Grupo from its start.
+qsizetype TLeitor::acharTag(QStringView agulha)
+{
+    const qsizetype n = agulha.size();
+    if (n == 0 || n > 64 || agulha[0] != QLatin1Char('<'))
+        return acharSemCaixa(QStringView(Grupo), agulha);
+    char16_t a[64];
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = agulha[k].unicode();
+        if (c >= 0x80)
+            return acharSemCaixa(QStringView(Grupo), agulha);
+        a[k] = dobra(c);
+    }
+    const std::vector<qsizetype> &marcas = marcasDoGrupo();
+    const QChar *p = Grupo.constData();
+    const qsizetype ultimo = Grupo.size() - n;
+    for (const qsizetype i : marcas) {
+        if (i > ultimo)
+            break;
+        qsizetype k = 1;
+        while (k < n && dobra(p[i + k].unicode()) == a[k])
+            ++k;
+        if (k == n)
+            return i;
+    }
+    return -1;
+}
+
 TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QString &TAGparada_)
 {
     const QString TAG = TAG_.trimmed();
@@ -290,17 +331,17 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     const QString abre = QLatin1Char('<') + TAG + QLatin1Char('>');
     const QString fecha = QStringLiteral("</") + TAG + QLatin1Char('>');
 
-    qsizetype s = TAG.isEmpty() ? -1 : acharSemCaixa(g, abre);
-    const qsizetype f = TAG.isEmpty() ? -1 : acharSemCaixa(g, fecha);
+    qsizetype s = TAG.isEmpty() ? -1 : acharTag(abre);
+    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(fecha);
     // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
     qsizetype inicioCampo = s;
     if (inicioCampo < 0 && !TAG.isEmpty())
-        inicioCampo = acharSemCaixa(g, QString(QLatin1Char('<') + TAG + QLatin1Char(' ')));
+        inicioCampo = acharTag(QString(QLatin1Char('<') + TAG + QLatin1Char(' ')));
 
     QString conteudo;
     bool depoisDaParada = false;
     if (!TAGparada.isEmpty()) {
-        const qsizetype e = acharSemCaixa(g, QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')));
+        const qsizetype e = acharTag(QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')));
         depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
     }
     if (!depoisDaParada && f >= 0) {

@@ -50,6 +50,12 @@ private:
     };
     bool fimAusente(int nivelFonte, const QString &fonte, const QString &tagFim);
 
+    // Where each "<" of Grupo is, so that the field reads compare only there.
+    const std::vector<qsizetype> &marcasDoGrupo();
+    qsizetype acharTag(QStringView agulha);
+
     std::array<QString, 11> m_niveis;
     std::array<TIndiceFins, 11> m_fins;
+    QString m_grupoMarcado;
+    std::vector<qsizetype> m_marcas;
 };
