@@ -1,0 +1,60 @@
+#pragma once
+// What the database benchmarks share: a private server started with the project's script,
+// the median of a series and a statement that reports its error.
+#include "core/Connection.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+inline bool serverScript(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/tools/mariadb/mariadb-local.sh"), args);
+    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A server of the benchmark's own (in memory where possible), removed at the end.
+class PrivateServer {
+public:
+    PrivateServer()
+        : m_dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                QStringLiteral("/mavopdv-bench-XXXXXX"))
+    {
+        m_ok = m_dir.isValid() && serverScript({QStringLiteral("start"), m_dir.path()});
+    }
+    ~PrivateServer()
+    {
+        if (m_ok) serverScript({QStringLiteral("stop"), m_dir.path()});
+    }
+    bool ok() const { return m_ok; }
+    QString socket() const { return m_dir.path() + QStringLiteral("/mysql.sock"); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline bool exec(TConexao &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    if (q.exec(sql)) return true;
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
+}
+
+} // namespace bench
