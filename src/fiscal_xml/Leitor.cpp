@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -93,16 +94,37 @@ QStringView cabeca(QStringView t, qsizetype n)
     return n >= t.size() ? t : t.left(n);
 }
 
+// A tag text "<name>" / "</name>" built on the stack; its last character can be swapped.
+class TAgulha {
+public:
+    TAgulha(QLatin1String abre, QStringView nome, QChar fim)
+    {
+        b.reserve(abre.size() + nome.size() + 1);
+        for (char c : abre)
+            b.append(QLatin1Char(c));
+        b.append(nome.data(), nome.size());
+        b.append(fim);
+    }
+    void fim(QChar c) { b.back() = c; }
+    QStringView v() const { return QStringView(b.constData(), b.size()); }
+
+private:
+    QVarLengthArray<QChar, 72> b;
+};
+
 // Step "find the end of the wanted occurrence": the text up to the end of the first end tag,
-// or its first len + 3 characters when there is none.
-// `ausente`: the text is known to hold neither end tag, so neither is searched for.
+// or its first len + 3 characters when there is none. `ausente`: the text is known to hold
+// neither end tag, so neither is searched for.
 QStringView ateFim(QStringView t, const QString &tagFim, bool ausente = false)
 {
     qsizetype p = -1;
     if (!ausente) {
-        p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char('>')));
-        if (p < 0)
-            p = achar(t, QString(QStringLiteral("</") + tagFim + QLatin1Char(':')));
+        TAgulha a(QLatin1String("</"), tagFim, QLatin1Char('>'));
+        p = achar(t, a.v());
+        if (p < 0) {
+            a.fim(QLatin1Char(':'));
+            p = achar(t, a.v());
+        }
     }
     const qsizetype n = tagFim.size() + 3;
     return cabeca(t, p < 0 ? n : p + n);
@@ -257,20 +279,25 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &Ta
     QStringView t(fonte);
     Grupo.clear();
 
-    const QString fimTag = QStringLiteral("</") + TagFim + QLatin1Char('>');
+    const TAgulha fimTag(QLatin1String("</"), TagFim, QLatin1Char('>'));
     const qsizetype pulo = TagFim.size() + 3;
     const bool ausente = fimAusente(nivel - 1, fonte, TagFim);
     for (int i = 1; i < item && !t.isEmpty(); ++i) {
-        const qsizetype p = ausente ? -1 : achar(t, fimTag);
+        const qsizetype p = ausente ? -1 : achar(t, fimTag.v());
         t = cauda(t, p < 0 ? pulo : p + pulo);
     }
     t = ateFim(t, TagFim, ausente);
 
-    qsizetype ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char('>')));
-    if (ini < 0)
-        ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char(' ')));
-    if (ini < 0)
-        ini = achar(t, QString(QLatin1Char('<') + TagInicio + QLatin1Char(':')));
+    TAgulha inicio(QLatin1String("<"), TagInicio, QLatin1Char('>'));
+    qsizetype ini = achar(t, inicio.v());
+    if (ini < 0) {
+        inicio.fim(QLatin1Char(' '));
+        ini = achar(t, inicio.v());
+    }
+    if (ini < 0) {
+        inicio.fim(QLatin1Char(':'));
+        ini = achar(t, inicio.v());
+    }
     if (ini < 0 || TagInicio.isEmpty())
         return QString();
 
@@ -378,6 +405,7 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     switch (Tipo) {
     case tcInt: {
         QString d;
+        d.reserve(conteudo.size());
         for (QChar c : conteudo)
             if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                 d += c;
@@ -392,6 +420,7 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
             if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))
                 ultimo = i;
         QString n;
+        n.reserve(t.size());
         for (qsizetype i = 0; i < t.size(); ++i) {
             if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) {
                 if (i == ultimo) n += QLatin1Char('.');
