@@ -355,26 +355,30 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     const QString TAG = TAG_.trimmed();
     const QString TAGparada = TAGparada_.trimmed();
     const QStringView g(Grupo);
-    const QString abre = QLatin1Char('<') + TAG + QLatin1Char('>');
-    const QString fecha = QStringLiteral("</") + TAG + QLatin1Char('>');
+    TAgulha abre(QLatin1String("<"), TAG, QLatin1Char('>'));
+    const TAgulha fecha(QLatin1String("</"), TAG, QLatin1Char('>'));
+    const qsizetype tamanhoAbre = abre.v().size();
 
-    qsizetype s = TAG.isEmpty() ? -1 : acharTag(abre);
-    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(fecha);
+    qsizetype s = TAG.isEmpty() ? -1 : acharTag(abre.v());
+    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(fecha.v());
     // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
     qsizetype inicioCampo = s;
-    if (inicioCampo < 0 && !TAG.isEmpty())
-        inicioCampo = acharTag(QString(QLatin1Char('<') + TAG + QLatin1Char(' ')));
+    if (inicioCampo < 0 && !TAG.isEmpty()) {
+        abre.fim(QLatin1Char(' '));
+        inicioCampo = acharTag(abre.v());
+    }
 
     QString conteudo;
     bool depoisDaParada = false;
     if (!TAGparada.isEmpty()) {
-        const qsizetype e = acharTag(QString(QLatin1Char('<') + TAGparada + QLatin1Char('>')));
+        const TAgulha parada(QLatin1String("<"), TAGparada, QLatin1Char('>'));
+        const qsizetype e = acharTag(parada.v());
         depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
     }
     if (!depoisDaParada && f >= 0) {
         qsizetype ini = -1;
         if (s >= 0) {
-            ini = s + abre.size();
+            ini = s + tamanhoAbre;
         } else {
             // a start tag with attributes: content after the last ">" before the end tag
             const qsizetype gt = g.left(f).lastIndexOf(QLatin1Char('>'));
