@@ -7,6 +7,7 @@
 #include "core/LivroCaixa.h"
 #include "core/UserInteraction.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -470,11 +471,22 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
     try {
         const QString inicio = sqlDataHora(RetornaDtAbertura(CaixaOrigem));
         const QString fim = sqlDataHora(GetDataHora());
-        const QString sup = Config(QStringLiteral("codContasCaixaSuprimento"), QString());
-        const QString san = Config(QStringLiteral("codContasCaixaSangria"), QString());
-        const QString est = Config(QStringLiteral("codContaCaixaEstorno"), QString());
-        const QString batE = Config(QStringLiteral("codContasCaixaBatEntrada"), QString());
-        const QString batS = Config(QStringLiteral("codContasCaixaBatSaida"), QString());
+        // The five account settings in one round trip (read afresh, as every setting here).
+        QHash<QString, QString> contas;
+        {
+            QSqlQuery c(fConexao->database());
+            c.prepare(QStringLiteral("SELECT chave, valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave IN "
+                                     "('CODCONTASCAIXASUPRIMENTO', 'CODCONTASCAIXASANGRIA', 'CODCONTACAIXAESTORNO', "
+                                     "'CODCONTASCAIXABATENTRADA', 'CODCONTASCAIXABATSAIDA')"));
+            if (!c.exec()) throw EMavoError(QStringLiteral("Erro GetConfig.\r") + c.lastError().text());
+            while (c.next())
+                if (!c.value(1).isNull()) contas.insert(c.value(0).toString().toUpper(), c.value(1).toString());
+        }
+        const QString sup = contas.value(QStringLiteral("CODCONTASCAIXASUPRIMENTO"));
+        const QString san = contas.value(QStringLiteral("CODCONTASCAIXASANGRIA"));
+        const QString est = contas.value(QStringLiteral("CODCONTACAIXAESTORNO"));
+        const QString batE = contas.value(QStringLiteral("CODCONTASCAIXABATENTRADA"));
+        const QString batS = contas.value(QStringLiteral("CODCONTASCAIXABATSAIDA"));
 
         // The six passes over the rows are sums, so the server adds them up: each amount is
         // first brought to four decimals (exact DECIMAL), never summed as a double.
@@ -503,11 +515,13 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
         QSqlQuery q(fConexao->database());
         q.setForwardOnly(true);
         q.prepare(sql);
-        q.bindValue(QStringLiteral(":sup"), sup);
-        q.bindValue(QStringLiteral(":san"), san);
-        q.bindValue(QStringLiteral(":est"), est);
-        q.bindValue(QStringLiteral(":bate"), batE);
-        q.bindValue(QStringLiteral(":bats"), batS);
+        // An unset account is an empty text (not NULL), so it equals an empty account code.
+        const auto conta = [](const QString &c) { return c.isEmpty() ? QStringLiteral("") : c; };
+        q.bindValue(QStringLiteral(":sup"), conta(sup));
+        q.bindValue(QStringLiteral(":san"), conta(san));
+        q.bindValue(QStringLiteral(":est"), conta(est));
+        q.bindValue(QStringLiteral(":bate"), conta(batE));
+        q.bindValue(QStringLiteral(":bats"), conta(batS));
         q.bindValue(QStringLiteral(":caixa"), CaixaOrigem);
         q.bindValue(QStringLiteral(":inicio"), inicio);
         q.bindValue(QStringLiteral(":fim"), fim);

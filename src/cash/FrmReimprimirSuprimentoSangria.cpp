@@ -27,6 +27,14 @@
 namespace {
 enum Col { cDt = 0, cHist, cTipo, cIdCaixa, cValor, cCaixa, cNome, cDescricao };
 
+// DataHoraToSQL writes a quoted literal; the value goes to the query as a bound parameter.
+QString semAspas(const QString &s)
+{
+    if (s.size() >= 2 && (s.front() == QLatin1Char('\'') || s.front() == QLatin1Char('"')) && s.back() == s.front())
+        return s.mid(1, s.size() - 2);
+    return s;
+}
+
 // The number between the first "[" and the first "]"; 0 when there is none.
 int numeroEntreColchetes(const QString &t)
 {
@@ -141,8 +149,8 @@ void TfrmReimprimirSuprimentoSangria::Consultar()
     QSqlQuery q(fConector->database());
     q.prepare(sql);
     q.bindValue(QStringLiteral(":caixa"), IdCaixaEstacao);
-    q.bindValue(QStringLiteral(":inicio"), DataHoraToSQL(dtInicio->date(), hrInicio->time()));
-    q.bindValue(QStringLiteral(":fim"), DataHoraToSQL(dtFim->date(), hrFim->time()));
+    q.bindValue(QStringLiteral(":inicio"), semAspas(DataHoraToSQL(dtInicio->date(), hrInicio->time())));
+    q.bindValue(QStringLiteral(":fim"), semAspas(DataHoraToSQL(dtFim->date(), hrFim->time())));
     if (cbTipo->currentIndex() != 2) q.bindValue(QStringLiteral(":sup"), sCodCaixaSuprimento);
     if (cbTipo->currentIndex() != 1) q.bindValue(QStringLiteral(":san"), sCodCaixaSangria);
     if (!q.exec()) throw EMavoError(q.lastError().text());
