@@ -14,7 +14,8 @@ qsizetype achar(QStringView t, QStringView agulha, qsizetype de = 0, Qt::CaseSen
 {
     if (de < 0 || de > t.size())
         return -1;
-    if (cs != Qt::CaseSensitive || agulha.size() < 2)
+    // Over the whole document the general search skips ahead faster than a plain scan.
+    if (cs != Qt::CaseSensitive || agulha.size() < 2 || t.size() - de > 4096)
         return t.indexOf(agulha, de, cs);
     // A plain scan for the first character and a compare there: the tags searched are short and
     // the texts small, where a general search costs more in setting up than in searching.
