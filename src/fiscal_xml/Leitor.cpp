@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -137,6 +138,42 @@ QString aparaDireita(QStringView v)
     while (f > 0 && v[f - 1].unicode() <= 0x20)
         --f;
     return v.left(f).toString();
+}
+
+// The usual number text ("-"? digits ("." digits)?) converted without a locale object, correctly
+// rounded like the general conversion; false for any other shape (left to the general one).
+bool decimalSimples(const QString &n, double &v, bool &ok)
+{
+    const qsizetype tam = n.size();
+    if (tam == 0 || tam > 64)
+        return false;
+    char buf[64];
+    qsizetype i = 0;
+    if (n[0] == QLatin1Char('-'))
+        buf[i++] = '-';
+    const qsizetype inicioDigitos = i;
+    bool ponto = false;
+    qsizetype depoisDoPonto = 0;
+    for (; i < tam; ++i) {
+        const char16_t c = n[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            buf[i] = char(c);
+            if (ponto)
+                ++depoisDoPonto;
+        } else if (c == u'.' && !ponto && i > inicioDigitos) {
+            buf[i] = '.';
+            ponto = true;
+        } else {
+            return false;
+        }
+    }
+    if (i == inicioDigitos || (ponto && depoisDoPonto == 0))
+        return false;
+    const auto r = std::from_chars(buf, buf + tam, v);
+    if (r.ec != std::errc() || r.ptr != buf + tam)
+        return false;
+    ok = true;
+    return true;
 }
 
 [[noreturn]] void conteudoInvalido(const QString &tag, const QString &conteudo)
@@ -433,8 +470,10 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
                 n += t[i];
             }
         }
+        double v = 0.0;
         bool ok = false;
-        const double v = n.toDouble(&ok);
+        if (!decimalSimples(n, v, ok))
+            v = n.toDouble(&ok);
         return TFisVariant(ok && std::isfinite(v) ? v : 0.0);
     }
     case tcDat:
