@@ -201,3 +201,35 @@ TEST(Leitor, TextoTruncadoEmQualquerPonto)
     }
     SUCCEED();
 }
+
+// Field reads answer as the general text conversions would, whatever shape the text has.
+TEST(Leitor, CamposEmFormasIncomuns)
+{
+    const std::pair<const char *, double> numeros[] = {
+        {"12.345", 12.345},   {"-0.5", -0.5},       {"1.234,56", 1234.56}, {"007", 7.0},
+        {"1e3", 1000.0},      {"+2.5", 2.5},        {"5.", 5.0},           {".25", 0.25},
+        {"1.2.3", 12.3},      {"abc", 0.0},         {"-", 0.0},            {"1e999", 0.0},
+        {"0.1000000000000000055511151231257827", 0.1},
+    };
+    TLeitor l;
+    for (const auto &[texto, valor] : numeros) {
+        l.Grupo = QStringLiteral("<g><v>") + QString::fromLatin1(texto) + QStringLiteral("</v></g>");
+        EXPECT_DOUBLE_EQ(l.rCampo(tcDe10, "v").toDouble(), valor) << texto;
+    }
+    // tag letter case folded as the general comparison folds it, outside ASCII too
+    l.Grupo = QString::fromUtf8("<g><XſE>a</xse><cf>b</CF></g>");
+    EXPECT_EQ(l.rCampo(tcStr, "xse").toString(), "a");
+    EXPECT_EQ(l.rCampo(tcStr, "Cf").toString(), "b");
+    // a section without entities is still unwrapped
+    l.Grupo = QStringLiteral("<g><t><![CDATA[ <b> ]]></t></g>");
+    EXPECT_EQ(l.rCampo(tcStr, "t").toString(), "<b>");
+
+    // groups closed with a prefix, repeated, or absent from the level read the same every time
+    l.Arquivo = QStringLiteral("<a><x>1</x:fim><y>2</y><y>3</y></a>");
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_EQ(l.rExtrai(1, "x"), "<x>1</x:");
+        EXPECT_EQ(l.rExtrai(1, "y", "", 2), "<y>3</y>");
+        EXPECT_EQ(l.rExtrai(1, "z"), "");
+        EXPECT_EQ(l.rExtrai(2, "y"), "<y>3</y>");
+    }
+}
