@@ -299,9 +299,14 @@ bool TLeitor::fimAusente(int nivelFonte, const QString &fonte, const QString &ta
                 ind.hashes.push_back(hashNome(QStringView(p + i + 2, j - i - 2)));
             i = j - 1;
         }
-        std::sort(ind.hashes.begin(), ind.hashes.end());
+        if (ind.hashes.size() > 64)
+            std::sort(ind.hashes.begin(), ind.hashes.end());
     }
-    return !std::binary_search(ind.hashes.begin(), ind.hashes.end(), hashNome(tagFim));
+    const quint32 h = hashNome(tagFim);
+    if (ind.hashes.size() > 64)
+        return !std::binary_search(ind.hashes.begin(), ind.hashes.end(), h);
+    // a small group: looking through is cheaper than sorting
+    return std::find(ind.hashes.begin(), ind.hashes.end(), h) == ind.hashes.end();
 }
 
 QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &TagFim_, int item)

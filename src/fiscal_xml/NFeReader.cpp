@@ -94,13 +94,21 @@ private:
                     m_nomes.push_back({hashDobrado(nome), nome});
                 i = j - 1;
             }
-            std::sort(m_nomes.begin(), m_nomes.end(),
-                      [](const Nome &a, const Nome &b) { return a.hash < b.hash; });
+            if (m_nomes.size() > 64)
+                std::sort(m_nomes.begin(), m_nomes.end(),
+                          [](const Nome &a, const Nome &b) { return a.hash < b.hash; });
         }
         const QStringView t = QStringView(tag).trimmed();
         if (temSurrogate(t))
             return m_nomesLongos.contains(t.toString().toCaseFolded());
         const quint32 h = hashDobrado(t);
+        if (m_nomes.size() <= 64) {
+            // a small group: looking through is cheaper than sorting
+            for (const Nome &x : m_nomes)
+                if (x.hash == h && iguaisDobrados(x.nome, t))
+                    return true;
+            return false;
+        }
         auto it = std::lower_bound(m_nomes.begin(), m_nomes.end(), h,
                                    [](const Nome &a, quint32 v) { return a.hash < v; });
         for (; it != m_nomes.end() && it->hash == h; ++it)
