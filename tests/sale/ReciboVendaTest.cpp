@@ -222,6 +222,19 @@ TEST_F(ReciboVendaTest, ReceiptLayoutColumnsWrappingAndTotals)
     EXPECT_EQ(l[indice(l, "Caixa:")], QStringLiteral("Caixa: 3"));
     EXPECT_EQ(l[indice(l, "Operador:")], QStringLiteral("Operador: 5 ANA"));
     EXPECT_EQ(l.mid(l.size() - 2), QStringList({QString(48, 'M'), QStringLiteral("MM")}));
+
+    // The title and heading fonts reach the printer; plain lines carry no emphasis.
+    struct Olhar { const char *texto; bool negrito; bool expandido; };
+    for (const Olhar &o : {Olhar{"PEDIDO", true, true}, Olhar{"ITENS", true, false}, Olhar{"ITEM PRODUTO", false, false}}) {
+        bool achou = false;
+        for (const QJsonObject &e : printer->events(QStringLiteral("line"))) {
+            if (e.value("text").toString().trimmed() != QString::fromLatin1(o.texto)) continue;
+            achou = true;
+            EXPECT_EQ(e.value("bold").toBool(), o.negrito) << o.texto;
+            EXPECT_EQ(e.value("expanded").toBool(), o.expandido) << o.texto;
+        }
+        EXPECT_TRUE(achou) << o.texto;
+    }
 }
 
 TEST_F(ReciboVendaTest, ChangeShownOnTheTenderedLineAndReprintIsIdentical)
