@@ -6,6 +6,7 @@
 #include "core/Globais.h"
 #include "core/StringUtils.h"
 #include "printers/MiniImpressora.h"
+#include "printers/SpoolerProvider.h"
 #include "sale/FrmReimprimir.h"
 #include "sale/PessoaDto.h"
 #include "sale/ReciboVenda.h"
@@ -16,6 +17,7 @@
 #include "tef/TEF.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -464,6 +466,49 @@ TEST_F(ReciboVendaTest, ReprintAndCancelLoops)
         EXPECT_TRUE(user.allConsumed()) << c.nome;
         mini().SetPorta(porta);
     }
+}
+
+// A spooler printer cannot tell whether the paper came out: after the wait (on the test's clock)
+// the operator says so.
+class TSpoolerPdf : public ISpoolerProvider {
+public:
+    QString arquivo;
+    QStringList impressoras() override { return {QStringLiteral("Recibo")}; }
+    QString padrao() override { return QStringLiteral("Recibo"); }
+    std::unique_ptr<QPrinter> criar(const QString &) override
+    {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(arquivo);
+        return p;
+    }
+};
+
+TEST_F(ReciboVendaTest, SpoolerVoucherWaitsAndAsks)
+{
+    TSpoolerPdf spooler;
+    spooler.arquivo = home.file("tef.pdf");
+    SpoolerProvider::install(&spooler);
+    mini().SetFabricante(impSpooler);
+    mini().SetImpressora(QStringLiteral("Recibo"));
+    auto tef = std::make_shared<TTEFRoteirizado>();
+    tef->comprovantes["1"] = QStringList{"VIA CLIENTE"};
+    recibo.SetTEF(tef);
+    struct Caso { int resposta; bool value; bool hasError; int perguntas; };
+    for (const Caso &c : {Caso{IUserInteraction::IdYes, true, false, 0}, Caso{IUserInteraction::IdNo, true, true, 1}}) {
+        perguntas = 0;
+        responderDialogo({false});
+        user.expectMessage(QStringLiteral("Impressão ocorreu normalmente?"), c.resposta);
+        const qint64 inicio = clock.elapsedMs();
+        const TReturnBoolean r = recibo.ImprimirTEF("1");
+        EXPECT_GE(clock.elapsedMs() - inicio, 3000);
+        EXPECT_EQ(r.Value, c.value) << c.resposta;
+        EXPECT_EQ(r.HasError, c.hasError) << c.resposta;
+        EXPECT_EQ(perguntas, c.perguntas) << c.resposta;
+        EXPECT_EQ(user.seen().last().caption, QStringLiteral("TEF"));
+    }
+    EXPECT_TRUE(QFile::exists(spooler.arquivo));
+    SpoolerProvider::install(nullptr);
 }
 
 TEST(ReciboVendaFormatos, BrazilianFormatsWhateverTheLocale)
