@@ -22,22 +22,30 @@ BEGIN
 END//
 
 -- Raises each counter to the highest key of its table (single-column integer primary keys).
+-- The schema is named as a literal, so the server reads only this database's catalogue
+-- (other databases may be created and dropped meanwhile).
 CREATE OR REPLACE PROCEDURE sincronizar_ids()
   MODIFIES SQL DATA SQL SECURITY INVOKER
 BEGIN
   DECLARE fim INT DEFAULT 0;
   DECLARE t VARCHAR(64);
   DECLARE c VARCHAR(64);
-  DECLARE cur CURSOR FOR
-    SELECT k.TABLE_NAME, k.COLUMN_NAME
-      FROM information_schema.KEY_COLUMN_USAGE k
-      JOIN information_schema.COLUMNS col
-        ON col.TABLE_SCHEMA = k.TABLE_SCHEMA AND col.TABLE_NAME = k.TABLE_NAME AND col.COLUMN_NAME = k.COLUMN_NAME
-     WHERE k.TABLE_SCHEMA = DATABASE() AND k.CONSTRAINT_NAME = 'PRIMARY' AND k.TABLE_NAME <> 'id_sequencia'
-       AND col.DATA_TYPE IN ('int', 'bigint', 'smallint', 'mediumint', 'tinyint')
-       AND (SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE k2
-             WHERE k2.TABLE_SCHEMA = k.TABLE_SCHEMA AND k2.TABLE_NAME = k.TABLE_NAME AND k2.CONSTRAINT_NAME = 'PRIMARY') = 1;
+  DECLARE cur CURSOR FOR SELECT tabela, coluna FROM tmp_sincronizar_ids;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET fim = 1;
+  CREATE TEMPORARY TABLE IF NOT EXISTS tmp_sincronizar_ids (tabela VARCHAR(64), coluna VARCHAR(64));
+  DELETE FROM tmp_sincronizar_ids;
+  SET @sincronizar_sql = CONCAT(
+    'INSERT INTO tmp_sincronizar_ids SELECT k.TABLE_NAME, k.COLUMN_NAME ',
+    'FROM information_schema.KEY_COLUMN_USAGE k JOIN information_schema.COLUMNS col ',
+    'ON col.TABLE_SCHEMA = k.TABLE_SCHEMA AND col.TABLE_NAME = k.TABLE_NAME AND col.COLUMN_NAME = k.COLUMN_NAME ',
+    'WHERE k.TABLE_SCHEMA = ', QUOTE(DATABASE()), ' AND col.TABLE_SCHEMA = ', QUOTE(DATABASE()),
+    ' AND k.CONSTRAINT_NAME = ''PRIMARY'' AND k.TABLE_NAME <> ''id_sequencia'' ',
+    'AND col.DATA_TYPE IN (''int'', ''bigint'', ''smallint'', ''mediumint'', ''tinyint'') ',
+    'AND (SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE k2 WHERE k2.TABLE_SCHEMA = ', QUOTE(DATABASE()),
+    ' AND k2.TABLE_NAME = k.TABLE_NAME AND k2.CONSTRAINT_NAME = ''PRIMARY'') = 1');
+  PREPARE st FROM @sincronizar_sql;
+  EXECUTE st;
+  DEALLOCATE PREPARE st;
   OPEN cur;
   laco: LOOP
     FETCH cur INTO t, c;
@@ -49,5 +57,6 @@ BEGIN
     DEALLOCATE PREPARE st;
   END LOOP;
   CLOSE cur;
+  DROP TEMPORARY TABLE IF EXISTS tmp_sincronizar_ids;
 END//
 DELIMITER ;
