@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "app/FrmPrincipal.h"
 #include "app/Registro.h"
+#include "cash/CaixaServicos.h"
 #include "cash/ControleCaixa.h"
 #include "core/DataModule.h"
 #include "core/ErrorReport.h"
@@ -31,7 +32,7 @@ int TStartup::run(QApplication &app)
 
     TDM1 &dm = TDM1::GetInstance();
     TStartupCheck check;
-    check.obterControleCaixa = [](TConexao &c) { TControleCaixa::GetInstance(&c); };
+    check.obterControleCaixa = [](TConexao &c) { TControleCaixa::GetInstance(&c)->SetServicos(&TCaixaServicos::instance()); };
     check.ChkBanco();
 
     std::unique_ptr<TfrmPrincipal> principal;
@@ -43,6 +44,7 @@ int TStartup::run(QApplication &app)
     splash.reset();
     SetLabelStatus(nullptr);
     if (!principal) return 0;
+    TCaixaServicos::instance().SetJanelaPrincipal(principal.get());
     app.setQuitOnLastWindowClosed(true);
     principal->showMaximized();
     return app.exec();

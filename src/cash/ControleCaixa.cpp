@@ -471,66 +471,45 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
     try {
         const QString inicio = sqlDataHora(RetornaDtAbertura(CaixaOrigem));
         const QString fim = sqlDataHora(GetDataHora());
-        // The five account settings in one round trip (read afresh, as every setting here).
-        QHash<QString, QString> contas;
-        {
-            QSqlQuery c(fConexao->database());
-            c.prepare(QStringLiteral("SELECT chave, valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave IN "
-                                     "('CODCONTASCAIXASUPRIMENTO', 'CODCONTASCAIXASANGRIA', 'CODCONTACAIXAESTORNO', "
-                                     "'CODCONTASCAIXABATENTRADA', 'CODCONTASCAIXABATSAIDA')"));
-            if (!c.exec()) throw EMavoError(QStringLiteral("Erro GetConfig.\r") + c.lastError().text());
-            while (c.next())
-                if (!c.value(1).isNull()) contas.insert(c.value(0).toString().toUpper(), c.value(1).toString());
-        }
-        const QString sup = contas.value(QStringLiteral("CODCONTASCAIXASUPRIMENTO"));
-        const QString san = contas.value(QStringLiteral("CODCONTASCAIXASANGRIA"));
-        const QString est = contas.value(QStringLiteral("CODCONTACAIXAESTORNO"));
-        const QString batE = contas.value(QStringLiteral("CODCONTASCAIXABATENTRADA"));
-        const QString batS = contas.value(QStringLiteral("CODCONTASCAIXABATSAIDA"));
+        const QString sup = Config(QStringLiteral("codContasCaixaSuprimento"), QString());
+        const QString san = Config(QStringLiteral("codContasCaixaSangria"), QString());
+        const QString est = Config(QStringLiteral("codContaCaixaEstorno"), QString());
+        const QString batE = Config(QStringLiteral("codContasCaixaBatEntrada"), QString());
+        const QString batS = Config(QStringLiteral("codContasCaixaBatSaida"), QString());
 
-        // The six passes over the rows are sums, so the server adds them up: each amount is
-        // first brought to four decimals (exact DECIMAL), never summed as a double.
-        // v: the amount; a: the account (NULL counts as empty, like an empty setting); t: the kind.
-        const QString v = QStringLiteral("CAST(l.valor AS DECIMAL(30,4))");
-        const QString a = QStringLiteral("COALESCE(l.codContasCaixa, '')");
-        const QString t = QStringLiteral("COALESCE(l.tipo, '')");
         QString sql = QStringLiteral(
-            "SELECT "
-            // entradas: pass 1 (not Sup/BatE: credits add; Est or an unusual kind subtracts), pass 2 (Sup), pass 5 (BatE)
-            "COALESCE(SUM(CASE WHEN %2 <> :sup AND %2 <> :bate THEN CASE WHEN %3 = 'C' THEN %1 "
-            "  WHEN %2 = :est OR %3 <> 'D' THEN -%1 ELSE 0 END ELSE 0 END), 0) "
-            "+ COALESCE(SUM(CASE WHEN %2 = :sup THEN %1 ELSE 0 END), 0) "
-            "+ COALESCE(SUM(CASE WHEN %2 = :bate THEN %1 ELSE 0 END), 0), "
-            // saídas: pass 3 (San), pass 4 (not San/Est/BatS, not a credit), pass 6 (BatS)
-            "COALESCE(SUM(CASE WHEN %2 = :san THEN %1 ELSE 0 END), 0) "
-            "+ COALESCE(SUM(CASE WHEN %2 <> :san AND %2 <> :est AND %2 <> :bats AND %3 <> 'C' THEN %1 ELSE 0 END), 0) "
-            "+ COALESCE(SUM(CASE WHEN %2 = :bats THEN %1 ELSE 0 END), 0) "
-            "FROM livro_caixa l "
+            "SELECT COALESCE(l.codContasCaixa, ''), l.tipo, l.valor FROM livro_caixa l "
             "LEFT JOIN contas c ON c.idConta = l.docGerador "
-            "WHERE l.idCaixa = :caixa AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
-            "AND l.dtLancamento BETWEEN :inicio AND :fim "
-            "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'")
-                          .arg(v, a, t);
-        if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = :formapg");
+            "WHERE l.idCaixa = ? AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
+            "AND l.dtLancamento BETWEEN ? AND ? "
+            "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'");
+        if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = ?");
+        sql += QStringLiteral(" ORDER BY l.idLivroCaixa");
         QSqlQuery q(fConexao->database());
         q.setForwardOnly(true);
         q.prepare(sql);
-        // An unset account is an empty text (not NULL), so it equals an empty account code.
-        const auto conta = [](const QString &c) { return c.isEmpty() ? QStringLiteral("") : c; };
-        q.bindValue(QStringLiteral(":sup"), conta(sup));
-        q.bindValue(QStringLiteral(":san"), conta(san));
-        q.bindValue(QStringLiteral(":est"), conta(est));
-        q.bindValue(QStringLiteral(":bate"), conta(batE));
-        q.bindValue(QStringLiteral(":bats"), conta(batS));
-        q.bindValue(QStringLiteral(":caixa"), CaixaOrigem);
-        q.bindValue(QStringLiteral(":inicio"), inicio);
-        q.bindValue(QStringLiteral(":fim"), fim);
-        if (!FormaPG.isEmpty()) q.bindValue(QStringLiteral(":formapg"), FormaPG);
+        q.addBindValue(CaixaOrigem);
+        q.addBindValue(inicio);
+        q.addBindValue(fim);
+        if (!FormaPG.isEmpty()) q.addBindValue(FormaPG);
         exec(q);
+
+        // Each amount is brought to the four-decimal money type before it is summed.
         Currency entradas, saidas;
-        if (q.next()) {
-            entradas = Currency::parse(q.value(0).toString());
-            saidas = Currency::parse(q.value(1).toString());
+        while (q.next()) {
+            const QString conta = q.value(0).toString();
+            const QString tipo = q.value(1).toString();
+            const Currency valor = Currency::fromDouble(q.value(2).toDouble());
+            const bool credito = tipo == QLatin1String("C");
+            if (conta != sup && conta != batE) {
+                if (credito) entradas += valor;
+                else if (conta == est || tipo != QLatin1String("D")) entradas -= valor;
+            }
+            if (conta == sup) entradas += valor;
+            if (conta == san) saidas += valor;
+            if (conta != san && conta != est && conta != batS && !credito) saidas += valor;
+            if (conta == batE) entradas += valor;
+            if (conta == batS) saidas += valor;
         }
         return entradas - saidas;
     } catch (const EMavoError &e) {
