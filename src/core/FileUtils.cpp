@@ -45,8 +45,10 @@ QString GetProgramFilesX86() { return QStringLiteral("/usr/local/bin"); }
 std::unique_ptr<QBuffer> Base64ToStream(const QString &base64)
 {
     // Line breaks that encoders put every 76 characters are not errors; anything else is.
-    QByteArray texto = base64.toLatin1();
-    texto.replace('\r', "").replace('\n', "");
+    QByteArray texto;
+    texto.reserve(base64.size());
+    for (QChar c : base64)
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) texto.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
     const auto decoded = QByteArray::fromBase64Encoding(texto, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return nullptr;
     auto buf = std::make_unique<QBuffer>();
