@@ -23,6 +23,7 @@
 #include "core/Startup.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
+#include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
 #include "sat/Sat.h"
@@ -105,6 +106,7 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     fModulo->Ciclo().aoEntrar = [this](const QString &id, const QString &nome) {
         fPanels[1]->setText(QStringLiteral(" Operador: ") + nome);
         TVenda::SetEstacao({IdCaixaEstacao, id, nome, bMultiEstoque, TConfigIni::GetInstance().BaixaAutomatica()});
+        TMovimentacaoBlo::SetOperadorLogado(id);
         for (const auto &[acao, classe] : fDependentes)
             if (!TFormRegistry::instance().contains(classe)) acao->setEnabled(false);
         VendaBalcao1Click();
@@ -120,6 +122,7 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     montarMenu();
     fModulo->SetMenu(fMenu, QStringLiteral("frmPrincipal"));
     carregarEmpresa();
+    TMovimentacaoBlo::SetEmpresa({DadosEmpresa.CodCidade, DadosEmpresa.CNPJ, DadosEmpresa.Ambiente, DadosEmpresa.CRT});
     AtualizarStatusSplash(QStringLiteral("Criando: ") + windowTitle());
     const int qtde = ConfigTexto(GetConfig(QStringLiteral("MYSQL"), QStringLiteral("QTDESERV"), 1, fConexao)).toInt();
     const int id = ConfigTexto(GetConfig(QStringLiteral("MYSQL"), QStringLiteral("IDSERV"), 1, fConexao)).toInt();
