@@ -3,6 +3,7 @@
 #include "cash/FrmVisualizarCaixa.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/LivroCaixa.h"
 #include "core/UserInteraction.h"
@@ -88,20 +89,12 @@ void TControleCaixa::Mensagem(const QString &texto, int flags, const QString &ca
 
 QString TControleCaixa::Config(const QString &chave, const QString &padrao)
 {
-    QSqlQuery q(fConexao->database());
-    q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ?"));
-    q.addBindValue(QStringLiteral("INFOGERAL"));
-    q.addBindValue(chave.toUpper());
-    if (!q.exec()) throw EMavoError(QStringLiteral("Erro GetConfig.\r") + q.lastError().text());
-    if (!q.next() || q.value(0).isNull()) return padrao;
-    return q.value(0).toString();
+    return ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), chave, padrao, *fConexao));
 }
 
 bool TControleCaixa::ConfigBool(const QString &chave, bool padrao)
 {
-    const QString v = Config(chave, padrao ? QStringLiteral("True") : QStringLiteral("False"));
-    return v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || v == QStringLiteral("1") ||
-           v.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0;
+    return ::ConfigBool(GetConfig(QStringLiteral("InfoGeral"), chave, padrao, *fConexao), padrao);
 }
 
 TControleCaixa::UltimoTurno TControleCaixa::LerUltimoTurno(int caixa)
@@ -258,7 +251,7 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
 bool TControleCaixa::VerificarCaixa(int Caixa, int Operador, bool ExibirMsg)
 {
     if (!ConfigBool(QStringLiteral("ControleDoCaixa"), false)) return true;
-    const TReturnCaixaString nome = GetNomeCaixa(Caixa);
+    const TReturnString nome = GetNomeCaixa(Caixa);
     if (nome.HasError) return false;
     const QString caixaTexto = QString::number(Caixa) + QStringLiteral(" - ") + nome.Value;
     const UltimoTurno t = LerUltimoTurno(Caixa);
@@ -277,9 +270,9 @@ bool TControleCaixa::VerificarCaixa(int Caixa, int Operador, bool ExibirMsg)
     return false;
 }
 
-TReturnCaixaInteger TControleCaixa::GetIdEntradaOperador(int Caixa)
+TReturnInteger TControleCaixa::GetIdEntradaOperador(int Caixa)
 {
-    TReturnCaixaInteger r;
+    TReturnInteger r;
     if (Caixa == 0) {
         Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
         return r;
@@ -296,9 +289,9 @@ TReturnCaixaInteger TControleCaixa::GetIdEntradaOperador(int Caixa)
     return r;
 }
 
-TReturnCaixaString TControleCaixa::GetNomeCaixa(int Caixa)
+TReturnString TControleCaixa::GetNomeCaixa(int Caixa)
 {
-    TReturnCaixaString r;
+    TReturnString r;
     if (Caixa == 0) {
         Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
         return r;
@@ -524,7 +517,7 @@ QStringList TControleCaixa::ImprimirCaixa(int IdEntrada)
 
 void TControleCaixa::ExibirPrevia(int Caixa)
 {
-    const TReturnCaixaInteger id = GetIdEntradaOperador(Caixa);
+    const TReturnInteger id = GetIdEntradaOperador(Caixa);
     if (id.HasError) return;
     const QStringList linhas = ImprimirCaixa(id.Value);
     TfrmVisualizarCaixa frm;

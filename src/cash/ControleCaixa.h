@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Currency.h"
+#include "core/ReturnRecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,8 +28,6 @@ public:
                                  const QString &login, int operador, const Currency &valor, const QDateTime &dataHora) = 0;
 };
 
-struct TReturnCaixaInteger { bool HasError = true; int Value = 0; QString Mensage; };
-struct TReturnCaixaString { bool HasError = true; QString Value; QString Mensage; };
 
 // The cash-register shift of every station: opening, closing, state, postings and balance.
 // Nothing is cached: every check reads the database, so all stations see the same state.
@@ -49,8 +48,8 @@ public:
     bool AbrirCaixa(int Caixa, int Operador, bool Imprimir);
     bool FecharCaixa(int Caixa, int Operador, bool Imprimir);
     bool VerificarCaixa(int Caixa, int Operador, bool ExibirMsg);
-    TReturnCaixaInteger GetIdEntradaOperador(int Caixa);
-    TReturnCaixaString GetNomeCaixa(int Caixa);
+    TReturnInteger GetIdEntradaOperador(int Caixa);
+    TReturnString GetNomeCaixa(int Caixa);
     int GetQtdeCaixaAberto(int Operador);
     bool GetVendaEmAberto();
     // Invalid when the register has no open shift (the "day zero" of the callers).

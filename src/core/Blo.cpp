@@ -223,7 +223,9 @@ TReturnBoolean TBLOBase::insertRecord(TDto *aRecord, const QString &aTableName)
                 // One new key per insert, also when the record already holds one.
                 if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
                 QSqlQuery q(fConector->database());
-                if (!q.exec(QStringLiteral("SELECT getId(\"") + aTableName + QStringLiteral("\") AS id"))) throw ESqlError(q.lastError());
+                q.prepare(QStringLiteral("SELECT getId(?) AS id"));
+                q.addBindValue(aTableName);
+                if (!q.exec()) throw ESqlError(q.lastError());
                 if (!q.next()) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
                 f->SetValueBySQL(q.value(QStringLiteral("id")));
             } else if (f->FieldType() == TFieldType::Unknown || f->IsNull()) {

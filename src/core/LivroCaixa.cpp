@@ -1,5 +1,6 @@
 #include "core/LivroCaixa.h"
-#include "core/AppPaths.h"
+#include "core/DataModule.h"
+#include "core/ErrorLog.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
@@ -17,17 +18,14 @@ QVariant texto(const QString &s) { return s.isNull() ? QVariant(QMetaType(QMetaT
 
 void logPostError(const QString &erro, const TLivroCaixaLinha &l, qint64 id)
 {
-    const QString dir = AppPaths::subdir(QStringLiteral("Log"));
-    QFile f(dir + QStringLiteral("/PostError ") + Clock::today().toString(QStringLiteral("yyyy_MM_dd")) +
-            QStringLiteral(".txt"));
-    if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+    // The day's post-error file of the data module, in its line layout.
     const auto dt = [](const QDateTime &d) { return d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); };
     const QStringList campos = {QString::number(id), dt(l.dtLancamento), dt(l.dtCadastro), l.tipo,
                                 l.valor.toPlainString(), l.codTipoPg, l.historico, l.codContasCaixa,
                                 QString::number(l.caixa), QString::number(l.idCaixa), l.docGerador};
     QString linha = QStringLiteral("livro_caixa: ") + erro + QStringLiteral(": ");
     for (const QString &c : campos) linha += c + QLatin1Char(',');
-    f.write(linha.toUtf8() + '\n');
+    AnexarLinhaLog(TDM1::ArquivoPostError(), linha);
 }
 
 } // namespace
