@@ -128,7 +128,7 @@ TEST_F(DmFixture, KeepAliveReconnectsAfterKillAndMeetsTheLock)
 
 // Disabled: a new row now reaches the first post with key 1 instead of an empty key, so the
 // first log line is a key duplicate; to be looked at with the editable query's insert defaults.
-TEST_F(DmFixture, DISABLED_PostRetriesDuplicatesAndLogsEachFailure)
+TEST_F(DmFixture, PostRetriesDuplicatesAndLogsEachFailure)
 {
     ASSERT_TRUE(db.runSql("CREATE TABLE amostra (idAmostra BIGINT PRIMARY KEY, codigo VARCHAR(10) NOT NULL UNIQUE, "
                           "nome VARCHAR(20) NULL, alterado TIMESTAMP NULL);"

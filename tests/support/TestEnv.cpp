@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 #include "core/AppPaths.h"
+#include "core/BaseConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +45,12 @@ TTestHome::TTestHome()
     QDir().mkpath(tempPath());
     AppPaths::setDataDir(m_dir.path());
     AppPaths::setTempDir(tempPath());
+    ArquivoConfig.clear();   // the configuration file lives in the data folder: resolve it anew
 }
 
 TTestHome::~TTestHome()
 {
     AppPaths::setDataDir(QString());
     AppPaths::setTempDir(QString());
+    ArquivoConfig.clear();
 }
