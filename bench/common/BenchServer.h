@@ -1,12 +1,13 @@
 #pragma once
 // What the database benchmarks share: a private server started with the project's script,
-// the median of a series and a statement that reports its error.
+// the program's schema, the median of a series and a statement that reports its error.
 #include "core/Connection.h"
 
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,29 @@ private:
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
+
+// The program's schema, through the server's own client as the demo database gets it.
+inline bool loadSchema(const QString &socket, const QString &db)
+{
+    QByteArray sql;
+    const QString root = QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/db");
+    QStringList files{root + QStringLiteral("/schema.sql")};
+    for (const QString &f : QDir(root + QStringLiteral("/schema.d")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        files << root + QStringLiteral("/schema.d/") + f;
+    for (const QString &f : files) {
+        QFile in(f);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        sql += in.readAll() + '\n';
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket,
+                                        QStringLiteral("-uroot"), db});
+    if (!p.waitForStarted(30000)) return false;
+    p.write(sql);
+    p.closeWriteChannel();
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 inline double median(std::vector<double> v)
 {

@@ -3,6 +3,7 @@
 // mirrored TObjLst, and through a bare QSqlQuery loop into plain structs; prints the median
 // times and their ratio (goal: at most 2x). Without --socket it starts a private server with
 // tools/mariadb/mariadb-local.sh and removes it afterwards.
+#include "BenchServer.h"
 #include "core/Blo.h"
 #include "core/Connection.h"
 #include "core/ObjLstModel.h"
@@ -62,34 +63,12 @@ struct PlainRow {
     int cor;
 };
 
-bool script(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/tools/mariadb/mariadb-local.sh"), args);
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // CPU time of this thread in ms: the client's own work, less sensitive to a loaded machine.
 double cpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-bool exec(TConexao &c, const QString &sql)
-{
-    QSqlQuery q(c.database());
-    if (q.exec(sql)) return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
 }
 
 }  // namespace
@@ -110,7 +89,7 @@ int main(int argc, char **argv)
     QTemporaryDir serverDir(QStringLiteral("/tmp/bench-entity-XXXXXX"));
     bool ownServer = false;
     if (socket.isEmpty()) {
-        if (!serverDir.isValid() || !script({QStringLiteral("start"), serverDir.path()})) {
+        if (!serverDir.isValid() || !bench::serverScript({QStringLiteral("start"), serverDir.path()})) {
             std::fprintf(stderr, "could not start a private MariaDB server\n");
             return 1;
         }
@@ -125,18 +104,18 @@ int main(int argc, char **argv)
         TConexao::Params p;
         p.socket = socket;
         p.user = QStringLiteral("root");
-        if (admin.open(p) && exec(admin, QStringLiteral("CREATE DATABASE %1").arg(dbName))) {
+        if (admin.open(p) && bench::exec(admin, QStringLiteral("CREATE DATABASE %1").arg(dbName))) {
             TConexao c;
             p.database = dbName;
             if (c.open(p)
-                && exec(c, QStringLiteral("CREATE TABLE bench_entidade (id BIGINT PRIMARY KEY, codigo INT, nome VARCHAR(60),"
+                && bench::exec(c, QStringLiteral("CREATE TABLE bench_entidade (id BIGINT PRIMARY KEY, codigo INT, nome VARCHAR(60),"
                                           " descricao VARCHAR(100), valor DOUBLE, quantidade DOUBLE, ativo CHAR(1), data DATE,"
                                           " momento DATETIME, cor INT)"))
-                && exec(c, QStringLiteral("INSERT INTO bench_entidade SELECT seq, seq MOD 1000, CONCAT('PRODUTO ', seq),"
+                && bench::exec(c, QStringLiteral("INSERT INTO bench_entidade SELECT seq, seq MOD 1000, CONCAT('PRODUTO ', seq),"
                                           " CONCAT('Descrição longa do produto número ', seq), seq / 100, seq / 1000,"
                                           " IF(seq MOD 2 = 0, 'S', 'N'), '2024-01-01' + INTERVAL (seq MOD 365) DAY,"
                                           " '2024-01-01 08:00:00' + INTERVAL seq MINUTE, seq MOD 3 FROM seq_1_to_%1").arg(rows))
-                && exec(c, QStringLiteral("COMMIT"))) {
+                && bench::exec(c, QStringLiteral("COMMIT"))) {
                 TBLO<TBenchDto> blo(&c);
                 blo.SetCreateDataSet(true);
                 const QString sql = blo.GetDefaultSelect().join(QLatin1Char('\n'));
@@ -187,12 +166,12 @@ int main(int argc, char **argv)
                     tPlain.push_back(double(t.nsecsElapsed()) / 1e6);
                 }
                 if (ok) {
-                    const double b = median(tBare), e = median(tEntity);
+                    const double b = bench::median(tBare), e = bench::median(tEntity);
                     std::printf("rows: %d x 10 columns, runs: %d (median)\n", rows, runs);
-                    std::printf("bare QSqlQuery loop into structs:      %8.2f ms (client CPU %8.2f ms)\n", b, median(cBare));
-                    std::printf("TBLO::SelectAll into mirrored TObjLst: %8.2f ms (client CPU %8.2f ms)\n", e, median(cEntity));
-                    std::printf("(the same without a mirror:     %8.2f ms)\n", median(tPlain));
-                    std::printf("client CPU ratio: %.2fx\n", median(cEntity) / median(cBare));
+                    std::printf("bare QSqlQuery loop into structs:      %8.2f ms (client CPU %8.2f ms)\n", b, bench::median(cBare));
+                    std::printf("TBLO::SelectAll into mirrored TObjLst: %8.2f ms (client CPU %8.2f ms)\n", e, bench::median(cEntity));
+                    std::printf("(the same without a mirror:     %8.2f ms)\n", bench::median(tPlain));
+                    std::printf("client CPU ratio: %.2fx\n", bench::median(cEntity) / bench::median(cBare));
                     std::printf("ratio: %.2fx (goal <= 2x)\n", e / b);
                     rc = 0;
                 } else {
@@ -200,9 +179,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
+        bench::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
     }
-    if (ownServer) script({QStringLiteral("stop"), serverDir.path()});
+    if (ownServer) bench::serverScript({QStringLiteral("stop"), serverDir.path()});
     return rc;
 }
 

@@ -6,6 +6,7 @@
 // first load into the empty table is measured apart. Prints the medians and their ratio
 // (goal: at most 3x). Without --socket it starts a private server with
 // tools/mariadb/mariadb-local.sh and removes it afterwards.
+#include "BenchServer.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
 #include "core/IBPTax.h"
@@ -62,51 +63,6 @@ QByteArray csvOf(const std::vector<Row> &rows)
              + QLatin1Char(';') + QString::number(r.estadual, 'f', 2) + QLatin1Char(';') + QString::number(r.municipal, 'f', 2)
              + QStringLiteral(";01/01/2026\n");
     return s.toUtf8();
-}
-
-bool script(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/tools/mariadb/mariadb-local.sh"), args);
-    return p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The program's schema, through the server's own client as the demo database gets it.
-bool loadSchema(const QString &socket, const QString &db)
-{
-    QByteArray sql;
-    const QString root = QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/db");
-    QStringList files{root + QStringLiteral("/schema.sql")};
-    for (const QString &f : QDir(root + QStringLiteral("/schema.d")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        files << root + QStringLiteral("/schema.d/") + f;
-    for (const QString &f : files) {
-        QFile in(f);
-        if (!in.open(QIODevice::ReadOnly)) return false;
-        sql += in.readAll() + '\n';
-    }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket,
-                                        QStringLiteral("-uroot"), db});
-    if (!p.waitForStarted(30000)) return false;
-    p.write(sql);
-    p.closeWriteChannel();
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-bool exec(TConexao &c, const QString &sql)
-{
-    QSqlQuery q(c.database());
-    if (q.exec(sql)) return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
 }
 
 // The reference: what any program must do at the least, one prepared upsert per row.
@@ -177,7 +133,7 @@ int main(int argc, char **argv)
     QTemporaryDir serverDir(QStringLiteral("/tmp/bench-ibptax-XXXXXX"));
     bool ownServer = false;
     if (socket.isEmpty()) {
-        if (!serverDir.isValid() || !script({QStringLiteral("start"), serverDir.path()})) {
+        if (!serverDir.isValid() || !bench::serverScript({QStringLiteral("start"), serverDir.path()})) {
             std::fprintf(stderr, "could not start a private MariaDB server\n");
             return 1;
         }
@@ -192,11 +148,11 @@ int main(int argc, char **argv)
         TConexao::Params p;
         p.socket = socket;
         p.user = QStringLiteral("root");
-        if (admin.open(p) && exec(admin, QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(dbName))
-            && loadSchema(socket, dbName)) {
+        if (admin.open(p) && bench::exec(admin, QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(dbName))
+            && bench::loadSchema(socket, dbName)) {
             TConexao c;
             p.database = dbName;
-            if (c.open(p) && exec(c, QStringLiteral("DELETE FROM ncm")) && c.Commit()) {
+            if (c.open(p) && bench::exec(c, QStringLiteral("DELETE FROM ncm")) && c.Commit()) {
                 int expected = 0;
                 for (const Row &r : rowsOf(rows, 0))
                     if (r.tipo != 1) ++expected;
@@ -213,7 +169,7 @@ int main(int argc, char **argv)
                 t.start();
                 ok = program(c, csv[0]) == expected && check(c, data[0], expected);
                 const double firstProgram = double(t.nsecsElapsed()) / 1e6;
-                ok = ok && exec(c, QStringLiteral("DELETE FROM ncm")) && c.Commit();
+                ok = ok && bench::exec(c, QStringLiteral("DELETE FROM ncm")) && c.Commit();
                 t.restart();
                 ok = ok && bare(c, data[1]) == expected && check(c, data[1], expected);
                 const double firstBare = double(t.nsecsElapsed()) / 1e6;
@@ -230,7 +186,7 @@ int main(int argc, char **argv)
                     ok = ok && check(c, data[size_t(g + 1)], expected);
                 }
                 if (ok) {
-                    const double b = median(tBare), e = median(tProgram);
+                    const double b = bench::median(tBare), e = bench::median(tProgram);
                     std::printf("lines: %d (%d products, %d services), runs: %d (median)\n", rows, expected, rows - expected, runs);
                     std::printf("into the empty table: bare %8.2f ms, IBPTax::Ler + Gravar %8.2f ms\n", firstBare, firstProgram);
                     std::printf("bare prepared upserts + commit:           %8.2f ms\n", b);
@@ -244,8 +200,8 @@ int main(int argc, char **argv)
         } else {
             std::fprintf(stderr, "could not create the benchmark database\n");
         }
-        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
+        bench::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
     }
-    if (ownServer) script({QStringLiteral("stop"), serverDir.path()});
+    if (ownServer) bench::serverScript({QStringLiteral("stop"), serverDir.path()});
     return rc;
 }
