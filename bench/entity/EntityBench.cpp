@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace Bench {
@@ -86,15 +87,15 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[++i].toInt());
     }
 
-    QTemporaryDir serverDir(QStringLiteral("/tmp/bench-entity-XXXXXX"));
-    bool ownServer = false;
+    // A server of its own unless one is given; stopped after every connection is closed.
+    std::unique_ptr<bench::PrivateServer> server;
     if (socket.isEmpty()) {
-        if (!serverDir.isValid() || !bench::serverScript({QStringLiteral("start"), serverDir.path()})) {
+        server = std::make_unique<bench::PrivateServer>();
+        if (!server->ok()) {
             std::fprintf(stderr, "could not start a private MariaDB server\n");
             return 1;
         }
-        ownServer = true;
-        socket = serverDir.path() + QStringLiteral("/mysql.sock");
+        socket = server->socket();
     }
 
     int rc = 1;
@@ -181,7 +182,6 @@ int main(int argc, char **argv)
         }
         bench::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
     }
-    if (ownServer) bench::serverScript({QStringLiteral("stop"), serverDir.path()});
     return rc;
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -130,15 +131,15 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[++i].toInt());
     }
 
-    QTemporaryDir serverDir(QStringLiteral("/tmp/bench-ibptax-XXXXXX"));
-    bool ownServer = false;
+    // A server of its own unless one is given; stopped after every connection is closed.
+    std::unique_ptr<bench::PrivateServer> server;
     if (socket.isEmpty()) {
-        if (!serverDir.isValid() || !bench::serverScript({QStringLiteral("start"), serverDir.path()})) {
+        server = std::make_unique<bench::PrivateServer>();
+        if (!server->ok()) {
             std::fprintf(stderr, "could not start a private MariaDB server\n");
             return 1;
         }
-        ownServer = true;
-        socket = serverDir.path() + QStringLiteral("/mysql.sock");
+        socket = server->socket();
     }
 
     int rc = 1;
@@ -202,6 +203,5 @@ int main(int argc, char **argv)
         }
         bench::exec(admin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbName));
     }
-    if (ownServer) bench::serverScript({QStringLiteral("stop"), serverDir.path()});
     return rc;
 }
