@@ -156,9 +156,7 @@ void TLancamento::lancar(TStatusConta status, bool credito)
     if (!DtVencimento.isValid()) DtVencimento = Clock::today();
 
     const TTipoPgDto *tipoPg = fListaTipoPg.Find(CodTipoPg);
-    const TBandeirasTaxasDto *taxa = fListaBanTax.Find(IdMaquineta, IdBandeira);
-    if (!taxa && IdMaquineta > 0 && IdBandeira > 0)
-        throw EMavoError(QStringLiteral("Informe a taxa para a maquineta e bandeiras selecionadas"));
+    const TBandeirasTaxasDto *taxa = fListaBanTax.Exigir(IdMaquineta, IdBandeira);
     const int financeira = taxa ? taxa->IdFinanceira : 0;
     const bool credita = Tipo == TTipoConta::Credito;
 

@@ -47,6 +47,14 @@ const TBandeirasTaxasDto *TListaBanTax::Find(int aIdMaquineta, int aIdBandeira) 
     return nullptr;
 }
 
+const TBandeirasTaxasDto *TListaBanTax::Exigir(int aIdMaquineta, int aIdBandeira) const
+{
+    const TBandeirasTaxasDto *taxa = Find(aIdMaquineta, aIdBandeira);
+    if (!taxa && aIdMaquineta > 0 && aIdBandeira > 0)
+        throw EMavoError(QStringLiteral("Informe a taxa para a maquineta e bandeiras selecionadas"));
+    return taxa;
+}
+
 TBandeirasTaxasBlo::TBandeirasTaxasBlo(TConexao *conector) : fConector(conector)
 {
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));

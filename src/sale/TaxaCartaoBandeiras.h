@@ -35,6 +35,10 @@ public:
     std::vector<TBandeirasTaxasDto> Itens;
     int Count() const { return int(Itens.size()); }
     const TBandeirasTaxasDto *Find(int aIdMaquineta, int aIdBandeira) const;
+    // The row a card payment is posted with. A payment naming both a terminal and a brand
+    // that have no row cannot be posted: EMavoError "Informe a taxa para a maquineta e
+    // bandeiras selecionadas". Without both ids: the row found, if any.
+    const TBandeirasTaxasDto *Exigir(int aIdMaquineta, int aIdBandeira) const;
 };
 
 using TReturnListaBanTax = TReturnValue<std::shared_ptr<TListaBanTax>>;

@@ -28,6 +28,13 @@ namespace {
 const QString kSemVenda = QStringLiteral("Selecione uma venda.");
 const QString kItemEmBranco = QStringLiteral("O items está em branco.");
 const QString kItemNaoEncontrado = QStringLiteral("Item não encontrado na venda.");
+const QString kSemOrigem = QStringLiteral("Nenhuma movimentação ou serviço criado.");
+const QString kChaveTerceiros = QStringLiteral("codContaCaixaComissaoTerceiros");
+const QString kSemContaTerceiros = QStringLiteral(
+    "Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa Comissão Terceiros.");
+const QString kChaveRT = QStringLiteral("codContasCaixaRT");
+const QString kSemContaRT =
+    QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa RT.");
 
 TVendaEstacao g_estacao;
 }
@@ -762,7 +769,13 @@ TReturnBoolean TVenda::VincularPgtoAntecipado(const QString &tpOrigem, qint64 id
 TReturnInt64 TVenda::LancarContasReceber(const QString &tpOrigem, qint64 idOrigem)
 {
     checkVenda();
-    TVendaDto &v = *GetDados();
+    static const TListaFormaPgto vazia;
+    return VendaFinanceiro::LancarContasReceber(*fConector, recebimento(tpOrigem, idOrigem), fLstFormaPgto ? *fLstFormaPgto : vazia);
+}
+
+VendaFinanceiro::TRecebimento TVenda::recebimento(const QString &tpOrigem, qint64 idOrigem) const
+{
+    const TVendaDto &v = *GetDados();
     VendaFinanceiro::TRecebimento r;
     r.Origem = tpOrigem;
     r.IdOrigem = idOrigem;
@@ -787,8 +800,7 @@ TReturnInt64 TVenda::LancarContasReceber(const QString &tpOrigem, qint64 idOrige
                          : g_estacao.BaixaAutomatica;
     r.ParcelaUnica = fTipoComissao == TTipoComissao::ParcelaUnica;
     if (v.PlanoVenda) r.Intervalos = v.PlanoVenda->GetIntervalo();
-    static const TListaFormaPgto vazia;
-    return VendaFinanceiro::LancarContasReceber(*fConector, r, fLstFormaPgto ? *fLstFormaPgto : vazia);
+    return r;
 }
 
 TReturnBoolean TVenda::tudoOuNada(const std::function<TReturnBoolean()> &passo)
@@ -917,6 +929,12 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
         if (!bTaxaServico) CalcularComissao();
         if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica)
             RatearComissaoPagamentos();
+        if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
+            // Once the device has issued the CF-e the sale must finish: refuse now what
+            // Finalizar(CFe) would refuse then.
+            TReturnBoolean c = conferirFinalizacao(TipoEmissao);
+            if (c.HasError) return c;
+        }
         TReturnBoolean g = fVendaBlo->Gravar();
         if (g.HasError) return g;
         fVendaBlo->SetNewVenda(false);
@@ -956,28 +974,10 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
     QString origem;
     qint64 idOrigem = 0;
     if (CriarMovimentacao()) {
-        TTipoNota tipo = TTipoNota::tnVB;
-        QString stMov = QStringLiteral("M");
-        switch (TipoEmissao) {
-        case TTipoEmissaoDocumento::dNaoFiscal: tipo = TTipoNota::tnVB; stMov = QStringLiteral("E"); break;
-        case TTipoEmissaoDocumento::NFe: tipo = TTipoNota::tnNFe; break;
-        case TTipoEmissaoDocumento::NFCe: tipo = TTipoNota::tnNFCe; break;
-        case TTipoEmissaoDocumento::CFe: tipo = TTipoNota::tnCFe; stMov = QStringLiteral("E"); break;
-        case TTipoEmissaoDocumento::CF: tipo = TTipoNota::tnCF; break;
-        }
         const qint64 anterior = fIdMov;
-        TReturnBoolean m = fMovimentacaoBlo->SetVenda(&v, tipo);
+        TReturnBoolean m = montarMovimentacao(*fMovimentacaoBlo, TipoEmissao);
         if (m.HasError) return m;
-        fMovimentacaoBlo->SetModo(TModoMov::mmSaida);
-        fMovimentacaoBlo->SetFinNFe(1);
         TMovimentacao &mov = fMovimentacaoBlo->Registro();
-        mov.StMov = stMov;
-        if (cfe) {
-            mov.NumFabricacao = QString::number(fSatDto->NumSerie);
-            mov.NumNf = fSatDto->NumCFe;
-            mov.ChaveNfe = fSatDto->Chave;
-        }
-        mov.Troco = fVTroco;
         if (!cfe && anterior > 0) cancelarContas(QStringLiteral("MOV"), anterior);
         TReturnBoolean g = fMovimentacaoBlo->Gravar();
         if (g.HasError) return g;
@@ -999,7 +999,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         }
     }
     if (origem.isEmpty()) {
-        r.Mensage = QStringLiteral("Nenhuma movimentação ou serviço criado.");
+        r.Mensage = kSemOrigem;
         return r;
     }
     TReturnBoolean vinc = VincularPgtoAntecipado(origem, idOrigem);
@@ -1033,14 +1033,96 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
     return r;
 }
 
+TReturnBoolean TVenda::montarMovimentacao(TMovimentacaoBlo &blo, TTipoEmissaoDocumento TipoEmissao)
+{
+    TTipoNota tipo = TTipoNota::tnVB;
+    QString stMov = QStringLiteral("M");
+    switch (TipoEmissao) {
+    case TTipoEmissaoDocumento::dNaoFiscal: tipo = TTipoNota::tnVB; stMov = QStringLiteral("E"); break;
+    case TTipoEmissaoDocumento::NFe: tipo = TTipoNota::tnNFe; break;
+    case TTipoEmissaoDocumento::NFCe: tipo = TTipoNota::tnNFCe; break;
+    case TTipoEmissaoDocumento::CFe: tipo = TTipoNota::tnCFe; stMov = QStringLiteral("E"); break;
+    case TTipoEmissaoDocumento::CF: tipo = TTipoNota::tnCF; break;
+    }
+    TReturnBoolean m = blo.SetVenda(GetDados(), tipo);
+    if (m.HasError) return m;
+    blo.SetModo(TModoMov::mmSaida);
+    blo.SetFinNFe(1);
+    TMovimentacao &mov = blo.Registro();
+    mov.StMov = stMov;
+    if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
+        mov.NumFabricacao = QString::number(fSatDto->NumSerie);
+        mov.NumNf = fSatDto->NumCFe;
+        mov.ChaveNfe = fSatDto->Chave;
+    }
+    mov.Troco = fVTroco;
+    return m;
+}
+
+TReturnBoolean TVenda::conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao)
+{
+    TVendaDto &v = *GetDados();
+    TReturnBoolean r;
+    r.Clear();
+    bool origem = false;
+    if (CriarMovimentacao()) {
+        // On a business object of its own: the held movement stays as it was.
+        TMovimentacaoBlo mov(fConector);
+        TReturnBoolean m = montarMovimentacao(mov, TipoEmissao);
+        if (m.HasError) return m;
+        origem = true;
+    }
+    if (CriarServico()) {
+        TServicoBlo serv(fConector);
+        TReturnBoolean s = serv.SetVenda(&v);
+        if (s.HasError) return s;
+        origem = true;
+    }
+    if (!origem) {
+        r.Mensage = kSemOrigem;
+        return r;
+    }
+    static const TListaFormaPgto vazia;
+    TReturnBoolean c = VendaFinanceiro::ConferirRecebimento(*fConector, recebimento(QStringLiteral("MOV"), 0),
+                                                            fLstFormaPgto ? *fLstFormaPgto : vazia);
+    if (c.HasError) return c;
+    QString conta;
+    if (v.GetComissao3() > Currency()) {
+        TReturnBoolean t = conferirDebito(kChaveTerceiros, kSemContaTerceiros, &conta);
+        if (t.HasError) return t;
+    }
+    if (v.VRT > Currency()) {
+        TReturnBoolean t = conferirDebito(kChaveRT, kSemContaRT, &conta);
+        if (t.HasError) return t;
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
+}
+
 TReturnBoolean TVenda::lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
                                     const QString &semConta, int idPessoa, const QString &historico,
                                     const QDate &vencimento, Currency valor)
 {
+    QString conta;
+    TReturnBoolean r = conferirDebito(chaveConta, semConta, &conta);
+    if (r.HasError) return r;
+    r.Clear();
+    // Money posted is whole cents.
+    r.Value = VendaFinanceiro::LancarDebito(*fConector, tpOrigem, idOrigem, g_estacao.IdOperador.toInt(), g_estacao.IdCaixa,
+                                            conta, idPessoa, historico, (*fLstFormaPgto)[0]->CodTipoPg, vencimento,
+                                            TCalculo::Arredondamento(-2, valor));
+    if (r.Value) r.HasError = false;
+    else r.Mensage = QStringLiteral("Erro ao lançar comissão terceiros.");
+    return r;
+}
+
+TReturnBoolean TVenda::conferirDebito(const QString &chaveConta, const QString &semConta, QString *conta) const
+{
     TReturnBoolean r;
     r.Clear();
-    const QString conta = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), chaveConta, QString(), *fConector));
-    if (conta.trimmed().isEmpty()) {
+    *conta = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), chaveConta, QString(), *fConector));
+    if (conta->trimmed().isEmpty()) {
         r.Mensage = semConta;
         return r;
     }
@@ -1052,12 +1134,8 @@ TReturnBoolean TVenda::lancarDebito(const QString &tpOrigem, qint64 idOrigem, co
         r.Mensage = QStringLiteral("Informe uma forma de pagamento para o lançamento.");
         return r;
     }
-    // Money posted is whole cents.
-    r.Value = VendaFinanceiro::LancarDebito(*fConector, tpOrigem, idOrigem, g_estacao.IdOperador.toInt(), g_estacao.IdCaixa,
-                                            conta, idPessoa, historico, (*fLstFormaPgto)[0]->CodTipoPg, vencimento,
-                                            TCalculo::Arredondamento(-2, valor));
-    if (r.Value) r.HasError = false;
-    else r.Mensage = QStringLiteral("Erro ao lançar comissão terceiros.");
+    r.HasError = false;
+    r.Value = true;
     return r;
 }
 
@@ -1066,10 +1144,7 @@ TReturnBoolean TVenda::LancarComissaoTerceiros(const QString &tpOrigem, qint64 i
     checkVenda();
     TVendaDto &v = *GetDados();
     const int contador = v.Cliente && v.Cliente->Idcontador > 0 ? v.Cliente->Idcontador : 0;
-    return lancarDebito(tpOrigem, idOrigem, QStringLiteral("codContaCaixaComissaoTerceiros"),
-                        QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> "
-                                       "Vendas >> Conta Caixa Comissão Terceiros."),
-                        contador, QStringLiteral("Comissão Terceiros Venda %1").arg(v.IdVenda), Clock::today(),
+    return lancarDebito(tpOrigem, idOrigem, kChaveTerceiros, kSemContaTerceiros, contador, QStringLiteral("Comissão Terceiros Venda %1").arg(v.IdVenda), Clock::today(),
                         v.GetComissao3());
 }
 
@@ -1081,10 +1156,7 @@ TReturnBoolean TVenda::LancarRT(const QString &tpOrigem, qint64 idOrigem)
                                   .arg(v.IdVenda)
                                   .arg(v.DtVenda.toString(QStringLiteral("dd/MM/yyyy")))
                                   .arg(v.Vendedor ? v.Vendedor->Idpessoa() : 0);
-    return lancarDebito(tpOrigem, idOrigem, QStringLiteral("codContasCaixaRT"),
-                        QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> "
-                                       "Vendas >> Conta Caixa RT."),
-                        v.IdPessoaRT, historico, Clock::today().addMonths(1), v.VRT);
+    return lancarDebito(tpOrigem, idOrigem, kChaveRT, kSemContaRT, v.IdPessoaRT, historico, Clock::today().addMonths(1), v.VRT);
 }
 
 TReturnBoolean TVenda::LancarComissaoMesa(qint64 idConta)

@@ -10,6 +10,7 @@
 
 class TConexao;
 class TMovimentacaoBlo;
+namespace VendaFinanceiro { struct TRecebimento; }
 class TPlanoVendasDto;
 class TSATDto;
 class TServicoBlo;
@@ -51,12 +52,20 @@ public:
     // first) and puts the controller back as it was, the status open.
     virtual TReturnBoolean Gravar();
     // First finishing step: saves the sale and, except for a CF-e, finishes it (movement,
-    // service document, postings). A CF-e is saved open with its CF-e data for the device.
+    // service document, postings). A CF-e is saved open with its CF-e data for the device,
+    // after everything Finalizar(CFe) would refuse has been checked without writing (the
+    // movement and service document built in memory, the sale account, the cash register,
+    // the card-fee rows, the outside-party and RT accounts), so the device never issues a
+    // CF-e for a sale that cannot be finished.
     // Both steps are all or nothing: a failure rolls the connection back (the window commits
     // its earlier steps first) and puts the controller back as it was, the status open.
     virtual TReturnBoolean PreFinalizar(TTipoEmissaoDocumento TipoEmissao);
     // Writes the movement and/or service document and the postings (after the device issued
     // the CF-e, with its serial, number and key in GetSAT()).
+    // CF-e: when this fails, the issued CF-e goes to the error log and GetSAT() keeps its
+    // data. The counter-sale window must then repeat Finalizar(CFe) for that sale with the
+    // held CF-e data, never PreFinalizar(CFe): that would refill the CF-e data and the device
+    // would issue a second CF-e for the same sale.
     virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
     // Reads a saved sale into the controller; false when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
@@ -172,6 +181,17 @@ private:
     TReturnBoolean verificarEstoque();
     TReturnBoolean preFinalizar(TTipoEmissaoDocumento TipoEmissao);
     TReturnBoolean finalizar(TTipoEmissaoDocumento TipoEmissao);
+    // The movement of the sale built in memory on the given business object, as finishing
+    // saves it (type, direction, purpose, status letter, CF-e data, change).
+    TReturnBoolean montarMovimentacao(TMovimentacaoBlo &blo, TTipoEmissaoDocumento TipoEmissao);
+    // What Finalizar would refuse, checked without writing (in Finalizar's order, with its
+    // texts).
+    TReturnBoolean conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao);
+    // What the receivables of the sale are posted with.
+    VendaFinanceiro::TRecebimento recebimento(const QString &tpOrigem, qint64 idOrigem) const;
+    // The account setting of a debit posting, the cash register and a payment line; Value
+    // True and the account in *conta when all are there.
+    TReturnBoolean conferirDebito(const QString &chaveConta, const QString &semConta, QString *conta) const;
     // Runs one finishing step; any failure rolls back and restores the controller.
     TReturnBoolean lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
                                 const QString &semConta, int idPessoa, const QString &historico, const QDate &vencimento,

@@ -7,6 +7,7 @@
 #include "sale/Calculo.h"
 #include "sale/VendaFormaPgtoDto.h"
 #include "sale/FinanceiroTipos.h"
+#include "sale/TaxaCartaoBandeiras.h"
 
 namespace {
 TTipoOrigem origemDe(const QString &origem)
@@ -39,6 +40,18 @@ bool ehVale(TTipoNFCe t)
            t == TTipoNFCe::ValeRefeicao || t == TTipoNFCe::ValePresente || t == TTipoNFCe::ValeCombustivel;
 }
 
+// The kinds that post a receivable; `Sem` and unnamed codes post nothing.
+bool lancavel(TTipoNFCe t)
+{
+    return t == TTipoNFCe::Dinheiro || t == TTipoNFCe::Outros || t == TTipoNFCe::Cheque || t == TTipoNFCe::CartaoCredito ||
+           ehVale(t);
+}
+
+QString semParcelas(const TFormaPgtoDto &f)
+{
+    return QStringLiteral("Informe a quantidade de parcelas da forma de pagamento %1.").arg(f.CodTipoPg);
+}
+
 void exigir(bool ok)
 {
     // The poster reports its own failure text; a false answer without one still stops the posting.
@@ -48,9 +61,9 @@ void exigir(bool ok)
 
 namespace VendaFinanceiro {
 
-TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas)
+TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas)
 {
-    TReturnInt64 res;
+    TReturnBoolean res;
     res.Clear();
     if (r.CodContasCaixa.trimmed().isEmpty()) {
         res.Mensage = QStringLiteral(
@@ -59,6 +72,48 @@ TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const
     }
     if (r.IdCaixa == 0) {
         res.Mensage = QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão.");
+        return res;
+    }
+    bool comCartao = false;
+    for (const auto &fp : linhas) {
+        const TFormaPgtoDto &f = *fp;
+        if (f.Valor.isZero() || !lancavel(f.TipoNFCe())) continue;
+        if (f.Tipo == TTipoFormaPgto::Parcela && f.QtdeParcelas <= 0) {
+            res.Mensage = semParcelas(f);
+            return res;
+        }
+        comCartao = comCartao || (f.IdMaquineta > 0 && f.IdBandeira > 0);
+    }
+    if (comCartao) {
+        // The fee rows are read only when some line names a terminal and a brand.
+        const TReturnListaBanTax taxas = TBandeirasTaxasBlo(&conexao).SelectAll();
+        if (taxas.HasError) {
+            res.Mensage = taxas.Mensage;
+            return res;
+        }
+        for (const auto &fp : linhas) {
+            const TFormaPgtoDto &f = *fp;
+            if (f.Valor.isZero() || !lancavel(f.TipoNFCe())) continue;
+            try {
+                taxas.Value->Exigir(f.IdMaquineta, f.IdBandeira);
+            } catch (const EMavoError &e) {
+                res.Mensage = e.message();
+                return res;
+            }
+        }
+    }
+    res.HasError = false;
+    res.Value = true;
+    return res;
+}
+
+TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas)
+{
+    TReturnInt64 res;
+    res.Clear();
+    const TReturnBoolean conferido = ConferirRecebimento(conexao, r, linhas);
+    if (conferido.HasError) {
+        res.Mensage = conferido.Mensage;
         return res;
     }
     TLancamento l(&conexao);
@@ -110,11 +165,8 @@ TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const
         const TFormaPgtoDto &f = *fp;
         if (f.Tipo != TTipoFormaPgto::Parcela || f.Valor.isZero()) continue;
         const TTipoNFCe k = f.TipoNFCe();
-        const bool conhecido = k == TTipoNFCe::Dinheiro || k == TTipoNFCe::Cheque || k == TTipoNFCe::CartaoCredito ||
-                               ehVale(k) || k == TTipoNFCe::Outros;
-        if (!conhecido) continue;
-        if (f.QtdeParcelas <= 0)
-            throw EParamError(QStringLiteral("Informe a quantidade de parcelas da forma de pagamento %1.").arg(f.CodTipoPg));
+        if (!lancavel(k)) continue;
+        if (f.QtdeParcelas <= 0) throw EParamError(semParcelas(f));   // refused by ConferirRecebimento already
         const Currency n((long long)f.QtdeParcelas);
         l.ValTaxa = Currency();
         l.QtdeParcelas = f.QtdeParcelas;

@@ -37,6 +37,11 @@ struct TRecebimento {
 bool LancarDebito(TConexao &conexao, const QString &origem, qint64 idOrigem, int idOperador, int idCaixa,
                   const QString &conta, int idPessoa, const QString &historico, const QString &codTipoPg,
                   const QDate &vencimento, Currency valor);
-// Posts the receivables of the payment lines; Value = the last `contas` row written.
+// What posting the receivables would refuse, found without writing anything: the sale
+// account, the cash register, an instalment line without a count, a card line whose terminal
+// and brand have no fee row. The failed result carries the text the posting would give.
+TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas);
+// Posts the receivables of the payment lines (after ConferirRecebimento, whose refusal it
+// returns); Value = the last `contas` row written.
 TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas);
 }
