@@ -1,0 +1,238 @@
+// Two stations finishing NFC-e sales on one database, each on its own connection and thread:
+// every sale gets its own number, the numbers run on without gaps, and a station whose
+// finishing fails (after its movement took a number) holds up no one.
+#include "core/Clock.h"
+#include "sale/MovimentacaoBlo.h"
+#include "sale/Venda.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+// A station: a thread with a connection of its own (Qt connections stay on the thread that
+// opened them); jobs run on it one after the other.
+class TEstacao {
+public:
+    TEstacao(const TConexao::Params &params, const QString &nome)
+        : m_thread([this, params, nome] { laco(params, nome); })
+    {
+    }
+    ~TEstacao()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_fim = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    template <typename F>
+    auto executar(F f) -> std::future<decltype(f(std::declval<TConexao &>()))>
+    {
+        using R = decltype(f(std::declval<TConexao &>()));
+        auto tarefa = std::make_shared<std::packaged_task<R(TConexao &)>>(std::move(f));
+        auto futuro = tarefa->get_future();
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_fila.push_back([tarefa](TConexao &c) { (*tarefa)(c); });
+        }
+        m_cv.notify_all();
+        return futuro;
+    }
+
+private:
+    void laco(const TConexao::Params &params, const QString &nome)
+    {
+        TConexao c(nome);
+        c.open(params);
+        for (;;) {
+            std::function<void(TConexao &)> job;
+            {
+                std::unique_lock<std::mutex> g(m_mutex);
+                m_cv.wait(g, [&] { return m_fim || !m_fila.empty(); });
+                if (m_fila.empty()) return;
+                job = std::move(m_fila.front());
+                m_fila.pop_front();
+            }
+            job(c);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void(TConexao &)>> m_fila;
+    bool m_fim = false;
+    std::thread m_thread;
+};
+
+// One unit of 10,00 paid by debit card on the given terminal (terminal 2 has no fee row).
+std::unique_ptr<TVenda> novaVenda(TConexao &c, int maquineta)
+{
+    auto venda = std::make_unique<TVenda>(&c, TModoVenda::VendaBalcao);
+    auto it = std::make_unique<TItemVendaDto>();
+    it->IdProduto = 1;
+    it->Nome = QStringLiteral("P1");
+    it->Tipo = QStringLiteral("P");
+    it->IdEstoque = 1;
+    it->Qtde = Currency(1);
+    it->ValUn = Currency(10);
+    venda->AddItem(std::move(it));
+    auto cartao = std::make_shared<TFormaPgtoDto>();
+    cartao->CodTipoPg = QStringLiteral("04");
+    cartao->SetTipoNFCe(TTipoNFCe::CartaoDebito);
+    cartao->Tipo = TTipoFormaPgto::Entrada;
+    cartao->Valor = Currency(10);
+    cartao->IdMaquineta = maquineta;
+    cartao->IdBandeira = 1;
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(cartao);
+    venda->SetPagamento(lista);
+    return venda;
+}
+
+// What finishing one sale came to: its number, or the failure's text.
+struct TFim {
+    bool ok = false;
+    int numero = 0;
+    QString mensagem;
+};
+
+// The window's part: finish, then commit after a success (the controller rolled back a failure).
+TFim finalizar(TVenda &venda, TConexao &c, bool commit = true)
+{
+    TFim f;
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    f.ok = !r.HasError;
+    f.mensagem = r.Mensage;
+    f.numero = venda.GetMovimentancaoBlo()->Registro().NumNf;
+    if (f.ok && commit) c.Commit();
+    return f;
+}
+
+bool limitarEspera(TConexao &c)
+{
+    // A number held by a station that failed and never let go shows here as a refusal within
+    // seconds instead of the ten the numbering allows.
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 5"));
+}
+
+TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
+{
+    struct Ambiente {
+        TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
+        Ambiente()
+        {
+            Clock::install(&clock);
+            TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
+            TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
+        }
+        ~Ambiente()
+        {
+            TMovimentacaoBlo::SetEmpresa({});
+            TVenda::SetEstacao({});
+            Clock::install(nullptr);
+        }
+    } amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
+        " VALUES (1, 'P1', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
+        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', 4);"
+        "INSERT INTO maquineta_pos (idMaquinetaPos, descricao) VALUES (1, 'POS 1'), (2, 'POS 2');"
+        "INSERT INTO bandeiras_taxas (idMaquinetaPOS, idBandeira, debito) VALUES (1, 1, 0);"
+        "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999);"
+        "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');")));
+    TConexao &a = db.conexao();
+    ASSERT_TRUE(limitarEspera(a));
+    a.Commit();
+
+    std::set<int> numeros;
+    {
+        TEstacao b(db.params(), QStringLiteral("estacaoB"));
+        std::unique_ptr<TVenda> vendaB;   // made, used and freed on station B's thread
+        ASSERT_TRUE(b.executar([](TConexao &c) { return c.isOpen() && limitarEspera(c); }).get());
+
+        // B fails after its movement took number 1 (no fee row for its terminal) and rolls back.
+        TFim fb = b.executar([&](TConexao &c) {
+                       vendaB = novaVenda(c, 2);
+                       return finalizar(*vendaB, c);
+                   }).get();
+        EXPECT_FALSE(fb.ok);
+        EXPECT_EQ(fb.mensagem, QStringLiteral("Informe a taxa para a maquineta e bandeiras selecionadas"));
+        EXPECT_EQ(fb.numero, 0);
+
+        // A is not held up and takes number 1; it keeps its transaction open for a while.
+        auto vendaA = novaVenda(a, 1);
+        TFim fa = finalizar(*vendaA, a, false);
+        ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
+        EXPECT_EQ(fa.numero, 1);
+
+        // B retries on another terminal while A holds the range; it goes on once A commits.
+        auto retry = b.executar([&](TConexao &c) {
+            (*vendaB->GetListaFormaPgto())[0]->IdMaquineta = 1;
+            return finalizar(*vendaB, c);
+        });
+        a.Commit();
+        fb = retry.get();
+        ASSERT_TRUE(fb.ok) << fb.mensagem.toStdString();
+        EXPECT_EQ(fb.numero, 2);
+        numeros = {fa.numero, fb.numero};
+
+        // Both at once, five sales each; B's third attempt fails and is rolled back.
+        auto lote = b.executar([&](TConexao &c) {
+            std::vector<TFim> fins;
+            for (int i = 0; i < 6; ++i) {
+                vendaB = novaVenda(c, i == 2 ? 2 : 1);
+                fins.push_back(finalizar(*vendaB, c));
+            }
+            vendaB.reset();
+            return fins;
+        });
+        std::vector<TFim> finsA;
+        for (int i = 0; i < 5; ++i) {
+            vendaA = novaVenda(a, 1);
+            finsA.push_back(finalizar(*vendaA, a));
+        }
+        const std::vector<TFim> finsB = lote.get();
+        for (size_t i = 0; i < finsA.size(); ++i) {
+            ASSERT_TRUE(finsA[i].ok) << "A " << i << ": " << finsA[i].mensagem.toStdString();
+            EXPECT_TRUE(numeros.insert(finsA[i].numero).second) << "number twice: " << finsA[i].numero;
+        }
+        ASSERT_EQ(finsB.size(), 6u);
+        for (size_t i = 0; i < finsB.size(); ++i) {
+            if (i == 2) {
+                EXPECT_FALSE(finsB[i].ok);
+                EXPECT_EQ(finsB[i].numero, 0);
+                continue;
+            }
+            ASSERT_TRUE(finsB[i].ok) << "B " << i << ": " << finsB[i].mensagem.toStdString();
+            EXPECT_TRUE(numeros.insert(finsB[i].numero).second) << "number twice: " << finsB[i].numero;
+        }
+    }
+
+    // Twelve sales, numbers 1 to 12 without a gap, each movement with its finished sale.
+    EXPECT_EQ(numeros.size(), 12u);
+    EXPECT_EQ(*numeros.begin(), 1);
+    EXPECT_EQ(*numeros.rbegin(), 12);
+    a.Commit();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("12"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(m.numNF ORDER BY m.numNF) FROM movimentacao m"
+                                       " JOIN vendas v ON v.idVenda = m.idVenda AND v.status = 'F'"
+                                       " WHERE m.tpNota = 'NFCe' AND m.stMov = 'M'")),
+              QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas")), QStringLiteral("12"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(valor) FROM contas")), QStringLiteral("120"));
+}
+
+} // namespace
