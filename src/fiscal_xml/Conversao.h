@@ -22,6 +22,15 @@ QString ValorEnumToStr(T valor, std::initializer_list<const char *> codigos, std
     return r;
 }
 
+// A code text equal to s, letter case aside. Codes in ASCII (nearly all) are compared in place.
+inline bool CodigoIgual(const QString &s, const char *codigo)
+{
+    for (const char *p = codigo; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return s.compare(QString::fromUtf8(codigo), Qt::CaseInsensitive) == 0;
+    return s.compare(QLatin1String(codigo), Qt::CaseInsensitive) == 0;
+}
+
 template <class T>
 T StrToValorEnum(bool &ok, const QString &s, std::initializer_list<const char *> codigos,
                  std::initializer_list<T> valores)
@@ -30,7 +39,7 @@ T StrToValorEnum(bool &ok, const QString &s, std::initializer_list<const char *>
     T r = valores.size() ? *valores.begin() : T();
     auto c = codigos.begin();
     for (auto v = valores.begin(); v != valores.end() && c != codigos.end(); ++v, ++c)
-        if (s.compare(QString::fromUtf8(*c), Qt::CaseInsensitive) == 0) {
+        if (CodigoIgual(s, *c)) {
             r = *v;
             ok = true;
         }

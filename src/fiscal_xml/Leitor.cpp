@@ -37,49 +37,13 @@ qsizetype achar(QStringView t, QStringView agulha, qsizetype de = 0, Qt::CaseSen
     return -1;
 }
 
-char16_t dobra(char16_t c)
+// s without blanks at its ends; s itself (no copy, no count) when it has none, the usual case.
+const QString &aparado(const QString &s, QString &guarda)
 {
-    if (c < 0x80)
-        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
-    return char16_t(QChar::toCaseFolded(char32_t(c)));
-}
-
-// Case-insensitive `achar` for the field tags, folding each character as it is compared
-// (no folded copies of the group). A tag name outside ASCII goes the general way.
-qsizetype acharSemCaixa(QStringView t, QStringView agulha, qsizetype de = 0)
-{
-    if (de < 0 || de > t.size())
-        return -1;
-    const qsizetype n = agulha.size();
-    if (n == 0)
-        return t.indexOf(agulha, de, Qt::CaseInsensitive);
-    char16_t a[64];
-    if (n > qsizetype(sizeof a / sizeof a[0]))
-        return t.indexOf(agulha, de, Qt::CaseInsensitive);
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = agulha[k].unicode();
-        if (c >= 0x80)
-            return t.indexOf(agulha, de, Qt::CaseInsensitive);
-        a[k] = dobra(c);
-    }
-    const QChar *p = t.data();
-    const qsizetype ultimo = t.size() - n;
-    // A first character that is no letter (the "<" of a tag) matches only itself.
-    const bool primeiroExato = !((a[0] >= u'a' && a[0] <= u'z'));
-    for (qsizetype i = de; i <= ultimo; ++i) {
-        if (primeiroExato) {
-            if (p[i].unicode() != a[0])
-                continue;
-        } else if (dobra(p[i].unicode()) != a[0]) {
-            continue;
-        }
-        qsizetype k = 1;
-        while (k < n && dobra(p[i + k].unicode()) == a[k])
-            ++k;
-        if (k == n)
-            return i;
-    }
-    return -1;
+    if (s.isEmpty() || (!s.front().isSpace() && !s.back().isSpace()))
+        return s;
+    guarda = s.trimmed();
+    return guarda;
 }
 
 QStringView cauda(QStringView t, qsizetype de)
@@ -87,13 +51,6 @@ QStringView cauda(QStringView t, qsizetype de)
     if (de >= t.size())
         return QStringView();
     return t.mid(de < 0 ? 0 : de);
-}
-
-QStringView cabeca(QStringView t, qsizetype n)
-{
-    if (n <= 0)
-        return QStringView();
-    return n >= t.size() ? t : t.left(n);
 }
 
 // A tag text "<name>" / "</name>" built on the stack; its last character can be swapped.
@@ -113,32 +70,6 @@ public:
 private:
     QVarLengthArray<QChar, 72> b;
 };
-
-// Step "find the end of the wanted occurrence": the text up to the end of the first end tag,
-// or its first len + 3 characters when there is none. `ausente`: the text is known to hold
-// neither end tag, so neither is searched for.
-QStringView ateFim(QStringView t, const QString &tagFim, bool ausente = false)
-{
-    qsizetype p = -1;
-    if (!ausente) {
-        TAgulha a(QLatin1String("</"), tagFim, QLatin1Char('>'));
-        p = achar(t, a.v());
-        if (p < 0) {
-            a.fim(QLatin1Char(':'));
-            p = achar(t, a.v());
-        }
-    }
-    const qsizetype n = tagFim.size() + 3;
-    return cabeca(t, p < 0 ? n : p + n);
-}
-
-QString aparaDireita(QStringView v)
-{
-    qsizetype f = v.size();
-    while (f > 0 && v[f - 1].unicode() <= 0x20)
-        --f;
-    return v.left(f).toString();
-}
 
 // The usual number text ("-"? digits ("." digits)?) converted without a locale object, correctly
 // rounded like the general conversion; false for any other shape (left to the general one).
@@ -265,171 +196,202 @@ bool TLeitor::CarregarArquivo(QTextStream &Stream)
 
 QString TLeitor::Nivel(int n) const
 {
-    return n >= 0 && n <= 10 ? m_niveis[size_t(n)] : QString();
+    return n >= 0 && n <= 10 ? m_niveis[size_t(n)].texto : QString();
 }
 
-namespace {
-quint32 hashNome(QStringView v)
+std::shared_ptr<const TIndiceTags> TLeitor::indiceDe(const QString &texto)
 {
-    quint32 h = 2166136261u;
-    for (QChar c : v)
-        h = (h ^ c.unicode()) * 16777619u;
-    return h;
-}
-} // namespace
-
-bool TLeitor::fimAusente(int nivelFonte, const QString &fonte, const QString &tagFim)
-{
-    for (QChar c : tagFim)
-        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(':'))
-            return false;
-    TIndiceFins &ind = m_fins[size_t(nivelFonte)];
-    if (ind.texto.constData() != fonte.constData() || ind.texto.size() != fonte.size()) {
-        ind.texto = fonte;
-        ind.hashes.clear();
-        const char16_t *p = reinterpret_cast<const char16_t *>(fonte.constData());
-        const qsizetype n = fonte.size();
-        for (qsizetype i = 0; i + 1 < n; ++i) {
-            if (p[i] != u'<' || p[i + 1] != u'/')
-                continue;
-            qsizetype j = i + 2;
-            while (j < n && p[j] != u'>' && p[j] != u':' && p[j] != u'<')
-                ++j;
-            if (j < n && p[j] != u'<')
-                ind.hashes.push_back(hashNome(QStringView(p + i + 2, j - i - 2)));
-            i = j - 1;
+    for (size_t i = 0; i < m_indices.size(); ++i) {
+        if (m_indices[i] && m_indices[i]->de(texto)) {
+            std::rotate(m_indices.begin(), m_indices.begin() + qsizetype(i), m_indices.begin() + qsizetype(i) + 1);
+            return m_indices[0];
         }
-        if (ind.hashes.size() > 64)
-            std::sort(ind.hashes.begin(), ind.hashes.end());
     }
-    const quint32 h = hashNome(tagFim);
-    if (ind.hashes.size() > 64)
-        return !std::binary_search(ind.hashes.begin(), ind.hashes.end(), h);
-    // a small group: looking through is cheaper than sorting
-    return std::find(ind.hashes.begin(), ind.hashes.end(), h) == ind.hashes.end();
+    // a level may still hold the text after it left the recent ones
+    for (const TTrecho &n : m_niveis)
+        if (n.indice && n.indice->de(texto))
+            return n.indice;
+    std::rotate(m_indices.rbegin(), m_indices.rbegin() + 1, m_indices.rend());
+    m_indices[0] = std::make_shared<const TIndiceTags>(texto);
+    return m_indices[0];
 }
 
-QString TLeitor::rExtrai(int nivel, const QString &TagInicio_, const QString &TagFim_, int item)
+void TLeitor::atualizarNivel0()
+{
+    TTrecho &n0 = m_niveis[0];
+    if (n0.indice && n0.indice->de(Arquivo))
+        return;
+    n0.indice = indiceDe(Arquivo);
+    n0.ini = 0;
+    n0.fim = Arquivo.size();
+    n0.texto = Arquivo;
+}
+
+QString TLeitor::rExtrai(int nivel, const QString &TagInicio, const QString &TagFim, int item)
 {
     if (nivel < 1 || nivel > 10)
         throw EFxDFeException(QStringLiteral("Nível %1 inválido ao extrair a tag <%2>: use de 1 a 10.")
                                   .arg(nivel)
-                                  .arg(TagInicio_.trimmed()));
-    m_niveis[0] = Arquivo;
-    const QString TagInicio = TagInicio_.trimmed();
-    const QString TagFim = TagFim_.trimmed().isEmpty() ? TagInicio : TagFim_.trimmed();
-    const QString fonte = m_niveis[size_t(nivel - 1)];   // shared, not copied
-    QStringView t(fonte);
-    Grupo.clear();
-
-    const TAgulha fimTag(QLatin1String("</"), TagFim, QLatin1Char('>'));
-    const qsizetype pulo = TagFim.size() + 3;
-    const bool ausente = fimAusente(nivel - 1, fonte, TagFim);
-    for (int i = 1; i < item && !t.isEmpty(); ++i) {
-        const qsizetype p = ausente ? -1 : achar(t, fimTag.v());
-        t = cauda(t, p < 0 ? pulo : p + pulo);
+                                  .arg(TagInicio.trimmed()));
+    atualizarNivel0();
+    if (!m_niveis[size_t(nivel - 1)].indice) {
+        // a level never cut: its text is empty
+        TTrecho vazio;
+        vazio.indice = indiceDe(QString());
+        return extrair(nivel, vazio, TagInicio, TagFim, item);
     }
-    t = ateFim(t, TagFim, ausente);
+    const TTrecho fonte = m_niveis[size_t(nivel - 1)];   // shared, not copied
+    return extrair(nivel, fonte, TagInicio, TagFim, item);
+}
+
+QString TLeitor::rExtraiTrecho(int nivel, const QString &texto, qsizetype ini, qsizetype fim, const QString &TagInicio,
+                               const QString &TagFim, int item)
+{
+    if (nivel < 1 || nivel > 10)
+        throw EFxDFeException(QStringLiteral("Nível %1 inválido ao extrair a tag <%2>: use de 1 a 10.")
+                                  .arg(nivel)
+                                  .arg(TagInicio.trimmed()));
+    atualizarNivel0();
+    TTrecho fonte;
+    fonte.indice = indiceDe(texto);
+    fonte.ini = std::clamp<qsizetype>(ini, 0, texto.size());
+    fonte.fim = std::clamp<qsizetype>(fim, fonte.ini, texto.size());
+    return extrair(nivel, fonte, TagInicio, TagFim, item);
+}
+
+QString TLeitor::extrair(int nivel, const TTrecho &fonte, const QString &TagInicio_, const QString &TagFim_, int item)
+{
+    QString g1, g2;
+    const QString &TagInicio = aparado(TagInicio_, g1);
+    const QString &fimDado = aparado(TagFim_, g2);
+    const QString &TagFim = fimDado.isEmpty() ? TagInicio : fimDado;
+    const TIndiceTags &ind = *fonte.indice;
+    Grupo.clear();
+    m_grupo = TTrecho();
+
+    TAgulha fimTag(QLatin1String("</"), TagFim, QLatin1Char('>'));
+    const qsizetype pulo = TagFim.size() + 3;
+    // The part [a, b) of the source text still searched.
+    qsizetype a = fonte.ini;
+    qsizetype b = fonte.fim;
+    for (int i = 1; i < item && a < b; ++i) {
+        const qsizetype p = ind.achar(fimTag.v(), a, b, false);
+        a = std::min(b, p < 0 ? a + pulo : p + pulo);
+    }
+    // Up to the end of the first end tag ("</name>", else "</name:"), or its length when none.
+    auto ateFim = [&] {
+        fimTag.fim(QLatin1Char('>'));
+        qsizetype p = ind.achar(fimTag.v(), a, b, false);
+        if (p < 0) {
+            fimTag.fim(QLatin1Char(':'));
+            p = ind.achar(fimTag.v(), a, b, false);
+        }
+        b = std::min(b, p < 0 ? a + pulo : p + pulo);
+    };
+    ateFim();
 
     TAgulha inicio(QLatin1String("<"), TagInicio, QLatin1Char('>'));
-    qsizetype ini = achar(t, inicio.v());
+    qsizetype ini = ind.achar(inicio.v(), a, b, false);
     if (ini < 0) {
         inicio.fim(QLatin1Char(' '));
-        ini = achar(t, inicio.v());
+        ini = ind.achar(inicio.v(), a, b, false);
     }
     if (ini < 0) {
         inicio.fim(QLatin1Char(':'));
-        ini = achar(t, inicio.v());
+        ini = ind.achar(inicio.v(), a, b, false);
     }
     if (ini < 0 || TagInicio.isEmpty())
         return QString();
 
-    t = ateFim(cauda(t, ini), TagFim, ausente);
-    const QString grupo = aparaDireita(t);
-    m_niveis[size_t(nivel)] = grupo;
-    Grupo = grupo;
-    return grupo;
+    a = ini;
+    ateFim();
+    const QChar *p = ind.texto().constData();
+    while (b > a && p[b - 1].unicode() <= 0x20)
+        --b;
+    TTrecho &nivelN = m_niveis[size_t(nivel)];
+    nivelN.indice = fonte.indice;
+    nivelN.ini = a;
+    nivelN.fim = b;
+    nivelN.texto = ind.texto().mid(a, b - a);
+    m_grupo = nivelN;
+    Grupo = nivelN.texto;
+    return Grupo;
 }
 
-const std::vector<qsizetype> &TLeitor::marcasDoGrupo()
+const TLeitor::TTrecho &TLeitor::trechoDoGrupo()
 {
-    if (m_grupoMarcado.constData() != Grupo.constData() || m_grupoMarcado.size() != Grupo.size()) {
-        m_grupoMarcado = Grupo;   // held, so the data pointer identifies the text while cached
-        m_marcas.clear();
-        const QChar *p = m_grupoMarcado.constData();
-        const qsizetype n = m_grupoMarcado.size();
-        for (qsizetype i = 0; i < n; ++i)
-            if (p[i] == QLatin1Char('<'))
-                m_marcas.push_back(i);
-    }
-    return m_marcas;
+    auto mesmo = [this](const TTrecho &t) {
+        return t.indice && t.texto.constData() == Grupo.constData() && t.texto.size() == Grupo.size();
+    };
+    if (mesmo(m_grupo))
+        return m_grupo;
+    for (const TTrecho &n : m_niveis)
+        if (mesmo(n))
+            return n;
+    // set by the caller: the text is indexed on its own (and held, so its data identifies it)
+    m_grupo.indice = indiceDe(Grupo);
+    m_grupo.ini = 0;
+    m_grupo.fim = Grupo.size();
+    m_grupo.texto = Grupo;
+    return m_grupo;
 }
 
-// Case-insensitive search of a tag text (it starts with "<") in Grupo from its start.
-qsizetype TLeitor::acharTag(QStringView agulha)
+// Case-insensitive search of a tag text in the group; the position in the group's source text.
+qsizetype TLeitor::acharTag(const TTrecho &g, QStringView agulha)
 {
-    const qsizetype n = agulha.size();
-    if (n == 0 || n > 64 || agulha[0] != QLatin1Char('<'))
-        return acharSemCaixa(QStringView(Grupo), agulha);
-    char16_t a[64];
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = agulha[k].unicode();
-        if (c >= 0x80)
-            return acharSemCaixa(QStringView(Grupo), agulha);
-        a[k] = dobra(c);
+    for (QChar c : agulha) {
+        if (c.unicode() >= 0x80 || agulha.size() > 64) {
+            // a name outside ASCII (or a very long one): the general comparison's folding
+            const qsizetype p = g.v().indexOf(agulha, 0, Qt::CaseInsensitive);
+            return p < 0 ? -1 : g.ini + p;
+        }
     }
-    const std::vector<qsizetype> &marcas = marcasDoGrupo();
-    const QChar *p = Grupo.constData();
-    const qsizetype ultimo = Grupo.size() - n;
-    for (const qsizetype i : marcas) {
-        if (i > ultimo)
-            break;
-        qsizetype k = 1;
-        while (k < n && dobra(p[i + k].unicode()) == a[k])
-            ++k;
-        if (k == n)
-            return i;
-    }
-    return -1;
+    return g.indice->achar(agulha, g.ini, g.fim, true);
 }
 
 TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QString &TAGparada_)
 {
-    const QString TAG = TAG_.trimmed();
-    const QString TAGparada = TAGparada_.trimmed();
-    const QStringView g(Grupo);
+    QString g1;
+    const QString &TAG = aparado(TAG_, g1);
+    const TTrecho &g = trechoDoGrupo();
     TAgulha abre(QLatin1String("<"), TAG, QLatin1Char('>'));
     const TAgulha fecha(QLatin1String("</"), TAG, QLatin1Char('>'));
     const qsizetype tamanhoAbre = abre.v().size();
 
-    qsizetype s = TAG.isEmpty() ? -1 : acharTag(abre.v());
-    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(fecha.v());
-    // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
-    qsizetype inicioCampo = s;
-    if (inicioCampo < 0 && !TAG.isEmpty()) {
-        abre.fim(QLatin1Char(' '));
-        inicioCampo = acharTag(abre.v());
-    }
-
+    // Without its end tag a field is empty whatever else the group holds: most fields asked
+    // for are absent, so that is looked up first.
+    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(g, fecha.v());
     QString conteudo;
-    bool depoisDaParada = false;
-    if (!TAGparada.isEmpty()) {
-        const TAgulha parada(QLatin1String("<"), TAGparada, QLatin1Char('>'));
-        const qsizetype e = acharTag(parada.v());
-        depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
-    }
-    if (!depoisDaParada && f >= 0) {
-        qsizetype ini = -1;
-        if (s >= 0) {
-            ini = s + tamanhoAbre;
-        } else {
-            // a start tag with attributes: content after the last ">" before the end tag
-            const qsizetype gt = g.left(f).lastIndexOf(QLatin1Char('>'));
-            if (gt >= 0 && inicioCampo >= 0 && gt >= inicioCampo)
-                ini = gt + 1;
+    if (f >= 0) {
+        const qsizetype s = acharTag(g, abre.v());
+        // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
+        qsizetype inicioCampo = s;
+        if (inicioCampo < 0) {
+            abre.fim(QLatin1Char(' '));
+            inicioCampo = acharTag(g, abre.v());
         }
-        if (ini >= 0 && ini <= f)
-            conteudo = g.mid(ini, f - ini).trimmed().toString();
+        bool depoisDaParada = false;
+        QString g2;
+        const QString &TAGparada = aparado(TAGparada_, g2);
+        if (!TAGparada.isEmpty()) {
+            const TAgulha parada(QLatin1String("<"), TAGparada, QLatin1Char('>'));
+            const qsizetype e = acharTag(g, parada.v());
+            depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
+        }
+        if (!depoisDaParada) {
+            const QStringView texto(g.indice->texto());
+            qsizetype ini = -1;
+            if (s >= 0) {
+                ini = s + tamanhoAbre;
+            } else {
+                // a start tag with attributes: content after the last ">" before the end tag
+                const qsizetype gt = texto.mid(g.ini, f - g.ini).lastIndexOf(QLatin1Char('>'));
+                if (gt >= 0 && inicioCampo >= 0 && g.ini + gt >= inicioCampo)
+                    ini = g.ini + gt + 1;
+            }
+            if (ini >= 0 && ini <= f)
+                conteudo = texto.mid(ini, f - ini).trimmed().toString();
+        }
     }
 
     switch (Tipo) {

@@ -1,13 +1,16 @@
 #pragma once
 #include "fiscal_xml/FisVariant.h"
+#include "fiscal_xml/IndiceTags.h"
 #include "fiscal_xml/TipoCampo.h"
 #include <QString>
 #include <QTextStream>
 #include <array>
+#include <memory>
 #include <vector>
 
 // Reads fiscal XML as plain text (no parser): rExtrai cuts groups down a stack of levels,
-// rCampo / rAtributo read the fields of the group last cut. A missing group or field gives
+// rCampo / rAtributo read the fields of the group last cut. Levels are kept as ranges of the text
+// they were cut from, whose tags are indexed once, so cutting and reading never rescan the text. A missing group or field gives
 // an empty text or 0; only unreadable kinds, badly shaped dates and a level above 10 raise
 // (EFxDFeException).
 class TLeitor {
@@ -41,21 +44,28 @@ public:
     // Text held at a level (0..10); empty for another number.
     QString Nivel(int n) const;
 
+    // rExtrai with [ini, fim) of `texto` taking the place of level nivel-1 for this one cut (the
+    // range is clamped to the text). Lets a reader walk the parts of one text without copying them.
+    QString rExtraiTrecho(int nivel, const QString &texto, qsizetype ini, qsizetype fim, const QString &TagInicio,
+                          const QString &TagFim = QString(), int item = 1);
+
 private:
-    // End-tag names found in a level's text (as hashes), so that a group the text does not hold
-    // is known absent without scanning the text for it.
-    struct TIndiceFins {
-        QString texto;   // held, so the data pointer identifies the text while cached
-        std::vector<quint32> hashes;
+    // A part [ini, fim) of an indexed text, and that part's own text (the level's value).
+    struct TTrecho {
+        std::shared_ptr<const TIndiceTags> indice;
+        qsizetype ini = 0;
+        qsizetype fim = 0;
+        QString texto;
+        QStringView v() const { return QStringView(indice->texto()).mid(ini, fim - ini); }
     };
-    bool fimAusente(int nivelFonte, const QString &fonte, const QString &tagFim);
+    std::shared_ptr<const TIndiceTags> indiceDe(const QString &texto);
+    void atualizarNivel0();
+    QString extrair(int nivel, const TTrecho &fonte, const QString &TagInicio, const QString &TagFim, int item);
+    // Where Grupo lies: the group last cut, a level's text, or Grupo itself when the caller set it.
+    const TTrecho &trechoDoGrupo();
+    qsizetype acharTag(const TTrecho &g, QStringView agulha);
 
-    // Where each "<" of Grupo is, so that the field reads compare only there.
-    const std::vector<qsizetype> &marcasDoGrupo();
-    qsizetype acharTag(QStringView agulha);
-
-    std::array<QString, 11> m_niveis;
-    std::array<TIndiceFins, 11> m_fins;
-    QString m_grupoMarcado;
-    std::vector<qsizetype> m_marcas;
+    std::array<TTrecho, 11> m_niveis;
+    TTrecho m_grupo;
+    std::array<std::shared_ptr<const TIndiceTags>, 3> m_indices;   // the texts searched last
 };

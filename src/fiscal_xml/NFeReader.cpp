@@ -3,7 +3,6 @@
 #include "fiscal_xml/FxDFeException.h"
 #include "fiscal_xml/NFeEnums.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -12,22 +11,21 @@ namespace fis {
 
 namespace {
 
-// Field readers over the group last cut. Most fields of a group are absent; the names of the end
-// tags the group holds are gathered once (letter case folded), and a field whose end tag is not
-// among them reads as empty or 0 at once, exactly as the reader would answer it.
+// Field readers over the group last cut. An absent field is answered by the reader at once (its
+// tags are indexed), so every field is simply asked for.
 class Campos {
 public:
     explicit Campos(TLeitor &leitor) : l(leitor) {}
     TLeitor &l;
 
-    QString S(const QString &tag) { return tem(tag) ? l.rCampo(tcStr, tag).toString() : QString(); }
-    QString E(const QString &tag) { return tem(tag) ? l.rCampo(tcEsp, tag).toString() : QString(); }
-    int I(const QString &tag) { return tem(tag) ? l.rCampo(tcInt, tag).toInt() : 0; }
-    Currency C(const QString &tag) { return tem(tag) ? l.rCampo(tcDe10, tag).toCurrency() : Currency(); }
-    double R(const QString &tag) { return tem(tag) ? l.rCampo(tcDe10, tag).toDouble() : 0.0; }
-    QDateTime Dat(const QString &tag) { return tem(tag) ? data(l.rCampo(tcDat, tag)) : QDateTime(); }
-    QDateTime DatHor(const QString &tag) { return tem(tag) ? data(l.rCampo(tcDatHor, tag)) : QDateTime(); }
-    QDateTime Hor(const QString &tag) { return tem(tag) ? data(l.rCampo(tcHor, tag)) : QDateTime(); }
+    QString S(const QString &tag) { return l.rCampo(tcStr, tag).toString(); }
+    QString E(const QString &tag) { return l.rCampo(tcEsp, tag).toString(); }
+    int I(const QString &tag) { return l.rCampo(tcInt, tag).toInt(); }
+    Currency C(const QString &tag) { return l.rCampo(tcDe10, tag).toCurrency(); }
+    double R(const QString &tag) { return l.rCampo(tcDe10, tag).toDouble(); }
+    QDateTime Dat(const QString &tag) { return data(l.rCampo(tcDat, tag)); }
+    QDateTime DatHor(const QString &tag) { return data(l.rCampo(tcDatHor, tag)); }
+    QDateTime Hor(const QString &tag) { return data(l.rCampo(tcHor, tag)); }
     QString CNPJCPF() { return l.rCampoCNPJCPF(); }
     // Codes read as integers, converted from their decimal text.
     QString IntTexto(const QString &tag) { return QString::number(I(tag)); }
@@ -38,92 +36,6 @@ public:
         QDateTime d = v.toDateTime(&ok);
         return ok ? d : QDateTime();
     }
-
-private:
-    static char16_t dobra(char16_t c)
-    {
-        if (c < 0x80)
-            return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
-        return char16_t(QChar::toCaseFolded(char32_t(c)));
-    }
-    static bool temSurrogate(QStringView v)
-    {
-        for (QChar c : v)
-            if (c.isSurrogate())
-                return true;
-        return false;
-    }
-    static quint32 hashDobrado(QStringView v)
-    {
-        quint32 h = 2166136261u;
-        for (QChar c : v)
-            h = (h ^ dobra(c.unicode())) * 16777619u;
-        return h;
-    }
-    static bool iguaisDobrados(QStringView a, QStringView b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype k = 0; k < a.size(); ++k)
-            if (dobra(a[k].unicode()) != dobra(b[k].unicode()))
-                return false;
-        return true;
-    }
-
-    // The names are views into m_grupo, folded as they are hashed and compared (no copies);
-    // a name with characters outside the BMP keeps the folded-copy way.
-    bool tem(const QString &tag)
-    {
-        const QString &g = l.Grupo;
-        if (g.constData() != m_grupo.constData() || g.size() != m_grupo.size()) {
-            m_grupo = g;   // holding it keeps its data alive, so the pointer test stays sound
-            m_nomes.clear();
-            m_nomesLongos.clear();
-            const QChar *p = m_grupo.constData();
-            const qsizetype n = m_grupo.size();
-            for (qsizetype i = 0; i + 1 < n; ++i) {
-                if (p[i] != QLatin1Char('<') || p[i + 1] != QLatin1Char('/'))
-                    continue;
-                qsizetype j = i + 2;
-                while (j < n && p[j] != QLatin1Char('>') && p[j] != QLatin1Char('<'))
-                    ++j;
-                const QStringView nome = QStringView(p + i + 2, j - i - 2).trimmed();
-                if (temSurrogate(nome))
-                    m_nomesLongos.insert(nome.toString().toCaseFolded());
-                else
-                    m_nomes.push_back({hashDobrado(nome), nome});
-                i = j - 1;
-            }
-            if (m_nomes.size() > 64)
-                std::sort(m_nomes.begin(), m_nomes.end(),
-                          [](const Nome &a, const Nome &b) { return a.hash < b.hash; });
-        }
-        const QStringView t = QStringView(tag).trimmed();
-        if (temSurrogate(t))
-            return m_nomesLongos.contains(t.toString().toCaseFolded());
-        const quint32 h = hashDobrado(t);
-        if (m_nomes.size() <= 64) {
-            // a small group: looking through is cheaper than sorting
-            for (const Nome &x : m_nomes)
-                if (x.hash == h && iguaisDobrados(x.nome, t))
-                    return true;
-            return false;
-        }
-        auto it = std::lower_bound(m_nomes.begin(), m_nomes.end(), h,
-                                   [](const Nome &a, quint32 v) { return a.hash < v; });
-        for (; it != m_nomes.end() && it->hash == h; ++it)
-            if (iguaisDobrados(it->nome, t))
-                return true;
-        return false;
-    }
-
-    struct Nome {
-        quint32 hash;
-        QStringView nome;
-    };
-    QString m_grupo;
-    std::vector<Nome> m_nomes;
-    QSet<QString> m_nomesLongos;
 };
 
 template <class T, class F>
@@ -383,45 +295,57 @@ void TNFeR::lerItens(double v, const QString &aspas)
     NFe->Det.Clear();
 
     const qsizetype inicio = inteiro.indexOf(marca);
-    if (inicio >= 0) {
-        // The items run up to <total; a note without it keeps its items up to </infNFe> (or the end).
-        qsizetype fim = inteiro.indexOf(QStringLiteral("<total"), inicio);
-        if (fim < 0)
-            fim = inteiro.indexOf(QStringLiteral("</infNFe>"), inicio);
-        if (fim < 0)
-            fim = inteiro.size();
-        QString parte = inteiro.mid(inicio, fim - inicio);
-        parte.remove(QStringLiteral("\r\n"));
+    if (inicio < 0)
+        return;
+    // The items run up to <total; a note without it keeps its items up to </infNFe> (or the end).
+    qsizetype fim = inteiro.indexOf(QStringLiteral("<total"), inicio);
+    if (fim < 0)
+        fim = inteiro.indexOf(QStringLiteral("</infNFe>"), inicio);
+    if (fim < 0)
+        fim = inteiro.size();
 
-        const QString fimDet = QStringLiteral("</det>");
-        qsizetype pos = 0;
-        try {
-            while ((pos = parte.indexOf(marca, pos)) >= 0) {
-                qsizetype f = parte.indexOf(fimDet, pos);
-                const qsizetype fimBloco = f < 0 ? parte.size() : f + fimDet.size();
-                const QStringView bloco = QStringView(parte).mid(pos, fimBloco - pos);
-                // The number between the quotes after nItem= must be a whole number.
-                const qsizetype a1 = bloco.indexOf(aspas, marca.size());
-                const qsizetype a2 = a1 < 0 ? -1 : bloco.indexOf(aspas, a1 + 1);
-                const QStringView numero = (a1 >= 0 && a2 > a1) ? bloco.mid(a1 + 1, a2 - a1 - 1) : QStringView();
-                bool ok = false;
-                numero.toString().toInt(&ok);
-                if (!ok)
-                    throw EFxDFeException(QStringLiteral("Tag <det> com conteúdo inválido. nItem=") + numero.toString());
-                L.Arquivo = QStringLiteral("Item ") + bloco.toString();
-                pos = fimBloco;
-                if (L.rExtrai(1, QStringLiteral("det")).isEmpty())
-                    continue;
-                TDetCollectionItem *d = NFe->Det.New();
-                d->Prod.nItem = NFe->Det.Count();
-                lerItem(*d, v);
-            }
-        } catch (...) {
-            L.Arquivo = inteiro;
-            throw;
+    // The items' part loses its CR LF pairs; a part without any is walked in place, not copied.
+    bool temCRLF = false;
+    for (qsizetype r = inteiro.indexOf(QLatin1Char('\r'), inicio); r >= 0 && r + 1 < fim;
+         r = inteiro.indexOf(QLatin1Char('\r'), r + 1)) {
+        if (inteiro[r + 1] == QLatin1Char('\n')) {
+            temCRLF = true;
+            break;
         }
     }
-    L.Arquivo = inteiro;
+    QString parte = inteiro;
+    qsizetype pos = inicio;
+    qsizetype ate = fim;
+    if (temCRLF) {
+        parte = inteiro.mid(inicio, fim - inicio);
+        parte.remove(QStringLiteral("\r\n"));
+        pos = 0;
+        ate = parte.size();
+    }
+
+    const QStringView t = QStringView(parte).left(ate);
+    const QLatin1String fimDet("</det>");
+    while ((pos = t.indexOf(marca, pos)) >= 0) {
+        const qsizetype f = t.indexOf(fimDet, pos);
+        const qsizetype fimBloco = f < 0 ? t.size() : f + fimDet.size();
+        const QStringView bloco = t.mid(pos, fimBloco - pos);
+        // The number between the quotes after nItem= must be a whole number.
+        const qsizetype a1 = bloco.indexOf(aspas, marca.size());
+        const qsizetype a2 = a1 < 0 ? -1 : bloco.indexOf(aspas, a1 + 1);
+        const QStringView numero = (a1 >= 0 && a2 > a1) ? bloco.mid(a1 + 1, a2 - a1 - 1) : QStringView();
+        bool ok = false;
+        static_cast<void>(numero.toInt(&ok));
+        if (!ok)
+            throw EFxDFeException(QStringLiteral("Tag <det> com conteúdo inválido. nItem=") + numero.toString());
+        const qsizetype inicioBloco = pos;
+        pos = fimBloco;
+        // the item's group is cut from its own block only
+        if (L.rExtraiTrecho(1, parte, inicioBloco, fimBloco, QStringLiteral("det")).isEmpty())
+            continue;
+        TDetCollectionItem *d = NFe->Det.New();
+        d->Prod.nItem = NFe->Det.Count();
+        lerItem(*d, v);
+    }
 }
 
 void TNFeR::lerItem(TDetCollectionItem &d, double v)
