@@ -172,6 +172,11 @@ TReturnBoolean TMovimentacaoBlo::SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo)
     m.Itens.Clear();
     TReturnInteger ultimo;
     ultimo.HasError = false;
+    fObrigadoSped = obrigadoSped() ? 1 : 0;
+    struct Esquecer {
+        int &v;
+        ~Esquecer() { v = -1; }
+    } esquecer{fObrigadoSped};
     for (const auto &iv : dtoVenda->Itens) {
         if (iv->Cancelado == QLatin1String("S") || iv->Tipo == QLatin1String("S")) continue;
         auto item = std::make_unique<TItemMovimentacaoDto>();
@@ -240,10 +245,8 @@ TReturnInteger TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto> i
         if (nulo("cstPIS")) return recusa(QStringLiteral("Informe o CST PIS do produto "));
         if (nulo("cstCOFINS")) return recusa(QStringLiteral("Informe o CST COFINS do produto "));
     }
-    const QVariant spedA = FinanceiroSql::LerConfig(*fConector, QStringLiteral("InfoGeral"), QStringLiteral("ObrigadoSPEDA"), true);
-    const QString sped = spedA.toString().trimmed().toLower();
-    const bool obrigadoSped = !(sped == QLatin1String("false") || sped == QLatin1String("0") || sped == QLatin1String("n"));
-    if (obrigadoSped && nulo("cstIPI")) return recusa(QStringLiteral("Informe o CST IPI do produto "));
+    const bool sped = fObrigadoSped >= 0 ? fObrigadoSped == 1 : obrigadoSped();
+    if (sped && nulo("cstIPI")) return recusa(QStringLiteral("Informe o CST IPI do produto "));
     // NFC-e and CF-e lines take the product's CFOP; the other kinds (the coupon "CF"
     // included) keep the CFOP of the settings.
     if (nfceCfe) {
@@ -303,6 +306,13 @@ TReturnInteger TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto> i
     r.Value = dtoMovi->Itens.Add(std::move(item));
     CalcularTotais();
     return r;
+}
+
+bool TMovimentacaoBlo::obrigadoSped() const
+{
+    const QVariant spedA = FinanceiroSql::LerConfig(*fConector, QStringLiteral("InfoGeral"), QStringLiteral("ObrigadoSPEDA"), true);
+    const QString sped = spedA.toString().trimmed().toLower();
+    return !(sped == QLatin1String("false") || sped == QLatin1String("0") || sped == QLatin1String("n"));
 }
 
 void TMovimentacaoBlo::CalcularTotais()

@@ -58,9 +58,14 @@ public:
 
 private:
     void gerarNumeracao();
+    // InfoGeral/ObrigadoSPEDA (the IPI CST is then required on every line).
+    bool obrigadoSped() const;
     QString gerarChave(int modelo, int idServ) const;
     int idServ() const;
 
     TConexao *fConector;
     std::unique_ptr<TMovimentacao> dtoMovi;
+    // While SetVenda adds the sale's lines the setting is read once for all of them
+    // (-1: AddItem reads it itself).
+    int fObrigadoSped = -1;
 };
