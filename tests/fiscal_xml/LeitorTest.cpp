@@ -233,3 +233,63 @@ TEST(Leitor, CamposEmFormasIncomuns)
         EXPECT_EQ(l.rExtrai(2, "y"), "<y>3</y>");
     }
 }
+
+// A group cut from a range of a text is the group cut from that range alone; the range is kept
+// inside the text; the groups below it come from it.
+TEST(Leitor, ExtrairDeUmTrecho)
+{
+    const QString doc = QString::fromUtf8(kDoc);
+    const qsizetype ini = doc.indexOf("<det nItem=\"2\">");
+    const qsizetype fim = doc.indexOf("</det>", ini) + 6;
+    TLeitor sozinho;
+    sozinho.Arquivo = QStringLiteral("Item ") + doc.mid(ini, fim - ini);
+
+    TLeitor l;
+    l.Arquivo = doc;
+    EXPECT_EQ(l.rExtraiTrecho(1, doc, ini, fim, "det"), sozinho.rExtrai(1, "det"));
+    EXPECT_EQ(l.rExtrai(2, "prod"), "<prod><cProd>B</cProd><vUnCom>1234.56</vUnCom></prod>");
+    EXPECT_EQ(l.rCampo(tcStr, "cProd").toString(), "B");
+    // a range holding only the start of the next item: no end tag, so its first characters
+    TLeitor corte;
+    corte.Arquivo = doc.mid(fim, 8);
+    EXPECT_EQ(l.rExtraiTrecho(1, doc, fim, fim + 8, "det"), corte.rExtrai(1, "det"));
+    EXPECT_EQ(l.Grupo, "<det n");
+    EXPECT_EQ(l.rExtraiTrecho(1, doc, fim + 1, fim + 8, "det"), "");
+    EXPECT_EQ(l.Grupo, "");
+    // a range beyond the text is clamped; an inverted one is empty
+    TLeitor todo;
+    todo.Arquivo = doc;
+    EXPECT_EQ(l.rExtraiTrecho(1, doc, -10, doc.size() + 10, "ide"), todo.rExtrai(1, "ide"));
+    EXPECT_EQ(l.rExtraiTrecho(1, doc, fim, ini, "det"), "");
+    EXPECT_THROW(l.rExtraiTrecho(11, doc, 0, 10, "det"), EFxDFeException);
+    // level 0 is still the whole text
+    EXPECT_EQ(l.rExtrai(1, "emit").left(6), "<emit>");
+}
+
+// Fields are read from whatever Grupo holds when the caller sets it, and a text changed after a
+// read (replaced, or edited in place) is read anew by the next cut.
+TEST(Leitor, GrupoEArquivoTrocadosPeloChamador)
+{
+    TLeitor l;
+    l.Arquivo = QString::fromUtf8(kDoc);
+    const QString emitente = l.rExtrai(1, "emit");
+    l.rExtrai(1, "ide");
+    EXPECT_EQ(l.rCampo(tcStr, "CNPJ").toString(), "");
+    l.Grupo = emitente;
+    EXPECT_EQ(l.rCampo(tcStr, "CNPJ").toString(), "11222333000181");
+    l.Grupo = QStringLiteral("<g><CNPJ>1</CNPJ></g>");
+    EXPECT_EQ(l.rCampo(tcStr, "CNPJ").toString(), "1");
+    l.Grupo[9] = QLatin1Char('2');
+    EXPECT_EQ(l.rCampo(tcStr, "CNPJ").toString(), "2");
+
+    l.Arquivo = QStringLiteral("<a><b>1</b></a>");
+    EXPECT_EQ(l.rExtrai(1, "b"), "<b>1</b>");
+    l.Arquivo = QStringLiteral("<a><c>1</c></a>");   // same size, other tags
+    EXPECT_EQ(l.rExtrai(1, "b"), "");
+    EXPECT_EQ(l.rExtrai(1, "c"), "<c>1</c>");
+    l.Arquivo[4] = QLatin1Char('d');
+    l.Arquivo[9] = QLatin1Char('d');
+    EXPECT_EQ(l.rExtrai(1, "c"), "");
+    EXPECT_EQ(l.rExtrai(1, "d"), "<d>1</d>");
+    EXPECT_EQ(l.rCampo(tcInt, "d").toInt(), 1);
+}
