@@ -459,27 +459,72 @@ bool TControleCaixa::LancaDespesa(const QString &ContasCaixa, const QString &For
     }
 }
 
+namespace {
+
+// The five accounts the balance tells apart.
+struct ContasSaldo {
+    QString sup, san, est, batE, batS;
+};
+
+// The balance's account settings in one statement, read afresh at every call. As GetConfig
+// does for each key: the first row of a key counts, and a missing row or a NULL value is empty.
+ContasSaldo LerContasSaldo(TConexao &conexao)
+{
+    try {
+        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        const QString chaves[] = {QStringLiteral("CODCONTASCAIXASUPRIMENTO"), QStringLiteral("CODCONTASCAIXASANGRIA"),
+                                  QStringLiteral("CODCONTACAIXAESTORNO"), QStringLiteral("CODCONTASCAIXABATENTRADA"),
+                                  QStringLiteral("CODCONTASCAIXABATSAIDA")};
+        QSqlQuery q(conexao.database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT chave, valor FROM configuracoes WHERE grupo = ? AND chave IN (?, ?, ?, ?, ?)"));
+        q.addBindValue(QStringLiteral("INFOGERAL"));
+        for (const QString &k : chaves) q.addBindValue(k);
+        exec(q);
+        ContasSaldo c;
+        QString *destino[] = {&c.sup, &c.san, &c.est, &c.batE, &c.batS};
+        bool lido[5] = {};
+        while (q.next()) {
+            const QString chave = q.value(0).toString().toUpper();
+            for (int i = 0; i < 5; ++i) {
+                if (lido[i] || chave != chaves[i]) continue;
+                lido[i] = true;
+                *destino[i] = ConfigTexto(q.value(1));
+            }
+        }
+        return c;
+    } catch (const EMavoError &e) {
+        throw EMavoError(QStringLiteral("Erro GetConfig.\r") + e.message());
+    }
+}
+
+} // namespace
+
 Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem)
 {
     try {
         const QString inicio = sqlDataHora(RetornaDtAbertura(CaixaOrigem));
         const QString fim = sqlDataHora(GetDataHora());
-        const QString sup = Config(QStringLiteral("codContasCaixaSuprimento"), QString());
-        const QString san = Config(QStringLiteral("codContasCaixaSangria"), QString());
-        const QString est = Config(QStringLiteral("codContaCaixaEstorno"), QString());
-        const QString batE = Config(QStringLiteral("codContasCaixaBatEntrada"), QString());
-        const QString batS = Config(QStringLiteral("codContasCaixaBatSaida"), QString());
+        const ContasSaldo contas = LerContasSaldo(*fConexao);
 
+        // The rows are summed by account and type on the server: each pass below depends on the
+        // account and the type alone, so a group's sum counts exactly as its rows one by one.
+        // Each amount is first brought to the four-decimal money type as Currency::fromDouble
+        // does (ROUND of a double is to nearest, ties to even) and summed as an integer, so no
+        // float is ever summed. Account and type are grouped and compared byte for byte, and a
+        // NULL account or type is an empty text.
         QString sql = QStringLiteral(
-            "SELECT COALESCE(l.codContasCaixa, ''), l.tipo, l.valor FROM livro_caixa l "
+            "SELECT CAST(COALESCE(l.codContasCaixa, '') AS BINARY), CAST(COALESCE(l.tipo, '') AS BINARY), "
+            "SUM(CAST(ROUND(l.valor * 10000) AS SIGNED)) FROM livro_caixa l "
             "LEFT JOIN contas c ON c.idConta = l.docGerador "
             "WHERE l.idCaixa = ? AND (c.idConta IS NULL OR COALESCE(c.status, '') <> 'C') "
             "AND l.dtLancamento BETWEEN ? AND ? "
             "AND COALESCE(l.historico, '') NOT LIKE '%[PgCred]%' AND COALESCE(l.historico, '') NOT LIKE '%Pagamento C/Saldo%'");
         if (!FormaPG.isEmpty()) sql += QStringLiteral(" AND l.codTipoPg = ?");
-        sql += QStringLiteral(" ORDER BY l.idLivroCaixa");
+        sql += QStringLiteral(" GROUP BY 1, 2");
         QSqlQuery q(fConexao->database());
         q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);   // the sum comes as its exact decimal text
         q.prepare(sql);
         q.addBindValue(CaixaOrigem);
         q.addBindValue(inicio);
@@ -487,22 +532,26 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
         if (!FormaPG.isEmpty()) q.addBindValue(FormaPG);
         exec(q);
 
-        // Each amount is brought to the four-decimal money type before it is summed.
         Currency entradas, saidas;
         while (q.next()) {
-            const QString conta = q.value(0).toString();
-            const QString tipo = q.value(1).toString();
-            const Currency valor = Currency::fromDouble(q.value(2).toDouble());
-            const bool credito = tipo == QLatin1String("C");
-            if (conta != sup && conta != batE) {
-                if (credito) entradas += valor;
-                else if (conta == est || tipo != QLatin1String("D")) entradas -= valor;
+            const QString conta = QString::fromUtf8(q.value(0).toByteArray());
+            const QString tipo = QString::fromUtf8(q.value(1).toByteArray());
+            Currency valor;
+            if (!q.value(2).isNull()) {   // a group of NULL amounts adds nothing
+                bool ok = false;
+                valor = Currency::fromRaw(q.value(2).toString().toLongLong(&ok));
+                if (!ok) throw EMavoError(QStringLiteral("Saldo do caixa fora do limite de valores: ") + q.value(2).toString());
             }
-            if (conta == sup) entradas += valor;
-            if (conta == san) saidas += valor;
-            if (conta != san && conta != est && conta != batS && !credito) saidas += valor;
-            if (conta == batE) entradas += valor;
-            if (conta == batS) saidas += valor;
+            const bool credito = tipo == QLatin1String("C");
+            if (conta != contas.sup && conta != contas.batE) {
+                if (credito) entradas += valor;
+                else if (conta == contas.est || tipo != QLatin1String("D")) entradas -= valor;
+            }
+            if (conta == contas.sup) entradas += valor;
+            if (conta == contas.san) saidas += valor;
+            if (conta != contas.san && conta != contas.est && conta != contas.batS && !credito) saidas += valor;
+            if (conta == contas.batE) entradas += valor;
+            if (conta == contas.batS) saidas += valor;
         }
         return entradas - saidas;
     } catch (const EMavoError &e) {

@@ -45,6 +45,41 @@ TEST_F(CashTest, LimiteSangriaDespesaTable)
     // EST rows then count as expenses: -2 in pass 4 instead of pass 1, the same total.
 }
 
+// Each amount is rounded to four decimals on its own (to nearest, ties to even) before it is
+// summed, and accounts and types are told apart by their exact text, whichever row comes first.
+TEST_F(CashTest, BalanceRoundsEachAmountAndComparesCodesExactly)
+{
+    contas();
+    turno(1, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    struct Row { const char *tipo; const char *valor; const char *conta; const char *efeito; };
+    const Row rows[] = {
+        {"C", "4", "SAN", "0"},                          // credit of San: +4 (pass 1) -4 (pass 3)
+        {"C", "0.00125", "VENDAS", "0.0012"},            // 12.5 ten-thousandths: to even
+        {"C", "0.00135", "VENDAS", "0.0014"},            // 13.5: to even
+        {"C", "0.00005", "VENDAS", "0"},                 // 0.5: to even
+        {"C", "0.00015", "VENDAS", "0.0001"},            // just under 1.5 as a double
+        {"C", "0.00025", "VENDAS", "0.0002"},            // 2.5: to even
+        {"C", "0.00001", "VENDAS", "0"},
+        {"C", "12345678.12345", "VENDAS", "12345678.1234"},
+        {"C", "6", "san", "6"},                          // not the San account: a plain credit
+        {"C", "7", "SAN ", "7"},                         // trailing space: not San either
+        {"c", "8", "VENDAS", "-16"},                     // not a credit: -8 (pass 1) -8 (pass 4)
+        {nullptr, "9", "VENDAS", "-18"},                 // NULL type counts as empty: as above
+        {"C", "NULL", "VENDAS", "0"},                    // NULL amount adds nothing
+    };
+    Currency esperado;
+    int id = 0;
+    for (const Row &r : rows) {
+        livro(++id, 1, QString::fromLatin1(r.tipo ? r.tipo : "?"), QString::fromLatin1(r.valor), QString::fromLatin1(r.conta),
+              QStringLiteral("2026-12-15 09:00:00"));
+        if (!r.tipo) ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE livro_caixa SET tipo = NULL WHERE idLivroCaixa = %1;").arg(id)));
+        esperado += Currency::parse(QString::fromLatin1(r.efeito));
+    }
+    EXPECT_EQ(esperado.toPlainString(), QStringLiteral("12345657.1263"));
+    EXPECT_EQ(cc->LimiteSangriaDespesa(QString(), 1).toPlainString(), esperado.toPlainString());
+    EXPECT_EQ(cc->LimiteSangriaDespesa(QStringLiteral("01"), 1).toPlainString(), esperado.toPlainString());
+}
+
 TEST_F(CashTest, BalanceOfAClosedRegisterCoversItsWholeHistory)
 {
     contas();
