@@ -66,14 +66,9 @@ TReturnBoolean TPontuacaoBlo::AddCredito(qint64 idVenda, int idCliente, Currency
 {
     fObj.Clear();
     SelectByIdVenda(idVenda);
-    const QString texto = FinanceiroSql::LerConfig(*fConector, QStringLiteral("CartaoFidelidade"), QStringLiteral("PontosPorValorPago"),
-                                                   QStringLiteral("1")).toString();
     Currency porValor;
-    if (!Currency::tryParse(texto, porValor)) {
-        TReturnBoolean r;
-        r.Mensage = QStringLiteral("Configuração CartaoFidelidade/PontosPorValorPago inválida: \"%1\".").arg(texto);
-        return r;
-    }
+    const TReturnBoolean lido = LerPontosPorValorPago(&porValor);
+    if (lido.HasError) return lido;
     QSqlQuery q(fConector->database());
     SqlValues::prepare(q, QStringLiteral("SELECT PontosPorValorPago\nFROM pessoas\nWHERE idPessoa = ?"));
     q.addBindValue(idCliente);
@@ -91,6 +86,20 @@ TReturnBoolean TPontuacaoBlo::AddCredito(qint64 idVenda, int idCliente, Currency
     fObj.IdVenda = idVenda;
     fObj.IdMovimentacao = 0;
     return gravar();
+}
+
+TReturnBoolean TPontuacaoBlo::LerPontosPorValorPago(Currency *porValor) const
+{
+    TReturnBoolean r;
+    const QString texto = FinanceiroSql::LerConfig(*fConector, QStringLiteral("CartaoFidelidade"), QStringLiteral("PontosPorValorPago"),
+                                                   QStringLiteral("1")).toString();
+    if (!Currency::tryParse(texto, *porValor)) {
+        r.Mensage = QStringLiteral("Configuração CartaoFidelidade/PontosPorValorPago inválida: \"%1\".").arg(texto);
+        return r;
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
 }
 
 TReturnBoolean TPontuacaoBlo::AddDebito(qint64 idMovimentacao, int idCliente, int Value)

@@ -39,6 +39,9 @@ public:
     // Points for a paid value: value x setting + value x the customer's own rate, to whole
     // points (an exact half to even); one row per sale, replaced when credited again.
     TReturnBoolean AddCredito(qint64 idVenda, int idCliente, Currency Value);
+    // CartaoFidelidade/PontosPorValorPago (default 1) into *porValor; a failed result with the
+    // text AddCredito gives when the setting is not a number.
+    TReturnBoolean LerPontosPorValorPago(Currency *porValor) const;
     TReturnBoolean AddDebito(qint64 idMovimentacao, int idCliente, int Value);
     TPontuacaoDto &SelectByIdVenda(qint64 id);
     TPontuacaoDto &SelectByIdMovimentacao(qint64 id);

@@ -112,6 +112,11 @@ void postarCaixa(TConexao &c, const QDateTime &dtLancamento, const QString &tipo
 
 } // namespace
 
+QString FormaPgtoNaoCadastrada(const QString &codTipoPg)
+{
+    return QStringLiteral("Forma de pagamento %1 não cadastrada.").arg(codTipoPg);
+}
+
 QDate VencimentoComDia(const QDate &base, int diaVencimento)
 {
     if (diaVencimento <= 0 || !base.isValid()) return base;
@@ -163,7 +168,7 @@ void TLancamento::lancar(TStatusConta status, bool credito)
     // The fee needs the payment type's kind: check before anything is written.
     Currency taxaValor;
     if (credita && financeira > 0) {
-        if (!tipoPg) throw EMavoError(QStringLiteral("Forma de pagamento %1 não cadastrada.").arg(CodTipoPg));
+        if (!tipoPg) throw EMavoError(FormaPgtoNaoCadastrada(CodTipoPg));
         const Currency pct = taxa->GetTaxa(tipoPg->TPag, QtdeParcelas);
         taxaValor = TCalculo::Arredondamento(-2, TCalculo::PercentualDe(pct, Valor));
     }

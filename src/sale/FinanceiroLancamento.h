@@ -75,5 +75,7 @@ private:
 
 // The due date with the fixed day: a day the month lacks becomes the month's last day.
 QDate VencimentoComDia(const QDate &base, int diaVencimento);
+// The poster's text for a payment type missing from `tipo_pg` (a card fee needs its kind).
+QString FormaPgtoNaoCadastrada(const QString &codTipoPg);
 // Moves a date by whole months (interval div 30), then the remaining days.
 QDate AvancarIntervalo(const QDate &data, int intervalo);

@@ -1022,8 +1022,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         TReturnBoolean c = lancarComissoes(fTipoComissao, contas.Value);
         if (c.HasError) return c;
     }
-    if (ConfigBool(GetConfig(QStringLiteral("CartaoFidelidade"), QStringLiteral("Ativado"), false, *fConector), false) &&
-        v.Cliente && v.Cliente->Idpessoa() > 0) {
+    if (creditaFidelidade()) {
         TReturnBoolean p = TPontuacaoBlo(fConector).AddCredito(v.IdVenda, v.Cliente->Idpessoa(), v.GetTotal(true, true, true));
         if (p.HasError) return p;
     }
@@ -1095,9 +1094,21 @@ TReturnBoolean TVenda::conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao)
         TReturnBoolean t = conferirDebito(kChaveRT, kSemContaRT, &conta);
         if (t.HasError) return t;
     }
+    if (creditaFidelidade()) {
+        Currency porValor;
+        TReturnBoolean p = TPontuacaoBlo(fConector).LerPontosPorValorPago(&porValor);
+        if (p.HasError) return p;
+    }
     r.HasError = false;
     r.Value = true;
     return r;
+}
+
+bool TVenda::creditaFidelidade() const
+{
+    const TVendaDto &v = *GetDados();
+    return ConfigBool(GetConfig(QStringLiteral("CartaoFidelidade"), QStringLiteral("Ativado"), false, *fConector), false) &&
+           v.Cliente && v.Cliente->Idpessoa() > 0;
 }
 
 TReturnBoolean TVenda::lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,

@@ -192,6 +192,8 @@ private:
     // The account setting of a debit posting, the cash register and a payment line; Value
     // True and the account in *conta when all are there.
     TReturnBoolean conferirDebito(const QString &chaveConta, const QString &semConta, QString *conta) const;
+    // Loyalty points are credited: CartaoFidelidade/Ativado and a registered customer.
+    bool creditaFidelidade() const;
     // Runs one finishing step; any failure rolls back and restores the controller.
     TReturnBoolean lancarDebito(const QString &tpOrigem, qint64 idOrigem, const QString &chaveConta,
                                 const QString &semConta, int idPessoa, const QString &historico, const QDate &vencimento,

@@ -47,6 +47,8 @@ bool lancavel(TTipoNFCe t)
            ehVale(t);
 }
 
+const QString kSemIntervalo = QStringLiteral("Informe um intervalo para cada parcela.");
+
 QString semParcelas(const TFormaPgtoDto &f)
 {
     return QStringLiteral("Informe a quantidade de parcelas da forma de pagamento %1.").arg(f.CodTipoPg);
@@ -82,6 +84,11 @@ TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, con
             res.Mensage = semParcelas(f);
             return res;
         }
+        // Orders and mobile sales date their instalments by the plan's intervals.
+        if (f.Tipo == TTipoFormaPgto::Parcela && !r.VendaBalcao && r.Intervalos.size() < f.QtdeParcelas) {
+            res.Mensage = kSemIntervalo;
+            return res;
+        }
         comCartao = comCartao || (f.IdMaquineta > 0 && f.IdBandeira > 0);
     }
     if (comCartao) {
@@ -91,13 +98,28 @@ TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, con
             res.Mensage = taxas.Mensage;
             return res;
         }
+        std::shared_ptr<TListaTipoPg> tipos;   // read when a fee goes to a card company
         for (const auto &fp : linhas) {
             const TFormaPgtoDto &f = *fp;
             if (f.Valor.isZero() || !lancavel(f.TipoNFCe())) continue;
+            const TBandeirasTaxasDto *taxa = nullptr;
             try {
-                taxas.Value->Exigir(f.IdMaquineta, f.IdBandeira);
+                taxa = taxas.Value->Exigir(f.IdMaquineta, f.IdBandeira);
             } catch (const EMavoError &e) {
                 res.Mensage = e.message();
+                return res;
+            }
+            if (!taxa || taxa->IdFinanceira <= 0) continue;
+            if (!tipos) {
+                const TReturnListaTipoPg lidos = TTipoPgBlo(&conexao).SelectAll();
+                if (lidos.HasError) {
+                    res.Mensage = lidos.Mensage;
+                    return res;
+                }
+                tipos = lidos.Value;
+            }
+            if (!tipos->Find(f.CodTipoPg)) {
+                res.Mensage = FormaPgtoNaoCadastrada(f.CodTipoPg);
                 return res;
             }
         }

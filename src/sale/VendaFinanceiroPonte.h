@@ -38,8 +38,10 @@ bool LancarDebito(TConexao &conexao, const QString &origem, qint64 idOrigem, int
                   const QString &conta, int idPessoa, const QString &historico, const QString &codTipoPg,
                   const QDate &vencimento, Currency valor);
 // What posting the receivables would refuse, found without writing anything: the sale
-// account, the cash register, an instalment line without a count, a card line whose terminal
-// and brand have no fee row. The failed result carries the text the posting would give.
+// account, the cash register, an instalment line without a count (or, outside the counter,
+// without a plan interval for each instalment), a card line whose terminal and brand have no
+// fee row, or whose fee goes to a card company under a payment type missing from `tipo_pg`.
+// The failed result carries the text to show.
 TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, const TListaFormaPgto &linhas);
 // Posts the receivables of the payment lines (after ConferirRecebimento, whose refusal it
 // returns); Value = the last `contas` row written.

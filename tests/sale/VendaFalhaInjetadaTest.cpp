@@ -216,6 +216,15 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
          "Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa padrão."},
         {"estação sem caixa", nullptr, nullptr,
          "Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão."},
+        {"taxa da credenciadora sem forma de pagamento",
+         "UPDATE maquineta_pos SET idFinanceira = 50; DELETE FROM tipo_pg WHERE codTipoPg = '04'",
+         "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', 4)",
+         "Forma de pagamento 04 não cadastrada."},
+        {"pontos de fidelidade mal configurados",
+         "DELETE FROM configuracoes WHERE grupo = 'CARTAOFIDELIDADE';"
+         " INSERT INTO configuracoes VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True'), ('CARTAOFIDELIDADE', 'PONTOSPORVALORPAGO', 'x')",
+         "UPDATE configuracoes SET valor = '1' WHERE chave = 'PONTOSPORVALORPAGO'",
+         "Configuração CartaoFidelidade/PontosPorValorPago inválida: \"x\"."},
     };
     for (const Falha &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -223,9 +232,11 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
         Ambiente amb;
         TTestDatabase db;
         ASSERT_DB(db);
-        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
+        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja) +
+                              QStringLiteral("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (9, 'CLIENTE9'), (50, 'CREDENCIADORA');")));
         TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
         montarVenda(venda);
+        venda.SetCliente(9);
         db.conexao().Commit();
         const auto quebrar = [&] { aplicar(db, c.falha, true); };
         const auto consertar = [&] {
