@@ -158,3 +158,34 @@ TEST_F(VendaFinalizar, PaidInPartThenCompletedMovesTheEarlierPaymentToTheMovemen
 }
 
 } // namespace
+
+// Finished again (the window retries after the NFC-e could not be issued): the earlier
+// movement is cancelled and stripped of its number, the number not issued goes to the new
+// movement, and the earlier movement's receivables are cancelled before the new ones.
+TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
+{
+    TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, false});
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTACAIXAESTORNO', '1.09');")));
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    venda.AddItem(item(1, "P", "2", "10"));
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(linha("01", TTipoNFCe::Dinheiro, "20", TTipoFormaPgto::Entrada));
+    venda.SetPagamento(lista);
+    auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    db.conexao().Commit();
+    const qint64 primeiro = venda.GetIdMovimentacao();
+    r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    db.conexao().Commit();
+    const qint64 segundo = venda.GetIdMovimentacao();
+    const qint64 id = venda.GetDados()->IdVenda;
+    ASSERT_NE(primeiro, segundo);
+    EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', idMovimentacao, idVenda, tpNota, stMov, numNF)"
+                                 " ORDER BY idMovimentacao) FROM movimentacao")).toStdString(),
+              QStringLiteral("%1:%3:VB:C,%2:%3:NFCe:M:1").arg(primeiro).arg(segundo).arg(id).toStdString());
+    EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', tpOrigem, idOrigem, status, valor) ORDER BY idConta)"
+                                 " FROM contas WHERE tipo = 'C'")).toStdString(),
+              QStringLiteral("MOV:%1:C:20,MOV:%2:A:20").arg(primeiro).arg(segundo).toStdString());
+    EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("1"));
+}
