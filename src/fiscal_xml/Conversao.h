@@ -25,10 +25,22 @@ QString ValorEnumToStr(T valor, std::initializer_list<const char *> codigos, std
 // A code text equal to s, letter case aside. Codes in ASCII (nearly all) are compared in place.
 inline bool CodigoIgual(const QString &s, const char *codigo)
 {
-    for (const char *p = codigo; *p; ++p)
+    qsizetype tamanho = 0;
+    for (const char *p = codigo; *p; ++p, ++tamanho)
         if (static_cast<unsigned char>(*p) >= 0x80)
             return s.compare(QString::fromUtf8(codigo), Qt::CaseInsensitive) == 0;
-    return s.compare(QLatin1String(codigo), Qt::CaseInsensitive) == 0;
+    // letter case folded one character for one, as the general comparison folds it
+    if (s.size() != tamanho)
+        return false;
+    for (qsizetype i = 0; i < tamanho; ++i) {
+        char16_t c = s[i].unicode();
+        char16_t a = char16_t(static_cast<unsigned char>(codigo[i]));
+        c = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c) : char16_t(QChar::toCaseFolded(char32_t(c)));
+        a = a >= u'A' && a <= u'Z' ? char16_t(a + 0x20) : a;
+        if (c != a)
+            return false;
+    }
+    return true;
 }
 
 template <class T>

@@ -30,8 +30,10 @@ TIndiceTags::TIndiceTags(const QString &texto) : m_texto(texto)
     posDe.reserve(size_t(n / 8 + 16));
     const QStringView t(m_texto);
     const char16_t *p = t.utf16();
-    qsizetype i = t.indexOf(u'<');
-    while (i >= 0) {
+    qsizetype i = 0;
+    while (i < n && p[i] != u'<')
+        ++i;
+    while (i < n) {
         const bool fim = i + 1 < n && p[i + 1] == u'/';
         qsizetype j = i + (fim ? 2 : 1);
         const qsizetype inicioNome = j;
@@ -52,8 +54,11 @@ TIndiceTags::TIndiceTags(const QString &texto) : m_texto(texto)
             slotDe.push_back(quint32(s));
             posDe.push_back(quint32(i));
         }
-        // the next "<" is at j or after it (a name holds none)
-        i = j < n ? t.indexOf(u'<', j) : -1;
+        // the next "<" is at j or after it (a name holds none); tags are close together, so a
+        // plain scan beats a call per tag
+        i = j;
+        while (i < n && p[i] != u'<')
+            ++i;
     }
 
     m_ini.assign(m_chaves.size() + 1, 0);
@@ -119,6 +124,10 @@ bool TIndiceTags::nomeDaAgulha(QStringView agulha, QStringView &nome, bool &fim)
 
 qsizetype TIndiceTags::linear(QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const
 {
+    de = std::max<qsizetype>(de, 0);
+    ate = std::min<qsizetype>(ate, m_texto.size());
+    if (agulha.isEmpty() || de + agulha.size() > ate)
+        return agulha.isEmpty() && de <= ate ? de : -1;
     if (!semCaixa) {
         const qsizetype p = QStringView(m_texto).mid(de, ate - de).indexOf(agulha);
         return p < 0 ? -1 : de + p;
@@ -136,30 +145,53 @@ qsizetype TIndiceTags::linear(QStringView agulha, qsizetype de, qsizetype ate, b
     return -1;
 }
 
-qsizetype TIndiceTags::achar(QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const
+TIndiceTags::TNome TIndiceTags::nomeTag(QStringView nome)
+{
+    TNome r;
+    if (nome.isEmpty())
+        return r;
+    quint64 h = kFnvBase;
+    for (QChar c : nome) {
+        if (terminaNome(c.unicode()))
+            return r;
+        h = misturar(h, dobra(c.unicode()));
+    }
+    r.hash = h;
+    r.tamanho = nome.size();
+    return r;
+}
+
+TIndiceTags::TLista TIndiceTags::lista(const TNome &nome, bool fimTag) const
+{
+    TLista l;
+    l.fimTag = fimTag;
+    if (!m_valido || nome.tamanho < 0)
+        return l;
+    l.tamanhoNome = nome.tamanho;
+    const qsizetype s = lugar(chave(nome.hash, fimTag));
+    if (s >= 0) {
+        l.ini = m_pos.data() + m_ini[size_t(s)];
+        l.fim = m_pos.data() + m_ini[size_t(s) + 1];
+    }
+    return l;
+}
+
+qsizetype TIndiceTags::achar(const TLista &l, QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const
 {
     de = std::max<qsizetype>(de, 0);
     ate = std::min<qsizetype>(ate, m_texto.size());
     const qsizetype n = agulha.size();
     if (n == 0 || de + n > ate)
         return n == 0 && de <= ate ? de : -1;
-    QStringView nome;
-    bool fim = false;
-    if (!m_valido || !nomeDaAgulha(agulha, nome, fim))
+    // the shape the list answers for; anything else is searched for
+    const bool forma = l.tamanhoNome >= 0 && n == l.tamanhoNome + (l.fimTag ? 3 : 2) && agulha[0] == u'<'
+        && (agulha[1] == u'/') == l.fimTag && terminaNome(agulha[n - 1].unicode());
+    if (!forma)
         return linear(agulha, de, ate, semCaixa);
-
-    quint64 h = kFnvBase;
-    for (QChar c : nome)
-        h = misturar(h, dobra(c.unicode()));
-    const qsizetype s = lugar(chave(h, fim));
-    if (s < 0)
-        return -1;
-    const quint32 *ini = m_pos.data() + m_ini[size_t(s)];
-    const quint32 *fimSlot = m_pos.data() + m_ini[size_t(s) + 1];
-    const quint32 *c = std::lower_bound(ini, fimSlot, quint32(de));
+    const quint32 *c = std::lower_bound(l.ini, l.fim, quint32(de));
     const char16_t *p = QStringView(m_texto).utf16();
     const char16_t *a = agulha.utf16();
-    for (; c != fimSlot && qsizetype(*c) + n <= ate; ++c) {
+    for (; c != l.fim && qsizetype(*c) + n <= ate; ++c) {
         const qsizetype i = qsizetype(*c);
         // the same folded name, perhaps another tag by the hash or by its letter case: compare
         qsizetype k = 0;
@@ -174,4 +206,13 @@ qsizetype TIndiceTags::achar(QStringView agulha, qsizetype de, qsizetype ate, bo
             return i;
     }
     return -1;
+}
+
+qsizetype TIndiceTags::achar(QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const
+{
+    QStringView nome;
+    bool fim = false;
+    if (!m_valido || !nomeDaAgulha(agulha, nome, fim))
+        return linear(agulha, de, ate, semCaixa);
+    return achar(lista(nome, fim), agulha, de, ate, semCaixa);
 }

@@ -26,6 +26,25 @@ public:
     // any other text is searched for in the range.
     qsizetype achar(QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const;
 
+    // The tags of one name, start or end ("</"), for several searches of that name: the name is
+    // hashed and looked up once. A name that holds a character ending a name is not listed.
+    struct TLista {
+        const quint32 *ini = nullptr;
+        const quint32 *fim = nullptr;
+        qsizetype tamanhoNome = -1;   // -1: not listed, the searches scan
+        bool fimTag = false;
+    };
+    // A name hashed once, for its start and its end tags; tamanho -1 when it cannot be listed.
+    struct TNome {
+        quint64 hash = 0;
+        qsizetype tamanho = -1;
+    };
+    static TNome nomeTag(QStringView nome);
+    TLista lista(const TNome &nome, bool fimTag) const;
+    TLista lista(QStringView nome, bool fimTag) const { return lista(nomeTag(nome), fimTag); }
+    // achar for agulha = "<" or "</" (as the list), the list's name, one character ending a name.
+    qsizetype achar(const TLista &l, QStringView agulha, qsizetype de, qsizetype ate, bool semCaixa) const;
+
     // The letter-case fold the reader uses, one UTF-16 unit at a time.
     static char16_t dobra(char16_t c)
     {

@@ -58,22 +58,32 @@ class TAgulha {
 public:
     TAgulha(QLatin1String abre, QStringView nome, QChar fim)
     {
-        b.reserve(abre.size() + nome.size() + 1);
-        for (char c : abre)
-            b.append(QLatin1Char(c));
-        b.append(nome.data(), nome.size());
-        b.append(fim);
+        n = abre.size() + nome.size() + 1;
+        p = pilha;
+        if (n > qsizetype(sizeof pilha / sizeof pilha[0])) {
+            monte.resize(n);
+            p = reinterpret_cast<char16_t *>(monte.data());
+        }
+        for (qsizetype i = 0; i < abre.size(); ++i)
+            p[i] = char16_t(uchar(abre.data()[i]));
+        std::copy(nome.utf16(), nome.utf16() + nome.size(), p + abre.size());
+        p[n - 1] = fim.unicode();
     }
-    void fim(QChar c) { b.back() = c; }
-    QStringView v() const { return QStringView(b.constData(), b.size()); }
+    TAgulha(const TAgulha &) = delete;
+    TAgulha &operator=(const TAgulha &) = delete;
+    void fim(QChar c) { p[n - 1] = c.unicode(); }
+    QStringView v() const { return QStringView(p, n); }
 
 private:
-    QVarLengthArray<QChar, 72> b;
+    char16_t pilha[72];
+    QString monte;   // a name too long for the stack
+    char16_t *p;
+    qsizetype n;
 };
 
 // The usual number text ("-"? digits ("." digits)?) converted without a locale object, correctly
 // rounded like the general conversion; false for any other shape (left to the general one).
-bool decimalSimples(const QString &n, double &v, bool &ok)
+bool decimalSimples(QStringView n, double &v, bool &ok)
 {
     const qsizetype tam = n.size();
     if (tam == 0 || tam > 64)
@@ -269,36 +279,39 @@ QString TLeitor::extrair(int nivel, const TTrecho &fonte, const QString &TagInic
     Grupo.clear();
     m_grupo = TTrecho();
 
+    // each name is looked up in the index once, for all the searches below
+    const TIndiceTags::TLista fins = ind.lista(TagFim, true);
+    const TIndiceTags::TLista inicios = ind.lista(TagInicio, false);
     TAgulha fimTag(QLatin1String("</"), TagFim, QLatin1Char('>'));
     const qsizetype pulo = TagFim.size() + 3;
     // The part [a, b) of the source text still searched.
     qsizetype a = fonte.ini;
     qsizetype b = fonte.fim;
     for (int i = 1; i < item && a < b; ++i) {
-        const qsizetype p = ind.achar(fimTag.v(), a, b, false);
+        const qsizetype p = ind.achar(fins, fimTag.v(), a, b, false);
         a = std::min(b, p < 0 ? a + pulo : p + pulo);
     }
     // Up to the end of the first end tag ("</name>", else "</name:"), or its length when none.
     auto ateFim = [&] {
         fimTag.fim(QLatin1Char('>'));
-        qsizetype p = ind.achar(fimTag.v(), a, b, false);
+        qsizetype p = ind.achar(fins, fimTag.v(), a, b, false);
         if (p < 0) {
             fimTag.fim(QLatin1Char(':'));
-            p = ind.achar(fimTag.v(), a, b, false);
+            p = ind.achar(fins, fimTag.v(), a, b, false);
         }
         b = std::min(b, p < 0 ? a + pulo : p + pulo);
     };
     ateFim();
 
     TAgulha inicio(QLatin1String("<"), TagInicio, QLatin1Char('>'));
-    qsizetype ini = ind.achar(inicio.v(), a, b, false);
+    qsizetype ini = ind.achar(inicios, inicio.v(), a, b, false);
     if (ini < 0) {
         inicio.fim(QLatin1Char(' '));
-        ini = ind.achar(inicio.v(), a, b, false);
+        ini = ind.achar(inicios, inicio.v(), a, b, false);
     }
     if (ini < 0) {
         inicio.fim(QLatin1Char(':'));
-        ini = ind.achar(inicio.v(), a, b, false);
+        ini = ind.achar(inicios, inicio.v(), a, b, false);
     }
     if (ini < 0 || TagInicio.isEmpty())
         return QString();
@@ -337,7 +350,7 @@ const TLeitor::TTrecho &TLeitor::trechoDoGrupo()
 }
 
 // Case-insensitive search of a tag text in the group; the position in the group's source text.
-qsizetype TLeitor::acharTag(const TTrecho &g, QStringView agulha)
+qsizetype TLeitor::acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha)
 {
     for (QChar c : agulha) {
         if (c.unicode() >= 0x80 || agulha.size() > 64) {
@@ -346,7 +359,7 @@ qsizetype TLeitor::acharTag(const TTrecho &g, QStringView agulha)
             return p < 0 ? -1 : g.ini + p;
         }
     }
-    return g.indice->achar(agulha, g.ini, g.fim, true);
+    return g.indice->achar(l, agulha, g.ini, g.fim, true);
 }
 
 TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QString &TAGparada_)
@@ -360,22 +373,24 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
 
     // Without its end tag a field is empty whatever else the group holds: most fields asked
     // for are absent, so that is looked up first.
-    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(g, fecha.v());
+    const TIndiceTags::TNome nome = TIndiceTags::nomeTag(TAG);
+    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(g, g.indice->lista(nome, true), fecha.v());
     QString conteudo;
     if (f >= 0) {
-        const qsizetype s = acharTag(g, abre.v());
+        const TIndiceTags::TLista inicios = g.indice->lista(nome, false);
+        const qsizetype s = acharTag(g, inicios, abre.v());
         // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
         qsizetype inicioCampo = s;
         if (inicioCampo < 0) {
             abre.fim(QLatin1Char(' '));
-            inicioCampo = acharTag(g, abre.v());
+            inicioCampo = acharTag(g, inicios, abre.v());
         }
         bool depoisDaParada = false;
         QString g2;
         const QString &TAGparada = aparado(TAGparada_, g2);
         if (!TAGparada.isEmpty()) {
             const TAgulha parada(QLatin1String("<"), TAGparada, QLatin1Char('>'));
-            const qsizetype e = acharTag(g, parada.v());
+            const qsizetype e = acharTag(g, g.indice->lista(TAGparada, false), parada.v());
             depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
         }
         if (!depoisDaParada) {
@@ -413,34 +428,50 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     }
     switch (Tipo) {
     case tcInt: {
-        QString d;
-        d.reserve(conteudo.size());
+        // the digits gathered on the stack (a long text on the heap)
+        char16_t pilha[64];
+        QString monte;
+        char16_t *d = pilha;
+        if (conteudo.size() > qsizetype(sizeof pilha / sizeof pilha[0])) {
+            monte.resize(conteudo.size());
+            d = reinterpret_cast<char16_t *>(monte.data());
+        }
+        qsizetype m = 0;
         for (QChar c : conteudo)
             if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                d += c;
+                d[m++] = c.unicode();
         bool ok = false;
-        const qlonglong v = d.toLongLong(&ok);
+        const qlonglong v = QStringView(d, m).toLongLong(&ok);
         return TFisVariant(ok ? v : 0LL);
     }
     case tcDe2: case tcDe3: case tcDe4: case tcDe6: case tcDe8: case tcDe10: {
-        QString t = conteudo;
+        const qsizetype tam = conteudo.size();
+        const char16_t *t = reinterpret_cast<const char16_t *>(conteudo.constData());
         qsizetype ultimo = -1;
-        for (qsizetype i = 0; i < t.size(); ++i)
-            if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))
+        for (qsizetype i = 0; i < tam; ++i)
+            if (t[i] == u'.' || t[i] == u',')
                 ultimo = i;
-        QString n;
-        n.reserve(t.size());
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) {
-                if (i == ultimo) n += QLatin1Char('.');
+        char16_t pilha[64];
+        QString monte;
+        char16_t *n = pilha;
+        if (tam > qsizetype(sizeof pilha / sizeof pilha[0])) {
+            monte.resize(tam);
+            n = reinterpret_cast<char16_t *>(monte.data());
+        }
+        qsizetype m = 0;
+        for (qsizetype i = 0; i < tam; ++i) {
+            if (t[i] == u'.' || t[i] == u',') {
+                if (i == ultimo)
+                    n[m++] = u'.';
             } else {
-                n += t[i];
+                n[m++] = t[i];
             }
         }
+        const QStringView numero(n, m);
         double v = 0.0;
         bool ok = false;
-        if (!decimalSimples(n, v, ok))
-            v = n.toDouble(&ok);
+        if (!decimalSimples(numero, v, ok))
+            v = numero.toDouble(&ok);
         return TFisVariant(ok && std::isfinite(v) ? v : 0.0);
     }
     case tcDat:

@@ -191,6 +191,18 @@ TEST(Conversao, ParGenericoUltimoVenceEFallback)
     EXPECT_TRUE(ok);
 }
 
+// Codes are matched as the general case-insensitive comparison matches them, whatever the text.
+TEST(Conversao, CodigoComparadoComoAComparacaoGeral)
+{
+    const char *codigos[] = {"", "0", "01", "ab", "AB", "tPag", "Não", "s", "k", "99"};
+    const QString textos[] = {"",   "0",  "01", "1",  "010", "Ab", "aB", "TPAG", "tpag", "NÃO", "não",
+                              "Nao", "ſ", "S", "\u212A", "K", " 01", "01 ", "٠١"};
+    for (const char *c : codigos)
+        for (const QString &t : textos)
+            EXPECT_EQ(CodigoIgual(t, c), t.compare(QString::fromUtf8(c), Qt::CaseInsensitive) == 0)
+                << c << " | " << t.toStdString();
+}
+
 TEST(Conversao, VersoesDoLeiaute)
 {
     const std::pair<double, TfisVersaoDF> casos[] = {{3.09, ve300}, {3.1, ve310}, {5, ve400}, {1.1, ve200},
