@@ -196,7 +196,8 @@ qsizetype TIndiceTags::achar(const TLista &l, QStringView agulha, qsizetype de, 
         // the same folded name, perhaps another tag by the hash or by its letter case: compare
         qsizetype k = 0;
         if (semCaixa) {
-            while (k < n && dobra(p[i + k]) == dobra(a[k]))
+            // the letter case written is nearly always the one asked for: fold only where it differs
+            while (k < n && (p[i + k] == a[k] || dobra(p[i + k]) == dobra(a[k])))
                 ++k;
         } else {
             while (k < n && p[i + k] == a[k])

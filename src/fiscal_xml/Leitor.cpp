@@ -350,17 +350,25 @@ const TLeitor::TTrecho &TLeitor::trechoDoGrupo()
 }
 
 // Case-insensitive search of a tag text in the group; the position in the group's source text.
-qsizetype TLeitor::acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha)
+qsizetype TLeitor::acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii)
 {
-    for (QChar c : agulha) {
-        if (c.unicode() >= 0x80 || agulha.size() > 64) {
-            // a name outside ASCII (or a very long one): the general comparison's folding
-            const qsizetype p = g.v().indexOf(agulha, 0, Qt::CaseInsensitive);
-            return p < 0 ? -1 : g.ini + p;
-        }
+    if (!nomeAscii || agulha.size() > 64) {
+        // a name outside ASCII (or a very long one): the general comparison's folding
+        const qsizetype p = g.v().indexOf(agulha, 0, Qt::CaseInsensitive);
+        return p < 0 ? -1 : g.ini + p;
     }
     return g.indice->achar(l, agulha, g.ini, g.fim, true);
 }
+
+namespace {
+bool ascii(QStringView v)
+{
+    for (QChar c : v)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
 
 TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QString &TAGparada_)
 {
@@ -374,23 +382,24 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     // Without its end tag a field is empty whatever else the group holds: most fields asked
     // for are absent, so that is looked up first.
     const TIndiceTags::TNome nome = TIndiceTags::nomeTag(TAG);
-    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(g, g.indice->lista(nome, true), fecha.v());
+    const bool tagAscii = ascii(TAG);
+    const qsizetype f = TAG.isEmpty() ? -1 : acharTag(g, g.indice->lista(nome, true), fecha.v(), tagAscii);
     QString conteudo;
     if (f >= 0) {
         const TIndiceTags::TLista inicios = g.indice->lista(nome, false);
-        const qsizetype s = acharTag(g, inicios, abre.v());
+        const qsizetype s = acharTag(g, inicios, abre.v(), tagAscii);
         // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
         qsizetype inicioCampo = s;
         if (inicioCampo < 0) {
             abre.fim(QLatin1Char(' '));
-            inicioCampo = acharTag(g, inicios, abre.v());
+            inicioCampo = acharTag(g, inicios, abre.v(), tagAscii);
         }
         bool depoisDaParada = false;
         QString g2;
         const QString &TAGparada = aparado(TAGparada_, g2);
         if (!TAGparada.isEmpty()) {
             const TAgulha parada(QLatin1String("<"), TAGparada, QLatin1Char('>'));
-            const qsizetype e = acharTag(g, g.indice->lista(TAGparada, false), parada.v());
+            const qsizetype e = acharTag(g, g.indice->lista(TAGparada, false), parada.v(), ascii(TAGparada));
             depoisDaParada = e >= 0 && inicioCampo >= 0 && e < inicioCampo;
         }
         if (!depoisDaParada) {

@@ -63,7 +63,7 @@ private:
     QString extrair(int nivel, const TTrecho &fonte, const QString &TagInicio, const QString &TagFim, int item);
     // Where Grupo lies: the group last cut, a level's text, or Grupo itself when the caller set it.
     const TTrecho &trechoDoGrupo();
-    qsizetype acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha);
+    qsizetype acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii);
 
     std::array<TTrecho, 11> m_niveis;
     TTrecho m_grupo;
