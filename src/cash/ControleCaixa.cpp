@@ -133,13 +133,15 @@ QString TControleCaixa::TextoCaixa(int caixa)
 
 bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
 {
-    const QString trava = QStringLiteral("mavopdv_abertura_caixa_%1").arg(Caixa);
+    // Named locks are the server's, not the database's: the name carries the database, so the
+    // same register number in another database on that server never waits for this one.
+    const QString trava = QStringLiteral("CONCAT('mavopdv_abertura_caixa_', ?, '_', LEFT(MD5(DATABASE()), 16))");
     bool comTrava = false;
     const auto soltar = [&] {
         if (!comTrava) return;
         QSqlQuery r(fConexao->database());
-        r.prepare(QStringLiteral("SELECT RELEASE_LOCK(?)"));
-        r.addBindValue(trava);
+        r.prepare(QStringLiteral("SELECT RELEASE_LOCK(") + trava + QLatin1Char(')'));
+        r.addBindValue(Caixa);
         r.exec();
         comTrava = false;
     };
@@ -151,8 +153,8 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
         // Two stations opening one register at the same moment would both insert and leave an
         // open shift behind for ever: openings of one register take turns.
         QSqlQuery l(fConexao->database());
-        l.prepare(QStringLiteral("SELECT GET_LOCK(?, ?)"));
-        l.addBindValue(trava);
+        l.prepare(QStringLiteral("SELECT GET_LOCK(") + trava + QStringLiteral(", ?)"));
+        l.addBindValue(Caixa);
         l.addBindValue(fEsperaAbertura);
         exec(l);
         comTrava = l.next() && l.value(0).toInt() == 1;
@@ -475,22 +477,22 @@ ContasSaldo LerContasSaldo(TConexao &conexao)
         const QString chaves[] = {QStringLiteral("CODCONTASCAIXASUPRIMENTO"), QStringLiteral("CODCONTASCAIXASANGRIA"),
                                   QStringLiteral("CODCONTACAIXAESTORNO"), QStringLiteral("CODCONTASCAIXABATENTRADA"),
                                   QStringLiteral("CODCONTASCAIXABATSAIDA")};
+        // The key is matched by the server, as GetConfig matches it (in any case).
         QSqlQuery q(conexao.database());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT chave, valor FROM configuracoes WHERE grupo = ? AND chave IN (?, ?, ?, ?, ?)"));
-        q.addBindValue(QStringLiteral("INFOGERAL"));
+        q.prepare(QStringLiteral("SELECT s.i, s.valor FROM (SELECT FIELD(chave, ?, ?, ?, ?, ?) AS i, valor "
+                                 "FROM configuracoes WHERE grupo = ?) s WHERE s.i > 0"));
         for (const QString &k : chaves) q.addBindValue(k);
+        q.addBindValue(QStringLiteral("INFOGERAL"));
         exec(q);
         ContasSaldo c;
         QString *destino[] = {&c.sup, &c.san, &c.est, &c.batE, &c.batS};
         bool lido[5] = {};
         while (q.next()) {
-            const QString chave = q.value(0).toString().toUpper();
-            for (int i = 0; i < 5; ++i) {
-                if (lido[i] || chave != chaves[i]) continue;
-                lido[i] = true;
-                *destino[i] = ConfigTexto(q.value(1));
-            }
+            const int i = q.value(0).toInt() - 1;
+            if (i < 0 || i >= 5 || lido[i]) continue;
+            lido[i] = true;
+            *destino[i] = ConfigTexto(q.value(1));
         }
         return c;
     } catch (const EMavoError &e) {

@@ -43,6 +43,11 @@ TEST_F(CashTest, LimiteSangriaDespesaTable)
     ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM configuracoes WHERE chave = 'CODCONTACAIXAESTORNO';")));
     EXPECT_EQ(cc->LimiteSangriaDespesa(QStringLiteral("01"), 1).toPlainString(), QStringLiteral("76.55"));
     // EST rows then count as expenses: -2 in pass 4 instead of pass 1, the same total.
+
+    // A setting is found as GetConfig finds it, whatever the case of its key: the credit of San
+    // then still adds nothing (it would add 4 as a plain credit).
+    ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE configuracoes SET chave = 'codContasCaixaSangria' WHERE chave = 'CODCONTASCAIXASANGRIA';")));
+    EXPECT_EQ(cc->LimiteSangriaDespesa(QStringLiteral("01"), 1).toPlainString(), QStringLiteral("76.55"));
 }
 
 // Each amount is rounded to four decimals on its own (to nearest, ties to even) before it is

@@ -96,9 +96,11 @@ TEST_F(CashTest, OpeningTable)
 
 TEST_F(CashTest, CompetingOpeningWaitsForTheLockAndRefuses)
 {
+    // The lock of register 1 in this database (its name carries the database), taken by another station.
+    const QString trava = QStringLiteral("CONCAT('mavopdv_abertura_caixa_', 1, '_', LEFT(MD5(DATABASE()), 16))");
     auto outra = db.newConnection();
     QSqlQuery q(outra->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK('mavopdv_abertura_caixa_1', 0)")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(trava)) && q.next());
     ASSERT_EQ(q.value(0).toInt(), 1);
     {
         TScriptedUser user;
@@ -106,10 +108,10 @@ TEST_F(CashTest, CompetingOpeningWaitsForTheLockAndRefuses)
         EXPECT_FALSE(cc->AbrirCaixa(1, 5, false));
     }
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores")), QStringLiteral("0"));
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT RELEASE_LOCK('mavopdv_abertura_caixa_1')")));
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(trava)));
     EXPECT_TRUE(cc->AbrirCaixa(1, 5, false));
     // The opening released its lock: the other station can take it at once.
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK('mavopdv_abertura_caixa_1', 0)")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(trava)) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
