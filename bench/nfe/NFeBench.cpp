@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <libxml/parser.h>
+#include <malloc.h>
 #include <vector>
 
 using namespace fis;
@@ -145,6 +146,13 @@ Medidas medir(int itens)
 
 int main()
 {
+    // Freed memory stays with the process. Otherwise the allocator hands the top of the heap back
+    // to the kernel after each parse and the next one pays for fresh pages: the libxml2 figure of
+    // the 990-item note then swung between about 8 and 45 ms from run to run.
+    // Large blocks then come from the heap as well (fixing one threshold stops the allocator from
+    // raising the other by itself, which would send every growing text to fresh mappings).
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ObterTimeZoneConf().setModoDeteccao(tzTabelaUF);
     xmlInitParser();
     const Medidas m500 = medir(500);

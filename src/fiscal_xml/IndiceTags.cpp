@@ -97,6 +97,8 @@ void TIndiceTags::inserirNaTabela(quint64 k, quint32 slot)
 
 qsizetype TIndiceTags::lugar(quint64 k) const
 {
+    if (m_tabela.empty())
+        return -1;
     const size_t mascara = m_tabela.size() - 1;
     for (size_t x = celulaDe(k, mascara);; x = (x + 1) & mascara) {
         const TCelula &c = m_tabela[x];

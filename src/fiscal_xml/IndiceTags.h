@@ -56,8 +56,10 @@ public:
 private:
     static bool terminaNome(char16_t c)
     {
-        return c == u'>' || c == u' ' || c == u':' || c == u'/' || c == u'<' || c == u'\t' || c == u'\r'
-            || c == u'\n';
+        // ">", " ", ":", "/", "<", tab, CR and LF, all below 64: one bit each
+        constexpr quint64 fins = (1ull << '>') | (1ull << ' ') | (1ull << ':') | (1ull << '/') | (1ull << '<')
+            | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
+        return c < 64 && ((fins >> c) & 1u);
     }
     // The name of a tag text and whether it is an end tag; false when agulha is no tag text.
     static bool nomeDaAgulha(QStringView agulha, QStringView &nome, bool &fim);

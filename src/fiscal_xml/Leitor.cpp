@@ -246,12 +246,13 @@ QString TLeitor::rExtrai(int nivel, const QString &TagInicio, const QString &Tag
     atualizarNivel0();
     if (!m_niveis[size_t(nivel - 1)].indice) {
         // a level never cut: its text is empty
+        static const std::shared_ptr<const TIndiceTags> indiceVazio = std::make_shared<const TIndiceTags>(QString());
         TTrecho vazio;
-        vazio.indice = indiceDe(QString());
+        vazio.indice = indiceVazio;
         return extrair(nivel, vazio, TagInicio, TagFim, item);
     }
-    const TTrecho fonte = m_niveis[size_t(nivel - 1)];   // shared, not copied
-    return extrair(nivel, fonte, TagInicio, TagFim, item);
+    // extrair writes level nivel only, so the level above is read in place
+    return extrair(nivel, m_niveis[size_t(nivel - 1)], TagInicio, TagFim, item);
 }
 
 QString TLeitor::rExtraiTrecho(int nivel, const QString &texto, qsizetype ini, qsizetype fim, const QString &TagInicio,
@@ -271,10 +272,11 @@ QString TLeitor::rExtraiTrecho(int nivel, const QString &texto, qsizetype ini, q
 
 QString TLeitor::extrair(int nivel, const TTrecho &fonte, const QString &TagInicio_, const QString &TagFim_, int item)
 {
+    // copies (shared, not duplicated): a tag name given from Grupo or a level stays as given
     QString g1, g2;
-    const QString &TagInicio = aparado(TagInicio_, g1);
-    const QString &fimDado = aparado(TagFim_, g2);
-    const QString &TagFim = fimDado.isEmpty() ? TagInicio : fimDado;
+    const QString TagInicio = aparado(TagInicio_, g1);
+    const QString fimDado = aparado(TagFim_, g2);
+    const QString TagFim = fimDado.isEmpty() ? TagInicio : fimDado;
     const TIndiceTags &ind = *fonte.indice;
     Grupo.clear();
     m_grupo = TTrecho();
