@@ -1,12 +1,15 @@
 // Two stations finishing NFC-e sales on one database, each on its own connection and thread:
 // every sale gets its own number, the numbers run on without gaps, and a station whose
 // finishing fails (after its movement took a number) holds up no one.
+#include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -74,8 +77,9 @@ private:
     std::thread m_thread;
 };
 
-// One unit of 10,00 paid by debit card on the given terminal (terminal 2 has no fee row).
-std::unique_ptr<TVenda> novaVenda(TConexao &c, int maquineta)
+// One unit of 10,00 (or the given price) paid by debit card on the given terminal (terminal 2
+// has no fee row).
+std::unique_ptr<TVenda> novaVenda(TConexao &c, int maquineta, int preco = 10)
 {
     auto venda = std::make_unique<TVenda>(&c, TModoVenda::VendaBalcao);
     auto it = std::make_unique<TItemVendaDto>();
@@ -84,13 +88,13 @@ std::unique_ptr<TVenda> novaVenda(TConexao &c, int maquineta)
     it->Tipo = QStringLiteral("P");
     it->IdEstoque = 1;
     it->Qtde = Currency(1);
-    it->ValUn = Currency(10);
+    it->ValUn = Currency(preco);
     venda->AddItem(std::move(it));
     auto cartao = std::make_shared<TFormaPgtoDto>();
     cartao->CodTipoPg = QStringLiteral("04");
     cartao->SetTipoNFCe(TTipoNFCe::CartaoDebito);
     cartao->Tipo = TTipoFormaPgto::Entrada;
-    cartao->Valor = Currency(10);
+    cartao->Valor = Currency(preco);
     cartao->IdMaquineta = maquineta;
     cartao->IdBandeira = 1;
     auto lista = std::make_shared<TListaFormaPgto>();
@@ -106,13 +110,18 @@ struct TFim {
     QString mensagem;
 };
 
-// The window's part: finish, then commit after a success (the controller rolled back a failure).
+// The window's part: finish, then commit after a success (the controller rolled back a
+// failure, returned or raised).
 TFim finalizar(TVenda &venda, TConexao &c, bool commit = true)
 {
     TFim f;
-    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
-    f.ok = !r.HasError;
-    f.mensagem = r.Mensage;
+    try {
+        const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+        f.ok = !r.HasError;
+        f.mensagem = r.Mensage;
+    } catch (const EMavoError &e) {   // a refused statement is raised, after the undo
+        f.mensagem = e.message();
+    }
     f.numero = venda.GetMovimentancaoBlo()->Registro().NumNf;
     if (f.ok && commit) c.Commit();
     return f;
@@ -126,33 +135,37 @@ bool limitarEspera(TConexao &c)
     return q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 5"));
 }
 
+struct Ambiente {
+    TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
+    Ambiente()
+    {
+        Clock::install(&clock);
+        TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
+        TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
+    }
+    ~Ambiente()
+    {
+        TMovimentacaoBlo::SetEmpresa({});
+        TVenda::SetEstacao({});
+        Clock::install(nullptr);
+    }
+};
+
+const char *const kLoja =
+    "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
+    " VALUES (1, 'P1', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
+    "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', 4);"
+    "INSERT INTO maquineta_pos (idMaquinetaPos, descricao) VALUES (1, 'POS 1'), (2, 'POS 2');"
+    "INSERT INTO bandeiras_taxas (idMaquinetaPOS, idBandeira, debito) VALUES (1, 1, 0);"
+    "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999);"
+    "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');";
+
 TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
 {
-    struct Ambiente {
-        TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
-        Ambiente()
-        {
-            Clock::install(&clock);
-            TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
-            TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
-        }
-        ~Ambiente()
-        {
-            TMovimentacaoBlo::SetEmpresa({});
-            TVenda::SetEstacao({});
-            Clock::install(nullptr);
-        }
-    } amb;
+    Ambiente amb;
     TTestDatabase db;
     ASSERT_DB(db);
-    ASSERT_TRUE(db.runSql(QStringLiteral(
-        "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
-        " VALUES (1, 'P1', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
-        "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', 4);"
-        "INSERT INTO maquineta_pos (idMaquinetaPos, descricao) VALUES (1, 'POS 1'), (2, 'POS 2');"
-        "INSERT INTO bandeiras_taxas (idMaquinetaPOS, idBandeira, debito) VALUES (1, 1, 0);"
-        "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999);"
-        "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');")));
+    ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
     TConexao &a = db.conexao();
     ASSERT_TRUE(limitarEspera(a));
     a.Commit();
@@ -233,6 +246,80 @@ TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
               QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas")), QStringLiteral("12"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(valor) FROM contas")), QStringLiteral("120"));
+}
+
+// B's receivable is refused only after it took the number and while A already waits for
+// the range: B rolls back and A goes on with that number, within the bounded wait.
+TEST(VendaEstacoes, AFailureWhileTheOtherWaitsForTheNumberLetsItGoOn)
+{
+    Ambiente amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    // B's receivable (13,00) waits for a row the test holds, then is refused.
+    ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja) + QStringLiteral(
+        "CREATE TABLE trava (id INT PRIMARY KEY) ENGINE=InnoDB; INSERT INTO trava VALUES (1);\n"
+        "DELIMITER //\nCREATE TRIGGER recusa_conta_b BEFORE INSERT ON contas FOR EACH ROW BEGIN\n"
+        "  IF NEW.valor = 13 THEN\n"
+        "    SELECT id INTO @t FROM trava WHERE id = 1 FOR UPDATE;\n"
+        "    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'conta da estacao B recusada';\n"
+        "  END IF;\n"
+        "END//\nDELIMITER ;\n")));
+    TConexao &teste = db.conexao();
+    QSqlQuery trava(teste.database());
+    ASSERT_TRUE(trava.exec(QStringLiteral("SELECT id FROM trava WHERE id = 1 FOR UPDATE")));
+
+    TEstacao a(db.params(), QStringLiteral("estacaoA")), b(db.params(), QStringLiteral("estacaoB"));
+    ASSERT_TRUE(a.executar([](TConexao &c) { return c.isOpen() && limitarEspera(c); }).get());
+    ASSERT_TRUE(b.executar([](TConexao &c) { return c.isOpen() && limitarEspera(c); }).get());
+    auto olhar = db.newConnection();
+    // True once some connection runs a statement like the pattern (it then waits for a lock
+    // the test or the other station holds); false when the station's job ended first. Every
+    // wait ends within the session's lock-wait time-out, so this loop ends too.
+    const auto esperando = [&](const QString &padrao, const std::future<TFim> &job) {
+        QSqlQuery q(olhar->database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO LIKE ?"));
+        for (;;) {
+            q.addBindValue(padrao);
+            if (!q.exec() || !q.next()) {
+                ADD_FAILURE() << q.lastError().text().toStdString();
+                return false;
+            }
+            const int agora = q.value(0).toInt();
+            olhar->Commit();
+            if (agora > 0) return true;
+            if (job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;
+        }
+    };
+    auto fimB = b.executar([](TConexao &c) {
+        auto venda = novaVenda(c, 1, 13);
+        return finalizar(*venda, c);
+    });
+    if (!esperando(QStringLiteral("SELECT id INTO @t FROM trava%"), fimB)) {
+        teste.Commit();
+        const TFim f = fimB.get();
+        FAIL() << "B holds the number and waits in its receivable: " << f.ok << " " << f.mensagem.toStdString();
+    }
+    auto fimA = a.executar([](TConexao &c) {
+        auto venda = novaVenda(c, 1);
+        return finalizar(*venda, c);
+    });
+    ASSERT_TRUE(esperando(QStringLiteral("%FROM aidfs%FOR UPDATE%"), fimA)) << "A waits for the range B holds";
+    teste.Commit();   // B's receivable goes on and is refused
+
+    const TFim fb = fimB.get();
+    EXPECT_FALSE(fb.ok);
+    EXPECT_TRUE(fb.mensagem.contains(QStringLiteral("conta da estacao B recusada"))) << fb.mensagem.toStdString();
+    EXPECT_EQ(fb.numero, 0);
+    const TFim fa = fimA.get();
+    ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
+    EXPECT_EQ(fa.numero, 1);
+
+    teste.Commit();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', m.numNF, v.status)) FROM movimentacao m"
+                                       " JOIN vendas v ON v.idVenda = m.idVenda")),
+              QStringLiteral("1:F"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(valor) FROM contas")), QStringLiteral("10"));
 }
 
 } // namespace
