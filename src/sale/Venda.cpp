@@ -1155,8 +1155,8 @@ TReturnBoolean TVenda::LancarComissaoTerceiros(const QString &tpOrigem, qint64 i
     checkVenda();
     TVendaDto &v = *GetDados();
     const int contador = v.Cliente && v.Cliente->Idcontador > 0 ? v.Cliente->Idcontador : 0;
-    return lancarDebito(tpOrigem, idOrigem, kChaveTerceiros, kSemContaTerceiros, contador, QStringLiteral("Comissão Terceiros Venda %1").arg(v.IdVenda), Clock::today(),
-                        v.GetComissao3());
+    return lancarDebito(tpOrigem, idOrigem, kChaveTerceiros, kSemContaTerceiros, contador,
+                        QStringLiteral("Comissão Terceiros Venda %1").arg(v.IdVenda), Clock::today(), v.GetComissao3());
 }
 
 TReturnBoolean TVenda::LancarRT(const QString &tpOrigem, qint64 idOrigem)

@@ -220,6 +220,9 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
          "UPDATE maquineta_pos SET idFinanceira = 50; DELETE FROM tipo_pg WHERE codTipoPg = '04'",
          "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', 4)",
          "Forma de pagamento 04 não cadastrada."},
+        {"conta do RT ausente", "DELETE FROM configuracoes WHERE chave = 'CODCONTASCAIXART'",
+         "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXART', '2.02')",
+         "Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa RT."},
         {"pontos de fidelidade mal configurados",
          "DELETE FROM configuracoes WHERE grupo = 'CARTAOFIDELIDADE';"
          " INSERT INTO configuracoes VALUES ('CARTAOFIDELIDADE', 'ATIVADO', 'True'), ('CARTAOFIDELIDADE', 'PONTOSPORVALORPAGO', 'x')",
@@ -237,6 +240,9 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
         TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
         montarVenda(venda);
         venda.SetCliente(9);
+        venda.GetDados()->IdPessoaRT = 9;   // an RT share of 1,50 goes to the customer
+        venda.GetDados()->VRT = Currency::parse(QStringLiteral("1.5"));
+        ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXART', '2.02');")));
         db.conexao().Commit();
         const auto quebrar = [&] { aplicar(db, c.falha, true); };
         const auto consertar = [&] {
@@ -295,9 +301,10 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
                                                       " FROM movimentacao WHERE idMovimentacao = %1")
                                            .arg(venda.GetIdMovimentacao())),
                   QStringLiteral("CFe|E|900123456|4321|CFe35261211111111000191590009001234560043215"));
-        EXPECT_EQ(scalar(db.conexao(), QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
+        EXPECT_EQ(scalar(db.conexao(), QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', tipo, valor) ORDER BY idConta)"
+                                                      " FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
                                            .arg(venda.GetIdMovimentacao())),
-                  QStringLiteral("20"));
+                  QStringLiteral("C:10,C:10,D:1.5"));
     }
 }
 
