@@ -339,6 +339,10 @@ void TNFeR::lerItens(double v, const QString &aspas)
             throw EFxDFeException(QStringLiteral("Tag <det> com conteúdo inválido. nItem=") + numero.toString());
         const qsizetype inicioBloco = pos;
         pos = fimBloco;
+        // The item is cut as from the text "Item " + block: with no end tag at all, the cut keeps
+        // only its first characters, "Item <", which hold no group.
+        if (f < 0 && bloco.indexOf(QLatin1String("</det:")) < 0)
+            continue;
         // the item's group is cut from its own block only
         if (L.rExtraiTrecho(1, parte, inicioBloco, fimBloco, QStringLiteral("det")).isEmpty())
             continue;
