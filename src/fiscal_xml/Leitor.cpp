@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -6,20 +6,21 @@
 #include <QTextStream>
 #include <array>
 #include <memory>
-#include <vector>
 
 // Reads fiscal XML as plain text (no parser): rExtrai cuts groups down a stack of levels,
-// rCampo / rAtributo read the fields of the group last cut. Levels are kept as ranges of the text
-// they were cut from, whose tags are indexed once, so cutting and reading never rescan the text. A missing group or field gives
+// rCampo / rAtributo read the fields of the group last cut. A missing group or field gives
 // an empty text or 0; only unreadable kinds, badly shaped dates and a level above 10 raise
 // (EFxDFeException).
+//
+// The tags of a text are indexed once (TIndiceTags) and each level is kept as a range of the text
+// it was cut from, so cutting and reading look tags up instead of rescanning copies.
 class TLeitor {
 public:
     TLeitor() = default;
     virtual ~TLeitor() = default;
 
-    QString Arquivo;   // the whole document; copied into level 0 by every rExtrai
-    QString Grupo;     // the group last extracted
+    QString Arquivo;   // the whole document; level 0 at every rExtrai (shared, not copied)
+    QString Grupo;     // the group last extracted; may be set by the caller to read fields from
 
     // Loads a file (UTF-8 or UTF-16 by BOM; without BOM UTF-8 when valid, else Windows-1252),
     // every line followed by CR LF. Raises EFxDFeException when the file cannot be read.
