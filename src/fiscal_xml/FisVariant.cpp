@@ -1,4 +1,5 @@
 #include "fiscal_xml/FisVariant.h"
+#include <limits>
 #include <charconv>
 #include <cmath>
 
@@ -103,9 +104,13 @@ Currency TFisVariant::toCurrency(bool *ok) const
         bom = Currency::tryParse(s->trimmed(), r);
         if (!bom) r = Currency();
     } else if (const auto *i = std::get_if<int64_t>(&m_v)) {
-        r = Currency((long long)*i);
+        // beyond what money holds (a damaged text of many digits): unreadable, as a bad number is
+        constexpr int64_t limite = std::numeric_limits<int64_t>::max() / Currency::Scale;
+        bom = *i >= -limite && *i <= limite;
+        r = bom ? Currency((long long)*i) : Currency();
     } else {
         const double d = toDouble(&bom);
+        bom = bom && std::fabs(d) < 9.2e14;   // money holds up to about 9.22e14
         r = bom ? Currency::fromDouble(d) : Currency();
     }
     if (ok) *ok = bom;

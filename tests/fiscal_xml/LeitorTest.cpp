@@ -293,3 +293,32 @@ TEST(Leitor, GrupoEArquivoTrocadosPeloChamador)
     EXPECT_EQ(l.rExtrai(1, "d"), "<d>1</d>");
     EXPECT_EQ(l.rCampo(tcInt, "d").toInt(), 1);
 }
+
+// A number beyond what money holds (a damaged text joining many digits) reads as unreadable, 0,
+// instead of an undefined conversion.
+TEST(Leitor, NumeroGrandeDemaisParaDinheiro)
+{
+    const struct {
+        const char *texto;
+        bool ok;
+        Currency valor;
+    } casos[] = {
+        {"123.4567", true, Currency::parse("123.4567")},
+        {"-900000000000000", true, Currency::parse("-900000000000000")},
+        {"12345678901234567890", false, Currency()},
+        {"922337203685478", false, Currency()},
+        {"-1e300", false, Currency()},
+    };
+    TLeitor l;
+    for (const auto &c : casos) {
+        l.Grupo = QStringLiteral("<g><v>") + QString::fromLatin1(c.texto) + QStringLiteral("</v></g>");
+        bool ok = !c.ok;
+        EXPECT_EQ(l.rCampo(tcDe10, "v").toCurrency(&ok), c.valor) << c.texto;
+        EXPECT_EQ(ok, c.ok) << c.texto;
+    }
+    bool ok = true;
+    EXPECT_EQ(TFisVariant(qlonglong(4000000000000000000LL)).toCurrency(&ok), Currency());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(TFisVariant(qlonglong(-922337203685477LL)).toCurrency(&ok), Currency(-922337203685477LL));
+    EXPECT_TRUE(ok);
+}
