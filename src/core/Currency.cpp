@@ -39,7 +39,11 @@ int64_t Currency::mulDivHalfEven(int64_t a, int64_t b, int64_t c)
 Currency Currency::fromDouble(double v)
 {
     // nearbyint uses the default rounding mode: nearest, ties to even.
-    return fromRaw(int64_t(std::nearbyint(v * double(Scale))));
+    const double r = std::nearbyint(v * double(Scale));
+    // Converting what int64 cannot hold is undefined (in practice the minimum value): refuse it.
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+        throw EParamError(QStringLiteral("Valor fora do limite monetário: ") + QString::number(v, 'g', 17));
+    return fromRaw(int64_t(r));
 }
 
 bool Currency::tryParse(const QString &text, Currency &out)
@@ -118,10 +122,11 @@ QString Currency::toString(int decimals) const
     if (decimals < 0) decimals = 0;
     if (decimals > 4) decimals = 4;
     const Currency r = roundedHalfEven(decimals);
-    const int64_t a = r.m_raw < 0 ? -r.m_raw : r.m_raw;
-    QString s = QString::number(a / Scale);
+    // The magnitude as unsigned: the minimum value has no positive counterpart in int64.
+    const uint64_t a = r.m_raw < 0 ? 0 - uint64_t(r.m_raw) : uint64_t(r.m_raw);
+    QString s = QString::number(a / uint64_t(Scale));
     if (decimals > 0) {
-        const int64_t f = (a % Scale) / pow10(4 - decimals);
+        const uint64_t f = (a % uint64_t(Scale)) / uint64_t(pow10(4 - decimals));
         s += QLatin1Char('.') + QString::number(f).rightJustified(decimals, QLatin1Char('0'));
     }
     if (r.m_raw < 0) s.prepend(QLatin1Char('-'));

@@ -1,7 +1,9 @@
 #include "core/ClassErrors.h"
 #include "core/Currency.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Currency, ProductsAndQuotientsRoundHalfToEven)
 {
@@ -41,4 +43,15 @@ TEST(Currency, ParsesAndPrintsExactly)
     EXPECT_EQ(Currency::parse(QStringLiteral("2.345")).toString(2), QStringLiteral("2.34"));
     EXPECT_EQ(Currency::parse(QStringLiteral("-2.355")).toString(2), QStringLiteral("-2.36"));
     EXPECT_EQ(Currency::fromDouble(0.29 * 100).toPlainString(), QStringLiteral("29"));
+}
+
+TEST(Currency, DoublesBeyondTheRangeAreRefusedAndTheExtremesPrint)
+{
+    for (const double v : {1e15, -1e15, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_THROW(Currency::fromDouble(v), EParamError) << v;
+    EXPECT_EQ(Currency::fromDouble(-9e14).toPlainString(), QStringLiteral("-900000000000000"));
+    EXPECT_EQ(Currency::fromRaw(std::numeric_limits<int64_t>::min()).toPlainString(),
+              QStringLiteral("-922337203685477.5808"));
+    EXPECT_EQ(Currency::fromRaw(std::numeric_limits<int64_t>::max()).toPlainString(),
+              QStringLiteral("922337203685477.5807"));
 }
