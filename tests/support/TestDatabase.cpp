@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
+#include <cstdio>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
@@ -94,7 +95,9 @@ bool TTestDatabase::runSql(const QString &sql, QString *error) const
     p.closeWriteChannel();
     p.waitForFinished(120000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error) *error = QString::fromUtf8(p.readAllStandardError());
+        const QString saida = QString::fromUtf8(p.readAllStandardError());
+        if (error) *error = saida;
+        else std::fprintf(stderr, "SQL failed: %s\n", qPrintable(saida));   // the test's output shows why
         return false;
     }
     return true;

@@ -42,7 +42,9 @@ start)
   if [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then port=$(free_port); fi
   echo "$port" >"$dir/port"
   extra=(); [ "$(id -u)" = 0 ] && extra+=(--user=root)
-  "$mariadbd" --no-defaults --datadir="$dir/data" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
+  # Its own temporary folder: internal temporary tables never meet other programs' files in /tmp.
+  mkdir -p "$dir/tmp"
+  "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
     --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
