@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace bench {
@@ -65,6 +66,20 @@ inline bool loadSchema(const QString &socket, const QString &db)
     p.write(sql);
     p.closeWriteChannel();
     return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The server given by --socket, else one of the benchmark's own kept in `own` (false, with a
+// message, when it cannot start).
+inline bool serverFor(QString &socket, std::unique_ptr<PrivateServer> &own)
+{
+    if (!socket.isEmpty()) return true;
+    own = std::make_unique<PrivateServer>();
+    if (!own->ok()) {
+        std::fprintf(stderr, "could not start a private MariaDB server\n");
+        return false;
+    }
+    socket = own->socket();
+    return true;
 }
 
 inline double median(std::vector<double> v)

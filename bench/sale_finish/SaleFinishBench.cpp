@@ -141,15 +141,9 @@ int main(int argc, char **argv)
         if (args[i] == QLatin1String("--socket")) socket = args[++i];
         else if (args[i] == QLatin1String("--runs")) runs = std::max(1, args[++i].toInt());
     }
+    // A server of its own unless one is given; stopped after every connection is closed.
     std::unique_ptr<bench::PrivateServer> server;
-    if (socket.isEmpty()) {
-        server = std::make_unique<bench::PrivateServer>();
-        if (!server->ok()) {
-            std::fprintf(stderr, "could not start a private MariaDB server\n");
-            return 1;
-        }
-        socket = server->socket();
-    }
+    if (!bench::serverFor(socket, server)) return 1;
 
     int rc = 1;
     {

@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
+#include "AmbienteVenda.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>
@@ -135,22 +136,6 @@ bool limitarEspera(TConexao &c)
     return q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 5"));
 }
 
-struct Ambiente {
-    TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
-    Ambiente()
-    {
-        Clock::install(&clock);
-        TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
-        TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
-    }
-    ~Ambiente()
-    {
-        TMovimentacaoBlo::SetEmpresa({});
-        TVenda::SetEstacao({});
-        Clock::install(nullptr);
-    }
-};
-
 const char *const kLoja =
     "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
     " VALUES (1, 'P1', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
@@ -162,7 +147,7 @@ const char *const kLoja =
 
 TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
 {
-    Ambiente amb;
+    TAmbienteVenda amb;
     TTestDatabase db;
     ASSERT_DB(db);
     ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
@@ -252,7 +237,7 @@ TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
 // the range: B rolls back and A goes on with that number, within the bounded wait.
 TEST(VendaEstacoes, AFailureWhileTheOtherWaitsForTheNumberLetsItGoOn)
 {
-    Ambiente amb;
+    TAmbienteVenda amb;
     TTestDatabase db;
     ASSERT_DB(db);
     // B's receivable (13,00) waits for a row the test holds, then is refused.

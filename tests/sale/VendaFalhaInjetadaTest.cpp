@@ -7,6 +7,7 @@
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sat/SatDto.h"
+#include "AmbienteVenda.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -57,22 +58,6 @@ const char *const kLoja =
     "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999),"
     " (2, 'SAT', 'CFe', 1, 0, 999999);"
     "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');";
-
-struct Ambiente {
-    TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
-    Ambiente()
-    {
-        Clock::install(&clock);
-        TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
-        TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
-    }
-    ~Ambiente()
-    {
-        TMovimentacaoBlo::SetEmpresa({});
-        TVenda::SetEstacao({});
-        Clock::install(nullptr);
-    }
-};
 
 // Two units of 10,00 paid 15,00 in cash (5,00 change) and 10,00 by debit card.
 void montarVenda(TVenda &venda)
@@ -150,7 +135,7 @@ TEST(VendaFalhaInjetada, RefusedRowMissingSettingOrFeeRowLeavesNothingAndTheRetr
     // What a first attempt writes, on a database where nothing fails.
     QStringList esperado;
     {
-        Ambiente amb;
+        TAmbienteVenda amb;
         TTestDatabase db;
         ASSERT_DB(db);
         ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
@@ -166,7 +151,7 @@ TEST(VendaFalhaInjetada, RefusedRowMissingSettingOrFeeRowLeavesNothingAndTheRetr
 
     for (const Falha &c : casos) {
         SCOPED_TRACE(c.nome);
-        Ambiente amb;
+        TAmbienteVenda amb;
         TTestDatabase db;
         ASSERT_DB(db);
         ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
@@ -232,7 +217,7 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
     for (const Falha &c : casos) {
         SCOPED_TRACE(c.nome);
         TTestHome home;
-        Ambiente amb;
+        TAmbienteVenda amb;
         TTestDatabase db;
         ASSERT_DB(db);
         ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja) +
