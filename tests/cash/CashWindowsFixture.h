@@ -8,24 +8,38 @@
 #include "printers/MiniImpressora.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 // Runs f on the first shown top-level window of type T once the event loop (a modal exec) runs.
+// Waits that spin the event loop meanwhile (the printer's replies) do not count: it gives up
+// after a real-time limit, and then closes the modal window left waiting, so a window that
+// never opened fails the test instead of hanging it.
 template <class T>
-void aoAbrir(std::function<void(T *)> f, int tentativas = 2000)
+void aoAbrir(std::function<void(T *)> f, int prazoMs = 30000)
 {
-    QTimer::singleShot(0, [f, tentativas] {
+    auto relogio = std::make_shared<QElapsedTimer>();
+    relogio->start();
+    auto *timer = new QTimer;
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout, [timer, relogio, f, prazoMs] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *t = qobject_cast<T *>(w); t && t->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
                 f(t);
                 return;
             }
-        if (tentativas > 0) aoAbrir<T>(f, tentativas - 1);
-        else ADD_FAILURE() << "a janela esperada não abriu";
+        if (relogio->elapsed() < prazoMs) return;
+        timer->stop();
+        timer->deleteLater();
+        ADD_FAILURE() << "a janela esperada não abriu";
+        if (QWidget *modal = QApplication::activeModalWidget()) modal->close();
     });
+    timer->start();
 }
 
 inline QString standinProgram()
