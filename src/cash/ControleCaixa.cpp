@@ -468,36 +468,15 @@ struct ContasSaldo {
     QString sup, san, est, batE, batS;
 };
 
-// The balance's account settings in one statement, read afresh at every call. As GetConfig
-// does for each key: the first row of a key counts, and a missing row or a NULL value is empty.
+// The balance's account settings in one statement, read afresh at every call.
 ContasSaldo LerContasSaldo(TConexao &conexao)
 {
-    try {
-        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
-        const QString chaves[] = {QStringLiteral("CODCONTASCAIXASUPRIMENTO"), QStringLiteral("CODCONTASCAIXASANGRIA"),
-                                  QStringLiteral("CODCONTACAIXAESTORNO"), QStringLiteral("CODCONTASCAIXABATENTRADA"),
-                                  QStringLiteral("CODCONTASCAIXABATSAIDA")};
-        // The key is matched by the server, as GetConfig matches it (in any case).
-        QSqlQuery q(conexao.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT s.i, s.valor FROM (SELECT FIELD(chave, ?, ?, ?, ?, ?) AS i, valor "
-                                 "FROM configuracoes WHERE grupo = ?) s WHERE s.i > 0"));
-        for (const QString &k : chaves) q.addBindValue(k);
-        q.addBindValue(QStringLiteral("INFOGERAL"));
-        exec(q);
-        ContasSaldo c;
-        QString *destino[] = {&c.sup, &c.san, &c.est, &c.batE, &c.batS};
-        bool lido[5] = {};
-        while (q.next()) {
-            const int i = q.value(0).toInt() - 1;
-            if (i < 0 || i >= 5 || lido[i]) continue;
-            lido[i] = true;
-            *destino[i] = ConfigTexto(q.value(1));
-        }
-        return c;
-    } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("Erro GetConfig.\r") + e.message());
-    }
+    const QVariantList v = GetConfigs(QStringLiteral("INFOGERAL"),
+                                      {QStringLiteral("CODCONTASCAIXASUPRIMENTO"), QStringLiteral("CODCONTASCAIXASANGRIA"),
+                                       QStringLiteral("CODCONTACAIXAESTORNO"), QStringLiteral("CODCONTASCAIXABATENTRADA"),
+                                       QStringLiteral("CODCONTASCAIXABATSAIDA")},
+                                      QString(), conexao);
+    return {ConfigTexto(v[0]), ConfigTexto(v[1]), ConfigTexto(v[2]), ConfigTexto(v[3]), ConfigTexto(v[4])};
 }
 
 } // namespace

@@ -35,6 +35,34 @@ QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &p
     }
 }
 
+QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const QVariant &padrao, TConexao &conexao)
+{
+    try {
+        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        QVariantList valores(chaves.size(), padrao);
+        if (chaves.isEmpty()) return valores;
+        // The server tells which key a row is, matching it as GetConfig's comparison does (any case).
+        QStringList marcas(chaves.size(), QStringLiteral("?"));
+        QSqlQuery q(conexao.database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT s.i, s.valor FROM (SELECT FIELD(chave, ") + marcas.join(QStringLiteral(", "))
+                  + QStringLiteral(") AS i, valor FROM configuracoes WHERE grupo = ?) s WHERE s.i > 0"));
+        for (const QString &k : chaves) q.addBindValue(k.toUpper());
+        q.addBindValue(grupo.toUpper());
+        executar(q);
+        QList<bool> lido(chaves.size(), false);
+        while (q.next()) {
+            const int i = q.value(0).toInt() - 1;
+            if (i < 0 || i >= chaves.size() || lido[i]) continue;
+            lido[i] = true;
+            if (!q.value(1).isNull()) valores[i] = q.value(1);
+        }
+        return valores;
+    } catch (const EMavoError &e) {
+        throw EMavoError(QStringLiteral("Erro GetConfig.\r") + e.message());
+    }
+}
+
 void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao, bool commit)
 {
     try {

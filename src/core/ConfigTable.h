@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class TConexao;
@@ -10,6 +11,9 @@ class TConexao;
 // The stored value, or `padrao` when there is no row or `valor` is NULL ("" is a value).
 // Errors raise EMavoError "Erro GetConfig.\r" + the cause.
 QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &padrao, TConexao &conexao);
+// Several keys of one group in one statement, each as GetConfig would read it (the first row
+// of a key counts; no row or NULL gives `padrao`). Same errors as GetConfig.
+QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const QVariant &padrao, TConexao &conexao);
 // Updates or appends the row; commits only when `commit`. Texts as they are, whole numbers in
 // decimal, Booleans "True"/"False". Errors raise "Erro SetConfig.\r" + the cause (no rollback).
 void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao, bool commit);

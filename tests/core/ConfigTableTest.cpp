@@ -35,7 +35,16 @@ TEST(ConfigTable, GetAndSetConfig)
     EXPECT_EQ(GetConfig("G'RUPO", "CH\\AVE'; DROP TABLE CONFIGURACOES; --", "", c).toString().toStdString(), "v'al");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM configuracoes WHERE grupo = 'G''RUPO'").toStdString(), "1");
 
+    // Several keys at once read as GetConfig reads each one.
+    ASSERT_TRUE(db.runSql("INSERT INTO configuracoes VALUES ('VARIAS', 'Misto', 'm'), ('VARIAS', 'NULA', NULL)"));
+    const QVariantList v = GetConfigs("varias", {"MISTO", "nula", "falta"}, "padrao", c);
+    ASSERT_EQ(v.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(v[i].toString(), GetConfig("varias", QStringList{"MISTO", "nula", "falta"}[i], "padrao", c).toString()) << i;
+    EXPECT_EQ(v[0].toString().toStdString(), "m");
+
     TConexao fechada;
+    EXPECT_THROW(GetConfigs("a", {"b"}, 1, fechada), EMavoError);
     try {
         GetConfig("a", "b", 1, fechada);
         ADD_FAILURE();
