@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Startup.h"
+#include "counter/Balanca.h"
 #include "ui/UiSetup.h"
 #include "BuildInfo.h"
 
@@ -47,5 +48,7 @@ int TStartup::run(QApplication &app)
     TCaixaServicos::instance().SetJanelaPrincipal(principal.get());
     app.setQuitOnLastWindowClosed(true);
     principal->showMaximized();
-    return app.exec();
+    const int codigo = app.exec();
+    TBalancaFx::DeleteInstance();
+    return codigo;
 }

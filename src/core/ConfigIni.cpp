@@ -107,7 +107,7 @@ void TServOnline::SetUltimoEnvio(const QDate &v) { GravarIni(kEmail, QStringLite
 void TSATIni::SetNumeroSessao(int v) { GravarIni(kSAT, QStringLiteral("NumeroSessao"), {}, n(v)); m_numeroSessao = v; }
 int TSATIni::GetNumeroSessao() { return estrito(LerIni(kSAT, QStringLiteral("NumeroSessao"), {}, QStringLiteral("1"))); }
 
-void TBalanca::SetModelo(int v) { GravarIni(kBalanca, QStringLiteral("Modelo"), {}, n(v)); m_modelo = v; }
+void TBalanca::SetModelo(TFxBALModelo v) { GravarIni(kBalanca, QStringLiteral("Modelo"), {}, n(int(v))); m_modelo = v; }
 void TBalanca::SetPorta(const QString &v) { GravarIni(kBalanca, QStringLiteral("Porta"), {}, v); m_porta = v; }
 void TBalanca::SetBaud(int v) { GravarIni(kBalanca, QStringLiteral("Baud"), {}, n(v)); m_baud = v; }
 void TBalanca::SetData(int v) { GravarIni(kBalanca, QStringLiteral("Data"), {}, n(v)); m_data = v; }
@@ -246,7 +246,7 @@ void TConfigIni::lerTudo()
     m_sat.m_numeroSessao = estrito(ler(kSAT, "NumeroSessao", QStringLiteral("0")));
 
     TBalanca &b = m_balanca;
-    b.m_modelo = estrito(ler(kBalanca, "Modelo", QStringLiteral("0")));
+    b.m_modelo = TFxBALModelo(estrito(ler(kBalanca, "Modelo", QStringLiteral("0"))));
     b.m_porta = ler(kBalanca, "Porta", QStringLiteral("COM1"));
     b.m_baud = estrito(ler(kBalanca, "Baud", QStringLiteral("9600")));
     b.m_data = estrito(ler(kBalanca, "Data", QStringLiteral("8")));

@@ -13,6 +13,10 @@ enum class TFxTERModelo { terNenhum, terWilbor };
 enum class TFxSerialParity { pNone, pOdd, pEven, pMark, pSpace };
 enum class TFxSerialStop { s1, s1eMeio, s2 };
 enum class TFxHandShake { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
+// Scale models, stored by ordinal (0..29). The counter drives model 1, the ENQ / STX..ETX protocol of
+// counter scales; the other ordinals keep their number, so a file set up for another scale reads back
+// unchanged and the counter reports that model as not supported.
+enum class TFxBALModelo { balNenhum = 0, balENQ = 1, balUltimo = 29 };
 
 class TConfigIni;
 
@@ -225,14 +229,14 @@ private:
 
 class TBalanca : public TBaseConfig {
 public:
-    int Modelo() const { return m_modelo; }   // ordinal of the scale model (0 = none)
+    TFxBALModelo Modelo() const { return m_modelo; }
     QString Porta() const { return m_porta; }
     int Baud() const { return m_baud; }
     int Data() const { return m_data; }
     TFxSerialParity Parity() const { return m_parity; }
     TFxSerialStop Stop() const { return m_stop; }
     TFxHandShake HandShake() const { return m_handShake; }
-    void SetModelo(int v);
+    void SetModelo(TFxBALModelo v);
     void SetPorta(const QString &v);
     void SetBaud(int v);
     void SetData(int v);
@@ -242,7 +246,8 @@ public:
 
 private:
     friend class TConfigIni;
-    int m_modelo = 0, m_baud = 9600, m_data = 8;
+    TFxBALModelo m_modelo = TFxBALModelo::balNenhum;
+    int m_baud = 9600, m_data = 8;
     QString m_porta;
     TFxSerialParity m_parity = TFxSerialParity::pNone;
     TFxSerialStop m_stop = TFxSerialStop::s1;

@@ -116,7 +116,7 @@ TEST_F(ConfigFixture, EveryDefaultOnAMissingFile)
         {"NumeroTerminal", [&] { return V(c.TEF().NumeroTerminal()); }},
         {"PortaPinPad", [&] { return V(c.TEF().PortaPinPad()); }},
         {"NumeroSessao", [&] { return V(c.SAT().NumeroSessao()); }},
-        {"BALANCA/Modelo", [&] { return V(c.Balanca().Modelo()); }},
+        {"BALANCA/Modelo", [&] { return V(int(c.Balanca().Modelo())); }},
         {"BALANCA/Porta", [&] { return V(c.Balanca().Porta()); }},
         {"BALANCA/Baud", [&] { return V(c.Balanca().Baud()); }},
         {"BALANCA/Data", [&] { return V(c.Balanca().Data()); }},
