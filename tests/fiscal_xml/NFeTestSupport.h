@@ -43,7 +43,7 @@ QStringList filhos(const QString &xml, const QString &xpath);
 QStringList textos(const QString &xml, const QString &xpath);
 // Schema validation through libxml2 (network and entity loading off); empty when valid.
 QString validarSchema(const QString &xml, const QString &arquivoXsd);
-// The folder of the official 4.00 schemas (NFE_XSD_DIR, else the shared folder); fails when missing.
+// The folder of the official 4.00 schemas (NFE_XSD_DIR, else the repository's copy); fails when missing.
 QString pastaSchemas();
 
 // Throw-away RSA key and certificate (PEM files) made once per test run with openssl.

@@ -23,7 +23,7 @@ QString binaryDir()
 QString schemaDir()
 {
     QString s = qEnvironmentVariable("MAVOPDV_SCHEMA_DIR");
-    if (s.isEmpty()) s = sourceDir() + QStringLiteral("/../shared/schemas");
+    if (s.isEmpty()) s = sourceDir() + QStringLiteral("/schemas");
     if (!QDir(s).exists()) ADD_FAILURE() << "schema folder missing: " << s.toStdString();
     return QDir::cleanPath(s);
 }

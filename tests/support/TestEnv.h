@@ -7,7 +7,7 @@
 namespace TestEnv {
 QString sourceDir();   // the source tree (db/, tools/)
 QString binaryDir();   // the build tree (stand-in programs)
-QString schemaDir();   // ../shared/schemas; a missing folder fails the test that asks
+QString schemaDir();   // the repository's schemas/; a missing folder fails the test that asks
 // When MAVOPDV_TEST_OUT is set, keeps a document a test produced under $MAVOPDV_TEST_OUT/<folder>/<name>.
 void keepDocument(const QString &folder, const QString &name, const QByteArray &content);
 }
