@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/FrmPrincipal.h"
+#include "app/InstalarSchemas.h"
 #include "app/Registro.h"
 #include "cash/CaixaServicos.h"
 #include "cash/ControleCaixa.h"
@@ -20,6 +21,7 @@ int TStartup::run(QApplication &app)
     app.setQuitOnLastWindowClosed(false);
     ui::installDefaults(app);
     RegistrarServicos();
+    ErrorReport::guard(InstalarSchemasNFe);
 
     bAberturaAtiva = true;
     auto splash = std::make_unique<TfrmAbertura>();
