@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need (only the missing ones).
+# Installs the Debian 12 packages the build, the program, the demo and the tests need (only the missing ones).
+# Real package names only: dpkg does not know a virtual name as installed, so it would be asked for at every run.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config git
-      qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6serialport6-dev libgl-dev
+      qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-serialport-dev libgl-dev
+      qt6-translations-l10n   # Qt's own dialog texts in Portuguese
       mariadb-server mariadb-client
-      libgtest-dev libgmock-dev libssl-dev libxml2-dev libxml2-utils zlib1g-dev libqrencode-dev libcurl4-openssl-dev
-      xmlsec1 poppler-utils zbar-tools locales tzdata fontconfig fonts-dejavu-core)
+      libgtest-dev libgmock-dev libssl-dev libxml2-dev zlib1g-dev libqrencode-dev libcurl4-openssl-dev
+      ca-certificates         # the program verifies the TLS peers it talks to
+      # outside checkers of the tests
+      libxml2-utils xmlsec1 openssl poppler-utils zbar-tools
+      locales tzdata fontconfig fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -14,4 +19,5 @@ done
 sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
 echo "Instalando: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Through env: sudo would drop the variable and tzdata would stop to ask for a zone.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
