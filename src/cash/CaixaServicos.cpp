@@ -39,7 +39,7 @@ bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &in
             return false;
         }
         const bool resumido =
-            !ConfigBool(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("InformarMotivoDiferenca"), QString(), con), false);
+            !ConfigBool(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("InformarMotivoDiferenca"), true, con), true);
         TfrmBatimentoCaixa frm(resumido, fJanela);
         {
             QSqlQuery q(con.database());

@@ -6,6 +6,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/LivroCaixa.h"
+#include "core/Mensagens.h"
 #include "core/UserInteraction.h"
 
 #include <QHash>
@@ -102,10 +103,13 @@ TControleCaixa::UltimoTurno TControleCaixa::LerUltimoTurno(int caixa)
     QSqlQuery q(fConexao->database());
     q.prepare(QStringLiteral(
         "SELECT eo.idEntradaOperador, CONCAT(c.idCaixa, ' - ', COALESCE(c.descricao, '')) AS Caixa, "
-        "CONCAT(o.idOperador, ' - ', COALESCE(o.login, '')) AS Operador, eo.idOprAbertura, eo.dtHrEntrada, eo.dtHrSaida "
+        "COALESCE(CONCAT(o.idOperador, ' - ', COALESCE(o.login, '')), eo.idOprAbertura) AS Operador, "
+        "eo.idOprAbertura, eo.dtHrEntrada, eo.dtHrSaida "
         "FROM entrada_operadores eo "
-        "JOIN caixas c ON c.idCaixa = eo.idCaixa "
-        "JOIN acesso_operadores o ON o.idOperador = eo.idOprAbertura "
+        // Outer joins: a shift whose register or operator row is gone still decides the state,
+        // so it is neither taken for closed nor left open behind a new one.
+        "LEFT JOIN caixas c ON c.idCaixa = eo.idCaixa "
+        "LEFT JOIN acesso_operadores o ON o.idOperador = eo.idOprAbertura "
         "WHERE eo.idCaixa = ? ORDER BY eo.idEntradaOperador DESC LIMIT 1"));
     q.addBindValue(caixa);
     exec(q);
@@ -364,11 +368,14 @@ void TControleCaixa::VerificarNFCePendentes(int Caixa, const QDateTime &inicio, 
     q.addBindValue(sqlDataHora(fim));
     exec(q);
     const int n = q.next() ? q.value(0).toInt() : 0;
-    if (n > 0)
-        UserInteraction::instance().timedMessage(
-            QStringLiteral("foram detectadas ") + QString::number(n) +
-                QStringLiteral(" NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque e emita manualmente essas NFCe's."),
-            QStringLiteral("NFCe's Pendentes"), 5, false);
+    if (n == 0) return;
+    TFonteMensagem fonte;
+    fonte.fonte.setBold(true);
+    fonte.fonte.setPixelSize(16);
+    fonte.cor = Qt::red;
+    MensagemTime(QStringLiteral("foram detectadas ") + QString::number(n) +
+                     QStringLiteral(" NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque e emita manualmente essas NFCe's."),
+                 QStringLiteral("NFCe's Pendentes"), 5, &fonte, TTipoMensagem::tmAviso, false);
 }
 
 void TControleCaixa::PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor,

@@ -115,11 +115,9 @@ bool TBatimentoModel::setData(const QModelIndex &i, const QVariant &v, int role)
             l.informado = false;
             l.ValorInformado = Currency();
         } else {
-            QString s = t;
-            s.remove(QLatin1Char('.'));
             Currency c;
             // Not an amount: the cell keeps what it had.
-            if (!Currency::tryParse(s, c) || c < Currency()) return false;
+            if (!TryTextToCurrency(t, c) || c < Currency()) return false;
             l.informado = true;
             l.ValorInformado = c;
         }

@@ -1,4 +1,5 @@
 #include "cash/FrmReimprimirSuprimentoSangria.h"
+#include "cash/CaixaFormatos.h"
 #include "cash/CaixaRelatorio.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
@@ -44,6 +45,21 @@ int numeroEntreColchetes(const QString &t)
     const int n = t.mid(a + 1, f - a - 1).trimmed().toInt(&ok);
     return ok ? n : 0;
 }
+
+// The grid shows the amount as money; the row's record keeps the stored number for the voucher.
+class TModeloSuprimentoSangria : public QSqlQueryModel {
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (i.column() == cValor && role == Qt::DisplayRole) {
+            const QVariant v = QSqlQueryModel::data(i, role);
+            return v.isNull() ? QVariant() : QVariant(CaixaFormatos::C(Currency::fromDouble(v.toDouble())));
+        }
+        if (i.column() == cValor && role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QSqlQueryModel::data(i, role);
+    }
+};
 }
 
 TfrmReimprimirSuprimentoSangria::TfrmReimprimirSuprimentoSangria(QWidget *parent)
@@ -84,7 +100,7 @@ TfrmReimprimirSuprimentoSangria::TfrmReimprimirSuprimentoSangria(QWidget *parent
     topo->addWidget(new QLabel(QStringLiteral("Tipo Operação"), this));
     topo->addWidget(cbTipo);
 
-    model = new QSqlQueryModel(this);
+    model = new TModeloSuprimentoSangria(this);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("dbgSuprimentoSangria"));
     grid->setModel(model);

@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <limits>
 
@@ -145,13 +146,40 @@ QVariant CodeToVariant(const QString &texto)
     return QVariant(texto.mid(abre + 1, fecha - abre - 1));
 }
 
+bool TryTextToCurrency(const QString &texto, Currency &valor)
+{
+    const QString t = texto.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+    const qsizetype virgula = t.indexOf(QLatin1Char(','), i);
+    const QString inteiro = t.mid(i, (virgula < 0 ? t.size() : virgula) - i);
+    const QString fracao = virgula < 0 ? QString() : t.mid(virgula + 1);
+    const auto digitos = [](const QString &s) {
+        for (QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        return true;
+    };
+    QString numero;
+    if (inteiro.contains(QLatin1Char('.'))) {
+        // A point only separates thousands: "12.50" is refused rather than read as 1.250.
+        const QStringList grupos = inteiro.split(QLatin1Char('.'));
+        if (grupos[0].isEmpty() || grupos[0].size() > 3) return false;
+        for (qsizetype k = 0; k < grupos.size(); ++k)
+            if (!digitos(grupos[k]) || (k > 0 && grupos[k].size() != 3)) return false;
+        numero = grupos.join(QString());
+    } else {
+        if (!digitos(inteiro)) return false;
+        numero = inteiro;
+    }
+    if (!digitos(fracao) || (numero.isEmpty() && fracao.isEmpty())) return false;
+    if (!fracao.isEmpty()) numero += QLatin1Char(',') + fracao;
+    return Currency::tryParse(t.left(i) + numero, valor);
+}
+
 Currency TextToCurrency(const QString &texto)
 {
-    QString t = texto;
-    t.remove(QLatin1Char('.'));
     Currency c;
-    if (!Currency::tryParse(t, c)) return Currency();
-    return c;
+    return TryTextToCurrency(texto, c) ? c : Currency();
 }
 
 bool TryParseInt64(const QString &texto, qint64 &valor)

@@ -33,6 +33,10 @@ QString DateTimeToText(const QDateTime &valor, const QString &mascara);
 
 // The text of the code in "[code] description", or the integer -1.
 QVariant CodeToVariant(const QString &texto);
+// Money as typed in pt-BR: "1.250,50", "1250,50", "1250" or "1.250" (blanks around are ignored).
+// A "." is a thousands separator only between groups of three digits; any other text is no amount.
+bool TryTextToCurrency(const QString &texto, Currency &valor);
+// 0 when the text is no amount.
 Currency TextToCurrency(const QString &texto);
 // Trims, then parses; raises EMavoError on a text that is no whole number.
 int TextToInt(const QString &texto);

@@ -20,7 +20,7 @@ void ShowMessage(const QString &text)
     UserInteraction::instance().messageBox(text, caption, 0, true);
 }
 
-int MensagemTime(const QString &message, const QString &caption, int seconds, const QFont *font,
+int MensagemTime(const QString &message, const QString &caption, int seconds, const TFonteMensagem *font,
                  TTipoMensagem kind, bool blockAll)
 {
     // Errors while showing are swallowed: a notice must never break the caller's flow.

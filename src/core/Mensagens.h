@@ -1,19 +1,25 @@
 #pragma once
 #include "core/UserInteraction.h"
 
+#include <QColor>
+#include <QFont>
 #include <QString>
-
-class QFont;
 
 // Kinds of the timed message window, in the order callers store them.
 enum class TTipoMensagem { tmAviso = 0, tmPergunta = 1, tmPerguntaAutomatico = 2, tmAvisoAutomatico = 3 };
+
+// The look of a timed message's text: its font and colour (an invalid colour keeps the window's).
+struct TFonteMensagem {
+    QFont fonte;
+    QColor cor;
+};
 
 // The program's own dialogs offer the full timed window (kind, block-all, font); any other
 // interaction (a script in tests, the plain default) gets IUserInteraction::timedMessage.
 class ITimedMessageEx {
 public:
     virtual ~ITimedMessageEx() = default;
-    virtual int timedMessageEx(const QString &text, const QString &caption, int seconds, const QFont *font,
+    virtual int timedMessageEx(const QString &text, const QString &caption, int seconds, const TFonteMensagem *font,
                                TTipoMensagem kind, bool blockAll) = 0;
 };
 
@@ -25,7 +31,7 @@ int MsgBox(const QString &text, const QString &caption, int flags, bool defaultF
 void ShowMessage(const QString &text);
 
 // Timed notice or question: 6 for Ok, 7 for Cancelar/Sair, 2 otherwise, 0 when another is shown.
-int MensagemTime(const QString &message, const QString &caption, int seconds, const QFont *font,
+int MensagemTime(const QString &message, const QString &caption, int seconds, const TFonteMensagem *font,
                  TTipoMensagem kind, bool blockAll);
 
 // Password prompt: True on Ok with text holding what was typed; otherwise text is unchanged.

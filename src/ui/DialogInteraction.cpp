@@ -78,7 +78,7 @@ int TDialogInteraction::timedMessage(const QString &text, const QString &caption
                           question ? TTipoMensagem::tmPerguntaAutomatico : TTipoMensagem::tmAviso, false);
 }
 
-int TDialogInteraction::timedMessageEx(const QString &text, const QString &caption, int seconds, const QFont *font,
+int TDialogInteraction::timedMessageEx(const QString &text, const QString &caption, int seconds, const TFonteMensagem *font,
                                        TTipoMensagem kind, bool blockAll)
 {
     if (TfrmMensagemTime::current()) return 0;

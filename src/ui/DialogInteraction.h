@@ -8,7 +8,7 @@ public:
     int messageBox(const QString &text, const QString &caption, int flags, bool defaultFirst) override;
     // Lower folders asking for a plain timed question get tmPerguntaAutomatico, a notice tmAviso.
     int timedMessage(const QString &text, const QString &caption, int seconds, bool question) override;
-    int timedMessageEx(const QString &text, const QString &caption, int seconds, const QFont *font,
+    int timedMessageEx(const QString &text, const QString &caption, int seconds, const TFonteMensagem *font,
                        TTipoMensagem kind, bool blockAll) override;
     bool passwordPrompt(const QString &caption, const QString &prompt, QString &password) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;

@@ -1,6 +1,7 @@
 #include "ui/EditNumericEx.h"
 
 #include "ui/KeyFilters.h"
+#include "core/Conversion.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -18,9 +19,7 @@ void TEditNumericEx::SetReadOnlyEx(bool on)
 
 Currency TEditNumericEx::Value() const
 {
-    QString t = text().trimmed();
-    t.remove(QLatin1Char('.'));
-    return Currency::parse(t, Currency());
+    return TextToCurrency(text());
 }
 
 void TEditNumericEx::SetValue(const Currency &value)

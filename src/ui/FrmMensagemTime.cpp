@@ -79,7 +79,14 @@ void TfrmMensagemTime::SetMensagem(const QString &text)
 {
     m_label->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
-void TfrmMensagemTime::SetMessageFont(const QFont &font) { m_label->setFont(font); }
+void TfrmMensagemTime::SetMessageFont(const TFonteMensagem &font)
+{
+    m_label->setFont(font.fonte);
+    if (!font.cor.isValid()) return;
+    QPalette p = m_label->palette();
+    p.setColor(QPalette::WindowText, font.cor);
+    m_label->setPalette(p);
+}
 
 bool TfrmMensagemTime::TimerActive() const { return m_running; }
 

@@ -27,7 +27,8 @@ public:
     void SetIntervalo(int seconds) { m_intervalo = seconds; }
     bool BloquearTudo() const { return m_bloquear; }
     void SetBloquearTudo(bool on) { m_bloquear = on; }
-    void SetMessageFont(const QFont &font);
+    void SetMessageFont(const TFonteMensagem &font);
+    QLabel *LabelMensagem() const { return m_label; }
 
     QPushButton *BtnOk() const { return m_ok; }
     QPushButton *BtnCancel() const { return m_cancel; }

@@ -33,9 +33,14 @@ TEST(BatimentoModel, DifferenceKindAndReasonLength)
         EXPECT_EQ(m.index(i, TBatimentoModel::colBatimento).data().toInt(), rows[i].batimento);
         EXPECT_EQ(m.Linhas()[i].informado, *rows[i].informado != 0);
     }
-    // Not an amount: the cell keeps its value.
-    EXPECT_FALSE(m.setData(m.index(2, TBatimentoModel::colValorInformado), "doze", Qt::EditRole));
-    EXPECT_EQ(m.Linhas()[2].ValorInformado, Currency::parse("12.5"));
+    // Not an amount, or a point that separates no thousands: the cell keeps its value.
+    for (const char *texto : {"doze", "12.50", "1.25", "12.5.0", "-3"}) {
+        SCOPED_TRACE(texto);
+        EXPECT_FALSE(m.setData(m.index(2, TBatimentoModel::colValorInformado), QString::fromLatin1(texto), Qt::EditRole));
+        EXPECT_EQ(m.Linhas()[2].ValorInformado, Currency::parse("12.5"));
+    }
+    EXPECT_TRUE(m.setData(m.index(2, TBatimentoModel::colValorInformado), "1.250", Qt::EditRole));
+    EXPECT_EQ(m.Linhas()[2].ValorInformado, Currency::parse("1250"));
     // "Batimento Caixa: " and the reason must fit the 100 characters of the history.
     m.setData(m.index(0, TBatimentoModel::colMotivo), QString(100, 'x'), Qt::EditRole);
     EXPECT_EQ(m.Linhas()[0].motivo.size(), 83);
@@ -127,22 +132,23 @@ TEST_F(CashCountTest, CountPostsOneRowPerDifference)
     movimento();
     struct Row {
         const char *name;
-        bool motivos;
+        const char *motivos;   // InformarMotivoDiferenca; none: no row (reasons are asked)
         QStringList valores, razoes;
         bool resultado;
         const char *linhas;   // the posted rows
     };
     const Row rows[] = {
-        {"reasons off", false, {"90", "25,25", "0"}, {}, true, "D01 10 BATS Batimento Caixa: "},
-        {"all equal", false, {"100", "25,25", "0"}, {}, true, ""},
-        {"never moved type counted", false, {"100", "25,25", "7"}, {}, true, "C05 7 BATE Batimento Caixa: "},
-        {"reasons on", true, {"100", "30", "0"}, {"", "sobrou troco"}, true, "C03 4.75 BATE Batimento Caixa: SOBROU TROCO"},
-        {"cancelled", false, {}, {}, false, ""},
+        {"reasons off", "False", {"90", "25,25", "0"}, {}, true, "D01 10 BATS Batimento Caixa: "},
+        {"all equal", "False", {"100", "25,25", "0"}, {}, true, ""},
+        {"never moved type counted", "False", {"100", "25,25", "7"}, {}, true, "C05 7 BATE Batimento Caixa: "},
+        {"reasons on", "True", {"100", "30", "0"}, {"", "sobrou troco"}, true, "C03 4.75 BATE Batimento Caixa: SOBROU TROCO"},
+        {"setting absent asks reasons", nullptr, {"90", "25,25", "0"}, {"faltou"}, true, "D01 10 BATS Batimento Caixa: FALTOU"},
+        {"cancelled", "False", {}, {}, false, ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa WHERE idLivroCaixa > 2; DELETE FROM configuracoes WHERE chave = 'INFORMARMOTIVODIFERENCA';"));
-        if (r.motivos) config("InformarMotivoDiferenca", "True");
+        if (r.motivos) config("InformarMotivoDiferenca", r.motivos);
         TScriptedUser user;
         EXPECT_EQ(contar(r.valores, r.razoes), r.resultado);
         db.conexao().Commit();

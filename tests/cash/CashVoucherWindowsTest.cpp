@@ -104,6 +104,7 @@ TEST_F(CashWindowsTest, WithdrawalFromTheMenu)
     const Row rows[] = {
         {"above the limit", "200", "99", "O valor da sangria não deve exceder 150,5.", 16},
         {"zero", "0", "99", "O valor da sangria deve ser maior que zero.", 16},
+        {"point between no thousands", "12.50", "99", "O valor da sangria deve ser maior que zero.", 16},
         {"destination is the station", "10", "1", "O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão.", 48},
         {"no destination", "10", "0", "Selecione o Caixa de Destino.", 16},
         {"valid", "150,50", "99", "", 0},
@@ -214,16 +215,18 @@ TEST_F(CashWindowsTest, SupplyAndExpenseWindows)
                           "('D1', 'ALUGUEL', 'L', 'D', 0), ('D2', 'LANCHE', 'L', 'D', 0), ('T1', 'TRANSF', 'L', 'D', 1);"));
     config("codContasCaixaDespesa", "D2");
     clock.advance(60000);
-    {
-        SCOPED_TRACE("supply not a number");
+    // A supply has no limit: a point that separates no thousands is refused, never read as 1.250,00.
+    for (const char *texto : {"ABC", "12.50", "1.25", "12.5.0"}) {
+        SCOPED_TRACE(texto);
         TScriptedUser user;
         user.expectMessage("O valor suprimento deve ser maior que zero.");
         TfrmSuprimento frm(db.conexao(), *cc);
         frm.show();
         EXPECT_EQ(frm.edtValor->text(), "0");
-        frm.edtValor->setText("ABC");
+        frm.edtValor->setText(QString::fromLatin1(texto));
         QTest::keyClick(frm.edtValor, Qt::Key_Return);
         EXPECT_TRUE(frm.isVisible());
+        EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa"), "1");
     }
     {
         SCOPED_TRACE("supply");
@@ -251,6 +254,7 @@ TEST_F(CashWindowsTest, SupplyAndExpenseWindows)
     const Row rows[] = {
         {"no description", "", "10", "Informe a descrição da despesa."},
         {"zero", "CAFE", "0", "O valor da depesa deve ser maior que zero."},
+        {"point between no thousands", "CAFE", "12.50", "O valor da depesa deve ser maior que zero."},
         {"above the balance", "CAFE", "2000", "O valor da despesa não deve exceder 1284,56."},
         {"valid", d60, "10,5", ""},
     };
@@ -299,6 +303,9 @@ TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
             EXPECT_EQ(f->Model()->rowCount(), 0);
             f->cbTipo->setCurrentIndex(2);
             ASSERT_EQ(f->Model()->rowCount(), 1);
+            // The amount shows as money.
+            ASSERT_EQ(f->Model()->headerData(4, Qt::Horizontal).toString(), "Valor");
+            EXPECT_EQ(f->Model()->index(0, 4).data().toString(), "R$ 120,40");
             QTest::keyClick(f->grid, Qt::Key_Return);
         });
         EXPECT_TRUE(ReimprimirSuprimentoSangria(db.conexao()));

@@ -1,4 +1,5 @@
 #include "CashFixture.h"
+#include "core/Mensagens.h"
 
 TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
 {
@@ -180,6 +181,22 @@ TEST_F(CashTest, ClosingWithZeroBalanceAsksForNoWithdrawal)
     EXPECT_EQ(servicos.fechamentos, 1);
 }
 
+namespace {
+// Answers by script and keeps the look the timed notice asked for, as the program's dialogs take it.
+class TScriptedUserComFonte : public TScriptedUser, public ITimedMessageEx {
+public:
+    bool comFonte = false;
+    TFonteMensagem fonte;
+    int timedMessageEx(const QString &text, const QString &caption, int seconds, const TFonteMensagem *f,
+                       TTipoMensagem kind, bool) override
+    {
+        comFonte = f != nullptr;
+        if (f) fonte = *f;
+        return timedMessage(text, caption, seconds, kind == TTipoMensagem::tmPergunta || kind == TTipoMensagem::tmPerguntaAutomatico);
+    }
+};
+}
+
 TEST_F(CashTest, PendingNfceNoticeCountsMovements)
 {
     turno(40, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
@@ -191,9 +208,41 @@ TEST_F(CashTest, PendingNfceNoticeCountsMovements)
         "(1, 'A', 1, 'MOV', 1, NULL), (2, 'A', 1, 'MOV', 1, 'PARCELA 2'), (3, 'A', 1, 'MOV', 1, 'PARCELA 3'), "
         "(4, 'A', 2, 'MOV', 1, NULL), (5, 'A', 3, 'MOV', 1, NULL);")));
     config(QStringLiteral("BatimentoDoCaixa"), QStringLiteral("False"));
-    TScriptedUser user;
+    TScriptedUserComFonte user;
     user.expectTimed(QStringLiteral("foram detectadas 1 NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque"));
     EXPECT_TRUE(cc->FecharCaixa(1, 5, true));
+    ASSERT_EQ(user.seen().size(), 1);
+    EXPECT_EQ(user.seen()[0].caption, QStringLiteral("NFCe's Pendentes"));
+    // In red bold letters 16 pixels high.
+    ASSERT_TRUE(user.comFonte);
+    EXPECT_TRUE(user.fonte.fonte.bold());
+    EXPECT_EQ(user.fonte.fonte.pixelSize(), 16);
+    EXPECT_EQ(user.fonte.cor, QColor(Qt::red));
+}
+
+TEST_F(CashTest, ShiftOfARemovedOperatorStillDecidesTheState)
+{
+    // Operator 7 opened register 1 and was removed since: the shift is still open.
+    turno(50, 1, 7, QStringLiteral("2026-12-15 08:00:00"));
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto para operador \"7\", "
+                                          "Execute o Fechamento para a troca de Operador."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, false));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores")), QStringLiteral("1"));
+    config(QStringLiteral("ControleDoCaixa"), QStringLiteral("True"));
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto para operador \"7\", você não tem permissão."));
+        EXPECT_FALSE(cc->VerificarCaixa(1, 5, true));
+    }
+    EXPECT_EQ(cc->RetornaDtAbertura(1), QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
+    // Closing closes that shift rather than calling the register closed.
+    TScriptedUser user;
+    EXPECT_TRUE(cc->FecharCaixa(1, 5, false));
+    EXPECT_EQ(one(QStringLiteral("SELECT CONCAT(idOprFechamento, ' ', dtHrSaida) FROM entrada_operadores WHERE idEntradaOperador = 50")),
+              QStringLiteral("5 2026-12-15 10:00:00"));
 }
 
 TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)

@@ -40,9 +40,24 @@ TEST(Conversion, CodesNumbersAndMoney)
     EXPECT_EQ(CodeToVariant("CAIXA"), QVariant(-1));
     EXPECT_EQ(CodeToVariant("12] CAIXA"), QVariant(QStringLiteral("12")));
 
-    struct Caso { const char *texto; qint64 raw; };
-    const Caso moedas[] = {{"1.234,56", 12345600}, {"abc", 0}, {"", 0}, {"-0,5", -5000}, {"10", 100000}};
-    for (const Caso &c : moedas) EXPECT_EQ(TextToCurrency(c.texto).raw(), c.raw) << c.texto;
+    // Money as typed: a "." only between groups of three digits; anything else is no amount (0).
+    struct Caso { const char *texto; bool aceito; qint64 raw; };
+    const Caso moedas[] = {
+        {"1.234,56", true, 12345600}, {"1.250,50", true, 12505000}, {"1250,50", true, 12505000},
+        {"1250", true, 12500000},     {"1.250", true, 12500000},    {" 1.234.567,8 ", true, 12345678000},
+        {"-0,5", true, -5000},        {"10", true, 100000},         {",5", true, 5000},
+        {"12.50", false, 0},          {"1.25", false, 0},           {"12.5.0", false, 0},
+        {"1250.50", false, 0},        {".250", false, 0},           {"1234.567", false, 0},
+        {"1.250,5,0", false, 0},      {"1.250.", false, 0},         {"abc", false, 0},
+        {"", false, 0},               {"-", false, 0},              {"1 250", false, 0},
+    };
+    for (const Caso &c : moedas) {
+        SCOPED_TRACE(c.texto);
+        Currency v = Currency::fromRaw(-1);
+        EXPECT_EQ(TryTextToCurrency(QString::fromUtf8(c.texto), v), c.aceito);
+        if (c.aceito) EXPECT_EQ(v.raw(), c.raw);
+        EXPECT_EQ(TextToCurrency(QString::fromUtf8(c.texto)).raw(), c.raw);
+    }
 
     EXPECT_EQ(TextToInt(" 42 "), 42);
     EXPECT_EQ(TextToIntDef(" 42 "), 0);

@@ -105,6 +105,28 @@ TEST(MensagemTime, NoticeWithoutCountdownClosesAtOnce)
     EXPECT_EQ(timed(TTipoMensagem::tmAviso, 0, false, [](TfrmMensagemTime *f) { f->BtnSair()->click(); }), 7);
 }
 
+TEST(MensagemTime, TextTakesTheCallersFontAndColour)
+{
+    RealDialogs real;
+    TFonteMensagem fonte;
+    fonte.fonte.setBold(true);
+    fonte.fonte.setPixelSize(16);
+    fonte.cor = Qt::red;
+    QFont vista;
+    QColor cor;
+    whileModal([&](QWidget *) {
+        TfrmMensagemTime *f = TfrmMensagemTime::current();
+        ASSERT_NE(f, nullptr);
+        vista = f->LabelMensagem()->font();
+        cor = f->LabelMensagem()->palette().color(QPalette::WindowText);
+        f->BtnSair()->click();
+    });
+    EXPECT_EQ(MensagemTime(QStringLiteral("Aviso"), QStringLiteral("Teste"), 0, &fonte, TTipoMensagem::tmAviso, false), 7);
+    EXPECT_TRUE(vista.bold());
+    EXPECT_EQ(vista.pixelSize(), 16);
+    EXPECT_EQ(cor, QColor(Qt::red));
+}
+
 TEST(MensagemTime, NoticeCountdownKeepsSairDisabledUntilTheLastTick)
 {
     RealDialogs real;
