@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErrorReport.h"
 #include "core/LivroCaixa.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -189,15 +190,14 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
         ins.addBindValue(agora);
         exec(ins);
         if (Imprimir && fServicos) fServicos->ImprimirAbertura(Caixa, Operador, agora);
-        if (fCommitAoAbrirFechar) fConexao->Commit();
+        // A refused commit stored nothing: the opening fails and is rolled back.
+        if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
         soltar();
         return true;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         fConexao->Rollback();
         soltar();
-        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
-                                                                  : QString::fromUtf8(e.what());
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), texto));
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
     }
 }
 
@@ -244,13 +244,11 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
         up.addBindValue(t.idEntradaOperador);
         exec(up);
         if (Imprimir && fServicos) fServicos->ImprimirFechamento(Caixa);
-        if (fCommitAoAbrirFechar) fConexao->Commit();
+        if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
         return true;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         fConexao->Rollback();
-        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
-                                                                  : QString::fromUtf8(e.what());
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), texto));
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "cash/FrmMovimentoCaixa.h"
+#include "cash/CaixaErro.h"
 #include "cash/CaixaFormatos.h"
 #include "cash/ControleCaixa.h"
 #include "access/ControleAcesso.h"
@@ -121,13 +122,22 @@ void TfrmMovimentoCaixa::BtnOkClick()
 {
     try {
         Confirmar();
-    } catch (const std::exception &e) {
+    } catch (...) {
         fConexao.Rollback();
-        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
-                                                                  : QString::fromUtf8(e.what());
-        MsgBox(NomeClasse() + QStringLiteral(".BtnOkClick\r") + texto, windowTitle(), 16);
+        CaixaErro::Mostrar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(), std::current_exception());
         AposErro();
     }
+}
+
+void TfrmMovimentoCaixa::Commit()
+{
+    // A refused commit stored nothing: it is an error, so nothing goes on as if it had.
+    if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
+}
+
+void TfrmMovimentoCaixa::Protegido(const QString &handler, const std::function<void()> &f)
+{
+    CaixaErro::Executar(NomeClasse() + QLatin1Char('.') + handler, windowTitle(), f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,27 +163,33 @@ TfrmSangria::TfrmSangria(TConexao &conexao, TControleCaixa &controle, QWidget *p
 void TfrmSangria::showEvent(QShowEvent *e)
 {
     TfrmMovimentoCaixa::showEvent(e);
-    CarregarOperadores(cbOperador);
-    CarregarTiposPg(cbTipoSangria, kTodos);
-    cbTipoSangria->setEnabled(!fFechamentoCaixa);
-    if (fFechamentoCaixa) {
-        cbTipoSangria->SetItemIndex(0);
-        btnOk->setFocus();
-    } else {
-        cbTipoSangria->SetItemIndex(cbTipoSangria->count() > 1 ? 1 : 0);
-        edtValor->setFocus();
-    }
-    TipoSangriaChange();
+    Protegido(QStringLiteral("FormShow"), [this] {
+        CarregarOperadores(cbOperador);
+        CarregarTiposPg(cbTipoSangria, kTodos);
+        cbTipoSangria->setEnabled(!fFechamentoCaixa);
+        if (fFechamentoCaixa) {
+            cbTipoSangria->SetItemIndex(0);
+            btnOk->setFocus();
+        } else {
+            cbTipoSangria->SetItemIndex(cbTipoSangria->count() > 1 ? 1 : 0);
+            edtValor->setFocus();
+        }
+        TipoSangriaChange();
+    });
 }
 
 void TfrmSangria::TipoSangriaChange()
 {
-    const QString cod = cbTipoSangria->currentIndex() > 0 ? cbTipoSangria->GetCode().toString() : QString();
-    vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao);
-    edtValor->SetValue(vLimiteSangria);
-    const bool real = !cod.isEmpty();
-    edtValor->setEnabled(real);
-    if (real) edtValor->selectAll();
+    // Until the balance of the chosen type is read, nothing may be withdrawn.
+    vLimiteSangria = Currency();
+    Protegido(QStringLiteral("cbTipoSangriaChange"), [this] {
+        const QString cod = cbTipoSangria->currentIndex() > 0 ? cbTipoSangria->GetCode().toString() : QString();
+        vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao);
+        edtValor->SetValue(vLimiteSangria);
+        const bool real = !cod.isEmpty();
+        edtValor->setEnabled(real);
+        if (real) edtValor->selectAll();
+    });
 }
 
 void TfrmSangria::Confirmar()
@@ -202,7 +218,7 @@ void TfrmSangria::Confirmar()
     if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
                                           cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG))
         return;
-    fConexao.Commit();
+    Commit();
     done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
 }
 
@@ -236,12 +252,14 @@ TfrmSuprimento::TfrmSuprimento(TConexao &conexao, TControleCaixa &controle, QWid
 void TfrmSuprimento::showEvent(QShowEvent *e)
 {
     TfrmMovimentoCaixa::showEvent(e);
-    CarregarOperadores(cbOperador);
-    CarregarTiposPg(cbTipoSuprimento);
-    cbTipoSuprimento->SetItemIndex(0);
-    edtValor->setText(Config(QStringLiteral("valorCaixaSuprimento"), QStringLiteral("0")));
-    edtValor->setFocus();
-    edtValor->selectAll();
+    Protegido(QStringLiteral("FormShow"), [this] {
+        CarregarOperadores(cbOperador);
+        CarregarTiposPg(cbTipoSuprimento);
+        cbTipoSuprimento->SetItemIndex(0);
+        edtValor->setText(Config(QStringLiteral("valorCaixaSuprimento"), QStringLiteral("0")));
+        edtValor->setFocus();
+        edtValor->selectAll();
+    });
 }
 
 void TfrmSuprimento::Confirmar()
@@ -266,7 +284,7 @@ void TfrmSuprimento::Confirmar()
                                                      cbTipoSuprimento->GetText());
     if (ok) {
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
-        fConexao.Commit();
+        Commit();
     }
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
@@ -301,14 +319,16 @@ TfrmLancaDespesa::TfrmLancaDespesa(TConexao &conexao, TControleCaixa &controle, 
 void TfrmLancaDespesa::showEvent(QShowEvent *e)
 {
     TfrmMovimentoCaixa::showEvent(e);
-    cbContaCaixa->Clear();
-    cbContaCaixa->addItems(ListaContasCaixaDespesa(fConexao));
-    cbContaCaixa->SetIndexByCode(Config(QStringLiteral("codContasCaixaDespesa")), 0);
-    CarregarTiposPg(cbTipoDespesa);
-    cbTipoDespesa->SetItemIndex(0);
     edtDescricao->clear();
     edtValor->setText(QStringLiteral("0"));
     edtDescricao->setFocus();
+    Protegido(QStringLiteral("FormShow"), [this] {
+        cbContaCaixa->Clear();
+        cbContaCaixa->addItems(ListaContasCaixaDespesa(fConexao));
+        cbContaCaixa->SetIndexByCode(Config(QStringLiteral("codContasCaixaDespesa")), 0);
+        CarregarTiposPg(cbTipoDespesa);
+        cbTipoDespesa->SetItemIndex(0);
+    });
 }
 
 void TfrmLancaDespesa::Confirmar()
@@ -331,7 +351,7 @@ void TfrmLancaDespesa::Confirmar()
                                            cbTipoDespesa->GetText());
     if (ok) {
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
-        fConexao.Commit();
+        Commit();
     }
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QFormLayout;
 class QLineEdit;
@@ -32,6 +33,10 @@ protected:
     virtual QString NomeClasse() const = 0;
     void Terminar();   // after the fields were added: keys and layout
     void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
+    // Commits the window's postings; a refused commit raises, so BtnOkClick rolls back and says so.
+    void Commit();
+    // Runs an event handler; an error is logged and shown, and the window stays open.
+    void Protegido(const QString &handler, const std::function<void()> &f);
     QString Config(const QString &chave, const QString &padrao = QString());
     void CarregarOperadores(TComboBoxEx2 *cb);
     void CarregarTiposPg(TComboBoxEx2 *cb, const QString &primeiro = QString());

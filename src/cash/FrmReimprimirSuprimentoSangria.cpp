@@ -1,4 +1,5 @@
 #include "cash/FrmReimprimirSuprimentoSangria.h"
+#include "cash/CaixaErro.h"
 #include "cash/CaixaFormatos.h"
 #include "cash/CaixaRelatorio.h"
 #include "core/ConfigTable.h"
@@ -145,17 +146,27 @@ void TfrmReimprimirSuprimentoSangria::showEvent(QShowEvent *e)
     dtFim->setDate(hoje);
     hrFim->setTime(QTime(23, 59, 59));
     cbTipo->setCurrentIndex(0);
-    if (fConector) {
-        sCodCaixaSangria = ConfigTexto(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaSangria"), QString(), *fConector));
-        sCodCaixaSuprimento = ConfigTexto(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaSuprimento"), QString(), *fConector));
-    }
     fCarregando = false;
+    if (fConector) {
+        const bool lidas = CaixaErro::Executar(QStringLiteral("TfrmReimprimirSuprimentoSangria.FormShow"), windowTitle(), [this] {
+            sCodCaixaSangria = ConfigTexto(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaSangria"), QString(), *fConector));
+            sCodCaixaSuprimento = ConfigTexto(GetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaSuprimento"), QString(), *fConector));
+        });
+        if (!lidas) return;
+    }
     Consultar();
 }
 
 void TfrmReimprimirSuprimentoSangria::Consultar()
 {
     if (fCarregando || !fConector) return;
+    // A failed search shows no rows, so OK never reprints what an earlier filter found.
+    if (!CaixaErro::Executar(QStringLiteral("TfrmReimprimirSuprimentoSangria.Consultar"), windowTitle(), [this] { consultar(); }))
+        model->clear();
+}
+
+void TfrmReimprimirSuprimentoSangria::consultar()
+{
     QString sql = fSQL;
     switch (cbTipo->currentIndex()) {
     case 1: sql += QStringLiteral(" AND l.codContasCaixa = :sup"); break;

@@ -35,6 +35,7 @@ public:
     QSqlQueryModel *Model() const { return model; }
 
 public slots:
+    // Runs the search again; a failed one is shown and leaves the grid empty.
     void Consultar();
     void BtnOkClick();
 
@@ -43,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    void consultar();
     QString fSQL;
     QString sCodCaixaSangria, sCodCaixaSuprimento;
     QSqlQueryModel *model;

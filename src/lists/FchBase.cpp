@@ -118,7 +118,17 @@ void TfchBase::BtnOkClick()
 {
     if (!m_mestre || !m_ok->isEnabled() || m_ok->isHidden()) return;
     if (!SalvarRegistro(*m_mestre)) return;
-    if (m_autoCommit && m_mestre->Connection()) m_mestre->Connection()->Commit();
+    TConexao *con = m_mestre->Connection();
+    if (m_autoCommit && con && !con->Commit()) {
+        // Nothing was stored: the rows show the database again and the record window closes,
+        // so no record stays on screen as if it had been saved.
+        const QString texto = con->lastErrorText();
+        con->Rollback();
+        m_mestre->Refresh();
+        m_state = TDataSetState::dsBrowse;
+        close();
+        throw EMavoError(ErrorChain::wrap(QStringLiteral("TfchBase.BtnOkClick"), QStringLiteral("Registro não gravado.\r") + texto));
+    }
     if (m_state == TDataSetState::dsInsert && m_continuar) {
         if (MsgBox(QStringLiteral("Deseja inserir outro registro?"), windowTitle(), 36, true) == IUserInteraction::IdYes) {
             if (!m_mestre->Active()) m_mestre->Open();

@@ -172,7 +172,12 @@ void TlstBase::BtnDeleteClick()
             MsgBox(QStringLiteral("Não é possivel Apagar registros"), QStringLiteral("Erro"), 16);
             return;
         }
-        if (ApagarRegistro(*m_mestre)) m_con.Commit();
+        if (!ApagarRegistro(*m_mestre) || m_con.Commit()) return;
+        // Nothing was deleted: the list shows the row again.
+        const QString texto = m_con.lastErrorText();
+        m_con.Rollback();
+        m_mestre->Refresh();
+        throw EMavoError(QStringLiteral("Registro não apagado.\r") + texto);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "CashFixture.h"
 #include "core/Mensagens.h"
+#include "support/CommitRecusado.h"
 
 TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
 {
@@ -271,4 +272,39 @@ TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
     EXPECT_FALSE(cc->GetVendaEmAberto());
     ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO vendas (idVenda, status, tipo) VALUES (3, 'A', 'ESP');")));
     EXPECT_TRUE(cc->GetVendaEmAberto());
+}
+
+TEST_F(CashTest, RefusedCommitFailsTheOpeningAndTheClosing)
+{
+    struct Row {
+        const char *name;
+        std::function<bool()> operacao;
+        const char *onde;
+        const char *turnos;   // the shifts stored afterwards
+    };
+    const Row rows[] = {
+        {"opening", [&] { return cc->AbrirCaixa(2, 5, true); }, "TControleCaixa.AbrirCaixa\r", "50 1 open"},
+        {"closing", [&] { return cc->FecharCaixa(1, 5, false); }, "TControleCaixa.FecharCaixa\r", "50 1 open"},
+    };
+    turno(50, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TScriptedUser user;
+        TCommitRecusado recusado(db.conexao());
+        ASSERT_TRUE(recusado.ok());
+        try {
+            const bool ok = r.operacao();
+            ADD_FAILURE() << "no error, result " << ok;
+        } catch (const EMavoError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(r.onde))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("XAER_RMFAIL"))) << e.message().toStdString();
+        }
+        recusado.Encerrar();
+        EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idEntradaOperador, ' ', idCaixa, ' ', "
+                                     "IF(dtHrSaida IS NULL, 'open', 'closed')) ORDER BY 1) FROM entrada_operadores")),
+                  QString::fromUtf8(r.turnos));
+    }
+    // The connection goes on working: the same opening succeeds once the server commits again.
+    TScriptedUser user;
+    EXPECT_TRUE(cc->AbrirCaixa(2, 5, false));
 }

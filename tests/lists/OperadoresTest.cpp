@@ -5,6 +5,7 @@
 #include "lists/GridReport.h"
 #include "lists/LstAuxiliar.h"
 #include "lists/Operadores.h"
+#include "support/CommitRecusado.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -370,4 +371,40 @@ TEST_F(OperadoresFixture, HandlerErrorsNameTheHandler)
     QTest::keyClick(lst->Grid(), Qt::Key_Insert);
     EXPECT_FALSE(ficha());
     EXPECT_TRUE(user.allConsumed());
+}
+
+// A commit the server refuses: the record window says so and closes without asking for another
+// record, the list's delete says so too, and nothing of either is stored.
+TEST_F(OperadoresFixture, RefusedCommitStoresNothingAndSaysSo)
+{
+    const int id = login("RITA", {"BtnAdd", "BtnDelete"});
+    ASSERT_TRUE(db.runSql(QString("INSERT INTO setores_por_operador (idOperador, idSetor) VALUES (%1, 1);").arg(id)));
+    TlstOperadores *lst = abrirLista();
+    ASSERT_TRUE(lst);
+    ASSERT_EQ(query->RecordCount(), 1);
+    {
+        TCommitRecusado recusado(db.conexao());
+        ASSERT_TRUE(recusado.ok());
+        QTest::mouseClick(lst->BtnAdd(), Qt::LeftButton);
+        TfchOperadores *fch = ficha();
+        ASSERT_TRUE(fch);
+        preencher(id, 2);
+        user.expectMessage("TfchBase.BtnOkClick\rRegistro não gravado.\rXAER_RMFAIL");
+        QTest::mouseClick(fch->BtnOk(), Qt::LeftButton);
+        liberar();
+        EXPECT_FALSE(ficha());
+        EXPECT_TRUE(user.allConsumed());
+    }
+    EXPECT_EQ(linhas(), QStringList{QString("%1/1///0").arg(id)});
+    {
+        query->Refresh();
+        TCommitRecusado recusado(db.conexao());
+        ASSERT_TRUE(recusado.ok());
+        query->First();
+        user.expectMessage("Deseja apagar o registro atual?", IUserInteraction::IdYes)
+            .expectMessage("TlstBase.BtnDeleteClick\rRegistro não apagado.\rXAER_RMFAIL");
+        QTest::mouseClick(lst->BtnDelete(), Qt::LeftButton);
+        EXPECT_TRUE(user.allConsumed());
+    }
+    EXPECT_EQ(linhas(), QStringList{QString("%1/1///0").arg(id)});
 }
