@@ -9,6 +9,7 @@
 #include "core/Globais.h"
 #include "core/Startup.h"
 #include "counter/Balanca.h"
+#include "counter/Estoque.h"
 #include "ui/UiSetup.h"
 #include "BuildInfo.h"
 
@@ -52,5 +53,6 @@ int TStartup::run(QApplication &app)
     principal->showMaximized();
     const int codigo = app.exec();
     TBalancaFx::DeleteInstance();
+    TEstoque::DeleteInstance();
     return codigo;
 }

@@ -41,9 +41,11 @@ QString escapeForPattern(QString t)
 }
 
 // Every double-quoted literal that holds the placeholder "%%" (and a bare "%%") becomes a bound
-// value with the placeholder replaced by the pattern; the rest of the text is kept.
-QString bindPlaceholders(const QString &sql, const QString &padrao, QVariantList &binds)
+// value with the placeholder replaced by the pattern; each "?" outside literals takes the caller's
+// next value. The rest of the text is kept.
+QString bindPlaceholders(const QString &sql, const QString &padrao, const QVariantList &parametros, QVariantList &binds)
 {
+    int proximo = 0;
     QString out;
     const int n = int(sql.size());
     for (int i = 0; i < n; ++i) {
@@ -77,10 +79,17 @@ QString bindPlaceholders(const QString &sql, const QString &padrao, QVariantList
             out += QLatin1Char('?');
             binds << padrao;
             ++i;
+        } else if (c == QLatin1Char('?')) {
+            if (proximo >= parametros.size())
+                throw EMavoError(QStringLiteral("TlstAuxiliar: a consulta pede mais parâmetros do que os informados."));
+            out += c;
+            binds << parametros.at(proximo++);
         } else {
             out += c;
         }
     }
+    if (proximo != parametros.size())
+        throw EMavoError(QStringLiteral("TlstAuxiliar: a consulta pede menos parâmetros do que os informados."));
     return out;
 }
 }
@@ -223,7 +232,7 @@ void TlstAuxiliar::Pesquisar(bool preview)
     QStringList sql = m_fSQL;
     if (preview && !sql.join(QLatin1Char('\n')).toUpper().contains(QLatin1String("LIMIT"))) sql << QStringLiteral("LIMIT 10");
     QVariantList binds;
-    m_sqlExecutado = bindPlaceholders(sql.join(QLatin1Char('\n')), padrao, binds);
+    m_sqlExecutado = bindPlaceholders(sql.join(QLatin1Char('\n')), padrao, m_parametros, binds);
     QSqlQuery q(m_con.database());
     q.setForwardOnly(true);
     if (!q.prepare(m_sqlExecutado)) throw EMavoError(q.lastError().text());

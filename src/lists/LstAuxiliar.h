@@ -47,7 +47,9 @@ public:
 };
 
 // The lookup list: the caller fills SQL() with "%%" wherever the search text belongs (inside a
-// double-quoted LIKE pattern), shows it modally and reads the chosen row with Valor(column).
+// double-quoted LIKE pattern) and "?" wherever a value of its own belongs (AddParametro, in the
+// order of the "?"), shows it modally and reads the chosen row with Valor(column). Every value
+// reaches the server bound, never inside the SQL text.
 class TlstAuxiliar : public QDialog {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ public:
     QStringList &SQL() { return m_sqlQuery; }
     void SetEmBranco() { m_emBranco = true; }
     void SetOcultarCampo(const QString &campo) { m_ocultar << campo; }
+    // The value of the next "?" of SQL(); kept for every search of the list.
+    void AddParametro(const QVariant &valor) { m_parametros << valor; }
     void SetFiltro(const QString &valor, bool bloquear);
     void Open();
 
@@ -105,6 +109,7 @@ private:
     QStringList m_sqlQuery;   // what the caller writes
     QStringList m_fSQL;       // stored with its placeholders
     QStringList m_ocultar;
+    QVariantList m_parametros;
     QStringList m_tamanhoCampo;
     QString m_sFiltro;
     QString m_sqlExecutado;

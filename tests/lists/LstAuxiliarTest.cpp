@@ -1,4 +1,5 @@
 #include "access/ControleAcesso.h"
+#include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
 #include "lists/LstAuxiliar.h"
 #include "support/ScriptedUser.h"
@@ -215,4 +216,32 @@ TEST_F(AuxFixture, RememberedSearchComesBackOnlyWhileTheOwnerLivesAndWhenTicked)
         l.reject();
     }
     delete other;
+}
+
+TEST_F(AuxFixture, ValuesOfTheCallerAreBoundInTheirOrder)
+{
+    struct Case { QVariantList params; QList<int> expect; QString error; };
+    const Case cases[] = {
+        {{3, "SAO%"}, {1, 2}, {}},
+        {{0, "' OR 1=1 -- "}, {}, {}},
+        {{3}, {}, "TlstAuxiliar: a consulta pede mais parâmetros do que os informados."},
+        {{3, "S%", 9}, {}, "TlstAuxiliar: a consulta pede menos parâmetros do que os informados."},
+    };
+    for (const Case &c : cases) {
+        TlstAuxiliar l(&owner, db.conexao(), false);
+        l.SQL() << "SELECT id AS ID, nome AS Nome FROM aux_teste" << "WHERE id < ? AND nome LIKE ? AND nome LIKE \"%%\""
+                << "ORDER BY id";
+        for (const QVariant &v : c.params) l.AddParametro(v);
+        QString erro;
+        try {
+            l.Open();
+        } catch (const EMavoError &e) {
+            erro = e.message();
+        }
+        EXPECT_EQ(erro, c.error);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(ids(l), c.expect);
+        }
+        EXPECT_FALSE(l.SQLExecutado().contains("SAO")) << "the value stays out of the text";
+    }
 }
