@@ -1,3 +1,4 @@
+#include "CounterTestSupport.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
@@ -14,16 +15,6 @@
 
 namespace {
 using Modo = TScaleSim::Modo;
-
-QString erroDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EMavoError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<sem erro>");
-}
 
 // A scale on a pseudo-terminal, configured as the station's scale (model 1), a manual clock, and an
 // edit and a label bound to the scale.

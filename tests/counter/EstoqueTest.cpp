@@ -1,3 +1,4 @@
+#include "CounterTestSupport.h"
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
@@ -16,16 +17,6 @@
 
 namespace {
 Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
-
-QString erroDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EMavoError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<sem erro>");
-}
 
 // What a modal window showed, and the row the operator took there (-1: cancelled).
 struct Escolha {
