@@ -108,9 +108,23 @@ QList<TOperador> TControleAcesso::Listar(const QString &tipo) const
     return select(QStringLiteral("WHERE tipo = ? ORDER BY idOperador"), {tipo});
 }
 
+TConexao &TControleAcesso::registro()
+{
+    if (!m_registro) m_registro = std::make_unique<TConexao>();
+    if (!m_registro->isOpen() || !m_registro->ping())
+        if (!m_registro->open(m_con.params()))
+            throw EMavoError(QStringLiteral("Não foi possível registrar o acesso: ") + m_registro->lastErrorText());
+    return *m_registro;
+}
+
+void TControleAcesso::commitRegistro()
+{
+    if (!m_registro->Commit()) throw EMavoError(m_registro->lastErrorText());
+}
+
 void TControleAcesso::log(int id, const QString &login, const QString &evento, const QString &mensagem)
 {
-    prepared(m_con,
+    prepared(registro(),
              QStringLiteral("INSERT INTO logs (idOperador, login, modulo, maquina, data, evento, mensagem) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {id > 0 ? QVariant(id) : QVariant(), login.left(30), QString::fromLatin1(kModulo), m_maquina.left(100),
               Clock::now(), evento, mensagem.left(250)});
@@ -121,7 +135,9 @@ TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QS
     m_erro.clear();
     std::optional<TOperador> op = BuscarPorLogin(login);
     Resultado r = Resultado::Recusado;
-    if (op && ChaveValida(*op) && PasswordHash::verify(senha, op->senha)) {
+    // The hash runs for an unknown login too: the answer's time tells nothing.
+    const bool senhaConfere = PasswordHash::verifyUniform(senha, op ? op->senha : QString());
+    if (op && ChaveValida(*op) && senhaConfere) {
         if (op->status != 0) {
             r = Resultado::Inativo;
         } else if (op->expira && op->dataExpiracao.isValid() && op->dataExpiracao < Clock::today()) {
@@ -137,7 +153,7 @@ TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QS
     ++m_falhas;
     m_erro = r == Resultado::Inativo ? QStringLiteral("Usuário inativo.") : QStringLiteral("Usuário ou senha inválidos.");
     log(op ? op->id : 0, login, QStringLiteral("Tentativa recusada"), m_erro);
-    m_con.Commit();
+    commitRegistro();
     return m_falhas >= kMaxTentativas ? Resultado::TentativasEsgotadas : r;
 }
 
@@ -149,10 +165,10 @@ void TControleAcesso::completarLogin(const TOperador &op)
         if (auto perfil = Buscar(op.grupo); perfil && perfil->tipo == QLatin1String("P") && ChaveValida(*perfil))
             m_perfilValido = perfil->id;
     m_idLogin = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    prepared(m_con, QStringLiteral("INSERT INTO acesso_logados (idLogin, idOperador, modulo, maquina, data) VALUES (?, ?, ?, ?, ?)"),
+    prepared(registro(), QStringLiteral("INSERT INTO acesso_logados (idLogin, idOperador, modulo, maquina, data) VALUES (?, ?, ?, ?, ?)"),
              {m_idLogin, op.id, QString::fromLatin1(kModulo), m_maquina.left(100), Clock::now()});
     log(op.id, op.login, QStringLiteral("Login"), QString());
-    m_con.Commit();
+    commitRegistro();
 }
 
 bool TControleAcesso::TrocarSenhaExpirada(const QString &novaSenha)
@@ -164,7 +180,7 @@ bool TControleAcesso::TrocarSenhaExpirada(const QString &novaSenha)
     }
     TOperador op = *m_pendente;
     op.dataExpiracao = op.diasExpiracao > 0 ? Clock::today().addDays(op.diasExpiracao) : QDate();
-    Gravar(op, novaSenha);
+    gravar(registro(), op, novaSenha);   // committed with the login below
     m_pendente.reset();
     completarLogin(op);
     return true;
@@ -177,10 +193,10 @@ void TControleAcesso::Logoff()
     const TOperador op = *m_user;
     m_user.reset();
     m_perfilValido = 0;
-    prepared(m_con, QStringLiteral("DELETE FROM acesso_logados WHERE idLogin = ?"), {m_idLogin});
+    prepared(registro(), QStringLiteral("DELETE FROM acesso_logados WHERE idLogin = ?"), {m_idLogin});
     log(op.id, op.login, QStringLiteral("Logoff"), QString());
     m_idLogin.clear();
-    m_con.Commit();
+    commitRegistro();
 }
 
 bool TControleAcesso::TemDireito(const QString &nomeForm, const QString &componente) const
@@ -209,11 +225,13 @@ TControleAcesso::Direitos TControleAcesso::DireitosDe(int idOperador) const
     return out;
 }
 
-int TControleAcesso::Gravar(TOperador &op, const QString &novaSenha)
+int TControleAcesso::Gravar(TOperador &op, const QString &novaSenha) { return gravar(m_con, op, novaSenha); }
+
+int TControleAcesso::gravar(TConexao &con, TOperador &op, const QString &novaSenha)
 {
     const bool novo = op.id <= 0 || !Buscar(op.id);
     if (op.id <= 0) {
-        QSqlQuery q = prepared(m_con, QStringLiteral("SELECT getId('acesso_operadores')"));
+        QSqlQuery q = prepared(con, QStringLiteral("SELECT getId('acesso_operadores')"));
         if (!q.next()) throw EMavoError(QStringLiteral("Não foi possível obter o código do operador."));
         op.id = q.value(0).toInt();
     }
@@ -224,13 +242,13 @@ int TControleAcesso::Gravar(TOperador &op, const QString &novaSenha)
                               op.dataExpiracao.isValid() ? QVariant(op.dataExpiracao) : QVariant(), op.diasExpiracao,
                               op.keyUsers, op.id};
     if (novo)
-        prepared(m_con,
+        prepared(con,
                  QStringLiteral("INSERT INTO acesso_operadores (nomeExibicao, login, senha, email, tipo, operadorMaster, "
                                 "idGrupoOperadores, status, userExpired, dataExpiracao, userDaySun, keyUsers, idOperador) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  values);
     else
-        prepared(m_con,
+        prepared(con,
                  QStringLiteral("UPDATE acesso_operadores SET nomeExibicao = ?, login = ?, senha = ?, email = ?, tipo = ?, "
                                 "operadorMaster = ?, idGrupoOperadores = ?, status = ?, userExpired = ?, dataExpiracao = ?, "
                                 "userDaySun = ?, keyUsers = ? WHERE idOperador = ?"),

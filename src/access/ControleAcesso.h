@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class TConexao;
@@ -29,6 +30,10 @@ struct TOperador {
 // The program's login and rights module over the access tables shared with the back office
 // (module "QXRT5"). Passwords are salted PBKDF2 hashes; every user row and right row carries a
 // check key, and a row whose key does not verify grants nothing.
+// Logins, refusals, logoffs and the change of an expired password at login are written on a
+// connection of the module's own (same server and database) and committed there: they never end
+// a transaction of the shared connection, where other windows may hold uncommitted work. The
+// administration (Gravar, Conceder...) works on the shared connection and its windows commit.
 class TControleAcesso {
 public:
     static constexpr const char *kModulo = "QXRT5";
@@ -88,10 +93,15 @@ private:
     QString chaveUsuario(const TOperador &op) const;
     QString chaveForm(int id, const QString &nomeForm, const QString &componente) const;
     QList<TOperador> select(const QString &where, const QVariantList &binds) const;
+    int gravar(TConexao &con, TOperador &op, const QString &novaSenha);
+    // The own connection, opened (again) when it is not answering.
+    TConexao &registro();
+    void commitRegistro();
     void log(int id, const QString &login, const QString &evento, const QString &mensagem);
     void completarLogin(const TOperador &op);
 
     TConexao &m_con;
+    std::unique_ptr<TConexao> m_registro;
     QByteArray m_secret;
     QString m_maquina;
     std::optional<TOperador> m_user;

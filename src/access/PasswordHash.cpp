@@ -3,6 +3,7 @@
 #include "core/ClassErrors.h"
 
 #include <QStringList>
+#include <atomic>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -11,8 +12,11 @@
 namespace PasswordHash {
 
 namespace {
+std::atomic<int> g_derivations{0};
+
 QByteArray derive(const QByteArray &password, const QByteArray &salt, int iterations)
 {
+    ++g_derivations;
     QByteArray out(32, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), int(out.size()),
@@ -49,19 +53,46 @@ QString hash(const QString &password, int iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(h.toBase64()));
 }
 
-bool verify(const QString &password, const QString &stored)
+namespace {
+struct Stored {
+    int iterations = 0;
+    QByteArray salt, expected;
+};
+
+bool parse(const QString &stored, Stored &out)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts.at(0) != QLatin1String("pbkdf2-sha256")) return false;
     bool ok = false;
-    const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10000000) return false;
-    const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
-    const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
-    if (salt.isEmpty() || expected.size() != 32) return false;
-    const QByteArray h = derive(password.toUtf8(), salt, iterations);
-    return CRYPTO_memcmp(h.constData(), expected.constData(), 32) == 0;
+    out.iterations = parts.at(1).toInt(&ok);
+    if (!ok || out.iterations < 1 || out.iterations > 10000000) return false;
+    out.salt = QByteArray::fromBase64(parts.at(2).toLatin1());
+    out.expected = QByteArray::fromBase64(parts.at(3).toLatin1());
+    return !out.salt.isEmpty() && out.expected.size() == 32;
 }
+
+bool matches(const QString &password, const Stored &s)
+{
+    const QByteArray h = derive(password.toUtf8(), s.salt, s.iterations);
+    return CRYPTO_memcmp(h.constData(), s.expected.constData(), 32) == 0;
+}
+}
+
+bool verify(const QString &password, const QString &stored)
+{
+    Stored s;
+    return parse(stored, s) && matches(password, s);
+}
+
+bool verifyUniform(const QString &password, const QString &stored)
+{
+    Stored s;
+    if (parse(stored, s)) return matches(password, s);
+    derive(password.toUtf8(), QByteArrayLiteral("sem-login-valido"), kDefaultIterations);
+    return false;
+}
+
+int derivations() { return g_derivations.load(); }
 
 QString randomDigits(int count)
 {

@@ -10,6 +10,11 @@ constexpr int kDefaultIterations = 30000;
 QString hash(const QString &password, int iterations = kDefaultIterations);
 // False for a wrong password and for any stored value not in our format.
 bool verify(const QString &password, const QString &stored);
+// As verify, but a stored value not in our format (an unknown login gives the empty text) still
+// costs one derivation at the default cost, so a login's time tells nothing about its row.
+bool verifyUniform(const QString &password, const QString &stored);
+// Key derivations run by this process so far (tests compare before and after).
+int derivations();
 // Cryptographically random decimal digits.
 QString randomDigits(int count);
 // A random password for a forgotten one: letters and digits.

@@ -69,6 +69,88 @@ TEST_F(AccessFixture, RefusalsCountAndTheFourthEndsTheAttempts)
     EXPECT_EQ(value("SELECT COUNT(*) FROM acesso_logados").toInt(), 0);
 }
 
+TEST_F(AccessFixture, LoginRefusalAndLogoffLeaveAnotherWindowsWorkUncommitted)
+{
+    TManualClock clock(QDateTime(QDate(2026, 6, 10), QTime(8, 0)));
+    Clock::install(&clock);
+    operador("caixa", "pdv");
+    TOperador vencido;
+    vencido.nome = "VENCIDO";
+    vencido.login = "vencido";
+    vencido.expira = true;
+    vencido.dataExpiracao = QDate(2026, 6, 1);
+    acesso->Gravar(vencido, "velha");
+    db.conexao().Commit();
+    struct Case {
+        const char *nome;
+        std::function<void()> antes;    // before the other window begins its work
+        std::function<void()> acao;
+        const char *registro;           // what the access bookkeeping must have committed
+    };
+    const Case cases[] = {
+        {"login", [] {}, [&] { EXPECT_EQ(acesso->Login("caixa", "pdv"), R::Ok); },
+         "SELECT COUNT(*) FROM acesso_logados"},
+        {"tentativa recusada", [&] { acesso->Logoff(); }, [&] { EXPECT_EQ(acesso->Login("caixa", "errada"), R::Recusado); },
+         "SELECT COUNT(*) FROM logs WHERE evento = 'Tentativa recusada'"},
+        {"logoff", [&] { ASSERT_EQ(acesso->Login("caixa", "pdv"), R::Ok); }, [&] { acesso->Logoff(); },
+         "SELECT COUNT(*) FROM logs WHERE evento = 'Logoff'"},
+        {"senha vencida trocada no login",
+         [&] { ASSERT_EQ(acesso->Login("vencido", "velha"), R::TrocarSenha); },
+         [&] { ASSERT_TRUE(acesso->TrocarSenhaExpirada("nova")); },
+         "SELECT COUNT(*) FROM acesso_logados"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        c.antes();
+        // Another window's row, not yet committed on the shared connection.
+        const QString chave = QStringLiteral("PENDENTE%1").arg(++n);
+        ASSERT_TRUE(exec(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('TESTE', '%1', 'x')").arg(chave)));
+        c.acao();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE chave = '%1'").arg(chave)), "0");
+        EXPECT_EQ(db.scalar(QString::fromLatin1(c.registro)), "1");
+        ASSERT_TRUE(db.conexao().Rollback());
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE chave = '%1'").arg(chave)).toInt(), 0);
+        EXPECT_TRUE(exec("DELETE FROM logs"));
+        db.conexao().Commit();
+    }
+    acesso->Logoff();
+    EXPECT_EQ(acesso->Login("vencido", "nova"), R::Ok);   // the new password was committed
+    Clock::install(nullptr);
+}
+
+TEST_F(AccessFixture, EveryLoginAttemptCostsOneHashWhetherTheLoginExistsOrNot)
+{
+    operador("joao", "certa");
+    TOperador inativo;
+    inativo.nome = "INATIVO";
+    inativo.login = "inativo";
+    inativo.status = 1;
+    acesso->Gravar(inativo, "certa");
+    operador("editado", "certa");
+    operador("semhash", "certa");
+    ASSERT_TRUE(exec("UPDATE acesso_operadores SET operadorMaster = 1 WHERE login = 'editado'"));
+    ASSERT_TRUE(exec("UPDATE acesso_operadores SET senha = 'certa' WHERE login = 'semhash'"));
+    db.conexao().Commit();
+    struct Case { const char *login; const char *senha; R resultado; };
+    const Case cases[] = {
+        {"ninguem", "certa", R::Recusado},
+        {"joao", "errada", R::Recusado},
+        {"inativo", "certa", R::Inativo},
+        {"editado", "certa", R::Recusado},
+        {"semhash", "certa", R::Recusado},
+        {"joao", "certa", R::Ok},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.login);
+        // A fresh module each time: the fourth refusal in a row would end the attempts.
+        acesso = std::make_unique<TControleAcesso>(db.conexao(), TControleAcesso::defaultCheckSecret(), "CAIXA-TESTE");
+        const int antes = PasswordHash::derivations();
+        EXPECT_EQ(acesso->Login(c.login, c.senha), c.resultado);
+        EXPECT_EQ(PasswordHash::derivations() - antes, 1);
+    }
+}
+
 TEST_F(AccessFixture, RowsEditedOutsideTheProgramGrantNothing)
 {
     const int id = operador("caixa", "1234");
