@@ -74,6 +74,10 @@ bool TConexao::applySession()
         QStringLiteral("SET NAMES utf8mb4"),
         QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"),
         QStringLiteral("SET autocommit = 0"),
+        // Our literals escape backslashes (core/SqlLiteral.h): a server running NO_BACKSLASH_ESCAPES
+        // would store them doubled. The server's other modes stay.
+        QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
+                       "',NO_BACKSLASH_ESCAPES,', ','))"),
     };
     for (const QString &s : stmts) {
         if (!q.exec(s)) { keepError(q.lastError()); return false; }

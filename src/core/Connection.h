@@ -7,7 +7,8 @@
 
 // The data module's connection, borrowed by every business object.
 // QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,
-// READ COMMITTED: a transaction is always open and callers commit explicitly.
+// READ COMMITTED: a transaction is always open and callers commit explicitly. Backslashes
+// escape inside literals whatever the server's own sql_mode.
 class TConexao {
 public:
     struct Params {

@@ -7,7 +7,8 @@
 namespace SqlLiteral {
 // The text escaped for the inside of an apostrophe-quoted MySQL/MariaDB literal:
 // apostrophes doubled, backslashes doubled, NUL written as \0, so that no text can end
-// the literal early or swallow its closing apostrophe.
+// the literal early or swallow its closing apostrophe. TConexao keeps backslash escapes on in
+// its sessions, whatever the server's sql_mode.
 QString escaped(const QString &text);
 // escaped(text) between apostrophes.
 QString quoted(const QString &text);
