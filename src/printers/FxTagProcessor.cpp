@@ -4,9 +4,14 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <climits>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -86,50 +91,136 @@ QByteArray rasterDeImagem(const QImage &src, int &w, int &h)
 
 } // namespace
 
+namespace {
+
+// A tag of the table: its name as the command sets are asked with it and, for a block, its closing tag.
+struct TTagConhecida {
+    int indice = 0;
+    bool bloco = false;
+    QString nome;
+    QByteArray fecha;
+};
+
+const QHash<QByteArray, TTagConhecida> &tabelaTags()
+{
+    static const QHash<QByteArray, TTagConhecida> t = [] {
+        QHash<QByteArray, TTagConhecida> h;
+        int i = 0;
+        for (const QString &s : tagsSimples()) h.insert(s.toLatin1(), {i++, false, s, {}});
+        for (const QString &s : tagsBloco()) h.insert(s.toLatin1(), {i++, true, s, "</" + s.mid(1).toLatin1()});
+        return h;
+    }();
+    return t;
+}
+
+} // namespace
+
+namespace {
+char minuscula(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Equal to the lower-case name, whatever the case of the text.
+bool igual(const char *texto, const QByteArray &nome)
+{
+    for (qsizetype i = 0; i < nome.size(); ++i)
+        if (minuscula(texto[i]) != nome[i]) return false;
+    return true;
+}
+}
+
+// One decoding's text. Names are compared without regard to case where they stand, with no
+// lower-case copy of the text. For each closing tag the last search is kept (where it started,
+// where it found one, -1 for none), so the text is never searched twice over the same stretch for
+// the same tag: the work grows with the text, never with its square.
+struct TFxTagProcessor::TBusca {
+    const QByteArray &texto;
+    std::vector<std::pair<int, int>> fechamentos;
+
+    explicit TBusca(const QByteArray &t) : texto(t), fechamentos(tabelaTags().size(), {INT_MAX, -1}) {}
+
+    // The first closing tag of t at or after de that ends by ate; -1 when there is none.
+    int fechamento(const TTagConhecida &t, int de, int ate)
+    {
+        auto &[desde, achado] = fechamentos[size_t(t.indice)];
+        if (!(desde <= de && (achado < 0 || achado >= de))) {
+            desde = de;
+            achado = procurar(t.fecha, de);
+        }
+        return achado >= 0 && achado + t.fecha.size() <= ate ? achado : -1;
+    }
+
+private:
+    int procurar(const QByteArray &fecha, int de) const
+    {
+        const char *d = texto.constData();
+        const qsizetype fim = texto.size() - fecha.size();   // the last place a match can start
+        for (qsizetype i = de; i <= fim; ++i) {
+            const void *p = std::memchr(d + i, '<', size_t(fim - i + 1));
+            if (!p) return -1;
+            i = static_cast<const char *>(p) - d;
+            if (igual(d + i, fecha)) return int(i);
+        }
+        return -1;
+    }
+};
+
 bool TFxTagProcessor::TagSimples(const QString &tag) { return tagsSimples().contains(tag); }
 bool TFxTagProcessor::TagBloco(const QString &tag) { return tagsBloco().contains(tag); }
 
 QByteArray TFxTagProcessor::Decodificar(const QByteArray &texto)
 {
     if (!TraduzirTags) return texto;
-    return decodificar(texto, true);
+    TBusca busca(texto);
+    return decodificar(busca, 0, int(texto.size()), true);
 }
 
-QByteArray TFxTagProcessor::decodificar(const QByteArray &texto, bool externo)
+QByteArray TFxTagProcessor::decodificar(TBusca &busca, int de, int ate, bool externo)
 {
+    const QByteArray &texto = busca.texto;
+    const char *const dados = texto.constData();
     QByteArray out;
+    out.reserve((ate - de) + (ate - de) / 2);   // alignment blocks pad: room for growth, taken once
     auto adicionar = [&](const QByteArray &parte) {
         out += parte;
         if (externo && !parte.isEmpty()) m_pos->PosPrinter()->AdicionarBlocoResposta(parte);
     };
-    int pos = 0;
-    while (pos < texto.size()) {
-        int ini = texto.indexOf('<', pos);
-        if (ini < 0) break;
-        const int fim = texto.indexOf('>', ini + 1);
-        if (fim < 0) break;
-        const int ultimo = texto.lastIndexOf('<', fim);
+    // A stretch of the text itself, without copying it first.
+    auto trecho = [&](int a, int b) { return QByteArray::fromRawData(dados + a, b - a); };
+    int pos = de;
+    while (pos < ate) {
+        const char *abre = static_cast<const char *>(std::memchr(dados + pos, '<', size_t(ate - pos)));
+        if (!abre) break;
+        int ini = int(abre - dados);
+        const char *fecha = static_cast<const char *>(std::memchr(abre + 1, '>', size_t(ate - ini - 1)));
+        if (!fecha) break;
+        const int fim = int(fecha - dados);
+        const int ultimo = int(texto.lastIndexOf('<', fim));
         if (ultimo > ini) ini = ultimo;
-        adicionar(texto.mid(pos, ini - pos));
-        const QString tag = QString::fromLatin1(texto.mid(ini, fim - ini + 1)).toLower();
-        if (TagSimples(tag)) {
-            adicionar(IgnorarTags ? QByteArray() : traduzirTag(tag));
+        adicionar(trecho(pos, ini));
+        // The table's names are short: a longer text between "<" and ">" is no tag of it.
+        char nome[24];
+        const int tamanho = fim - ini + 1;
+        if (tamanho <= int(sizeof nome))
+            for (int i = 0; i < tamanho; ++i) nome[i] = minuscula(dados[ini + i]);
+        const auto conhecida = tamanho <= int(sizeof nome) ? tabelaTags().constFind(QByteArray::fromRawData(nome, tamanho))
+                                                           : tabelaTags().constEnd();
+        if (conhecida == tabelaTags().constEnd()) {
+            // Printed as found, in lower case.
+            adicionar(QString::fromLatin1(texto.constData() + ini, fim - ini + 1).toLower().toLatin1());
             pos = fim + 1;
-        } else if (TagBloco(tag)) {
-            const QByteArray fecha = "</" + tag.mid(1).toLatin1();
-            const int f = texto.toLower().indexOf(fecha, fim + 1);
+        } else if (!conhecida->bloco) {
+            adicionar(IgnorarTags ? QByteArray() : traduzirTag(conhecida->nome));
+            pos = fim + 1;
+        } else {
+            const int f = busca.fechamento(*conhecida, fim + 1, ate);
             if (f < 0) {
                 pos = fim + 1;   // no closing tag: the opening tag is dropped
                 continue;
             }
-            adicionar(traduzirBloco(tag, texto.mid(fim + 1, f - fim - 1)));
-            pos = f + fecha.size();
-        } else {
-            adicionar(tag.toLatin1());
-            pos = fim + 1;
+            adicionar(traduzirBloco(conhecida->nome, busca, fim + 1, f));
+            pos = f + int(conhecida->fecha.size());
         }
     }
-    adicionar(texto.mid(pos));
+    adicionar(trecho(pos, ate));
     return out;
 }
 
@@ -145,12 +236,19 @@ QByteArray TFxTagProcessor::traduzirTag(const QString &tag)
         m_pos->setFonteStatus(f);
         return c;
     };
-    static const QMap<QString, TFxPosTipoFonte> estilos = {{"e", ftExpandido}, {"a", ftAlturaDupla}, {"n", ftNegrito},
-                                                           {"s", ftSublinhado}, {"c", ftCondensado}, {"i", ftItalico},
-                                                           {"in", ftInvertido}};
-    const bool fecha = tag.startsWith("</");
-    const QString nome = tag.mid(fecha ? 2 : 1).chopped(1);
-    if (estilos.contains(nome)) return estilo(estilos.value(nome), !fecha);
+    // Each style tag and whether it switches its style on.
+    static const QHash<QString, std::pair<TFxPosTipoFonte, bool>> estilos = [] {
+        QHash<QString, std::pair<TFxPosTipoFonte, bool>> h;
+        const std::pair<const char *, TFxPosTipoFonte> nomes[] = {{"e", ftExpandido},  {"a", ftAlturaDupla}, {"n", ftNegrito},
+                                                                 {"s", ftSublinhado}, {"c", ftCondensado},  {"i", ftItalico},
+                                                                 {"in", ftInvertido}};
+        for (const auto &[n, t] : nomes) {
+            h.insert(QStringLiteral("<%1>").arg(QLatin1String(n)), {t, true});
+            h.insert(QStringLiteral("</%1>").arg(QLatin1String(n)), {t, false});
+        }
+        return h;
+    }();
+    if (const auto e = estilos.constFind(tag); e != estilos.constEnd()) return estilo(e->first, e->second);
     const int colunas = m_pos->Colunas();
     auto corte = [&](bool parcial) {
         QByteArray c = cs->ComandoPuloLinhas(m_pos->LinhasEntreCupons);
@@ -211,10 +309,10 @@ QByteArray TFxTagProcessor::PrepararCodigoBarras(const QString &tag, const QByte
     return r.left(255);
 }
 
-QByteArray TFxTagProcessor::traduzirBloco(const QString &tag, const QByteArray &conteudo)
+QByteArray TFxTagProcessor::traduzirBloco(const QString &tag, TBusca &busca, int de, int ate)
 {
-    if (IgnorarTags || tag == "<ignorar_tags>") return conteudo;
-    const QByteArray c = decodificar(conteudo, false);
+    if (IgnorarTags || tag == "<ignorar_tags>") return busca.texto.mid(de, ate - de);
+    const QByteArray c = decodificar(busca, de, ate, false);
     TFxPosPrinterClass *cs = m_pos->PosPrinter();
     QByteArray r;
     if (cs->TraduzirTagBloco(tag, c, r)) return r;

@@ -19,9 +19,11 @@ public:
     static QByteArray PrepararCodigoBarras(const QString &tag, const QByteArray &conteudo);
 
 private:
-    QByteArray decodificar(const QByteArray &texto, bool externo);
+    struct TBusca;
+    // Decodes texto[de, ate) of the text the search was made for.
+    QByteArray decodificar(TBusca &busca, int de, int ate, bool externo);
     QByteArray traduzirTag(const QString &tag);
-    QByteArray traduzirBloco(const QString &tag, const QByteArray &conteudo);
+    QByteArray traduzirBloco(const QString &tag, TBusca &busca, int de, int ate);
     QByteArray imagem(const QByteArray &conteudo);
     TFxPosPrinter *m_pos;
 };
