@@ -3,6 +3,7 @@
 #include "access/ControleAcesso.h"
 #include "access/EmailAcesso.h"
 #include "core/DbHelpers.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "ui/MDI.h"
 #include "ui/MainMenuEx.h"
@@ -45,6 +46,8 @@ void TCicloLogin::LoginLogout()
 
 void TCicloLogin::Verificar()
 {
+    // A device wait pumps events and holds the shared connection: the next tick looks again.
+    if (DeviceWait::active()) return;
     if (!m_esperando || m_mdi.FindForm(QString::fromLatin1(kClasseLogin), QString())) return;
     m_timer.stop();
     m_esperando = false;

@@ -30,7 +30,7 @@ public:
     void Iniciar();
     // "Login / Logout".
     void LoginLogout();
-    // One tick of the login timer (tests call it directly).
+    // One tick of the login timer (tests call it directly); skipped during a device wait.
     void Verificar();
     bool Aguardando() const { return m_timer.isActive(); }
     void SetTimerAutomatico(bool on) { m_automatico = on; }

@@ -12,6 +12,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/DataModule.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/FrmBackup.h"
 #include "core/FrmSobre.h"
@@ -329,6 +330,11 @@ bool TfrmPrincipal::eventFilter(QObject *o, QEvent *e)
 void TfrmPrincipal::TimerInicioTimer()
 {
     TimerInicio.stop();
+    // A device wait pumps events and holds the shared connection: start-up runs once it ended.
+    if (DeviceWait::active()) {
+        TimerInicio.start();
+        return;
+    }
     InstanciaSat.reset();
     InstanciaTEF.reset();
     try {
@@ -625,7 +631,7 @@ void TfrmPrincipal::ConsultarStatusOperacional()
 void TfrmPrincipal::TimerMFeTimer()
 {
     TimerMFe.stop();
-    if (bEmOperacao) {
+    if (bEmOperacao || DeviceWait::active()) {
         TimerMFe.start();
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/StringUtils.h"
 #include "ui/DBGridEx.h"
@@ -333,6 +334,11 @@ void TlstAuxiliar::pararTimer()
 void TlstAuxiliar::Timer1Timer()
 {
     if (!m_timerAtivo) return;
+    // A device wait pumps events and holds the shared connection: the search waits for its end.
+    if (DeviceWait::active()) {
+        if (!g_manualTimer) m_timer.start();
+        return;
+    }
     pararTimer();
     ErrorReport::guard([this] { Pesquisar(false); });
 }

@@ -3,6 +3,7 @@
 #include "access/CicloLogin.h"
 #include "access/FrmLogin.h"
 #include "access/ModuloAcesso.h"
+#include "core/DeviceWait.h"
 #include "support/ScriptedUser.h"
 #include "ui/EditEx.h"
 #include "ui/MDI.h"
@@ -46,6 +47,13 @@ TEST_F(AccessFixture, LoginCycleSetsAndClearsTheOperator)
     login->EdtLogin()->setText("caixa");
     login->EdtSenha()->setText("pdv");
     login->BtnOk()->click();
+    {
+        // A device wait holds the shared connection: the tick does nothing, the next one logs in.
+        DeviceWait::TDeviceWaitGuard espera;
+        ciclo.Verificar();
+        EXPECT_TRUE(entradas.isEmpty());
+        EXPECT_TRUE(value("SELECT @IdUser").isNull());
+    }
     ciclo.Verificar();
     ASSERT_EQ(entradas.size(), 1);
     EXPECT_EQ(Operador::NomeOperador(), "CAIXA");

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
+#include "core/DeviceWait.h"
 #include "core/Globais.h"
 #include "core/IBPTax.h"
 #include "sale/Venda.h"
@@ -109,6 +110,15 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     TfrmPrincipal w(db.conexao());
     w.CicloLogin()->SetTimerAutomatico(false);
     operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+    {
+        // Start-up waits while a device wait holds the shared connection.
+        DeviceWait::TDeviceWaitGuard espera;
+        const QString titulo = w.windowTitle();
+        w.TimerInicioTimer();
+        EXPECT_EQ(w.windowTitle(), titulo);
+        EXPECT_TRUE(w.TimerInicio.isActive());
+        EXPECT_EQ(TMDI::instance().FindForm(QStringLiteral("TfrmLoginWindow")), nullptr);
+    }
     w.TimerInicioTimer();
     EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Mavo PDV ")));
     EXPECT_EQ(w.Panel(0)->text(), QStringLiteral("LOJA TESTE"));
@@ -199,6 +209,13 @@ TEST_F(MainWindowTest, SatCheckWarnsWhenTheDeviceIsSilentAndWaitsDuringASale)
     EXPECT_EQ(sat->consultas, 0);
     EXPECT_TRUE(w.TimerMFe.isActive());
     bEmOperacao = false;
+    {
+        // A printer wait holds the shared connection: the check waits for the next tick.
+        DeviceWait::TDeviceWaitGuard espera;
+        w.TimerMFeTimer();
+        EXPECT_EQ(sat->consultas, 0);
+        EXPECT_TRUE(w.TimerMFe.isActive());
+    }
     TScriptedUser user;
     user.expectTimed(QStringLiteral("SAT/MFe desconectado, por favor verifique a conexão usb e o módulo ou contate o suporte técnico."));
     w.TimerMFeTimer();

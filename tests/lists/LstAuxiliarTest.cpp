@@ -1,6 +1,7 @@
 #include "access/ControleAcesso.h"
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
+#include "core/DeviceWait.h"
 #include "lists/LstAuxiliar.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
@@ -111,6 +112,13 @@ TEST_F(AuxFixture, StartingEmptyNeedsTwoCharacters)
     l->Timer1Timer();
     EXPECT_EQ(l->RecordCount(), 0);
     type(*l, "A");
+    {
+        // During a device wait the search waits: the connection is the waiting operation's.
+        DeviceWait::TDeviceWaitGuard espera;
+        l->Timer1Timer();
+        EXPECT_EQ(l->RecordCount(), 0);
+        EXPECT_TRUE(l->TimerAtivo());
+    }
     l->Timer1Timer();
     EXPECT_EQ(ids(*l), QList<int>({1, 2, 4, 5}));   // MANSA holds "SA" too
     l->reject();
