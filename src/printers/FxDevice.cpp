@@ -24,6 +24,7 @@ namespace {
 
 QString g_sysfsRoot;
 QString g_tabelaUSB;
+IFxLinhasModem *g_linhasModem = nullptr;
 
 QString erroAbrir(const QString &porta, const QString &motivo)
 {
@@ -96,6 +97,22 @@ namespace {
 constexpr int kPassoRealMs = 4;
 constexpr int kPassoMs = 10;
 
+// The port's own modem lines.
+class TLinhasDaPorta : public IFxLinhasModem {
+public:
+    explicit TLinhasDaPorta(QSerialPort &porta) : m_porta(porta) {}
+    bool Disponiveis() override
+    {
+        int linhas = 0;
+        return ::ioctl(int(m_porta.handle()), TIOCMGET, &linhas) == 0;
+    }
+    void SetDTR(bool ligado) override { m_porta.setDataTerminalReady(ligado); }
+    bool DSR() override { return m_porta.pinoutSignals() & QSerialPort::DataSetReadySignal; }
+
+private:
+    QSerialPort &m_porta;
+};
+
 // Serial ports through QtSerialPort.
 class TTransporteSerial : public ITransporteDevice {
 public:
@@ -134,9 +151,9 @@ public:
         if (hs == "DTR/DSR") {
             // No termios flow control for DTR/DSR: raise DTR and wait for DSR before each chunk,
             // on ports that have modem lines at all (a pty has none).
-            int linhas = 0;
-            m_dtrDsr = ::ioctl(int(m_porta.handle()), TIOCMGET, &linhas) == 0;
-            if (m_dtrDsr) m_porta.setDataTerminalReady(true);
+            m_linhas = g_linhasModem ? g_linhasModem : &m_linhasProprias;
+            m_dtrDsr = m_linhas->Disponiveis();
+            if (m_dtrDsr) m_linhas->SetDTR(true);
         }
     }
     void fechar() override { m_porta.close(); }
@@ -147,7 +164,7 @@ public:
         for (int pos = 0; pos < data.size(); pos += bloco) {
             const qint64 inicio = Clock::elapsedMs();
             if (m_dtrDsr) {
-                while (!(m_porta.pinoutSignals() & QSerialPort::DataSetReadySignal)) {
+                while (!m_linhas->DSR()) {
                     if (Clock::elapsedMs() - inicio >= m_tEscrita) throw EPosPrinterException(erroTempo(m_nome));
                     DeviceWait::pump();
                     const qint64 antes = Clock::elapsedMs();
@@ -182,6 +199,8 @@ private:
     QString m_nome, m_caminho, m_params;
     int m_tEscrita;
     QSerialPort m_porta;
+    TLinhasDaPorta m_linhasProprias{m_porta};
+    IFxLinhasModem *m_linhas = &m_linhasProprias;
     bool m_dtrDsr = false;
 };
 
@@ -520,6 +539,7 @@ QByteArray TFxDevice::ler(int timeOutMs, int numBytes, int terminador)
 
 void TFxDevice::setUSBSysfsRoot(const QString &root) { g_sysfsRoot = root; }
 void TFxDevice::setUSBTabela(const QString &arquivo) { g_tabelaUSB = arquivo; }
+void TFxDevice::setLinhasModem(IFxLinhasModem *linhas) { g_linhasModem = linhas; }
 
 TFxUSBInfo TFxDevice::IdentificarUSB() const
 {

@@ -25,6 +25,16 @@ struct TFxUSBInfo {
 
 class ITransporteDevice;
 
+// The modem lines of an open serial port as the DTR/DSR handshake drives them: the port's own,
+// or a test's (a pseudo-terminal has none).
+class IFxLinhasModem {
+public:
+    virtual ~IFxLinhasModem() = default;
+    virtual bool Disponiveis() = 0;   // false: the port has no modem lines, nothing is waited for
+    virtual void SetDTR(bool ligado) = 0;
+    virtual bool DSR() = 0;
+};
+
 // The printer port. Port names (for the settings screens):
 //   "COM1".."COM10"            serial /dev/ttyS0../dev/ttyS9; any "/dev/tty..." or "/dev/pts/..." path,
 //                              or "SERIAL:<path>", is a serial port too
@@ -75,6 +85,8 @@ public:
     TFxUSBInfo IdentificarUSB() const;
     static void setUSBSysfsRoot(const QString &root);   // empty: "/sys"
     static void setUSBTabela(const QString &arquivo);   // empty: AppPaths "DispositivosUSB.txt"
+    // The modem lines of the serial ports opened from now on (not owned); nullptr: each port's own.
+    static void setLinhasModem(IFxLinhasModem *linhas);
 
     // The file behind a port name (device file, serial path, capture file), or empty.
     static QString CaminhoDaPorta(const QString &porta);
