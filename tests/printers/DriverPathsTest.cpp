@@ -109,50 +109,41 @@ TEST_F(DriverPathsTest, DtrDsrHandshakeOfTheSerialDrivers)
 
 TEST_F(DriverPathsTest, DsrIsAwaitedBeforeEachBlockAndAPortWithoutLinesSendsAtOnce)
 {
-    TStandinPrinterProcess s(standinProgram(), "epson", "pty");
-    ASSERT_TRUE(s.started()) << s.erro().toStdString();
+    struct Caso {
+        const char *name;
+        bool disponiveis;
+        std::function<bool(int)> dsr;
+        bool tempoEsgotado;
+        int enviados, perguntas;   // DSR questions; after a time-out, asked again until then
+        QList<bool> dtr;
+    };
+    const Caso casos[] = {
+        {"DSR up for the first block only", true, [](int n) { return n == 1; }, true, 256, 0, {true}},
+        {"DSR up all along: one question per block of 256 bytes", true, [](int) { return true; }, false, 600, 3, {true}},
+        {"no modem lines (a pseudo-terminal): nothing waited for", false, [](int) { return false; }, false, 600, 0, {}},
+    };
     const QByteArray job(600, 'x');
-    {
-        // DSR up for the first block only: 256 bytes go out, then the wait times out.
-        linhas.dsr = [](int n) { return n == 1; };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.name);
+        TStandinPrinterProcess s(standinProgram(), "epson", "pty");
+        ASSERT_TRUE(s.started()) << s.erro().toStdString();
+        linhas = {};
+        linhas.disponiveis = c.disponiveis;
+        linhas.dsr = c.dsr;
         TFxDevice d;
         d.setPorta(s.porta());
         d.ParamsString = "BAUD=38400 HANDSHAKE=DTR/DSR";
         d.TimeOutEscrita = 100;
         d.Ativar();
-        EXPECT_EQ(erroDe([&] { d.EnviaString(job); }), "Tempo esgotado aguardando a impressora na porta " + s.porta());
+        EXPECT_EQ(erroDe([&] { d.EnviaString(job); }),
+                  c.tempoEsgotado ? "Tempo esgotado aguardando a impressora na porta " + s.porta() : QString("<sem erro>"));
         d.Desativar();
         s.sync();
-        EXPECT_EQ(s.capture(), QByteArray(256, 'x'));
+        EXPECT_EQ(s.capture(), QByteArray(c.enviados, 'x'));
+        if (c.tempoEsgotado) EXPECT_GT(linhas.perguntas, 2);
+        else EXPECT_EQ(linhas.perguntas, c.perguntas);
+        EXPECT_EQ(linhas.dtr, c.dtr);
     }
-    {
-        // DSR up all along: one question per block of 256 bytes.
-        linhas = {};
-        TFxDevice d;
-        d.setPorta(s.porta());
-        d.ParamsString = "BAUD=38400 HANDSHAKE=DTR/DSR";
-        d.Ativar();
-        d.EnviaString(job);
-        d.Desativar();
-        EXPECT_EQ(linhas.perguntas, 3);
-        EXPECT_EQ(linhas.dtr, QList<bool>{true});
-    }
-    {
-        // No modem lines (a pseudo-terminal): DTR is left alone and DSR never asked.
-        linhas = {};
-        linhas.disponiveis = false;
-        linhas.dsr = [](int) { return false; };
-        TFxDevice d;
-        d.setPorta(s.porta());
-        d.ParamsString = "BAUD=38400 HANDSHAKE=DTR/DSR";
-        d.Ativar();
-        d.EnviaString(job);
-        d.Desativar();
-        EXPECT_EQ(linhas.perguntas, 0);
-        EXPECT_TRUE(linhas.dtr.isEmpty());
-    }
-    s.sync();
-    EXPECT_EQ(s.capture().size(), 256 + 600 + 600);
 }
 
 // A USB printer known by its identification speaks the command set the table names, whatever
