@@ -9,7 +9,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libxml2-dev zlib1g-dev libqrencode-dev libcurl4-openssl-dev
       ca-certificates         # the program verifies the TLS peers it talks to
       # outside checkers of the tests
-      libxml2-utils xmlsec1 openssl poppler-utils zbar-tools
+      libxml2-utils xmlsec1 openssl poppler-utils zbar-tools curl
+      softhsm2 opensc p11-kit libp11-kit-dev   # the test PKI's token
       locales tzdata fontconfig fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
