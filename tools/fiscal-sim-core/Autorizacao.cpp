@@ -1,0 +1,114 @@
+#include "Autorizacao.h"
+
+#include "Certificado.h"
+#include "Chave.h"
+#include "XmlDsig.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace fsim {
+
+QByteArray documentoProprio(xmlNodePtr node) { return standalone(node); }
+
+ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx)
+{
+    ResultadoNota r;
+    xmlNodePtr inf = child(nfe, "infNFe");
+    xmlNodePtr ide = child(inf, "ide");
+    const Chave chave = Chave::of(attr(inf, "Id"));
+    r.chave = chave.digitos;
+    r.prot.chNFe = chave.digitos;
+    r.prot.tpAmb = ctx.tpAmbServico.isEmpty() ? childText(ide, "tpAmb") : ctx.tpAmbServico;
+    r.prot.dhRecbto = ctx.relogio.dh();
+    auto reject = [&](int cStat, const QString &extra = {}) {
+        r.prot.cStat = cStat;
+        r.prot.xMotivo = motivo(cStat) + extra;
+        r.protXml = protNFe(r.prot);
+        return r;
+    };
+
+    if (!chave.valid() || !attr(inf, "Id").startsWith("NFe")) return reject(502);
+    if (!chave.digitoOk) return reject(236);
+    QString erro;
+    if (ctx.schemas && ctx.schemas->ativo() && !ctx.schemas->validar(doc.doc(), nfe, "nfe_v4.00.xsd", &erro))
+        return reject(225);
+    if (!ctx.tpAmbServico.isEmpty() && childText(ide, "tpAmb") != ctx.tpAmbServico) return reject(252);
+    // Checked on the note as a document of its own: inclusive canonical XML would otherwise take in
+    // the namespaces the SOAP envelope declares around it.
+    const auto propria = XmlDoc::parse(documentoProprio(nfe));
+    const SignatureCheck sig = propria ? verifySignature(*propria, child(propria->root(), "infNFe")) : SignatureCheck{};
+    if (!sig.ok) return reject(297);
+    r.prot.digVal = sig.digestValue;
+    const QString emitCnpj = childText(child(inf, "emit"), "CNPJ");
+    const QString certCnpj = certInfo(sig.certDer).cnpj;
+    if (!emitCnpj.isEmpty() && certCnpj.left(8) != emitCnpj.left(8)) return reject(213);
+
+    if (auto antes = ctx.estado.registro("notas", chave.digitos)) {
+        const int antigo = antes->value("cStat").toInt();
+        return reject(denegado(antigo) ? 205 : 204, " [nRec:" + antes->value("nRec").toString() + "]");
+    }
+
+    const int decisao = ctx.ctl.value("cstat", "100").toInt();
+    r.prot.cStat = decisao;
+    r.prot.xMotivo = motivoControlado(decisao, ctx.ctl);
+    if (autorizado(decisao) || denegado(decisao)) {
+        r.prot.nProt = ctx.estado.novoProtocolo(chave.cUF, ctx.relogio.agora().date().year());
+        if (ctx.ctl.value("digval") == "wrong")
+            r.prot.digVal = QByteArray::fromBase64(r.prot.digVal.toLatin1()).toHex().left(27).toBase64();
+        r.registrada = true;
+    } else {
+        r.prot.digVal.clear();
+    }
+    r.protXml = protNFe(r.prot);
+    if (r.registrada) {
+        QJsonObject o{{"chave", chave.digitos}, {"cStat", decisao}, {"xMotivo", r.prot.xMotivo},
+                      {"nProt", r.prot.nProt}, {"dhRecbto", r.prot.dhRecbto}, {"digVal", sig.digestValue},
+                      {"tpAmb", r.prot.tpAmb}, {"nRec", ctx.nRec}, {"cnpj", emitCnpj},
+                      {"modelo", chave.modelo}, {"serie", chave.serie}, {"nNF", double(chave.nNF)},
+                      {"cancelada", false}, {"eventos", QJsonArray()}};
+        ctx.estado.gravar("notas", chave.digitos, o);
+        ctx.estado.gravarDocumento("notas", chave.digitos + "-nfe.xml", documentoProprio(nfe));
+        ctx.estado.gravarDocumento("notas", chave.digitos + "-protNFe.xml", r.protXml);
+    }
+    return r;
+}
+
+QByteArray retConsSitNFe(const Estado &estado, const QString &chave, const QString &tpAmb, int cUF,
+                         const QString &dhRecbto, const QMap<QString, QString> &ctl, int *cStatOut)
+{
+    int cStat = 217;
+    QByteArray corpo;
+    const auto nota = estado.registro("notas", chave);
+    if (nota) {
+        cStat = nota->value("cStat").toInt();
+        corpo = estado.documento("notas", chave + "-protNFe.xml");
+        if (nota->value("cancelada").toBool()) {
+            cStat = 101;
+            const QString evento = nota->value("cancelamento").toString();
+            corpo += semDeclaracao(estado.documento("eventos", evento + ".xml"));
+        }
+    }
+    if (ctl.contains("cstat")) cStat = ctl.value("cstat").toInt();
+    if (cStatOut) *cStatOut = cStat;
+    return QByteArray("<retConsSitNFe versao=\"4.00\" xmlns=\"") + kNsNFe + "\">" + el("tpAmb", tpAmb) +
+           el("verAplic", kVerAplic) + el("cStat", QString::number(cStat)) +
+           el("xMotivo", motivoControlado(cStat, ctl)) + el("cUF", QString::number(cUF)) + el("dhRecbto", dhRecbto) +
+           el("chNFe", chave) + corpo + "</retConsSitNFe>";
+}
+
+QByteArray retConsStatServ(const QString &tpAmb, int cUF, const QString &dhRecbto,
+                           const QMap<QString, QString> &ctl, int *cStatOut)
+{
+    const int cStat = ctl.value("cstat", "107").toInt();
+    if (cStatOut) *cStatOut = cStat;
+    QByteArray o = QByteArray("<retConsStatServ versao=\"4.00\" xmlns=\"") + kNsNFe + "\">" + el("tpAmb", tpAmb) +
+                   el("verAplic", kVerAplic) + el("cStat", QString::number(cStat)) +
+                   el("xMotivo", motivoControlado(cStat, ctl)) + el("cUF", QString::number(cUF)) +
+                   el("dhRecbto", dhRecbto) + el("tMed", ctl.value("tmed", "1"));
+    if (cStat != 107) o += el("dhRetorno", dhRecbto);
+    o += el("xObs", ctl.value("xobs", "Ambiente de testes local")) + "</retConsStatServ>";
+    return o;
+}
+
+} // namespace fsim

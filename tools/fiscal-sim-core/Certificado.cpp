@@ -1,0 +1,109 @@
+#include "Certificado.h"
+
+#include "Chave.h"
+
+#include <QFile>
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+namespace fsim {
+namespace {
+
+QString printName(X509_NAME *n)
+{
+    BIO *b = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(b, n, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char *data = nullptr;
+    const long len = BIO_get_mem_data(b, &data);
+    const QString s = QString::fromUtf8(data, int(len));
+    BIO_free(b);
+    return s;
+}
+
+QString cnpjFromSan(X509 *cert)
+{
+    auto *names = static_cast<GENERAL_NAMES *>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+    if (!names) return {};
+    QString out;
+    ASN1_OBJECT *oid = OBJ_txt2obj("2.16.76.1.3.3", 1);
+    for (int i = 0; i < sk_GENERAL_NAME_num(names) && out.isEmpty(); ++i) {
+        GENERAL_NAME *g = sk_GENERAL_NAME_value(names, i);
+        if (g->type != GEN_OTHERNAME || OBJ_cmp(g->d.otherName->type_id, oid) != 0) continue;
+        ASN1_TYPE *v = g->d.otherName->value;
+        if (v->type == V_ASN1_OCTET_STRING || v->type == V_ASN1_UTF8STRING || v->type == V_ASN1_PRINTABLESTRING) {
+            const ASN1_STRING *s = v->value.asn1_string;
+            out = soDigitos(QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(s)),
+                                                ASN1_STRING_length(s))).left(14);
+        }
+    }
+    ASN1_OBJECT_free(oid);
+    GENERAL_NAMES_free(names);
+    return out.size() == 14 ? out : QString();
+}
+
+QString cnpjFromCn(X509 *cert)
+{
+    char cn[512] = {0};
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn) <= 0) return {};
+    const QString s = QString::fromUtf8(cn);
+    const qsizetype colon = s.indexOf(':');
+    if (colon < 0) return {};
+    const QString d = soDigitos(s.mid(colon + 1, 14));
+    return cnpjValido(d) ? d : QString();
+}
+
+} // namespace
+
+CertInfo certInfo(X509 *cert)
+{
+    CertInfo i;
+    if (!cert) return i;
+    i.subject = printName(X509_get_subject_name(cert));
+    BIGNUM *bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    char *hex = BN_bn2hex(bn);
+    i.serial = QString::fromLatin1(hex).toUpper();
+    OPENSSL_free(hex);
+    BN_free(bn);
+    i.cnpj = cnpjFromSan(cert);
+    if (i.cnpj.isEmpty()) i.cnpj = cnpjFromCn(cert);
+    return i;
+}
+
+CertInfo certInfo(const QByteArray &der)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
+    X509 *c = d2i_X509(nullptr, &p, long(der.size()));
+    CertInfo i = certInfo(c);
+    X509_free(c);
+    return i;
+}
+
+Identidade::~Identidade()
+{
+    EVP_PKEY_free(m_key);
+    X509_free(m_cert);
+}
+
+bool Identidade::load(const QString &p12Path, const QByteArray &password, QString *erro)
+{
+    QFile f(p12Path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (erro) *erro = "certificado nao encontrado: " + p12Path;
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    BIO *b = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
+    PKCS12 *p12 = d2i_PKCS12_bio(b, nullptr);
+    BIO_free(b);
+    const bool ok = p12 && PKCS12_parse(p12, password.constData(), &m_key, &m_cert, nullptr) == 1 && m_key && m_cert;
+    PKCS12_free(p12);
+    if (!ok && erro) *erro = "certificado ilegivel ou senha errada: " + p12Path;
+    return ok;
+}
+
+} // namespace fsim

@@ -1,0 +1,38 @@
+#pragma once
+// What the stand-ins read from a certificate: the ICP-Brasil CNPJ (otherName 2.16.76.1.3.3 of the
+// subject alternative names, else the digits after ":" in the common name), subject and serial;
+// and the test signing identity loaded from a PKCS#12 file.
+
+#include <QByteArray>
+#include <QString>
+
+#include <openssl/types.h>
+
+namespace fsim {
+
+struct CertInfo {
+    QString cnpj;       // 14 digits, or empty
+    QString subject;    // one line, RFC 2253 order
+    QString serial;     // upper-case hex
+};
+
+CertInfo certInfo(const QByteArray &der);
+CertInfo certInfo(X509 *cert);
+
+// A key and certificate taken from a PKCS#12 file; owns both.
+class Identidade {
+public:
+    Identidade() = default;
+    ~Identidade();
+    Identidade(const Identidade &) = delete;
+    Identidade &operator=(const Identidade &) = delete;
+    bool load(const QString &p12Path, const QByteArray &password, QString *erro);
+    EVP_PKEY *key() const { return m_key; }
+    X509 *cert() const { return m_cert; }
+
+private:
+    EVP_PKEY *m_key = nullptr;
+    X509 *m_cert = nullptr;
+};
+
+} // namespace fsim

@@ -1,0 +1,97 @@
+#include "Nfe.h"
+
+#include "Xml.h"
+
+namespace fsim {
+
+QString motivo(int cStat)
+{
+    static const QMap<int, QString> t{
+        {100, "Autorizado o uso da NF-e"},
+        {101, "Cancelamento de NF-e homologado"},
+        {102, "Inutilizacao de numero homologado"},
+        {103, "Lote recebido com sucesso"},
+        {104, "Lote processado"},
+        {105, "Lote em processamento"},
+        {106, "Lote nao localizado"},
+        {107, "Servico em Operacao"},
+        {108, "Servico Paralisado Momentaneamente (curto prazo)"},
+        {109, "Servico Paralisado sem Previsao"},
+        {110, "Uso Denegado"},
+        {128, "Lote de Evento Processado"},
+        {135, "Evento registrado e vinculado a NF-e"},
+        {136, "Evento registrado, mas nao vinculado a NF-e"},
+        {137, "Nenhum documento localizado para o Destinatario"},
+        {138, "Documento localizado para o Destinatario"},
+        {150, "Autorizado o uso da NF-e, autorizacao fora de prazo"},
+        {155, "Cancelamento homologado fora de prazo"},
+        {204, "Rejeicao: Duplicidade de NF-e"},
+        {205, "Rejeicao: NF-e esta denegada na base de dados da SEFAZ"},
+        {213, "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
+        {214, "Rejeicao: Tamanho da mensagem excedeu o limite estabelecido"},
+        {215, "Rejeicao: Falha no schema XML"},
+        {217, "Rejeicao: NF-e nao consta na base de dados da SEFAZ"},
+        {218, "Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ"},
+        {222, "Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado"},
+        {225, "Rejeicao: Falha no Schema XML da NFe"},
+        {236, "Rejeicao: Chave de Acesso com digito verificador invalido"},
+        {241, "Rejeicao: Um numero da faixa ja foi utilizado"},
+        {252, "Rejeicao: Ambiente informado diverge do Ambiente de recebimento"},
+        {297, "Rejeicao: Assinatura difere do calculado"},
+        {301, "Uso Denegado: Irregularidade fiscal do emitente"},
+        {302, "Uso Denegado: Irregularidade fiscal do destinatario"},
+        {303, "Uso Denegado: Destinatario nao habilitado a operar na UF"},
+        {452, "Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e (indSinc=1)"},
+        {489, "Rejeicao: CNPJ informado invalido (DV ou zeros)"},
+        {490, "Rejeicao: CPF informado invalido (DV ou zeros)"},
+        {502, "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
+        {563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao"},
+        {573, "Rejeicao: Duplicidade de evento"},
+        {593, "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"},
+        {656, "Rejeicao: Consumo Indevido"},
+    };
+    return t.value(cStat);
+}
+
+QString motivoControlado(int cStat, const QMap<QString, QString> &ctl)
+{
+    const QString m = ctl.value("xmotivo");
+    const QString base = motivo(cStat).isEmpty() ? QString("Rejeicao: codigo %1").arg(cStat) : motivo(cStat);
+    if (m.isEmpty()) return base;
+    if (m == "accents") return base + QString::fromUtf8(" - situação válida, operação concluída");
+    if (m == "entities") return base + " & <verificado>";
+    return m;
+}
+
+bool autorizado(int cStat) { return cStat == 100 || cStat == 150; }
+bool denegado(int cStat) { return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303; }
+
+QByteArray protNFe(const Protocolo &p, const QString &versao)
+{
+    QByteArray o = "<protNFe versao=\"" + esc(versao) + "\"><infProt";
+    if (!p.nProt.isEmpty()) o += " Id=\"ID" + esc(p.nProt) + "\"";
+    o += ">" + el("tpAmb", p.tpAmb) + el("verAplic", p.verAplic) + el("chNFe", p.chNFe) + el("dhRecbto", p.dhRecbto);
+    if (!p.nProt.isEmpty()) o += el("nProt", p.nProt);
+    if (!p.digVal.isEmpty()) o += el("digVal", p.digVal);
+    o += el("cStat", QString::number(p.cStat)) + el("xMotivo", p.xMotivo) + "</infProt></protNFe>";
+    return o;
+}
+
+QByteArray semDeclaracao(const QByteArray &xml)
+{
+    QByteArray t = xml.trimmed();
+    if (t.startsWith("\xEF\xBB\xBF")) t = t.mid(3);
+    if (t.startsWith("<?xml")) {
+        const qsizetype end = t.indexOf("?>");
+        if (end >= 0) t = t.mid(end + 2).trimmed();
+    }
+    return t;
+}
+
+QByteArray nfeProc(const QByteArray &nfe, const QByteArray &prot, const QString &versao)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"" + esc(versao) + "\" xmlns=\"" + kNsNFe + "\">" +
+           semDeclaracao(nfe) + semDeclaracao(prot) + "</nfeProc>";
+}
+
+} // namespace fsim

@@ -1,0 +1,30 @@
+#pragma once
+// Validation against the published XSD files of a folder; parsed schemas are kept by file name.
+// Only files inside that folder are ever read.
+
+#include "Xml.h"
+
+#include <QHash>
+#include <QString>
+
+#include <libxml/xmlschemas.h>
+
+namespace fsim {
+
+class Schemas {
+public:
+    explicit Schemas(QString pasta = {});
+    ~Schemas();
+    Schemas(const Schemas &) = delete;
+    Schemas &operator=(const Schemas &) = delete;
+
+    bool ativo() const { return !m_pasta.isEmpty(); }
+    // Validates the element as a document of its own against pasta/arquivo.
+    bool validar(xmlDocPtr d, xmlNodePtr element, const QString &arquivo, QString *erro);
+
+private:
+    QString m_pasta;
+    QHash<QString, xmlSchemaPtr> m_cache;
+};
+
+} // namespace fsim

@@ -1,0 +1,406 @@
+// The stand-in tax authority seen from outside: curl with the test PKI's client certificates,
+// notes signed by xmlsec1, replies read as text.
+
+#include "SimTestKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace simtest;
+
+namespace {
+
+const QString kNs = "http://www.portalfiscal.inf.br/nfe";
+
+class SefazSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { iniciar(); }
+
+    void iniciar(const QStringList &extra = {})
+    {
+        sim.reset();
+        sim = std::make_unique<Processo>(
+            SEFAZ_SIM, QStringList{"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
+                                   pki("client-cas.pem"), "--state", dir.filePath("estado"), "--control",
+                                   dir.filePath("controle.txt"), "--journal", dir.filePath("diario.jsonl"), "--now",
+                                   "2026-12-15T12:00:00-03:00", "--also-127-0-0-2"} + extra);
+        ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
+    }
+    void controle(const QByteArray &texto)
+    {
+        QFile f(dir.filePath("controle.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+    QString url(const QString &servico, const QString &aut = "SP", const QString &amb = "H") const
+    {
+        return QString("https://localhost:%1/ws/%2/%3/%4").arg(sim->porta()).arg(aut, amb, servico);
+    }
+    Http status(const QString &aut = "SP", const QString &tpAmb = "2", const QString &p12 = "client")
+    {
+        const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>" + tpAmb.toUtf8() +
+                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+        return postar(url("NFeStatusServico4", aut), envelope("NFeStatusServico4", msg),
+                      acao("NFeStatusServico4", "/nfeStatusServicoNF"), p12);
+    }
+    Http enviar(const QList<QByteArray> &notas, bool sinc, const QString &servico = "NFeAutorizacao4")
+    {
+        QByteArray msg = "<enviNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><idLote>1</idLote><indSinc>" +
+                         QByteArray(sinc ? "1" : "0") + "</indSinc>";
+        for (const QByteArray &n : notas) msg += semDeclaracao(n);
+        msg += "</enviNFe>";
+        return postar(url(servico), envelope(servico, msg), acao(servico, "/nfeAutorizacaoLote"));
+    }
+    Http recibo(const QString &nRec)
+    {
+        const QByteArray msg = "<consReciNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>2</tpAmb><nRec>" +
+                               nRec.toUtf8() + "</nRec></consReciNFe>";
+        return postar(url("NFeRetAutorizacao4"), envelope("NFeRetAutorizacao4", msg),
+                      acao("NFeRetAutorizacao4", "/nfeRetAutorizacaoLote"));
+    }
+    Http situacao(const QString &chave)
+    {
+        const QByteArray msg = "<consSitNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                               "<xServ>CONSULTAR</xServ><chNFe>" + chave.toUtf8() + "</chNFe></consSitNFe>";
+        return postar(url("NFeConsultaProtocolo4"), envelope("NFeConsultaProtocolo4", msg),
+                      acao("NFeConsultaProtocolo4", "/nfeConsultaNF"));
+    }
+    QList<QJsonObject> diario() const
+    {
+        QList<QJsonObject> out;
+        QFile f(dir.filePath("diario.jsonl"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n'))
+                if (!l.isEmpty()) out << QJsonDocument::fromJson(l).object();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Processo> sim;
+};
+
+TEST_F(SefazSimTest, StatusAnswersOnlyATrustedClientCertificate)
+{
+    const Http ok = status();
+    ASSERT_EQ(ok.rc, 0);
+    EXPECT_EQ(ok.codigo, 200);
+    EXPECT_EQ(campo(ok.corpo, "cStat"), "107");
+    EXPECT_EQ(campo(ok.corpo, "xMotivo"), "Servico em Operacao");
+    EXPECT_EQ(campo(ok.corpo, "dhRecbto"), "2026-12-15T12:00:00-03:00");
+    EXPECT_FALSE(campo(ok.corpo, "tMed").isEmpty());
+    EXPECT_FALSE(campo(ok.corpo, "xObs").isEmpty());
+    EXPECT_TRUE(ok.corpo.contains("<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"));
+
+    struct Caso { const char *nome; QString p12; };
+    for (const Caso &c : {Caso{"sem certificado", ""}, Caso{"outra raiz", "client-untrusted"},
+                          Caso{"vencido", "client-expired"}}) {
+        SCOPED_TRACE(c.nome);
+        const Http h = status("SP", "2", c.p12);
+        EXPECT_EQ(h.rc, 35) << "o handshake TLS deve falhar";
+        EXPECT_EQ(h.codigo, 0);
+    }
+
+    const QList<QJsonObject> j = diario();
+    ASSERT_EQ(j.size(), 1);   // refused handshakes never reach HTTP
+    EXPECT_EQ(j[0].value("caminho").toString(), "/ws/SP/H/NFeStatusServico4");
+    EXPECT_EQ(j[0].value("acao").toString(), "\"" + acao("NFeStatusServico4", "/nfeStatusServicoNF") + "\"");
+    EXPECT_EQ(j[0].value("contentType").toString(), "application/soap+xml; charset=utf-8");
+    EXPECT_EQ(j[0].value("certSubject").toString(), "MAVO COMERCIO TESTE LTDA:11222333000181");
+    EXPECT_FALSE(j[0].value("certSerial").toString().isEmpty());
+    EXPECT_EQ(j[0].value("http").toInt(), 200);
+    EXPECT_EQ(j[0].value("cStat").toInt(), 107);
+    EXPECT_TRUE(QFile::exists(dir.filePath("estado/" + j[0].value("corpo").toString())));
+}
+
+TEST_F(SefazSimTest, StatusCodesByControlAndEnvironment)
+{
+    struct Caso { const char *nome; QByteArray ctl; QString amb, tpAmb, cStat; };
+    const Caso casos[] = {
+        {"paralisado", "status cstat=108 once\n", "H", "2", "108"},
+        {"sem previsao", "status cstat=109 once\n", "H", "2", "109"},
+        {"ambiente diverge", "", "P", "2", "252"},
+        {"producao", "", "P", "1", "107"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.ctl);
+        const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>" + c.tpAmb.toUtf8() +
+                               "</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+        const Http h = postar(url("NFeStatusServico4", "SP", c.amb), envelope("NFeStatusServico4", msg));
+        EXPECT_EQ(campo(h.corpo, "cStat"), c.cStat);
+    }
+    // the one-shot entries were used up
+    EXPECT_EQ(campo(status().corpo, "cStat"), "107");
+}
+
+TEST_F(SefazSimTest, EnvelopeChecksGiveSoapFaults)
+{
+    const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() +
+                           "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>";
+    const QString u = url("NFeStatusServico4");
+    QTemporaryDir tmp;
+    QFile segredo(tmp.filePath("segredo.txt"));
+    segredo.open(QIODevice::WriteOnly);
+    segredo.write("CONTEUDO-SECRETO");
+    segredo.close();
+    const QByteArray xxe = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY s SYSTEM \"file://" +
+                           segredo.fileName().toUtf8() + "\">]><soap12:Envelope "
+                           "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><nfeDadosMsg "
+                           "xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">&s;</nfeDadosMsg>"
+                           "</soap12:Body></soap12:Envelope>";
+    struct Caso { const char *nome; QByteArray corpo; QString acao, contentType; int http; };
+    const Caso casos[] = {
+        {"XML mal formado", "<soap12:Envelope", "", "application/soap+xml", 500},
+        {"corpo truncado", envelope("NFeStatusServico4", msg).left(120), "", "application/soap+xml", 500},
+        {"DOCTYPE com entidade externa", xxe, "", "application/soap+xml", 500},
+        {"SOAP 1.1", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>", "",
+         "application/soap+xml", 500},
+        {"namespace do servico errado", envelope("NFeAutorizacao4", msg), "", "application/soap+xml", 500},
+        {"acao SOAP errada", envelope("NFeStatusServico4", msg), acao("NFeStatusServico4", "/outra"),
+         "application/soap+xml", 500},
+        {"cabecalho em 4.00", envelope("NFeStatusServico4", msg, "<cUF>35</cUF><versaoDados>4.00</versaoDados>"), "",
+         "application/soap+xml", 500},
+        {"Content-Type de SOAP 1.1", envelope("NFeStatusServico4", msg), "", "text/xml; charset=utf-8", 415},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Http h = postar(u, c.corpo, c.acao, "client", {}, c.contentType);
+        EXPECT_EQ(h.codigo, c.http);
+        EXPECT_TRUE(h.corpo.contains("<soap:Fault>")) << h.corpo.constData();
+        EXPECT_FALSE(h.corpo.contains("CONTEUDO-SECRETO"));
+    }
+    const Http grande = postar(u, QByteArray(2 * 1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(grande.codigo, 413);
+    const Http desconhecido = postar(QString("https://localhost:%1/ws/SP/H/Outro").arg(sim->porta()), msg);
+    EXPECT_EQ(desconhecido.codigo, 404);
+    // still serving, the action in the Content-Type is not needed
+    EXPECT_EQ(campo(postar(u, envelope("NFeStatusServico4", msg)).corpo, "cStat"), "107");
+}
+
+TEST_F(SefazSimTest, Layout310NeedsTheHeaderWithStateThenVersion)
+{
+    const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() +
+                           "\" versao=\"3.10\"><tpAmb>2</tpAmb><cUF>23</cUF><xServ>STATUS</xServ></consStatServ>";
+    const QString u = url("NfeStatusServico2", "CE");
+    const QString a = "http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2";
+    const Http ok = postar(u, envelope("NfeStatusServico2", msg, "<cUF>23</cUF><versaoDados>3.10</versaoDados>"), a);
+    EXPECT_EQ(ok.codigo, 200);
+    EXPECT_EQ(campo(ok.corpo, "cStat"), "107");
+    EXPECT_TRUE(ok.corpo.contains("<nfeStatusServicoNF2Result"));
+    EXPECT_TRUE(ok.corpo.contains("<retConsStatServ versao=\"3.10\""));
+    EXPECT_TRUE(ok.corpo.contains("<versaoDados>3.10</versaoDados>"));
+    for (const QByteArray &cab : {QByteArray(), QByteArray("<versaoDados>3.10</versaoDados><cUF>23</cUF>")}) {
+        SCOPED_TRACE(cab.constData());
+        EXPECT_EQ(postar(u, envelope("NfeStatusServico2", msg, cab), a).codigo, 500);
+    }
+}
+
+TEST_F(SefazSimTest, SynchronousAuthorisationThenDuplicateAndChangedByte)
+{
+    DadosNota d;
+    const QByteArray nota = notaAssinada(d);
+    ASSERT_FALSE(nota.isEmpty());
+    const Http h = enviar({nota}, true);
+    ASSERT_EQ(h.codigo, 200) << h.corpo.constData();
+    EXPECT_EQ(campo(h.corpo, "cStat", 0), "104");
+    EXPECT_EQ(campo(h.corpo, "cStat", 1), "100");
+    EXPECT_EQ(campo(h.corpo, "xMotivo", 1), "Autorizado o uso da NF-e");
+    EXPECT_EQ(campo(h.corpo, "chNFe"), chave(d));
+    EXPECT_EQ(campo(h.corpo, "digVal"), digestValue(nota));
+    const QString nProt = campo(h.corpo, "nProt");
+    EXPECT_EQ(nProt.size(), 15);
+    EXPECT_TRUE(h.corpo.contains("<infProt Id=\"ID" + nProt.toUtf8() + "\">"));
+    EXPECT_EQ(campo(h.corpo, "dhRecbto", 1), "2026-12-15T12:00:00-03:00");
+
+    const Http dup = enviar({nota}, true);
+    EXPECT_EQ(campo(dup.corpo, "cStat", 1), "204");
+    EXPECT_TRUE(campo(dup.corpo, "xMotivo", 1).startsWith("Rejeicao: Duplicidade de NF-e [nRec:"));
+    EXPECT_EQ(campo(dup.corpo, "xMotivo", 1).size(), QString("Rejeicao: Duplicidade de NF-e [nRec:]").size() + 15);
+
+    DadosNota d2;
+    d2.nNF = 2;
+    QByteArray mexida = notaAssinada(d2);
+    mexida.replace("<xProd>PRODUTO TESTE</xProd>", "<xProd>PRODUTO TESTF</xProd>");
+    EXPECT_EQ(campo(enviar({mexida}, true).corpo, "cStat", 1), "297");
+    EXPECT_EQ(campo(situacao(chave(d2)).corpo, "cStat"), "217");
+    EXPECT_EQ(campo(situacao(chave(d2)).corpo, "xMotivo"), "Rejeicao: NF-e nao consta na base de dados da SEFAZ");
+}
+
+TEST_F(SefazSimTest, AsynchronousBatchThroughReceiptThenSituation)
+{
+    controle("recibo polls=2\n");
+    DadosNota a, b;
+    b.nNF = 2;
+    const QByteArray na = notaAssinada(a), nb = notaAssinada(b);
+    const Http h = enviar({na, nb}, false);
+    EXPECT_EQ(campo(h.corpo, "cStat"), "103");
+    EXPECT_EQ(campo(h.corpo, "xMotivo"), "Lote recebido com sucesso");
+    const QString nRec = campo(h.corpo, "nRec");
+    ASSERT_EQ(nRec.size(), 15);
+    EXPECT_FALSE(campo(h.corpo, "tMed").isEmpty());
+
+    for (int i = 0; i < 2; ++i) {
+        const Http p = recibo(nRec);
+        EXPECT_EQ(campo(p.corpo, "cStat"), "105");
+        EXPECT_EQ(campo(p.corpo, "xMotivo"), "Lote em processamento");
+        EXPECT_FALSE(p.corpo.contains("<protNFe"));
+    }
+    const Http fim = recibo(nRec);
+    EXPECT_EQ(campo(fim.corpo, "cStat", 0), "104");
+    EXPECT_EQ(campo(fim.corpo, "xMotivo", 0), "Lote processado");
+    EXPECT_EQ(fim.corpo.count("<protNFe"), 2);
+    EXPECT_EQ(campo(fim.corpo, "chNFe", 0), chave(a));
+    EXPECT_EQ(campo(fim.corpo, "digVal", 0), digestValue(na));
+    EXPECT_EQ(campo(fim.corpo, "digVal", 1), digestValue(nb));
+    EXPECT_EQ(campo(recibo("351000000009999").corpo, "cStat"), "106");
+
+    const Http s = situacao(chave(a));
+    EXPECT_EQ(campo(s.corpo, "cStat", 0), "100");
+    EXPECT_TRUE(s.corpo.contains("<protNFe"));
+    EXPECT_EQ(campo(s.corpo, "nProt"), campo(fim.corpo, "nProt", 0));
+}
+
+TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
+{
+    iniciar({"--xsd", pastaSchemas()});
+    struct Caso { const char *nome; DadosNota d; QString cert; QByteArray ctl; QString cStat; bool protocolo; };
+    auto nota = [](int n) { DadosNota d; d.nNF = n; return d; };
+    DadosNota outra = nota(3); outra.cnpj = "11444777000161";
+    DadosNota filial = nota(4); filial.cnpj = "11222333000262";
+    DadosNota digito = nota(5); digito.digitoErrado = true;
+    DadosNota producao = nota(6); producao.tpAmb = "1";
+    DadosNota semSchema = nota(7); semSchema.semTransp = true;
+    const Caso casos[] = {
+        {"fora de prazo", nota(1), "client", "autorizacao cstat=150 once\n", "150", true},
+        {"denegada", nota(2), "client", "autorizacao cstat=302 once\n", "302", true},
+        {"CNPJ de outra empresa", outra, "client", "", "213", false},
+        {"filial da mesma empresa", filial, "client", "", "100", true},
+        {"digito verificador", digito, "client", "", "236", false},
+        {"ambiente diverge", producao, "client", "", "252", false},
+        {"schema", semSchema, "client", "", "225", false},
+        {"rejeicao qualquer", nota(8), "client", "autorizacao cstat=539 once\n", "539", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.ctl);
+        const Http h = enviar({notaAssinada(c.d, c.cert)}, true);
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+        EXPECT_EQ(!campo(h.corpo, "nProt").isEmpty(), c.protocolo);
+        // the situation answers what was registered, 217 for what was not (a key that fails its check: 236)
+        const QString naoConsta = c.d.digitoErrado ? "236" : "217";
+        EXPECT_EQ(campo(situacao(chave(c.d)).corpo, "cStat"), c.protocolo ? c.cStat : naoConsta);
+    }
+    controle("");
+    QList<QByteArray> muitas;
+    const QByteArray uma = notaTemplate(nota(9));
+    for (int i = 0; i < 51; ++i) muitas << uma;
+    EXPECT_EQ(campo(enviar(muitas, false).corpo, "cStat"), "215");
+    QByteArray grande = uma;
+    grande.replace("<xProd>PRODUTO TESTE</xProd>", "<xProd>" + QByteArray(12000, 'X') + "</xProd>");
+    EXPECT_EQ(campo(enviar(QList<QByteArray>(45, grande), false).corpo, "cStat"), "214");
+    EXPECT_EQ(campo(enviar({uma, uma}, true).corpo, "cStat"), "452");
+}
+
+TEST_F(SefazSimTest, FaultsByControl)
+{
+    struct Caso {
+        const char *nome;
+        QByteArray ctl;
+        int rc, http;
+        QByteArray contem, naoContem;
+    };
+    const Caso casos[] = {
+        {"fecha a conexao", "status fault=close once\n", 52, 0, "", ""},
+        {"HTTP 500 com Fault", "status fault=http500 once\n", 0, 500, "<soap:Fault>", "retConsStatServ"},
+        {"HTTP 503 vazio", "status fault=http503 once\n", 0, 503, "", "<"},
+        {"sem elemento de resultado", "status fault=no-result once\n", 0, 200, "<outroElemento", "nfeResultMsg"},
+        {"resultado com prefixo", "status fault=prefixed once\n", 0, 200, "<ws:nfeResultMsg xmlns:ws=", ""},
+        {"resposta escapada", "status fault=escaped once\n", 0, 200, "&lt;retConsStatServ", "<retConsStatServ"},
+        {"xMotivo com acentos", "status xmotivo=accents once\n", 0, 200, "situação válida", ""},
+        {"xMotivo com entidades", "status xmotivo=entities once\n", 0, 200, "&amp; &lt;verificado&gt;", ""},
+        {"outro servico nao afetado", "autorizacao fault=close once\n", 0, 200, "<cStat>107</cStat>", ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.ctl);
+        const Http h = status();
+        EXPECT_EQ(h.rc, c.rc);
+        EXPECT_EQ(h.codigo, c.http);
+        if (!c.contem.isEmpty()) {
+            EXPECT_TRUE(h.corpo.contains(c.contem)) << h.corpo.constData();
+        }
+        if (!c.naoContem.isEmpty()) {
+            EXPECT_FALSE(h.corpo.contains(c.naoContem)) << h.corpo.constData();
+        }
+    }
+    EXPECT_EQ(diario().last().value("falha").toString(), QString());
+
+    controle("status fault=silent once\n");
+    const Http mudo = postar(url("NFeStatusServico4"), envelope("NFeStatusServico4", "<consStatServ xmlns=\"" + kNs.toUtf8() +
+                             "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>"),
+                             {}, "client", {"--max-time", "0.5"});
+    EXPECT_EQ(mudo.rc, 28) << "nunca responde";
+    controle("status fault=delay ms=300 once\n");
+    const Http lento = status();
+    EXPECT_EQ(campo(lento.corpo, "cStat"), "107");
+    EXPECT_GE(lento.segundos, 0.3);
+}
+
+TEST_F(SefazSimTest, ReplyFaultsOnNotes)
+{
+    DadosNota a;
+    const QByteArray na = notaAssinada(a);
+    controle("autorizacao digval=wrong once\n");
+    const Http h = enviar({na}, true);
+    EXPECT_EQ(campo(h.corpo, "cStat", 1), "100");
+    EXPECT_NE(campo(h.corpo, "digVal"), digestValue(na));
+    EXPECT_FALSE(campo(h.corpo, "digVal").isEmpty());
+
+    DadosNota b;
+    b.nNF = 2;
+    controle("autorizacao sync=103 once\n");
+    const Http assinc = enviar({notaAssinada(b)}, true);
+    EXPECT_EQ(campo(assinc.corpo, "cStat"), "103");
+    EXPECT_EQ(campo(assinc.corpo, "nRec").size(), 15);
+    EXPECT_FALSE(assinc.corpo.contains("<protNFe"));
+
+    // the shared RS authority's clock, on its own address only
+    controle("status host=127.0.0.2 clock-skew=70\n");
+    const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() +
+                           "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>43</cUF><xServ>STATUS</xServ></consStatServ>";
+    const Http rs = postar(QString("https://127.0.0.2:%1/ws/SVRS/H/NFeStatusServico4").arg(sim->porta2()),
+                           envelope("NFeStatusServico4", msg));
+    EXPECT_EQ(campo(rs.corpo, "dhRecbto"), "2026-12-15T13:10:00-03:00");
+    EXPECT_EQ(campo(status().corpo, "dhRecbto"), "2026-12-15T12:00:00-03:00");
+}
+
+TEST_F(SefazSimTest, WrittenServiceTableParsesAndPointsHere)
+{
+    const QString ini = dir.filePath("servicos.ini");
+    iniciar({"--write-ini", ini});
+    QSettings s(ini, QSettings::IniFormat);
+    ASSERT_EQ(s.status(), QSettings::NoError);
+    const QStringList grupos = s.childGroups();
+    for (const char *g : {"NFe_SP_H", "NFe_SP_P", "NFCe_SP_H", "NFe_CE_H", "NFCe_CE_P", "NFe_RS_H", "NFe_SVRS_H",
+                          "NFCe_SVRS_P", "NFe_AN_H", "NFe_SVC-AN_P"})
+        EXPECT_TRUE(grupos.contains(g)) << g;
+    EXPECT_EQ(s.value("NFe_RS_H/Usar").toString(), "NFe_SVRS_H");
+    EXPECT_EQ(s.value("NFe_RS_H/NfeStatusServico_4.00").toString(), QString());
+    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_3.10").toString().endsWith("/ws/CE/H/NfeAutorizacao"));
+    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_4.00").toString().endsWith("/ws/CE/H/NFeAutorizacao4"));
+    for (const char *k : {"URL-QRCode", "URL-QRCode_2.00", "URL-ConsultaNFCe", "URL-ConsultaNFCe_2.00"})
+        EXPECT_FALSE(s.value(QString("NFCe_SP_P/") + k).toString().isEmpty()) << k;
+    EXPECT_TRUE(s.value("NFe_SVRS_H/NfeStatusServico_4.00").toString().startsWith("https://127.0.0.2:"));
+
+    const QString u = s.value("NFCe_SVRS_H/NfeStatusServico_4.00").toString();
+    const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() +
+                           "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>43</cUF><xServ>STATUS</xServ></consStatServ>";
+    EXPECT_EQ(campo(postar(u, envelope("NFeStatusServico4", msg)).corpo, "cStat"), "107");
+}
+
+} // namespace
