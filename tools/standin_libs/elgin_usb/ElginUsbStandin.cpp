@@ -1,7 +1,9 @@
 // Stand-in of the Elgin USB printer library: one printer object, its port, and direct I/O.
 #include "StandinLib.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 struct Printer {
@@ -9,6 +11,14 @@ struct Printer {
     standin::Link link;
     bool open = false;
 };
+
+// The library owns the printer objects it hands out (its callers have nothing to free them with);
+// they go when it is unloaded.
+std::vector<std::unique_ptr<Printer>> &printers()
+{
+    static std::vector<std::unique_ptr<Printer>> v;
+    return v;
+}
 
 std::string fromUtf16(const char16_t *s)
 {
@@ -23,7 +33,8 @@ STANDIN_EXPORT int PrtPrinterCreatorW(void **printer, const char16_t *model)
     standin::journal("PrtPrinterCreatorW(" + fromUtf16(model) + ")");
     const int r = standin::scriptInt("PrtPrinterCreatorW", 0);
     if (r != 0) return r;
-    *printer = new Printer{fromUtf16(model), {}, false};
+    printers().push_back(std::make_unique<Printer>(Printer{fromUtf16(model), {}, false}));
+    *printer = printers().back().get();
     return 0;
 }
 
