@@ -74,4 +74,9 @@ QDate data(const QString &texto)
 QString textoBool(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
 QString textoMoeda(Currency v) { return v.toPlainString().replace(QLatin1Char('.'), QLatin1Char(',')); }
 QString textoData(const QDate &d) { return QString::number(DateToDayNumber(d)); }
+
+QString onde(const QString &arquivo, const QString &secao, const QString &chave)
+{
+    return QStringLiteral("Arquivo de configuração %1, [%2] %3: ").arg(arquivo, secao, chave);
+}
 }

@@ -33,4 +33,6 @@ QDate data(const QString &texto);                        // day number from 30/1
 QString textoBool(bool v);                               // "True" / "False"
 QString textoMoeda(Currency v);                          // written with a comma
 QString textoData(const QDate &d);                       // the day number
+// Where a value came from, to put before a conversion error: "<file>, [<section>] <key>: ".
+QString onde(const QString &arquivo, const QString &secao, const QString &chave);
 }

@@ -1,7 +1,8 @@
 #include "core/ConfigIni.h"
 
 #include "core/ClassErrors.h"
-#include "core/ErrorLog.h"
+#include "core/IniFile.h"
+#include "core/Mensagens.h"
 #include "core/SecretStore.h"
 #include "core/SettingsCipher.h"
 
@@ -30,6 +31,37 @@ const QString kBalanca = QStringLiteral("BALANCA");
 const QString kNFE = QStringLiteral("NFE");
 const QString kREST = QStringLiteral("AcessoREST");
 QString n(int v) { return QString::number(v); }
+
+struct Leitor {
+    IniFile::TArquivo arquivo;
+
+    QString texto(const QString &secao, const char *chave, const QString &padrao) const
+    {
+        return arquivo.read(secao, QString::fromLatin1(chave), padrao);
+    }
+    template <class F>
+    auto converter(const QString &secao, const char *chave, const QString &padrao, F f) const
+    {
+        const QString t = texto(secao, chave, padrao);
+        try {
+            return f(t);
+        } catch (const EMavoError &e) {
+            throw EMavoError(onde(arquivo.caminho(), secao, QString::fromLatin1(chave)) + e.message());
+        }
+    }
+    int estrito(const QString &secao, const char *chave, const QString &padrao) const
+    {
+        return converter(secao, chave, padrao, [](const QString &t) { return ConfigRules::estrito(t); });
+    }
+    bool booleano(const QString &secao, const char *chave, const QString &padrao) const
+    {
+        return converter(secao, chave, padrao, [](const QString &t) { return ConfigRules::booleano(t); });
+    }
+    QString cifrado(const QString &secao, const char *chave, int key, int alfabeto) const
+    {
+        return converter(secao, chave, {}, [&](const QString &t) { return Descriptografar(t, key, alfabeto); });
+    }
+};
 }
 
 // ---- TConectorZeos
@@ -123,6 +155,12 @@ void TAcessoREST::SetSenha(const QString &v)
 {
     GravarIni(kREST, QStringLiteral("Senha"), {}, ProtegerSegredo(v, TEscopoSegredo::Maquina));
     m_senha = v;
+    m_senhaIlegivel.clear();
+}
+QString TAcessoREST::Senha() const
+{
+    if (!m_senhaIlegivel.isEmpty()) throw ESegredoIlegivel(m_senhaIlegivel);
+    return m_senha;
 }
 void TAcessoREST::SetPorta(int v) { GravarIni(kREST, QStringLiteral("Porta"), {}, n(v)); m_porta = v; }
 void TAcessoREST::SetGravaLog(bool v) { GravarIni(kREST, QStringLiteral("GravaLog"), {}, textoBool(v)); m_gravaLog = v; }
@@ -160,116 +198,114 @@ TConfigIni::TConfigIni()
 
 void TConfigIni::lerTudo()
 {
-    auto ler = [this](const QString &secao, const char *chave, const QString &padrao) {
-        return LerIni(secao, QString::fromLatin1(chave), {}, padrao);
-    };
+    // One read of the file for every key; a value that does not convert names the file and the key.
+    const Leitor l{IniFile::TArquivo(ResolverArquivoConfig())};
+    if (!l.arquivo.existe()) m_newConfig = true;
     for (TConectorZeos *c : {&m_conectorLocal, &m_conectorServidor}) {
         const QString s = c->Secao();
         const int k = c->m_key;
-        c->m_database = Descriptografar(ler(s, "Database", {}), k, 2);
-        c->m_hostName = Descriptografar(ler(s, "HostName", {}), k, 3);
-        c->m_password = Descriptografar(ler(s, "Password", {}), k, 2);
-        c->m_port = leniente(Descriptografar(ler(s, "Port", {}), k, 2), 3306);
-        c->m_user = Descriptografar(ler(s, "User", {}), k, 2);
+        c->m_database = l.cifrado(s, "Database", k, 2);
+        c->m_hostName = l.cifrado(s, "HostName", k, 3);
+        c->m_password = l.cifrado(s, "Password", k, 2);
+        c->m_port = leniente(l.cifrado(s, "Port", k, 2), 3306);
+        c->m_user = l.cifrado(s, "User", k, 2);
     }
-    m_ultChecAtualizacao = data(ler(kinfoGeral, "ultimaChecagemAtualizacao", QStringLiteral("0")));
-    m_sincronizar = Descriptografar(ler(kConnection, "sincronizar", {}), m_conectorLocal.m_key, 2) == QLatin1String("S");
-    m_idCaixa = leniente(ler(kInfoGeral, "idCaixa", QStringLiteral("0")), 0);
-    m_alertaRAC = data(ler(kinfoGeral, "alertaRAC", QStringLiteral("0")));
+    m_ultChecAtualizacao = data(l.texto(kinfoGeral, "ultimaChecagemAtualizacao", QStringLiteral("0")));
+    m_sincronizar = l.cifrado(kConnection, "sincronizar", m_conectorLocal.m_key, 2) == QLatin1String("S");
+    m_idCaixa = leniente(l.texto(kInfoGeral, "idCaixa", QStringLiteral("0")), 0);
+    m_alertaRAC = data(l.texto(kinfoGeral, "alertaRAC", QStringLiteral("0")));
 
     TMiniImpressora &mi = m_miniImpressora;
-    mi.m_fabricante = leniente(ler(kMini, "fabricante", QStringLiteral("3")), 0);
-    mi.m_impressora = ler(kMini, "impressora", {});
-    mi.m_porta = ler(kMini, "porta", QStringLiteral("COM0"));
-    mi.m_keyCode1 = estrito(ler(kMini, "keyCode1", QStringLiteral("-1")));
-    mi.m_keyCode2 = estrito(ler(kMini, "keyCode2", QStringLiteral("-1")));
-    mi.m_baudRate = estrito(ler(kMini, "baudrate", QStringLiteral("9600")));
-    mi.m_logoLateral = booleano(ler(kMini, "logoLateral", QStringLiteral("False")));
-    mi.m_qrCodeLateral = booleano(ler(kMini, "qrCodeLateral", QStringLiteral("True")));
-    mi.m_mensagem = ler(kMini, "mensagem", QStringLiteral("Volte Sempre!!!"));
-    m_baixaAutomatica = booleano(ler(kMini, "BaixaAutomatica", QStringLiteral("True")));
-    m_impComprovante = booleano(ler(kMini, "ImpComprovante", QStringLiteral("True")));
-    m_preVisualizar = booleano(ler(kMini, "PreVisualizarCFeNFCe", QStringLiteral("False")));
-    m_backupAutomatico = booleano(ler(kInfoGeral, "BackupAutomatico", QStringLiteral("True")));
-    m_impressoraMatricial.m_tipo = leniente(ler(kMatricial, "usar", QStringLiteral("0")), 0);
-    m_impressoraMatricial.m_porta = ler(kMatricial, "porta", {});
-    m_telaInicial = leniente(ler(kInfoGeral, "TelaInicial", QStringLiteral("0")), 0);
-    m_gerarEntrega = booleano(ler(kVendas, "GerarEntrega", QStringLiteral("False")));
-    m_tipoBalanca = leniente(ler(kInfoGeral, "TipoBalanca", QStringLiteral("0")), 0);
-    m_gerarComprovante = booleano(ler(kComprovante, "gerar_comprovante", QStringLiteral("True")));
-    m_gerarResumoCliente = booleano(ler(kComprovante, "gerar_resumo_cliente", QStringLiteral("False")));
-    m_gerarResumoProduto = booleano(ler(kComprovante, "gerar_resumo_produto", QStringLiteral("True")));
+    mi.m_fabricante = leniente(l.texto(kMini, "fabricante", QStringLiteral("3")), 0);
+    mi.m_impressora = l.texto(kMini, "impressora", {});
+    mi.m_porta = l.texto(kMini, "porta", QStringLiteral("COM0"));
+    mi.m_keyCode1 = l.estrito(kMini, "keyCode1", QStringLiteral("-1"));
+    mi.m_keyCode2 = l.estrito(kMini, "keyCode2", QStringLiteral("-1"));
+    mi.m_baudRate = l.estrito(kMini, "baudrate", QStringLiteral("9600"));
+    mi.m_logoLateral = l.booleano(kMini, "logoLateral", QStringLiteral("False"));
+    mi.m_qrCodeLateral = l.booleano(kMini, "qrCodeLateral", QStringLiteral("True"));
+    mi.m_mensagem = l.texto(kMini, "mensagem", QStringLiteral("Volte Sempre!!!"));
+    m_baixaAutomatica = l.booleano(kMini, "BaixaAutomatica", QStringLiteral("True"));
+    m_impComprovante = l.booleano(kMini, "ImpComprovante", QStringLiteral("True"));
+    m_preVisualizar = l.booleano(kMini, "PreVisualizarCFeNFCe", QStringLiteral("False"));
+    m_backupAutomatico = l.booleano(kInfoGeral, "BackupAutomatico", QStringLiteral("True"));
+    m_impressoraMatricial.m_tipo = leniente(l.texto(kMatricial, "usar", QStringLiteral("0")), 0);
+    m_impressoraMatricial.m_porta = l.texto(kMatricial, "porta", {});
+    m_telaInicial = leniente(l.texto(kInfoGeral, "TelaInicial", QStringLiteral("0")), 0);
+    m_gerarEntrega = l.booleano(kVendas, "GerarEntrega", QStringLiteral("False"));
+    m_tipoBalanca = leniente(l.texto(kInfoGeral, "TipoBalanca", QStringLiteral("0")), 0);
+    m_gerarComprovante = l.booleano(kComprovante, "gerar_comprovante", QStringLiteral("True"));
+    m_gerarResumoCliente = l.booleano(kComprovante, "gerar_resumo_cliente", QStringLiteral("False"));
+    m_gerarResumoProduto = l.booleano(kComprovante, "gerar_resumo_produto", QStringLiteral("True"));
 
     TServOnline &so = m_servOnline;
-    so.m_serviceName = ler(kSincserv, "servicename", QStringLiteral("PelvanorMonitor"));
-    so.m_serviceDescription = ler(kSincserv, "servicedescription", QStringLiteral("Pelvanor Monitor - Quirelanto"));
-    so.m_tempoIntervalo = leniente(ler(kSincserv, "tempoIntervalo", QStringLiteral("10")), 10);
-    so.m_logSinc = booleano(ler(kSincserv, "LogSinc", QStringLiteral("False")));
-    so.m_ultimoEnvio = data(ler(kEmail, "UltimoEnvio", QStringLiteral("0")));
+    so.m_serviceName = l.texto(kSincserv, "servicename", QStringLiteral("PelvanorMonitor"));
+    so.m_serviceDescription = l.texto(kSincserv, "servicedescription", QStringLiteral("Pelvanor Monitor - Quirelanto"));
+    so.m_tempoIntervalo = leniente(l.texto(kSincserv, "tempoIntervalo", QStringLiteral("10")), 10);
+    so.m_logSinc = l.booleano(kSincserv, "LogSinc", QStringLiteral("False"));
+    so.m_ultimoEnvio = data(l.texto(kEmail, "UltimoEnvio", QStringLiteral("0")));
 
     TECF &e = m_ecf;
-    e.m_porta = leniente(ler(kECF, "porta", QStringLiteral("0")), 0);
-    e.m_impressora = leniente(ler(kECF, "impressora", QStringLiteral("-1")), -1);
-    e.m_mensagem = ler(kECF, "mensagem", {});
-    e.m_baud = leniente(ler(kECF, "baud", QStringLiteral("115200")), 115200);
-    e.m_data = leniente(ler(kECF, "data", QStringLiteral("8")), 8);
-    e.m_parity = leniente(ler(kECF, "parity", QStringLiteral("2")), 2);
-    e.m_stop = leniente(ler(kECF, "stop", QStringLiteral("0")), 0);
-    e.m_handShake = leniente(ler(kECF, "handShake", QStringLiteral("2")), 2);
-    e.m_hardFlow = booleano(ler(kECF, "hardFlow", QStringLiteral("True")));
-    e.m_softFlow = booleano(ler(kECF, "softFlow", QStringLiteral("False")));
-    e.m_cooCancelavel = leniente(ler(kECF, "COOCancelavel", QStringLiteral("0")), 0);
-    e.m_subtotal1 = moeda(ler(kECF, "Subtotal1", QStringLiteral("0")));
-    e.m_subtotal2 = moeda(ler(kECF, "Subtotal2", QStringLiteral("0")));
-    e.m_emitidoLX = booleano(ler(kECF, "EmitidoLX", QStringLiteral("False")));
+    e.m_porta = leniente(l.texto(kECF, "porta", QStringLiteral("0")), 0);
+    e.m_impressora = leniente(l.texto(kECF, "impressora", QStringLiteral("-1")), -1);
+    e.m_mensagem = l.texto(kECF, "mensagem", {});
+    e.m_baud = leniente(l.texto(kECF, "baud", QStringLiteral("115200")), 115200);
+    e.m_data = leniente(l.texto(kECF, "data", QStringLiteral("8")), 8);
+    e.m_parity = leniente(l.texto(kECF, "parity", QStringLiteral("2")), 2);
+    e.m_stop = leniente(l.texto(kECF, "stop", QStringLiteral("0")), 0);
+    e.m_handShake = leniente(l.texto(kECF, "handShake", QStringLiteral("2")), 2);
+    e.m_hardFlow = l.booleano(kECF, "hardFlow", QStringLiteral("True"));
+    e.m_softFlow = l.booleano(kECF, "softFlow", QStringLiteral("False"));
+    e.m_cooCancelavel = leniente(l.texto(kECF, "COOCancelavel", QStringLiteral("0")), 0);
+    e.m_subtotal1 = moeda(l.texto(kECF, "Subtotal1", QStringLiteral("0")));
+    e.m_subtotal2 = moeda(l.texto(kECF, "Subtotal2", QStringLiteral("0")));
+    e.m_emitidoLX = l.booleano(kECF, "EmitidoLX", QStringLiteral("False"));
 
-    m_concentrador.m_modelo = leniente(ler(kConcentrador, "modelo", QStringLiteral("0")), 0);
-    m_concentrador.m_porta = ler(kConcentrador, "porta", QStringLiteral("0"));
-    m_concentrador.m_ip = ler(kConcentrador, "ip", QStringLiteral("127.0.0.1"));
-    m_concentrador.m_gravaLog = booleano(ler(kConcentrador, "gravaLog", QStringLiteral("False")));
-    m_telaECFAberta = booleano(ler(kInfoGeral, "TelaECFAberta", QStringLiteral("False")));
-    m_pdv.m_estoqueTempoReal = booleano(ler(kPdv, "estoqueTempoReal", QStringLiteral("True")));
-    m_terminal.m_modelo = TFxTERModelo(estrito(ler(kTerminal, "modelo", QStringLiteral("0"))));
-    m_terminal.m_porta = ler(kTerminal, "porta", {});
-    m_terminal.m_comutadora = booleano(ler(kTerminal, "comutadora", QStringLiteral("False")));
+    m_concentrador.m_modelo = leniente(l.texto(kConcentrador, "modelo", QStringLiteral("0")), 0);
+    m_concentrador.m_porta = l.texto(kConcentrador, "porta", QStringLiteral("0"));
+    m_concentrador.m_ip = l.texto(kConcentrador, "ip", QStringLiteral("127.0.0.1"));
+    m_concentrador.m_gravaLog = l.booleano(kConcentrador, "gravaLog", QStringLiteral("False"));
+    m_telaECFAberta = l.booleano(kInfoGeral, "TelaECFAberta", QStringLiteral("False"));
+    m_pdv.m_estoqueTempoReal = l.booleano(kPdv, "estoqueTempoReal", QStringLiteral("True"));
+    m_terminal.m_modelo = TFxTERModelo(l.estrito(kTerminal, "modelo", QStringLiteral("0")));
+    m_terminal.m_porta = l.texto(kTerminal, "porta", {});
+    m_terminal.m_comutadora = l.booleano(kTerminal, "comutadora", QStringLiteral("False"));
 
     TTEF &t = m_tef;
-    t.m_ativar = booleano(ler(kTEF, "AtivarTEF", QStringLiteral("False")));
-    t.m_tipo = leniente(ler(kTEF, "Tipo", QStringLiteral("0")), 0);
+    t.m_ativar = l.booleano(kTEF, "AtivarTEF", QStringLiteral("False"));
+    t.m_tipo = leniente(l.texto(kTEF, "Tipo", QStringLiteral("0")), 0);
     if (t.m_tipo > 1) t.m_tipo = 0;
-    t.m_caminhoCupom = ler(kTEF, "CaminhoCupom", {});
-    t.m_pdv = estrito(ler(kTEF, "PDV", QStringLiteral("1")));
-    t.m_enderecoIP = ler(kTEF, "EnderecoIP", QStringLiteral("127.0.0.1"));
-    t.m_numeroTerminal = ler(kTEF, "NumeroTerminal", QStringLiteral("SE000001"));
-    t.m_portaPinPad = estrito(ler(kTEF, "PortaPinPad", QStringLiteral("0")));
+    t.m_caminhoCupom = l.texto(kTEF, "CaminhoCupom", {});
+    t.m_pdv = l.estrito(kTEF, "PDV", QStringLiteral("1"));
+    t.m_enderecoIP = l.texto(kTEF, "EnderecoIP", QStringLiteral("127.0.0.1"));
+    t.m_numeroTerminal = l.texto(kTEF, "NumeroTerminal", QStringLiteral("SE000001"));
+    t.m_portaPinPad = l.estrito(kTEF, "PortaPinPad", QStringLiteral("0"));
 
-    m_sat.m_numeroSessao = estrito(ler(kSAT, "NumeroSessao", QStringLiteral("0")));
+    m_sat.m_numeroSessao = l.estrito(kSAT, "NumeroSessao", QStringLiteral("0"));
 
     TBalanca &b = m_balanca;
-    b.m_modelo = TFxBALModelo(estrito(ler(kBalanca, "Modelo", QStringLiteral("0"))));
-    b.m_porta = ler(kBalanca, "Porta", QStringLiteral("COM1"));
-    b.m_baud = estrito(ler(kBalanca, "Baud", QStringLiteral("9600")));
-    b.m_data = estrito(ler(kBalanca, "Data", QStringLiteral("8")));
-    b.m_parity = TFxSerialParity(estrito(ler(kBalanca, "Parity", QStringLiteral("0"))));
-    b.m_stop = TFxSerialStop(estrito(ler(kBalanca, "Stop", QStringLiteral("0"))));
-    b.m_handShake = TFxHandShake(estrito(ler(kBalanca, "HandShake", QStringLiteral("0"))));
+    b.m_modelo = TFxBALModelo(l.estrito(kBalanca, "Modelo", QStringLiteral("0")));
+    b.m_porta = l.texto(kBalanca, "Porta", QStringLiteral("COM1"));
+    b.m_baud = l.estrito(kBalanca, "Baud", QStringLiteral("9600"));
+    b.m_data = l.estrito(kBalanca, "Data", QStringLiteral("8"));
+    b.m_parity = TFxSerialParity(l.estrito(kBalanca, "Parity", QStringLiteral("0")));
+    b.m_stop = TFxSerialStop(l.estrito(kBalanca, "Stop", QStringLiteral("0")));
+    b.m_handShake = TFxHandShake(l.estrito(kBalanca, "HandShake", QStringLiteral("0")));
 
-    m_nfe.m_usar = booleano(ler(kNFE, "UsarUniDANFE", QStringLiteral("False")));
-    m_nfe.m_caminho = ler(kNFE, "CaminhoUniDANFE", {});
+    m_nfe.m_usar = l.booleano(kNFE, "UsarUniDANFE", QStringLiteral("False"));
+    m_nfe.m_caminho = l.texto(kNFE, "CaminhoUniDANFE", {});
 
-    m_acessoREST.m_porta = estrito(ler(kREST, "Porta", QStringLiteral("8082")));
-    bool aberto = true;
-    m_acessoREST.m_senha = AbrirSegredo(ler(kREST, "Senha", {}), TEscopoSegredo::Maquina, &aberto);
-    if (!aberto) {
-        try {
-            GravarLogErro(QStringLiteral("TConfigIni: a senha de AcessoREST protegida não pôde ser lida nesta máquina; informe-a novamente."),
-                          false);
-        } catch (const EMavoError &) {
-        }
+    m_acessoREST.m_porta = l.estrito(kREST, "Porta", QStringLiteral("8082"));
+    try {
+        m_acessoREST.m_senha = AbrirSegredoConfig(l.texto(kREST, "Senha", {}), TEscopoSegredo::Maquina, QStringLiteral("AcessoREST/Senha"));
+    } catch (const ESegredoIlegivel &e) {
+        // Nothing else reads it at start-up: say so here, and the property refuses to give an empty one.
+        m_acessoREST.m_senhaIlegivel = e.message();
+        MsgBox(e.message(), QStringLiteral("Configurações"), 48);
     }
-    m_acessoREST.m_usuario = ler(kREST, "Usuario", {});
-    m_acessoREST.m_gravaLog = booleano(ler(kREST, "GravaLog", QStringLiteral("False")));
-    m_bloquearFinalizacao = booleano(ler(kVendas, "BloquearFinalizacao", QStringLiteral("False")));
+    m_acessoREST.m_usuario = l.texto(kREST, "Usuario", {});
+    m_acessoREST.m_gravaLog = l.booleano(kREST, "GravaLog", QStringLiteral("False"));
+    m_bloquearFinalizacao = l.booleano(kVendas, "BloquearFinalizacao", QStringLiteral("False"));
 }
 
 TConfigIni &TConfigIni::GetInstance()

@@ -6,7 +6,8 @@
 // The station's own settings in the company's configuration file. Every key is read once when
 // the singleton is made; each setter writes its value to the file at once (enciphered where the
 // file keeps it so) and only then keeps it. Nothing here is constructed by callers: obtain the
-// singleton with TConfigIni::GetInstance().
+// singleton with TConfigIni::GetInstance(). The file is read once, as a whole, when the singleton
+// is made; a value that does not convert fails GetInstance with the file, the section and the key.
 
 enum class TTipoConector { tcLocal, tcServidor };
 enum class TFxTERModelo { terNenhum, terWilbor };
@@ -270,11 +271,12 @@ private:
 };
 }
 
-// The REST access service. The password is kept protected in the file (see SecretStore.h).
+// The REST access service. The password is kept protected in the file (see SecretStore.h); one that
+// cannot be opened on this machine raises ESegredoIlegivel until it is set again.
 class TAcessoREST : public TBaseConfig {
 public:
     QString Usuario() const { return m_usuario; }
-    QString Senha() const { return m_senha; }
+    QString Senha() const;
     int Porta() const { return m_porta; }
     bool GravaLog() const { return m_gravaLog; }
     void SetUsuario(const QString &v);
@@ -285,6 +287,7 @@ public:
 private:
     friend class TConfigIni;
     QString m_usuario, m_senha;
+    QString m_senhaIlegivel;   // why the stored password could not be opened
     int m_porta = 8082;
     bool m_gravaLog = false;
 };

@@ -21,11 +21,30 @@ void gravarArq(TBaseConfig &o, const char *chave, const QString &valor)
 }
 QString lerSegredoArq(TBaseConfig &o, const char *chave)
 {
-    return AbrirSegredo(lerArq(o, chave, {}), TEscopoSegredo::Maquina);
+    return AbrirSegredoConfig(lerArq(o, chave, {}), TEscopoSegredo::Maquina, QStringLiteral("sat/") + QString::fromLatin1(chave));
 }
 void gravarSegredoArq(TBaseConfig &o, const char *chave, const QString &valor)
 {
     gravarArq(o, chave, ProtegerSegredo(valor, TEscopoSegredo::Maquina));
+}
+// A number or a Boolean of the file; one that does not convert names the file and the key.
+template <class F>
+auto converterArq(TBaseConfig &o, const char *chave, const char *padrao, F converter)
+{
+    const QString t = lerArq(o, chave, QString::fromLatin1(padrao));
+    try {
+        return converter(t);
+    } catch (const EMavoError &e) {
+        throw EMavoError(onde(ResolverArquivoConfig(), kSat, QString::fromLatin1(chave)) + e.message());
+    }
+}
+int inteiroArq(TBaseConfig &o, const char *chave, const char *padrao)
+{
+    return converterArq(o, chave, padrao, [](const QString &t) { return estrito(t); });
+}
+bool boolArq(TBaseConfig &o, const char *chave, const char *padrao)
+{
+    return converterArq(o, chave, padrao, [](const QString &t) { return booleano(t); });
 }
 
 QVariant lerTab(const char *chave, const QVariant &padrao)
@@ -46,7 +65,7 @@ QString pasta() { return AppPaths::dataDir() + QLatin1Char('/'); }
 
 // ---- TLan
 
-TSatTipoLan TLan::Tipo() { return TSatTipoLan(estrito(lerArq(*this, "Lan_Tipo", QStringLiteral("0")))); }
+TSatTipoLan TLan::Tipo() { return TSatTipoLan(inteiroArq(*this, "Lan_Tipo", "0")); }
 QString TLan::DNS1() { return lerArq(*this, "Lan_DNS1", {}); }
 QString TLan::DNS2() { return lerArq(*this, "Lan_DNS2", {}); }
 QString TLan::GW() { return lerArq(*this, "Lan_GW", {}); }
@@ -61,9 +80,9 @@ void TLan::SetMask(const QString &v) { gravarArq(*this, "Lan_Mask", v); }
 
 // ---- TProxy
 
-int TProxy::Proxy() { return estrito(lerArq(*this, "Proxy_Proxy", QStringLiteral("0"))); }
+int TProxy::Proxy() { return inteiroArq(*this, "Proxy_Proxy", "0"); }
 QString TProxy::Ip() { return lerArq(*this, "Proxy_Ip", {}); }
-int TProxy::Porta() { return estrito(lerArq(*this, "Proxy_Porta", QStringLiteral("0"))); }
+int TProxy::Porta() { return inteiroArq(*this, "Proxy_Porta", "0"); }
 QString TProxy::Senha() { return lerSegredoArq(*this, "Proxy_Senha"); }
 QString TProxy::Usuario() { return lerArq(*this, "Proxy_Usuario", {}); }
 void TProxy::SetProxy(int v) { gravarArq(*this, "Proxy_Proxy", n(v)); }
@@ -74,9 +93,9 @@ void TProxy::SetUsuario(const QString &v) { gravarArq(*this, "Proxy_Usuario", v)
 
 // ---- TRede
 
-TSatTipoInterface TRede::tipoInter() { return TSatTipoInterface(estrito(lerArq(*this, "Rede_TipoInter", QStringLiteral("0")))); }
+TSatTipoInterface TRede::tipoInter() { return TSatTipoInterface(inteiroArq(*this, "Rede_TipoInter", "0")); }
 QString TRede::SSID() { return lerArq(*this, "Rede_Ssid", {}); }
-TCriptWiFi TRede::Criptografia() { return TCriptWiFi(estrito(lerArq(*this, "Rede_CriptWifi", QStringLiteral("0")))); }
+TCriptWiFi TRede::Criptografia() { return TCriptWiFi(inteiroArq(*this, "Rede_CriptWifi", "0")); }
 QString TRede::codigo() { return lerArq(*this, "Rede_Codigo", {}); }
 QString TRede::usuario() { return lerArq(*this, "Rede_Usuario", {}); }
 QString TRede::senha() { return lerSegredoArq(*this, "Rede_Senha"); }
@@ -89,17 +108,17 @@ void TRede::Setsenha(const QString &v) { gravarSegredoArq(*this, "Rede_Senha", v
 
 // ---- TImpressao
 
-bool TImpressao::ImprimeEmUmaLinha() { return booleano(lerArq(*this, "Impressao_ImprimeEmUmaLinha", QStringLiteral("0"))); }
+bool TImpressao::ImprimeEmUmaLinha() { return boolArq(*this, "Impressao_ImprimeEmUmaLinha", "0"); }
 void TImpressao::SetImprimeEmUmaLinha(bool v) { gravarArq(*this, "Impressao_ImprimeEmUmaLinha", textoBool(v)); }
 
 // ---- TSatConfig: file
 
-int TSatConfig::EquipamentoSAT() { return estrito(lerArq(*this, "Sat_EquipamentoSAT", QStringLiteral("0"))); }
-TSatModelo TSatConfig::Modelo() { return TSatModelo(estrito(lerArq(*this, "Sat_Modelo", QStringLiteral("1")))); }
+int TSatConfig::EquipamentoSAT() { return inteiroArq(*this, "Sat_EquipamentoSAT", "0"); }
+TSatModelo TSatConfig::Modelo() { return TSatModelo(inteiroArq(*this, "Sat_Modelo", "1")); }
 QString TSatConfig::ArqLog() { return lerArq(*this, "Sat_ArqLog", pasta() + QStringLiteral("Log/Sat.txt")); }
 QString TSatConfig::NomeDLL() { return lerArq(*this, "Sat_NomeDll", pasta() + QStringLiteral("libsat.so")); }
 QString TSatConfig::CodigoAtivacao() { return lerSegredoArq(*this, "Sat_CodAtiv"); }
-int TSatConfig::NumeroCaixa() { return estrito(lerArq(*this, "Sat_NumeroCaixa", QStringLiteral("0"))); }
+int TSatConfig::NumeroCaixa() { return inteiroArq(*this, "Sat_NumeroCaixa", "0"); }
 QString TSatConfig::IntegradorInput() { return lerArq(*this, "Sat_IntegradorInput", pasta() + QStringLiteral("Integrador/Input/")); }
 QString TSatConfig::IntegradorOutput() { return lerArq(*this, "Sat_IntegradorOutput", pasta() + QStringLiteral("Integrador/Output/")); }
 void TSatConfig::SetEquipamentoSAT(int v) { gravarArq(*this, "Sat_EquipamentoSAT", n(v)); }
@@ -123,7 +142,8 @@ QString TSatConfig::Assinatura() { return ConfigTexto(lerTab("assinatura", QStri
 QString TSatConfig::DiretorioXML() { return ConfigTexto(lerTab("Sat_DiretorioXML", pasta())); }
 QString TSatConfig::ChaveAcessoValidador()
 {
-    return AbrirSegredo(ConfigTexto(lerTab("Sat_ChaveAcessoValidador", QString())), TEscopoSegredo::Loja);
+    return AbrirSegredoConfig(ConfigTexto(lerTab("Sat_ChaveAcessoValidador", QString())), TEscopoSegredo::Loja,
+                              QStringLiteral("sat/Sat_ChaveAcessoValidador"));
 }
 QString TSatConfig::CnpjSH() { return ConfigTexto(lerTab("Sat_CnpjSH", QString())); }
 void TSatConfig::SetRegTrib(TRegimeTributario v) { gravarTab("Sat_RegTrib", int(v)); }

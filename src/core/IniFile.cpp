@@ -5,10 +5,49 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
+#include <atomic>
 
 namespace {
+std::atomic<int> g_leituras{0};
+
+[[noreturn]] void recusar(const QString &path, const QString &motivo)
+{
+    throw EMavoError(QStringLiteral("O arquivo ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') + motivo);
+}
+
+bool utf8Valido(const QByteArray &b)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString t = d.decode(b);   // the decoding runs when converted
+    return !d.hasError();
+}
+
+// The file's bytes as text, or the refusal: what is not text must not be read as empty values
+// (nor written over).
+QString comoTexto(const QString &path, QByteArray b)
+{
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) recusar(path, QStringLiteral("não é um arquivo de texto (UTF-16)."));
+    for (const char ch : std::as_const(b)) {
+        const uchar u = uchar(ch);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') recusar(path, QStringLiteral("não é um arquivo de texto."));
+    }
+    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+    if (utf8Valido(b)) return QString::fromUtf8(b);
+    // A character left open at the very end: the file was cut.
+    for (int k = 1; k <= 3 && k <= b.size(); ++k) {
+        const uchar u = uchar(b.at(b.size() - k));
+        if ((u & 0xC0) == 0x80) continue;
+        if (u >= 0xC2 && u <= 0xF4 && utf8Valido(b.left(b.size() - k)))
+            recusar(path, QStringLiteral("está incompleto (cortado no meio de um caractere)."));
+        break;
+    }
+    return QString::fromLatin1(b);
+}
+
 struct Conteudo {
     QStringList linhas;
     QString quebra = QStringLiteral("\n");
@@ -19,8 +58,8 @@ bool carregar(const QString &path, Conteudo &c)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    QString texto = QString::fromUtf8(f.readAll());
-    if (texto.startsWith(QChar(0xFEFF))) texto.remove(0, 1);
+    ++g_leituras;
+    const QString texto = comoTexto(path, f.readAll());
     c.quebra = texto.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     c.terminaComQuebra = texto.isEmpty() || texto.endsWith(QLatin1Char('\n'));
     c.linhas = texto.split(QLatin1Char('\n'));
@@ -111,6 +150,42 @@ void IniFile::write(const QString &path, const QString &section, const QString &
     const QFileInfo fi(path);
     QDir().mkpath(fi.absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(texto.toUtf8()) < 0 || !f.commit())
         throw EMavoError(QStringLiteral("Não foi possível gravar o arquivo ") + path + QStringLiteral(": ") + f.errorString());
 }
+
+IniFile::TArquivo::TArquivo(const QString &path) : m_caminho(path)
+{
+    Conteudo c;
+    m_existe = carregar(path, c);
+    QSet<QString> vistas;
+    QString atual;   // empty: outside a section, or in a repeated one
+    QString nome;
+    for (const QString &linha : std::as_const(c.linhas)) {
+        if (ehSecao(linha, nome)) {
+            const QString k = nome.toCaseFolded();
+            atual = vistas.contains(k) ? QString() : k;
+            vistas.insert(k);
+            continue;
+        }
+        if (atual.isEmpty()) continue;
+        const qsizetype igual = linha.indexOf(QLatin1Char('='));
+        if (igual < 0) continue;
+        const QString chave = linha.left(igual).trimmed();
+        if (chave.startsWith(QLatin1Char(';'))) continue;
+        QHash<QString, QString> &secao = m_valores[atual];
+        const QString k = chave.toCaseFolded();
+        if (!secao.contains(k)) secao.insert(k, linha.mid(igual + 1));
+    }
+}
+
+QString IniFile::TArquivo::read(const QString &section, const QString &key, const QString &padrao) const
+{
+    const auto s = m_valores.constFind(section.trimmed().toCaseFolded());
+    if (s == m_valores.constEnd()) return padrao;
+    const auto v = s->constFind(key.toCaseFolded());
+    return v == s->constEnd() ? padrao : *v;
+}
+
+int IniFile::leituras() { return g_leituras.load(); }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSysInfo>
 #include <QTextStream>
@@ -46,6 +47,15 @@ QString serialDoDisco(const QString &nome)
         }
     }
     return lerArquivo(base + QStringLiteral("/device/serial")).trimmed();
+}
+
+// A disk that stays with the machine: not flagged removable and not attached over USB (a stick or
+// an external drive taken away would change the machine id).
+bool fixo(const QString &nome)
+{
+    const QString base = sysRoot() + QStringLiteral("/block/") + nome;
+    if (lerArquivo(base + QStringLiteral("/removable")).trimmed() == QLatin1String("1")) return false;
+    return !QFileInfo(base).canonicalFilePath().contains(QLatin1String("/usb"));
 }
 }
 
@@ -113,9 +123,11 @@ QString GetSerialMaquina()
     if (g_hasOverride) return g_override;
     if (!g_cache.trimmed().isEmpty()) return g_cache;
     QString id;
-    THDDSerial hdd;
-    const QStringList d = THDDSerial::discos();
-    for (int i = 0; i < d.size() && id.isEmpty(); ++i) id = normalizar(serialDoDisco(d[i]));
+    for (const QString &disco : THDDSerial::discos())
+        if (fixo(disco)) {
+            id = normalizar(serialDoDisco(disco));
+            break;   // the main disk only: another disk's serial is no steadier than the system's id
+        }
     if (id.isEmpty()) id = normalizar(lerArquivo(THDDSerial::machineIdFile()));
     g_cache = id;
     return id;

@@ -23,8 +23,9 @@ public:
     static QString machineIdFile();
 };
 
-// The machine id: the first physical disk (in name order) that reports a serial, upper-cased,
-// blanks removed; /etc/machine-id when none does. Cached once non-empty.
+// The machine id: the serial of the first fixed physical disk (in name order; removable and USB
+// disks skipped), upper-cased, blanks removed; /etc/machine-id when that disk reports none or there
+// is no fixed disk. Cached once non-empty.
 QString GetSerialMaquina();
 // Tests: forget the cached id; an override makes GetSerialMaquina return that text.
 void ResetSerialMaquina();

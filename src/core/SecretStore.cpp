@@ -1,17 +1,21 @@
 #include "core/SecretStore.h"
 
-#include "core/ClassErrors.h"
+#include "core/ErrorLog.h"
 #include "core/InstallSettings.h"
 #include "core/MachineId.h"
 
 #include "BuildInfo.h"
 
 #include <QCryptographicHash>
+#include <QMutex>
+#include <QSet>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 namespace {
 const QString kMarcador = QStringLiteral("{prot1}");
+QMutex g_mutex;
+QSet<QString> g_registrados;   // unreadable secrets already written to the log in this run
 
 QByteArray chave(TEscopoSegredo escopo)
 {
@@ -79,4 +83,26 @@ QString AbrirSegredo(const QString &armazenado, TEscopoSegredo escopo, bool *okO
         return QString();
     }
     return QString::fromUtf8(claro);
+}
+
+QString AbrirSegredoConfig(const QString &armazenado, TEscopoSegredo escopo, const QString &nomeConfig)
+{
+    bool ok = true;
+    const QString valor = AbrirSegredo(armazenado, escopo, &ok);
+    if (ok) return valor;
+    const QString texto = QStringLiteral("O valor de %1 não pôde ser lido nesta máquina e precisa ser informado novamente.").arg(nomeConfig);
+    bool primeiro = false;
+    {
+        QMutexLocker lock(&g_mutex);
+        primeiro = !g_registrados.contains(nomeConfig);
+        g_registrados.insert(nomeConfig);
+    }
+    if (primeiro) {
+        try {
+            GravarLogErro(texto, false);
+        } catch (const EMavoError &) {
+            // The log is a help, not a condition.
+        }
+    }
+    throw ESegredoIlegivel(texto);
 }

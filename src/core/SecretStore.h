@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ClassErrors.h"
+
 #include <QString>
 
 // Secrets kept in settings (service passwords, activation codes, access keys) are stored
@@ -17,3 +19,15 @@ QString ProtegerSegredo(const QString &valor, TEscopoSegredo escopo);
 // text) gives the empty text and `ok` false.
 QString AbrirSegredo(const QString &armazenado, TEscopoSegredo escopo, bool *ok = nullptr);
 bool SegredoProtegido(const QString &armazenado);
+
+// A kept secret that cannot be opened here.
+class ESegredoIlegivel : public EPropertyError {
+public:
+    using EPropertyError::EPropertyError;
+};
+
+// The clear value of a setting's kept secret. One that cannot be opened here (kept under another
+// machine id, damaged) raises ESegredoIlegivel naming the setting ("... precisa ser informado
+// novamente."), written to the error log once per setting and run: an empty value never passes
+// for the stored one.
+QString AbrirSegredoConfig(const QString &armazenado, TEscopoSegredo escopo, const QString &nomeConfig);

@@ -7,6 +7,7 @@
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
+#include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/IniFile.h"
 #include "core/Mensagens.h"
@@ -141,7 +142,12 @@ void TfrmSelecaoEmpresa::showEvent(QShowEvent *e)
     QDir pasta(AppPaths::dataDir());
     for (const QString &nome : pasta.entryList({fSecao + QStringLiteral("*.cfg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         cbEmpresas->addItem(pasta.filePath(nome));
-    const QString ultimo = IniFile::read(fIni, fSecao, QStringLiteral("arquivo"), QString());
+    QString ultimo;
+    try {
+        ultimo = IniFile::read(fIni, fSecao, QStringLiteral("arquivo"), QString());
+    } catch (const EMavoError &) {
+        // Only the preselection comes from it: a damaged file preselects nothing.
+    }
     const int achado = ultimo.isEmpty() ? -1 : cbEmpresas->findText(ultimo, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (achado >= 0) cbEmpresas->setCurrentIndex(achado);
     else cbEmpresas->setCurrentIndex(cbEmpresas->count() > 1 ? -1 : (cbEmpresas->count() == 1 ? 0 : -1));
@@ -164,7 +170,8 @@ void TfrmSelecaoEmpresa::btnGerarClick()
         cbEmpresas->setFocus();
         return;
     }
-    IniFile::write(fIni, fSecao, QStringLiteral("arquivo"), cbEmpresas->currentText());
+    // The choice goes on even when it cannot be kept for the next start.
+    ErrorReport::guard([this] { IniFile::write(fIni, fSecao, QStringLiteral("arquivo"), cbEmpresas->currentText()); });
     accept();
 }
 

@@ -1,8 +1,12 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
 #include "core/Conversion.h"
+#include "core/ErrorLog.h"
+#include "core/IniFile.h"
 #include "core/MachineId.h"
+#include "core/SecretStore.h"
 #include "core/SettingsCipher.h"
+#include "support/ScriptedUser.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -221,20 +225,33 @@ TEST_F(ConfigFixture, ReadingRulesAndMixedCaseNames)
 TEST_F(ConfigFixture, StrictFailuresAbortAndRetry)
 {
     ArquivoConfig = home.file("estrito.cfg");
-    struct Caso { const char *conteudo; const char *erro; };
+    const std::string onde = "TConfigIni.GetInstance: Arquivo de configuração " + ArquivoConfig.toStdString() + ", ";
+    const std::string arquivo = "TConfigIni.GetInstance: O arquivo " + ArquivoConfig.toStdString();
+    struct Caso { const char *nome; QByteArray conteudo; std::string erro; };
     const Caso casos[] = {
-        {"[MiniImpressora]\nkeyCode1=x\n", "TConfigIni.GetInstance: 'x' não é um valor inteiro válido"},
-        {"[MiniImpressora]\nkeyCode1=\n", "TConfigIni.GetInstance: '' não é um valor inteiro válido"},
-        {"[MiniImpressora]\nlogoLateral=talvez\n", "TConfigIni.GetInstance: 'talvez' não é um valor booleano válido"},
-        {"[Servidor]\nHostName=\x01\n", "TConfigIni.GetInstance: Password Contem um caractere inválido (\x01)"},
+        {"inteiro", "[MiniImpressora]\nkeyCode1=x\n", onde + "[MiniImpressora] keyCode1: 'x' não é um valor inteiro válido"},
+        {"vazio", "[MiniImpressora]\nkeyCode1=\n", onde + "[MiniImpressora] keyCode1: '' não é um valor inteiro válido"},
+        {"booleano", "[MiniImpressora]\nlogoLateral=talvez\n", onde + "[MiniImpressora] logoLateral: 'talvez' não é um valor booleano válido"},
+        {"cifra", "[Servidor]\nHostName=#\n", onde + "[Servidor] HostName: Password Contem um caractere inválido (#)"},
+        {"binário", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), arquivo + " não é um arquivo de texto."},
+        {"UTF-16", QByteArray("\xff\xfe[\0S\0e\0r\0v\0i\0d\0o\0r\0]\0", 20), arquivo + " não é um arquivo de texto (UTF-16)."},
+        {"cauda de zeros", QByteArray("[InfoGeral]\nidCaixa=3\n\0\0\0\0", 27), arquivo + " não é um arquivo de texto."},
+        {"cortado num caractere", "[MiniImpressora]\nmensagem=Promo\xc3", arquivo + " está incompleto (cortado no meio de um caractere)."},
     };
     for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
         gravar(ArquivoConfig, c.conteudo);
         try {
             TConfigIni::GetInstance();
-            ADD_FAILURE() << c.conteudo;
+            ADD_FAILURE() << c.nome;
         } catch (const EMavoError &e) {
             EXPECT_EQ(e.message().toStdString(), c.erro);
+        }
+        // A file that is not text is not written over either.
+        if (c.erro.rfind(arquivo, 0) == 0) {
+            TMiniImpressora m;
+            EXPECT_THROW(m.SetKeyCode1(1), EMavoError);
+            EXPECT_EQ(ler(ArquivoConfig), c.conteudo);
         }
     }
     gravar(ArquivoConfig, "[MiniImpressora]\nkeyCode1=8\n");
@@ -244,6 +261,53 @@ TEST_F(ConfigFixture, StrictFailuresAbortAndRetry)
     } catch (const EMavoError &e) {
         EXPECT_EQ(e.message().toStdString(), "Para obter um TConfigIni invoque o método GetIntance");
     }
+}
+
+TEST_F(ConfigFixture, OneReadOfTheFileAnOlderInstallationsCodePageAndOwnerOnlyWrites)
+{
+    ArquivoConfig = home.file("loja.cfg");
+    QByteArray conteudo = "[MiniImpressora]\nmensagem=Promo\xe7\xe3o\n";   // Latin-1, as Windows kept it
+    for (int i = 0; i < 20000; ++i) conteudo += "; linha de comentario " + QByteArray::number(i) + "\n";
+    conteudo += "[InfoGeral]\nidCaixa=7\n";
+    gravar(ArquivoConfig, conteudo);
+    QFile::setPermissions(ArquivoConfig, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const int antes = IniFile::leituras();
+    TConfigIni &c = TConfigIni::GetInstance();
+    EXPECT_EQ(IniFile::leituras() - antes, 1);
+    EXPECT_EQ(c.MiniImpressora().Mensagem(), QStringLiteral("Promoção"));
+    EXPECT_EQ(c.IdCaixa(), 7);
+    // It holds the database password: whoever else uses the machine reads nothing of it.
+    c.ConectorServidor().SetPassword("segredo");
+    EXPECT_EQ(QFile::permissions(ArquivoConfig) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(TConfigIni::GetInstance().MiniImpressora().Mensagem(), QStringLiteral("Promoção"));   // still there, now UTF-8
+    ArquivoConfig = home.file("nova.cfg");
+    TConfigIni::DeleteInstance();
+    TConfigIni::GetInstance().SetIdCaixa(2);   // a new file
+    EXPECT_EQ(QFile::permissions(ArquivoConfig) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(ConfigFixture, RestPasswordKeptUnderAnotherMachineIsAskedForAgain)
+{
+    ArquivoConfig = home.file("rest.cfg");
+    TConfigIni::GetInstance().AcessoREST().SetSenha("rest-secreta");
+    TConfigIni::DeleteInstance();
+    SetSerialMaquinaOverride("OUTRA-MAQUINA");
+    const QString texto = "O valor de AcessoREST/Senha não pôde ser lido nesta máquina e precisa ser informado novamente.";
+    {
+        TScriptedUser user;
+        user.expectMessage(texto);
+        TConfigIni &c = TConfigIni::GetInstance();
+        EXPECT_TRUE(user.allConsumed());
+        try {
+            c.AcessoREST().Senha();
+            ADD_FAILURE() << "an empty password passed for the stored one";
+        } catch (const ESegredoIlegivel &e) {
+            EXPECT_EQ(e.message(), texto);
+        }
+        c.AcessoREST().SetSenha("nova");
+        EXPECT_EQ(c.AcessoREST().Senha(), QStringLiteral("nova"));
+    }
+    EXPECT_TRUE(QString::fromUtf8(ler(ArquivoLogErro())).contains(texto));
 }
 
 TEST_F(ConfigFixture, SatSessionNumberReadAfresh)

@@ -1,12 +1,16 @@
+#include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
+#include "core/ErrorLog.h"
 #include "core/MachineId.h"
+#include "core/SecretStore.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ConfigTable, GetAndSetConfig)
@@ -118,7 +122,42 @@ TEST(ConfigSat, FileAndTableKeptSettings)
     w.write("[SAT]\nSat_CodAtiv=antigo\nSat_EquipamentoSAT=x\n");
     w.close();
     EXPECT_EQ(sat.CodigoAtivacao().toStdString(), "antigo");
-    EXPECT_THROW(sat.EquipamentoSAT(), EMavoError);
+    try {
+        sat.EquipamentoSAT();
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "Arquivo de configuração " + ArquivoConfig + ", [sat] Sat_EquipamentoSAT: 'x' não é um valor inteiro válido");
+    }
+
+    // Secrets kept under another machine id are not handed on as empty: each read refuses, naming
+    // the setting, and the log has it once.
+    AppPaths::setDataDir(home.path());   // the other station's folder above gave it back to the default
+    sat.SetCodigoAtivacao("codigo-desta-maquina");
+    sat.Rede().Proxy().SetSenha("proxy-desta-maquina");
+    SetSerialMaquinaOverride("OUTRA-MAQUINA");
+    struct Segredo { const char *nome; std::function<QString()> ler; };
+    const Segredo segredos[] = {
+        {"sat/Sat_CodAtiv", [&] { return sat.CodigoAtivacao(); }},
+        {"sat/Proxy_Senha", [&] { return sat.Rede().Proxy().Senha(); }},
+    };
+    for (const Segredo &g : segredos) {
+        SCOPED_TRACE(g.nome);
+        const QString texto = QStringLiteral("O valor de %1 não pôde ser lido nesta máquina e precisa ser informado novamente.")
+                                  .arg(QString::fromLatin1(g.nome));
+        for (int vez = 0; vez < 2; ++vez) {
+            try {
+                g.ler();
+                ADD_FAILURE() << "an empty value passed for the stored one";
+            } catch (const ESegredoIlegivel &e) {
+                EXPECT_EQ(e.message(), texto);
+            }
+        }
+        QFile log(ArquivoLogErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString conteudoLog = QString::fromUtf8(log.readAll());
+        EXPECT_EQ(conteudoLog.count(texto), 1) << conteudoLog.toStdString();
+    }
+    SetSerialMaquinaOverride("MAQUINA-SAT");
 
     try {
         TConfigSATBlo::Create();

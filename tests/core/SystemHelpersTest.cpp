@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +96,60 @@ TEST(MachineId, UdevSerialFirstAndMachineIdFallback)
         EXPECT_EQ(GetSerialMaquina().toStdString(), "");
         escrever(fs.dir.path() + "/machine-id", "later\n");
         EXPECT_EQ(GetSerialMaquina().toStdString(), "LATER");
+    }
+}
+
+// The id must not follow a disk that can be taken away: a stick's serial would change it, and the
+// secrets kept under it would no longer open.
+TEST(MachineId, OnlyTheFirstFixedDiskGivesTheId)
+{
+    struct Case {
+        const char *nome;
+        std::function<void(FakeSys &)> montar;
+        const char *id;
+    };
+    const Case cases[] = {
+        {"removível antes do disco fixo",
+         [](FakeSys &fs) {
+             fs.disco("sda", "8:0", "PENDRIVE");
+             escrever(fs.dir.path() + "/sys/block/sda/removable", "1\n");
+             fs.disco("sdb", "8:16", "DISCOFIXO");
+             escrever(fs.dir.path() + "/sys/block/sdb/removable", "0\n");
+         },
+         "DISCOFIXO"},
+        {"disco USB que não se diz removível",
+         [](FakeSys &fs) {
+             // As sysfs links it: block/sda -> ../devices/.../usb1/.../block/sda
+             const QString real = fs.dir.path() + "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/block/sda";
+             escrever(real + "/dev", "8:0\n");
+             escrever(real + "/device/serial", "EXTERNO");
+             escrever(real + "/removable", "0\n");
+             QDir().mkpath(fs.dir.path() + "/sys/block");
+             ASSERT_TRUE(QFile::link(real, fs.dir.path() + "/sys/block/sda"));
+             fs.disco("sdb", "8:16", "INTERNO");
+         },
+         "INTERNO"},
+        {"disco principal sem serial e um pendrive",
+         [](FakeSys &fs) {
+             fs.disco("sda", "8:0", QByteArray());
+             fs.disco("sdb", "8:16", "PENDRIVE");
+             escrever(fs.dir.path() + "/sys/block/sdb/removable", "1\n");
+             escrever(fs.dir.path() + "/machine-id", "abc123\n");
+         },
+         "ABC123"},
+        {"disco principal sem serial e outro disco fixo",
+         [](FakeSys &fs) {
+             fs.disco("nvme0n1", "259:0", QByteArray());
+             fs.disco("sdb", "8:16", "SEGUNDO");
+             escrever(fs.dir.path() + "/machine-id", "abc123\n");
+         },
+         "ABC123"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        FakeSys fs;
+        c.montar(fs);
+        EXPECT_EQ(GetSerialMaquina().toStdString(), c.id);
     }
 }
 
