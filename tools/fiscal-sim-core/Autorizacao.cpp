@@ -65,7 +65,7 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
         QJsonObject o{{"chave", chave.digitos}, {"cStat", decisao}, {"xMotivo", r.prot.xMotivo},
                       {"nProt", r.prot.nProt}, {"dhRecbto", r.prot.dhRecbto}, {"digVal", sig.digestValue},
                       {"tpAmb", r.prot.tpAmb}, {"nRec", ctx.nRec}, {"cnpj", emitCnpj},
-                      {"modelo", chave.modelo}, {"serie", chave.serie}, {"nNF", double(chave.nNF)},
+                      {"modelo", chave.modelo}, {"dhEmi", childText(ide, "dhEmi")}, {"serie", chave.serie}, {"nNF", double(chave.nNF)},
                       {"cancelada", false}, {"eventos", QJsonArray()}};
         ctx.estado.gravar("notas", chave.digitos, o);
         ctx.estado.gravarDocumento("notas", chave.digitos + "-nfe.xml", documentoProprio(nfe));

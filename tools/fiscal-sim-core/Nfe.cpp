@@ -44,6 +44,7 @@ QString motivo(int cStat)
         {452, "Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e (indSinc=1)"},
         {489, "Rejeicao: CNPJ informado invalido (DV ou zeros)"},
         {490, "Rejeicao: CPF informado invalido (DV ou zeros)"},
+        {494, "Rejeicao: Evento nao permitido neste Web Service"},
         {502, "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
         {563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao"},
         {573, "Rejeicao: Duplicidade de evento"},

@@ -1,6 +1,7 @@
 #include "Servicos.h"
 
 #include "Chave.h"
+#include "Eventos.h"
 #include "Nfe.h"
 #include "Xml.h"
 
@@ -83,9 +84,9 @@ struct SefazSim::Mensagem {
     int cUF = 0;
 };
 
-SefazSim::SefazSim(Estado &estado, Controle controle, Diario diario, Relogio relogio, QString pastaXsd)
+SefazSim::SefazSim(Estado &estado, Controle controle, Diario diario, Relogio relogio, QString pastaXsd, QString pastaDfe)
     : m_estado(estado), m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio),
-      m_schemas(std::move(pastaXsd))
+      m_schemas(std::move(pastaXsd)), m_acervo(std::move(pastaDfe))
 {
 }
 
@@ -166,6 +167,7 @@ Resposta SefazSim::atender(const Requisicao &req)
         Controle::Leitura leitura = m_controle.ler();
         QString chave = Chave::of(childText(m.msg, "chNFe")).digitos;
         if (xmlNodePtr inf = find(m.msg, "infNFe")) chave = Chave::of(attr(inf, "Id")).digitos;
+        if (xmlNodePtr ev = find(m.msg, "infEvento")) chave = Chave::of(childText(ev, "chNFe")).digitos;
         QMap<QString, QString> ctl = leitura.para(s->operacao, chave, req.hostLocal);
         m.dh = m_relogio.dh(ctl.value("clock-skew").toInt());
         int cStat = 0;
@@ -212,6 +214,9 @@ QByteArray SefazSim::processar(const ServicoWs &s, Mensagem &m, QMap<QString, QS
     if (s.operacao == "autorizacao") return autorizacao(m, ctl, leitura, cStat);
     if (s.operacao == "recibo") return recibo(m, ctl, cStat);
     if (s.operacao == "consulta") return consulta(m, ctl, cStat);
+    if (s.operacao == "inutilizacao") return inutilizacao(m, ctl, cStat);
+    if (s.operacao == "evento") return evento(m, ctl, leitura, cStat);
+    if (s.operacao == "distribuicao") return distribuicao(m, ctl, cStat);
     cStat = 999;
     return QByteArray("<retConsStatServ versao=\"4.00\" xmlns=\"") + kNsNFe + "\">" + el("tpAmb", m.tpAmbServico) +
            el("verAplic", kVerAplic) + el("cStat", "999") + el("xMotivo", "Rejeicao: Servico nao disponivel") +
@@ -340,4 +345,67 @@ QByteArray SefazSim::consulta(Mensagem &m, const QMap<QString, QString> &ctl, in
     if (!c.valid() || chave.size() != 44) return rejeita(502);
     if (!c.digitoOk) return rejeita(236);
     return retConsSitNFe(m_estado, c.digitos, m.tpAmbServico, c.cUF, m.dh, ctl, &cStat);
+}
+
+QByteArray SefazSim::inutilizacao(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat)
+{
+    auto rejeita = [&](int c) {
+        cStat = c;
+        return QByteArray("<retInutNFe versao=\"4.00\" xmlns=\"") + kNsNFe + "\"><infInut>" + el("tpAmb", m.tpAmbServico) +
+               el("verAplic", kVerAplic) + el("cStat", QString::number(c)) + el("xMotivo", motivoControlado(c, ctl)) +
+               el("cUF", QString::number(m.cUF)) + el("dhRecbto", m.dh) + "</infInut></retInutNFe>";
+    };
+    if (!is(m.msg, "inutNFe") || !child(m.msg, "infInut")) return rejeita(215);
+    QString erro;
+    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "inutNFe_v4.00.xsd", &erro)) return rejeita(215);
+    const ResultadoInutilizacao r = inutilizar(*m.doc, m.msg, m_estado, m_relogio, m.tpAmbServico, ctl);
+    cStat = r.cStat;
+    return r.retInutNFe;
+}
+
+QByteArray SefazSim::evento(Mensagem &m, const QMap<QString, QString> &ctl, Controle::Leitura &leitura, int &cStat)
+{
+    const bool nacional = m.autoridade == "AN";
+    const QString cOrgao = nacional ? QString("91") : QString::number(m.cUF);
+    const QString idLote = childText(m.msg, "idLote");
+    auto lote = [&](int c, const QByteArray &rets) {
+        cStat = c;
+        return QByteArray("<retEnvEvento versao=\"1.00\" xmlns=\"") + kNsNFe + "\">" + el("idLote", idLote) +
+               el("tpAmb", m.tpAmbServico) + el("verAplic", kVerAplic) + el("cOrgao", cOrgao) +
+               el("cStat", QString::number(c)) + el("xMotivo", motivoControlado(c, ctl)) + rets + "</retEnvEvento>";
+    };
+    if (!is(m.msg, "envEvento")) return lote(215, {});
+    const QList<xmlNodePtr> eventos = children(m.msg, "evento");
+    if (eventos.isEmpty() || eventos.size() > 20) return lote(215, {});
+    QString erro;
+    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "envEvento_v1.00.xsd", &erro)) return lote(215, {});
+    if (ctl.contains("cstat-lote")) return lote(ctl.value("cstat-lote").toInt(), {});
+    QList<QByteArray> rets;
+    for (xmlNodePtr ev : eventos) {
+        const QString chave = Chave::of(childText(child(ev, "infEvento"), "chNFe")).digitos;
+        ContextoEvento ctx{m_estado, m_relogio, &m_schemas, m.tpAmbServico, nacional, leitura.para("evento", chave, m.host)};
+        rets << retEvento(registrarEvento(*m.doc, ev, ctx));
+    }
+    if (ctl.value("ordem") == "inversa") std::reverse(rets.begin(), rets.end());
+    return lote(128, rets.join());
+}
+
+QByteArray SefazSim::distribuicao(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat)
+{
+    if (!is(m.msg, "distDFeInt") || m.autoridade != "AN") {
+        cStat = 215;
+        return QByteArray("<retDistDFeInt versao=\"1.01\" xmlns=\"") + kNsNFe + "\">" + el("tpAmb", m.tpAmbServico) +
+               el("verAplic", kVerAplic) + el("cStat", "215") + el("xMotivo", motivo(215)) + el("dhResp", m.dh) +
+               "</retDistDFeInt>";
+    }
+    QString erro;
+    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "distDFeInt_v1.01.xsd", &erro)) {
+        cStat = 215;
+        return QByteArray("<retDistDFeInt versao=\"1.01\" xmlns=\"") + kNsNFe + "\">" + el("tpAmb", m.tpAmbServico) +
+               el("verAplic", kVerAplic) + el("cStat", "215") + el("xMotivo", motivo(215)) + el("dhResp", m.dh) +
+               "</retDistDFeInt>";
+    }
+    const ResultadoDist r = distribuir(m.msg, m_acervo, m_estado, m_relogio, m.tpAmbServico, ctl);
+    cStat = r.cStat;
+    return r.retDistDFeInt;
 }

@@ -4,6 +4,7 @@
 
 #include "Autorizacao.h"
 #include "Controle.h"
+#include "Distribuicao.h"
 #include "Diario.h"
 #include "Estado.h"
 #include "Relogio.h"
@@ -46,7 +47,7 @@ struct Resposta {
 class SefazSim {
 public:
     SefazSim(fsim::Estado &estado, fsim::Controle controle, fsim::Diario diario, fsim::Relogio relogio,
-             QString pastaXsd);
+             QString pastaXsd, QString pastaDfe = {});
     Resposta atender(const Requisicao &req);
 
 private:
@@ -58,10 +59,14 @@ private:
                            int &cStat);
     QByteArray recibo(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat);
     QByteArray consulta(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat);
+    QByteArray inutilizacao(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat);
+    QByteArray evento(Mensagem &m, const QMap<QString, QString> &ctl, fsim::Controle::Leitura &leitura, int &cStat);
+    QByteArray distribuicao(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat);
 
     fsim::Estado &m_estado;
     fsim::Controle m_controle;
     fsim::Diario m_diario;
     fsim::Relogio m_relogio;
     fsim::Schemas m_schemas;
+    fsim::AcervoDFe m_acervo;
 };

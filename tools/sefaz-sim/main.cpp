@@ -32,9 +32,10 @@ int main(int argc, char **argv)
     const QCommandLineOption control("control", "Arquivo de controle.", "arquivo");
     const QCommandLineOption journal("journal", "Diario (uma linha JSON por requisicao).", "arquivo");
     const QCommandLineOption xsd("xsd", "Pasta dos schemas: valida as mensagens e cada nota.", "pasta");
+    const QCommandLineOption dfe("dfe", "Pasta dos documentos da distribuicao (uma subpasta por CNPJ/CPF).", "pasta");
     const QCommandLineOption now("now", "Instante fixo (ISO 8601 com fuso).", "data");
     const QCommandLineOption ini("write-ini", "Escreve a tabela de enderecos apontando para este servidor.", "arquivo");
-    p.addOptions({cert, key, cas, port, second, state, control, journal, xsd, now, ini});
+    p.addOptions({cert, key, cas, port, second, state, control, journal, xsd, dfe, now, ini});
     p.process(app);
     QTextStream err(stderr), out(stdout);
 
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
         return 2;
     }
     fsim::Estado estado(p.value(state));
-    SefazSim sim(estado, fsim::Controle(p.value(control)), fsim::Diario(p.value(journal)), relogio, p.value(xsd));
+    SefazSim sim(estado, fsim::Controle(p.value(control)), fsim::Diario(p.value(journal)), relogio, p.value(xsd), p.value(dfe));
 
     Servidor s1(sim, tls);
     if (!s1.listen(QHostAddress("127.0.0.1"), quint16(p.value(port).toUInt()))) {

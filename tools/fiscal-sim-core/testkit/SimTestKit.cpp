@@ -1,6 +1,7 @@
 #include "SimTestKit.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -115,6 +116,52 @@ QString campo(const QByteArray &xml, const QString &nome, int ocorrencia)
 }
 
 QString digestValue(const QByteArray &xml) { return campo(xml, "DigestValue"); }
+
+QByteArray modeloAssinatura(const QString &id)
+{
+    return "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+           "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
+           "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#" + id.toUtf8() +
+           "\"><Transforms><Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+           "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+           "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue/></Reference></SignedInfo><SignatureValue/>"
+           "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>";
+}
+
+QByteArray eventoTemplate(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
+                          const QString &cnpj, const QString &cOrgao, const QString &tpAmb)
+{
+    const QString id = "ID" + tpEvento + chave + QString("%1").arg(seq, 2, 10, QChar('0'));
+    static const QMap<QString, QString> desc{{"110110", "Carta de Correcao"}, {"110111", "Cancelamento"},
+                                             {"210200", "Confirmacao da Operacao"}, {"210210", "Ciencia da Operacao"},
+                                             {"210220", "Desconhecimento da Operacao"},
+                                             {"210240", "Operacao nao Realizada"}};
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+           "versao=\"1.00\"><infEvento Id=\"" + id.toUtf8() + "\"><cOrgao>" + cOrgao.toUtf8() + "</cOrgao><tpAmb>" +
+           tpAmb.toUtf8() + "</tpAmb><CNPJ>" + cnpj.toUtf8() + "</CNPJ><chNFe>" + chave.toUtf8() +
+           "</chNFe><dhEvento>2026-12-15T11:00:00-03:00</dhEvento><tpEvento>" + tpEvento.toUtf8() +
+           "</tpEvento><nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><verEvento>1.00</verEvento>"
+           "<detEvento versao=\"1.00\"><descEvento>" + desc.value(tpEvento).toUtf8() + "</descEvento>" + detalhe +
+           "</detEvento></infEvento>" + modeloAssinatura(id) + "</evento>\n";
+}
+
+QByteArray eventoAssinado(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
+                          const QString &cOrgao)
+{
+    return assinar(eventoTemplate(chave, tpEvento, seq, detalhe, "11222333000181", cOrgao), "infEvento");
+}
+
+QByteArray inutTemplate(const QString &cnpj, int serie, int ini, int fin, bool idErrado)
+{
+    QString id = "ID3526" + cnpj + "55" + QString("%1").arg(serie, 3, 10, QChar('0')) +
+                 QString("%1").arg(ini, 9, 10, QChar('0')) + QString("%1").arg(fin, 9, 10, QChar('0'));
+    if (idErrado) id.chop(1);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+           "versao=\"4.00\"><infInut Id=\"" + id.toUtf8() + "\"><tpAmb>2</tpAmb><xServ>INUTILIZAR</xServ><cUF>35</cUF>"
+           "<ano>26</ano><CNPJ>" + cnpj.toUtf8() + "</CNPJ><mod>55</mod><serie>" + QByteArray::number(serie) +
+           "</serie><nNFIni>" + QByteArray::number(ini) + "</nNFIni><nNFFin>" + QByteArray::number(fin) +
+           "</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut>" + modeloAssinatura(id) + "</inutNFe>\n";
+}
 
 QByteArray semDeclaracao(const QByteArray &xml)
 {

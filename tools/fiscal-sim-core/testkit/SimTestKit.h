@@ -35,6 +35,15 @@ QByteArray notaTemplate(const DadosNota &d);   // NFe with an empty Signature bl
 QByteArray assinar(const QByteArray &xml, const QString &idElement = "infNFe", const QString &cert = "client");
 QByteArray notaAssinada(const DadosNota &d, const QString &cert = "client");
 QString digestValue(const QByteArray &xml);
+// The empty signature block xmlsec1 fills, referencing #id.
+QByteArray modeloAssinatura(const QString &id);
+// <evento> 1.00 with its signature template: Id "ID" + tpEvento + key + seq (two digits).
+QByteArray eventoTemplate(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
+                          const QString &cnpj = "11222333000181", const QString &cOrgao = "35", const QString &tpAmb = "2");
+QByteArray eventoAssinado(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
+                          const QString &cOrgao = "35");
+// <inutNFe> 4.00 with its signature template; idErrado spoils the Id.
+QByteArray inutTemplate(const QString &cnpj, int serie, int ini, int fin, bool idErrado = false);
 QByteArray semDeclaracao(const QByteArray &xml);
 // Text of the first element of that local name in a text (no parsing: replies are checked as bytes).
 QString campo(const QByteArray &xml, const QString &nome, int ocorrencia = 0);

@@ -1,0 +1,230 @@
+// Voiding of number ranges, events and the national distribution, driven with curl, signed by
+// xmlsec1, the distributed documents unpacked by base64, gunzip and xmllint.
+
+#include "SefazSimFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace simtest;
+
+namespace {
+
+class SefazSimEventosTest : public SefazSimTest {
+protected:
+    // An authorised note of the shop, number n, and its protocol number.
+    QString autorizada(int n, QString *nProt = nullptr)
+    {
+        DadosNota d;
+        d.nNF = n;
+        const Http h = enviar({notaAssinada(d)}, true);
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), "100");
+        if (nProt) *nProt = campo(h.corpo, "nProt");
+        return chave(d);
+    }
+    Http eventos(const QList<QByteArray> &evs, const QString &aut = "SP")
+    {
+        QByteArray msg = "<envEvento xmlns=\"" + kNs.toUtf8() + "\" versao=\"1.00\"><idLote>7</idLote>";
+        for (const QByteArray &e : evs) msg += semDeclaracao(e);
+        msg += "</envEvento>";
+        return postar(url("NFeRecepcaoEvento4", aut), envelope("NFeRecepcaoEvento4", msg),
+                      acao("NFeRecepcaoEvento4", "/nfeRecepcaoEvento"));
+    }
+    static QByteArray cancelamento(const QString &nProt)
+    {
+        return "<nProt>" + nProt.toUtf8() + "</nProt><xJust>Cancelamento por erro de digitacao</xJust>";
+    }
+    static QByteArray correcao()
+    {
+        return "<xCorrecao>Corrige o endereco de entrega da mercadoria</xCorrecao><xCondUso>A Carta de Correcao e "
+               "disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 e pode ser "
+               "utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao esteja "
+               "relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, aliquota, "
+               "diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados cadastrais que "
+               "implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.</xCondUso>";
+    }
+    Http inutilizacao(const QByteArray &pedido)
+    {
+        return postar(url("NFeInutilizacao4"), envelope("NFeInutilizacao4", semDeclaracao(pedido)),
+                      acao("NFeInutilizacao4", "/nfeInutilizacaoNF"));
+    }
+    Http distribuicao(const QByteArray &consulta, const QString &aut = "AN", const QString &doc = "11222333000181")
+    {
+        const QByteArray msg = "<distDFeInt xmlns=\"" + kNs.toUtf8() + "\" versao=\"1.01\"><tpAmb>2</tpAmb>"
+                               "<cUFAutor>35</cUFAutor><CNPJ>" + doc.toUtf8() + "</CNPJ>" + consulta + "</distDFeInt>";
+        return postar(url("NFeDistribuicaoDFe", aut), envelope("NFeDistribuicaoDFe", msg, {}, "nfeDistDFeInteresse"),
+                      acao("NFeDistribuicaoDFe", "/nfeDistDFeInteresse"));
+    }
+};
+
+TEST_F(SefazSimEventosTest, VoidingARangeOnceAndNeverOverAnAuthorisedNumber)
+{
+    autorizada(11);
+    struct Caso { const char *nome; QByteArray pedido; QString cert, cStat; };
+    const Caso casos[] = {
+        {"faixa livre", inutTemplate("11222333000181", 1, 20, 25), "client", "102"},
+        {"a mesma faixa", inutTemplate("11222333000181", 1, 20, 25), "client", "563"},
+        {"faixa com numero autorizado", inutTemplate("11222333000181", 1, 10, 12), "client", "241"},
+        {"outra serie", inutTemplate("11222333000181", 2, 10, 12), "client", "102"},
+        {"Id mal formado", inutTemplate("11222333000181", 1, 30, 31, true), "client", "215"},
+        {"certificado de outra empresa", inutTemplate("11222333000181", 1, 40, 41), "client-other", "213"},
+        {"sem assinatura", inutTemplate("11222333000181", 1, 50, 51), "", "297"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray pedido = c.cert.isEmpty() ? c.pedido : assinar(c.pedido, "infInut", c.cert);
+        const Http h = inutilizacao(pedido);
+        ASSERT_EQ(h.codigo, 200);
+        EXPECT_EQ(campo(h.corpo, "cStat"), c.cStat) << h.corpo.constData();
+        EXPECT_EQ(!campo(h.corpo, "nProt").isEmpty(), c.cStat == "102");
+        if (c.cStat == "102") {
+            EXPECT_EQ(campo(h.corpo, "CNPJ"), "11222333000181");
+            EXPECT_EQ(campo(h.corpo, "ano"), "26");
+            EXPECT_EQ(campo(h.corpo, "mod"), "55");
+            EXPECT_EQ(campo(h.corpo, "nNFIni"), campo(pedido, "nNFIni"));
+            EXPECT_EQ(campo(h.corpo, "nNFFin"), campo(pedido, "nNFFin"));
+            EXPECT_EQ(campo(h.corpo, "dhRecbto"), "2026-12-15T12:00:00-03:00");
+        }
+    }
+}
+
+TEST_F(SefazSimEventosTest, CancellationMakesTheSituationCancelledOnce)
+{
+    QString nProt;
+    const QString k = autorizada(1, &nProt);
+    const Http errado = eventos({eventoAssinado(k, "110111", 1, cancelamento("135000000000000"))});
+    EXPECT_EQ(campo(errado.corpo, "cStat", 1), "222");
+
+    const Http h = eventos({eventoAssinado(k, "110111", 1, cancelamento(nProt))});
+    ASSERT_EQ(h.codigo, 200);
+    EXPECT_EQ(campo(h.corpo, "cStat", 0), "128");
+    EXPECT_EQ(campo(h.corpo, "idLote"), "7");
+    EXPECT_EQ(campo(h.corpo, "cStat", 1), "135");
+    EXPECT_EQ(campo(h.corpo, "tpEvento"), "110111");
+    EXPECT_EQ(campo(h.corpo, "nSeqEvento"), "1");
+    const QString nProtEvento = campo(h.corpo, "nProt");
+    EXPECT_EQ(nProtEvento.size(), 15);
+    EXPECT_TRUE(h.corpo.contains("<infEvento Id=\"ID" + nProtEvento.toUtf8() + "\">"));
+
+    const Http s = situacao(k);
+    EXPECT_EQ(campo(s.corpo, "cStat", 0), "101");
+    EXPECT_TRUE(s.corpo.contains("<protNFe"));
+    EXPECT_TRUE(s.corpo.contains("<procEventoNFe"));
+    EXPECT_TRUE(s.corpo.contains("<nProt>" + nProtEvento.toUtf8() + "</nProt>"));
+
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "218");
+    DadosNota outra;
+    outra.nNF = 99;
+    EXPECT_EQ(campo(eventos({eventoAssinado(chave(outra), "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "217");
+
+    const QString k2 = autorizada(2, &nProt);
+    controle("evento cstat=155 once\n");
+    EXPECT_EQ(campo(eventos({eventoAssinado(k2, "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "155");
+    EXPECT_EQ(campo(situacao(k2).corpo, "cStat"), "101");
+}
+
+TEST_F(SefazSimEventosTest, CorrectionLettersAndManifestations)
+{
+    const QString k = autorizada(1);
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "110110", 1, correcao())}).corpo, "cStat", 1), "135");
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "110110", 1, correcao())}).corpo, "cStat", 1), "573");
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "110110", 2, correcao())}).corpo, "cStat", 1), "135");
+
+    const Http nacional = eventos({eventoAssinado(k, "210210", 1, {}, "91")}, "AN");
+    EXPECT_EQ(campo(nacional.corpo, "cStat", 1), "135");
+    EXPECT_EQ(campo(nacional.corpo, "cOrgao", 1), "91");
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "210200", 1, {}, "91")}, "SP").corpo, "cStat", 1), "494");
+    DadosNota alheia;
+    alheia.cnpj = "11444777000161";
+    EXPECT_EQ(campo(eventos({eventoAssinado(chave(alheia), "210200", 1, {}, "91")}, "AN").corpo, "cStat", 1), "136");
+    EXPECT_EQ(campo(eventos({eventoAssinado(k, "210210", 1, {}, "91")}, "AN").corpo, "cStat", 1), "573");
+}
+
+TEST_F(SefazSimEventosTest, BatchesOfEvents)
+{
+    const QString a = autorizada(1), b = autorizada(2);
+    controle("evento ordem=inversa once\n");
+    const Http h = eventos({eventoAssinado(a, "110110", 1, correcao()), eventoAssinado(b, "110110", 1, correcao())});
+    EXPECT_EQ(campo(h.corpo, "cStat", 0), "128");
+    EXPECT_EQ(campo(h.corpo, "chNFe", 0), b);
+    EXPECT_EQ(campo(h.corpo, "chNFe", 1), a);
+    controle("evento chave=" + a.toUtf8() + " cstat=580\n");
+    const Http porChave = eventos({eventoAssinado(a, "110110", 2, correcao()), eventoAssinado(b, "110110", 2, correcao())});
+    EXPECT_EQ(campo(porChave.corpo, "cStat", 1), "580");
+    EXPECT_EQ(campo(porChave.corpo, "cStat", 2), "135");
+    controle("");
+
+    const QByteArray um = eventoAssinado(a, "110110", 3, correcao());
+    EXPECT_EQ(campo(eventos(QList<QByteArray>(21, um)).corpo, "cStat"), "215");
+    EXPECT_EQ(campo(eventos({eventoTemplate(a, "110110", 4, correcao())}).corpo, "cStat", 1), "297");
+    controle("evento cstat-lote=999 once\n");
+    EXPECT_EQ(campo(eventos({um}).corpo, "cStat"), "999");
+    EXPECT_EQ(eventos({um}).corpo.count("<retEvento"), 1);
+}
+
+TEST_F(SefazSimEventosTest, DistributionPagesThroughMaxNsuThenConsumptionLimit)
+{
+    controle("distribuicao pagina=2\n");
+    qint64 ult = 0;
+    int paginas = 0, documentos = 0;
+    QString maxNSU;
+    for (;;) {
+        const Http h = distribuicao("<distNSU><ultNSU>" + QString("%1").arg(ult, 15, 10, QChar('0')).toUtf8() +
+                                    "</ultNSU></distNSU>");
+        ASSERT_EQ(h.codigo, 200) << h.corpo.constData();
+        EXPECT_TRUE(h.corpo.contains("<nfeDistDFeInteresseResult"));
+        const QString cStat = campo(h.corpo, "cStat");
+        maxNSU = campo(h.corpo, "maxNSU");
+        EXPECT_EQ(maxNSU.size(), 15);
+        if (cStat == "137") break;
+        ASSERT_EQ(cStat, "138");
+        ASSERT_LT(++paginas, 10);
+        if (paginas == 1) {
+            EXPECT_TRUE(h.corpo.contains("<docZip NSU=\"000000000000001\" schema=\"resNFe_v1.01.xsd\">"));
+        }
+        const QStringList zips = [&] {
+            QStringList z;
+            for (int i = 0; !campo(h.corpo, "docZip", i).isEmpty(); ++i) z << campo(h.corpo, "docZip", i);
+            return z;
+        }();
+        EXPECT_LE(zips.size(), 2);
+        for (const QString &z : zips) {
+            const Saida x = executar("sh", {"-c", "base64 -d | gunzip | xmllint --noout -"}, z.toLatin1());
+            EXPECT_EQ(x.rc, 0) << x.err.constData();
+            ++documentos;
+        }
+        ult = campo(h.corpo, "ultNSU").toLongLong();
+    }
+    EXPECT_EQ(documentos, 6);
+    EXPECT_EQ(ult, maxNSU.toLongLong());
+    const QByteArray mesmo = "<distNSU><ultNSU>" + maxNSU.toUtf8() + "</ultNSU></distNSU>";
+    const Http limite = distribuicao(mesmo);   // the last query again, at once
+    EXPECT_EQ(campo(limite.corpo, "cStat"), "656");
+    EXPECT_EQ(campo(limite.corpo, "xMotivo"), "Rejeicao: Consumo Indevido");
+}
+
+TEST_F(SefazSimEventosTest, DistributionByKeyByNsuAndRefusals)
+{
+    const Http k = distribuicao("<consChNFe><chNFe>35261111444777000161550010000012341876543214</chNFe></consChNFe>");
+    EXPECT_EQ(campo(k.corpo, "cStat"), "138");
+    EXPECT_TRUE(k.corpo.contains("schema=\"procNFe_v4.00.xsd\""));
+    const Saida x = executar("sh", {"-c", "base64 -d | gunzip"}, campo(k.corpo, "docZip").toLatin1());
+    EXPECT_GT(x.out.size(), 100000);
+    EXPECT_FALSE(x.out.trimmed().contains('\n'));
+
+    const Http n = distribuicao("<consNSU><NSU>000000000000006</NSU></consNSU>");
+    EXPECT_TRUE(n.corpo.contains("schema=\"procCTe_v3.00.xsd\"")) << n.corpo.constData();
+    EXPECT_EQ(campo(distribuicao("<consNSU><NSU>000000000000099</NSU></consNSU>").corpo, "cStat"), "137");
+    EXPECT_EQ(campo(distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "AN", "11444777000161").corpo, "cStat"), "137");
+    EXPECT_EQ(campo(distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "SP").corpo, "cStat"), "215");
+    controle("distribuicao cstat=656 once\n");
+    EXPECT_EQ(campo(distribuicao("<consNSU><NSU>1</NSU></consNSU>").corpo, "cStat"), "656");
+    // a distribution request with a SOAP header is refused as a frame error
+    const QByteArray msg = "<distDFeInt xmlns=\"" + kNs.toUtf8() + "\" versao=\"1.01\"><tpAmb>2</tpAmb><cUFAutor>35"
+                           "</cUFAutor><CNPJ>11222333000181</CNPJ><distNSU><ultNSU>0</ultNSU></distNSU></distDFeInt>";
+    EXPECT_EQ(postar(url("NFeDistribuicaoDFe", "AN"),
+                     envelope("NFeDistribuicaoDFe", msg, "<cUF>91</cUF><versaoDados>1.01</versaoDados>", "nfeDistDFeInteresse"))
+                  .codigo,
+              500);
+}
+
+} // namespace
