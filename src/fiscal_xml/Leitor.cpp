@@ -2,7 +2,6 @@
 #include "fiscal_xml/FxDFeException.h"
 #include "fiscal_xml/TextoXML.h"
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringView>
 #include <algorithm>
 #include <charconv>
@@ -164,20 +163,7 @@ bool TLeitor::CarregarArquivo(const QString &CaminhoArquivo)
     if (!f.open(QIODevice::ReadOnly))
         throw EFxDFeException(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2")
                                   .arg(CaminhoArquivo, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    QString texto;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        texto = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        texto = dec(bytes.mid(2));
-    } else {
-        // Without a BOM: UTF-8 when the bytes are valid UTF-8 (the usual fiscal file), else Windows-1252.
-        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        texto = dec(bytes);
-        if (dec.hasError())
-            texto = CP1252ParaTexto(bytes);
-    }
+    const QString texto = DecodificarBytes(f.readAll());
     // Lines joined with CR LF after every line, the last one included.
     QString r;
     r.reserve(texto.size() + 2);

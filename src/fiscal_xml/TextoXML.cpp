@@ -1,5 +1,6 @@
 #include "fiscal_xml/TextoXML.h"
 #include <QCryptographicHash>
+#include <QStringDecoder>
 #include <QStringList>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -333,4 +334,18 @@ QString CalcularHashCSRT(const QString &csrt, const QString &chave)
     unsigned char b64[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
     const int n = EVP_EncodeBlock(b64, md, SHA_DIGEST_LENGTH);
     return QString::fromLatin1(reinterpret_cast<const char *>(b64), n);
+}
+
+QString DecodificarBytes(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return dec(bytes.mid(2));
+    }
+    // Qt's decoder substitutes bad bytes instead of failing: validity is checked first.
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texto = dec(bytes);
+    return dec.hasError() ? CP1252ParaTexto(bytes) : texto;
 }

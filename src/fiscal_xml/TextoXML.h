@@ -31,6 +31,9 @@ QString InserirDeclaracaoXML(const QString &xml);
 // Base64 of the SHA-1 of CSRT + access key, taken over their Windows-1252 bytes (28 characters).
 QString CalcularHashCSRT(const QString &csrt, const QString &chave);
 
+// Bytes of a fiscal file or message as text: a byte-order mark (UTF-8, UTF-16) selects the
+// encoding; without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString DecodificarBytes(const QByteArray &bytes);
 // Windows-1252 conversions: unmappable characters become "?" / the C1 control of the byte.
 QByteArray TextoParaCP1252(const QString &texto);
 QString CP1252ParaTexto(const QByteArray &bytes);
