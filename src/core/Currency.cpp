@@ -7,7 +7,7 @@ namespace {
 
 using i128 = __int128;
 
-// n / d rounded to nearest, exact half to even (d != 0).
+// n / d rounded to nearest, exact half to even (d != 0); a quotient beyond int64 raises.
 int64_t divHalfEven(i128 n, i128 d)
 {
     if (d < 0) { n = -n; d = -d; }
@@ -18,6 +18,7 @@ int64_t divHalfEven(i128 n, i128 d)
         bool up = twice > d || (twice == d && (q % 2 != 0));
         if (up) q += (n < 0) ? -1 : 1;
     }
+    if (q > i128(INT64_MAX) || q < i128(INT64_MIN)) Currency::foraDoLimite();
     return int64_t(q);
 }
 
@@ -29,6 +30,11 @@ constexpr int64_t pow10(int n)
 }
 
 } // namespace
+
+void Currency::foraDoLimite()
+{
+    throw EParamError(QStringLiteral("Valor fora do limite monetário"));
+}
 
 int64_t Currency::mulDivHalfEven(int64_t a, int64_t b, int64_t c)
 {
@@ -106,7 +112,10 @@ Currency Currency::roundedHalfEven(int decimals) const
     if (decimals >= 4) return *this;
     if (decimals < 0) decimals = 0;
     const int64_t unit = pow10(4 - decimals);
-    return fromRaw(divHalfEven(i128(m_raw), i128(unit)) * unit);
+    int64_t r = 0;
+    // Near the limits the rounded value may lie beyond them.
+    if (__builtin_mul_overflow(divHalfEven(i128(m_raw), i128(unit)), unit, &r)) foraDoLimite();
+    return fromRaw(r);
 }
 
 Currency Currency::truncated(int decimals) const

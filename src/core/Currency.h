@@ -6,14 +6,15 @@
 
 // Money (and the program's fixed-point quantities and rates): a signed 64-bit integer
 // scaled by 10,000. Products and quotients come back to four decimals, nearest value,
-// an exact half to even, computed exactly in 128-bit integers.
+// an exact half to even, computed exactly in 128-bit integers. A result that int64 cannot
+// hold raises EParamError "Valor fora do limite monetário" instead of wrapping.
 class Currency {
 public:
     static constexpr int64_t Scale = 10000;
 
     constexpr Currency() = default;
     constexpr Currency(int v) : m_raw(int64_t(v) * Scale) {}
-    constexpr Currency(long long v) : m_raw(int64_t(v) * Scale) {}
+    constexpr Currency(long long v) : m_raw(scaled(v)) {}
     static constexpr Currency fromRaw(int64_t raw);
     // Nearest four-decimal value of a double (half to even on the scaled value).
     static Currency fromDouble(double v);
@@ -39,8 +40,8 @@ public:
     constexpr Currency operator-() const;
     constexpr Currency operator+(Currency o) const;
     constexpr Currency operator-(Currency o) const;
-    Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    constexpr Currency &operator+=(Currency o) { return *this = *this + o; }
+    constexpr Currency &operator-=(Currency o) { return *this = *this - o; }
     Currency operator*(Currency o) const;
     Currency operator/(Currency o) const;  // throws EParamError on division by zero
     Currency &operator*=(Currency o) { return *this = *this * o; }
@@ -52,14 +53,39 @@ public:
     // Integer division of a*b/c in 128 bits with half-to-even rounding (shared with rounding code).
     static int64_t mulDivHalfEven(int64_t a, int64_t b, int64_t c);
 
+    // Raises EParamError "Valor fora do limite monetário".
+    [[noreturn]] static void foraDoLimite();
+
 private:
+    static constexpr int64_t scaled(long long v)
+    {
+        int64_t r = 0;
+        if (__builtin_mul_overflow(int64_t(v), Scale, &r)) foraDoLimite();
+        return r;
+    }
+
     int64_t m_raw = 0;
 };
 
 constexpr Currency Currency::fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
-constexpr Currency Currency::abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }
-constexpr Currency Currency::operator-() const { return fromRaw(-m_raw); }
-constexpr Currency Currency::operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
-constexpr Currency Currency::operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
+constexpr Currency Currency::abs() const { return m_raw < 0 ? -*this : *this; }
+constexpr Currency Currency::operator-() const
+{
+    int64_t r = 0;
+    if (__builtin_sub_overflow(int64_t(0), m_raw, &r)) foraDoLimite();
+    return fromRaw(r);
+}
+constexpr Currency Currency::operator+(Currency o) const
+{
+    int64_t r = 0;
+    if (__builtin_add_overflow(m_raw, o.m_raw, &r)) foraDoLimite();
+    return fromRaw(r);
+}
+constexpr Currency Currency::operator-(Currency o) const
+{
+    int64_t r = 0;
+    if (__builtin_sub_overflow(m_raw, o.m_raw, &r)) foraDoLimite();
+    return fromRaw(r);
+}
 
 Q_DECLARE_METATYPE(Currency)

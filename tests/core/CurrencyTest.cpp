@@ -2,6 +2,7 @@
 #include "core/Currency.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -54,4 +55,52 @@ TEST(Currency, DoublesBeyondTheRangeAreRefusedAndTheExtremesPrint)
               QStringLiteral("-922337203685477.5808"));
     EXPECT_EQ(Currency::fromRaw(std::numeric_limits<int64_t>::max()).toPlainString(),
               QStringLiteral("922337203685477.5807"));
+}
+
+TEST(Currency, EveryOperationRefusesAResultBeyondTheRange)
+{
+    const Currency max = Currency::fromRaw(std::numeric_limits<int64_t>::max());
+    const Currency min = Currency::fromRaw(std::numeric_limits<int64_t>::min());
+    const Currency um = Currency::fromRaw(1);   // 0,0001
+    const Currency grande = Currency::parse(QStringLiteral("900000000000"));
+    struct Case { const char *name; std::function<Currency()> op; const char *result; };
+    const Case cases[] = {
+        {"max + 0,0001", [&] { return max + um; }, nullptr},
+        {"min - 0,0001", [&] { return min - um; }, nullptr},
+        {"max - (-0,0001)", [&] { return max - (-um); }, nullptr},
+        {"min + (-0,0001)", [&] { return min + (-um); }, nullptr},
+        {"max += 0,0001", [&] { Currency c = max; c += um; return c; }, nullptr},
+        {"min -= 0,0001", [&] { Currency c = min; c -= um; return c; }, nullptr},
+        {"-min", [&] { return -min; }, nullptr},
+        {"abs(min)", [&] { return min.abs(); }, nullptr},
+        {"900 000 000 000 x itself", [&] { return grande * grande; }, nullptr},
+        {"min x 2", [&] { return min * Currency(2); }, nullptr},
+        {"max x -2", [&] { return max * Currency(-2); }, nullptr},
+        {"max / 0,0001", [&] { return max / um; }, nullptr},
+        {"min / 0,5", [&] { return min / Currency::parse(QStringLiteral("0.5")); }, nullptr},
+        {"min / -1", [&] { return min / Currency(-1); }, nullptr},
+        {"max rounded to whole units", [&] { return max.roundedHalfEven(0); }, nullptr},
+        {"a whole number beyond the scale", [&] { return Currency(1000000000000000LL); }, nullptr},
+        // At the limits themselves nothing is refused.
+        {"max - 0,0001 + 0,0001", [&] { return max - um + um; }, "922337203685477.5807"},
+        {"min + 0,0001 - 0,0001", [&] { return min + um - um; }, "-922337203685477.5808"},
+        {"-max", [&] { return -max; }, "-922337203685477.5807"},
+        {"max x 1", [&] { return max * Currency(1); }, "922337203685477.5807"},
+        {"min / 1", [&] { return min / Currency(1); }, "-922337203685477.5808"},
+        {"max x -1", [&] { return max * Currency(-1); }, "-922337203685477.5807"},
+        {"max rounded to cents", [&] { return max.roundedHalfEven(2); }, "922337203685477.58"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.result) {
+            try {
+                c.op();
+                ADD_FAILURE() << "no error";
+            } catch (const EParamError &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Valor fora do limite monetário"));
+            }
+        } else {
+            EXPECT_EQ(c.op().toPlainString(), QString::fromLatin1(c.result));
+        }
+    }
 }
