@@ -171,6 +171,10 @@ void TVendaBlo::gravar()
     prepare(q, sql);
     bindAll(q, cv);
     exec(q);
+    // A sale saved in a transaction that was never committed is not there to update.
+    if (!fNewVenda)
+        exigirLinha(q, fConector->database(), QStringLiteral("vendas"), QStringLiteral("idVenda"), v.IdVenda,
+                    QStringLiteral("A venda %1 não está gravada no banco de dados.").arg(v.IdVenda));
 
     for (int idItem : std::as_const(v.DeleteItems)) {
         prepare(q, QStringLiteral("DELETE FROM itens_vendas\nWHERE idVenda = :idVenda\n  AND idItem  = :idItem"));

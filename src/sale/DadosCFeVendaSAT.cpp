@@ -15,6 +15,21 @@
 using namespace SqlValues;
 
 namespace {
+// The CST as the CF-e writes it from the forms a product may store: the code of the
+// table itself, or its number without the leading zeros ("00" and "0" are "000" for ICMS,
+// "1" is "01" for PIS and COFINS); none for anything else.
+template <typename Conversao>
+auto cstDoProduto(const QString &guardado, int digitos, Conversao converter) -> decltype(converter(QString()))
+{
+    const QString t = guardado.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (auto direto = converter(t)) return direto;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (!ok || n < 0 || t.size() > 3) return std::nullopt;
+    return converter(QStringLiteral("%1").arg(n, digitos, 10, QLatin1Char('0')));
+}
+
 TFormaPgtoSATDto &entradaDoTipo(TListaFormaPgtoSATDto &lista, TTipoNFCe kind)
 {
     const int tipo = int(kind);
@@ -167,14 +182,30 @@ void TVendaSAT::AddItem(TSATDto *dtoSAT, const TItemVendaDto *item, TReturnInteg
         throw ESat(QStringLiteral("Item %1 – %2: %3").arg(idItem).arg(item->Nome, e.message()));
     }
 
+    // A line never leaves without its tax situations: an unknown code is the product's to correct.
+    const auto icms = cstDoProduto(text(q, "cstICMS"), 3, &TICMSSATDto::StringToCst);
+    const auto pis = cstDoProduto(text(q, "cstPIS"), 2, &TPISSATDto::StringToCst);
+    const auto cofins = cstDoProduto(text(q, "cstCOFINS"), 2, &TCOFINSSATDto::StringToCst);
+    const struct { bool ok; const char *imposto; const char *col; } csts[] = {
+        {icms && *icms != TCstCsosn::icmsVazio, "ICMS", "cstICMS"},
+        {pis && *pis != TCstPis::pisVazio, "PIS", "cstPIS"},
+        {cofins && *cofins != TCstCofins::cofVazio, "COFINS", "cstCOFINS"},
+    };
+    for (const auto &c : csts) {
+        if (c.ok) continue;
+        r.Mensage = QStringLiteral("CST %1 \"%2\" do produto %3 não é aceito no CF-e.")
+                        .arg(QString::fromLatin1(c.imposto), text(q, c.col), sufixo);
+        return;
+    }
+
     TImpostosSATDto &imp = linha->Impostos;
     imp.ICMS.orig = TOrigemMercadoria::omNacional;
-    if (auto cst = TICMSSATDto::StringToCst(text(q, "cstICMS"))) imp.ICMS.CST = *cst;
+    imp.ICMS.CST = *icms;
     imp.ICMS.Percentual = money(q, "pICMS");
-    if (auto cst = TPISSATDto::StringToCst(text(q, "cstPIS"))) imp.PIS.CST = *cst;
+    imp.PIS.CST = *pis;
     imp.PIS.BaseCalculo = p.GetTotal();
     imp.PIS.Percentual = money(q, "pPIS");
-    if (auto cst = TCOFINSSATDto::StringToCst(text(q, "cstCOFINS"))) imp.COFINS.CST = *cst;
+    imp.COFINS.CST = *cofins;
     imp.COFINS.BaseCalculo = p.GetTotal();
     imp.COFINS.Percentual = money(q, "pCOFINS");
     imp.Lei12741.Nacional = money(q, "pNacional");

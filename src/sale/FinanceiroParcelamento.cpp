@@ -11,11 +11,12 @@ void TCalcularParcelamento::CalcularComJurosComposto()
         Entrada = Currency();
     }
     CapitalParcelado = Capital - Entrada;
-    // (1 + rate/100) ^ n, computed with 20 decimals at least and kept at four.
-    const Currency base = Currency(1) + PerJuros / Currency(100);
+    // (1 + rate/100) ^ n, computed with 20 decimals at least and kept at four. The base is
+    // exact: 1 + 2,555 / 100 is 1,02555, not 1,0256.
+    const Currency cemMaisTaxa = Currency(100) + PerJuros;
     ExactDecimal potencia = ExactDecimal::of(Currency(1));
     for (int i = 0; i < Quantidade; ++i) {
-        potencia = potencia.times(base);
+        potencia = potencia.times(cemMaisTaxa).dividedByPow10(2);
         if (potencia.scale > 24) {
             AbntRounding::Int128 div = 1;
             for (int k = 20; k < potencia.scale; ++k) div *= 10;

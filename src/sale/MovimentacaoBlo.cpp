@@ -130,6 +130,14 @@ TReturnBoolean TMovimentacaoBlo::SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo)
     }
     TMovimentacao &m = *dtoMovi;
     SetTipo(Tipo);
+    // A sale finished again is a new document: nothing of an earlier one's numbering stays
+    // (a non-fiscal movement must not carry the NFC-e's range, number and key).
+    m.NumNf = 0;
+    m.IdAidf = 0;
+    m.Aidf.clear();
+    m.Especie.clear();
+    m.Serie.clear();
+    m.ChaveNfe.clear();
     m.IdOperador = operador;
     m.IdVenda = dtoVenda->IdVenda;
     m.DocProprio = QStringLiteral("S");
@@ -385,7 +393,9 @@ void TMovimentacaoBlo::gerarNumeracao()
     const int tipo = Tipo();
     const int modelo = ModeloTipoNota(TTipoNota(tipo));
     const int servidor = modelo == 59 ? 0 : idServ();  // checked before anything is locked
-    if (m.NumNf <= 0 || modelo == 59) {
+    // A number is kept only with a range of the movement's own kind.
+    const bool numerada = m.NumNf > 0 && m.IdAidf > 0 && m.Especie == m.TpNota;
+    if (!numerada || modelo == 59) {
         {
             // The wait for another station's range is bounded: 10 s at most (a shorter
             // session setting is kept).
@@ -426,17 +436,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         if (m.TpNota == QLatin1String("-")) throw EPropertyError(QStringLiteral("Informe o tipo da nota"));
         const int tipo = Tipo();
 
-        // An issued fiscal document of the sale is never stripped of its number and key.
-        if (m.IdVenda > 0) {
-            QSqlQuery q(c.database());
-            SqlValues::prepare(q, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE idVenda = ? AND stMov = 'E' "
-                                                 "AND tpNota IN ('NFe', 'NFCe', 'CFe') AND COALESCE(chaveNFe, '') <> '' LIMIT 1"));
-            q.addBindValue(m.IdVenda);
-            SqlValues::exec(q);
-            if (q.next())
-                throw EMavoError(QStringLiteral("A venda já possui documento fiscal emitido (chave %1). Cancele-o antes de finalizar a venda novamente.")
-                                     .arg(q.value(0).toString()));
-        }
+        ExigirSemDocumentoEmitido(m.IdVenda);
 
         if (tipo == int(TTipoNota::tnNFe) || tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe)) gerarNumeracao();
 
@@ -525,6 +525,30 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
     return r;
 }
 
+void TMovimentacaoBlo::ExigirSemDocumentoEmitido(qint64 idVenda) const
+{
+    if (idVenda <= 0) return;
+    // Whatever the type the row now has: a key is what makes it an issued document.
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE idVenda = ? AND stMov = 'E' "
+                                         "AND COALESCE(chaveNFe, '') <> '' LIMIT 1"));
+    q.addBindValue(idVenda);
+    SqlValues::exec(q);
+    if (q.next())
+        throw EMavoError(QStringLiteral("A venda já possui documento fiscal emitido (chave %1). Cancele-o antes de finalizar a venda novamente.")
+                             .arg(q.value(0).toString()));
+}
+
+void TMovimentacaoBlo::ExigirNumeracao(TTipoNota tipo) const
+{
+    const QString codigo = CodigoTipoNota(tipo);
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, QStringLiteral("SELECT COUNT(*) FROM aidfs WHERE especie = ? AND COALESCE(ultimoNumero, 0) < numFinal"));
+    q.addBindValue(codigo);
+    SqlValues::exec(q);
+    if (!q.next() || q.value(0).toLongLong() == 0) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + codigo);
+}
+
 void TMovimentacaoBlo::Finalizar(qint64 IdMovimentacao)
 {
     if (IdMovimentacao <= 0) return;
@@ -533,6 +557,8 @@ void TMovimentacaoBlo::Finalizar(qint64 IdMovimentacao)
     q.addBindValue(QStringLiteral("E"));
     q.addBindValue(IdMovimentacao);
     SqlValues::exec(q);
+    SqlValues::exigirLinha(q, fConector->database(), QStringLiteral("movimentacao"), QStringLiteral("idMovimentacao"),
+                           IdMovimentacao, QStringLiteral("A movimentação %1 não está gravada no banco de dados.").arg(IdMovimentacao));
 }
 
 void TMovimentacaoBlo::Cancelar()

@@ -5,6 +5,7 @@
 #include "core/Connection.h"
 #include "core/CstFields.h"
 #include "sale/CalcularImpostos.h"
+#include "sale/Calculo.h"
 #include "sale/PessoaDto.h"
 #include "sale/SqlValues.h"
 #include "sale/VendaDto.h"
@@ -217,7 +218,8 @@ TReturnInteger TServicoBlo::AddItem(std::unique_ptr<TServicoItemDto> item)
 
         item->BcISS = item->VSubTotal;
         item->AliquotaISS = money(q, "pSN");
-        item->VISS = item->AliquotaISS / Currency(100) * item->VSubTotal;
+        // One rounding to four decimals of the exact rate / 100 x base.
+        item->VISS = AbntRounding::toCurrencyHalfEven(TCalculo::PercentualDe(item->AliquotaISS, item->VSubTotal));
     } catch (const EMavoError &e) {
         r.Mensage = e.message();
         return r;

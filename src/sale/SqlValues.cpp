@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace {
@@ -11,6 +12,21 @@ public:
     using EMavoError::EMavoError;
     QString className() const override { return QStringLiteral("ESQLError"); }
 };
+
+// The text the operator reads: the server's own, or, when the connection is gone (the driver
+// then often has no text at all), what failed and the driver's text when there is one.
+QString textoDoErro(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    const QString texto = e.text().trimmed();
+    const int codigo = e.nativeErrorCode().toInt();
+    // Client-side codes 2000..2999: the server could not be reached or the link was lost.
+    const bool semConexao = !q.driver() || !q.driver()->isOpen() || e.type() == QSqlError::ConnectionError ||
+                            (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
+    if (!semConexao) return e.text();
+    const QString base = QStringLiteral("Sem conexão com o banco de dados.");
+    return texto.isEmpty() ? base : base + QLatin1Char('\r') + texto;
+}
 
 QVariant value(const QSqlQuery &q, const char *col)
 {
@@ -132,12 +148,24 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela)
 
 void exec(QSqlQuery &q)
 {
-    if (!q.exec()) throw ESQLError(q.lastError().text());
+    if (!q.exec()) throw ESQLError(textoDoErro(q));
 }
 
 void prepare(QSqlQuery &q, const QString &sql)
 {
-    if (!q.prepare(sql)) throw ESQLError(q.lastError().text());
+    if (!q.prepare(sql)) throw ESQLError(textoDoErro(q));
+}
+
+void exigirLinha(const QSqlQuery &update, const QSqlDatabase &db, const QString &tabela, const QString &chave,
+                 qint64 id, const QString &naoEncontrado)
+{
+    if (update.numRowsAffected() > 0) return;
+    // Table and key are the caller's own names, never outside input.
+    QSqlQuery q(db);
+    prepare(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(tabela, chave));
+    q.addBindValue(id);
+    exec(q);
+    if (!q.next() || q.value(0).toLongLong() == 0) throw EMavoError(naoEncontrado);
 }
 
 } // namespace SqlValues

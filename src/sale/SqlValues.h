@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QTime>
@@ -43,9 +44,14 @@ void bindAll(QSqlQuery &q, const Colunas &cols);
 // The next key of a table from the database's key function; -1 when it gives no number.
 qint64 nextKey(QSqlQuery &q, const QString &tabela);
 
-// Runs a prepared statement, raising EMavoError with the server's text when it fails.
+// Runs a prepared statement, raising EMavoError with the server's text when it fails; with no
+// connection, "Sem conexão com o banco de dados." and the driver's text when there is one.
 void exec(QSqlQuery &q);
-// Prepares, raising with the server's text when the statement is refused.
+// Prepares, raising with the server's text when the statement is refused (likewise).
 void prepare(QSqlQuery &q, const QString &sql);
+// After an UPDATE of one row by its key: the server counts changed rows only, so when none
+// changed, the row is looked up; a missing row raises EMavoError naoEncontrado.
+void exigirLinha(const QSqlQuery &update, const QSqlDatabase &db, const QString &tabela, const QString &chave,
+                 qint64 id, const QString &naoEncontrado);
 
 } // namespace SqlValues

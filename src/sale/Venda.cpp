@@ -65,6 +65,7 @@ void TVenda::checkVenda() const
 
 void TVenda::Clear()
 {
+    fDesfazerPasso = nullptr;
     if (fVendaBlo) fVendaBlo->Clear();
     if (fMovimentacaoBlo) fMovimentacaoBlo->Clear();
     if (fServicoBlo) fServicoBlo->Clear();
@@ -124,6 +125,7 @@ int TVenda::DeletarItem(TItemVendaDto *item)
     const int index = v.Itens.IndexOf(item);
     if (index < 0) throw EParamError(kItemNaoEncontrado);
     if (v.IdVenda > 0 && item->IdItem > 0) v.DeleteItems.append(item->IdItem);
+    fDesfazerPasso = nullptr;   // it holds the items as they were
     v.Itens.Delete(index);
     depoisDeAlterarItens();
     return index;
@@ -316,8 +318,16 @@ void TVenda::SetComissaoTaxa(Currency valor)
     checkVenda();
     // Checked before it is stored, so a refused fee never becomes the sale's commission.
     if (valor < Currency()) throw EParamError(QStringLiteral("O valor da taxa deve ser maior ou igual a zero."));
-    GetDados()->Comissao = valor;
-    ratear(Alvo::Taxa, valor, false, false);
+    TVendaDto &v = *GetDados();
+    const Currency antes = v.Comissao;
+    v.Comissao = valor;
+    try {
+        ratear(Alvo::Taxa, valor, false, false);
+    } catch (...) {
+        // A fee that cannot be spread is not the sale's commission either.
+        v.Comissao = antes;
+        throw;
+    }
     depoisDeAlterarItens();
 }
 
@@ -493,45 +503,18 @@ TVendaEstacao TVenda::Estacao()
 
 TReturnBoolean TVenda::Gravar()
 {
-    checkVenda();
-    TVendaDto &v = *GetDados();
-    // What a failed save must give back.
-    struct ItemAntes { TItemVendaDto *item; int idItem; qint64 idVenda; };
-    std::vector<ItemAntes> itens;
-    for (const auto &i : v.Itens) itens.push_back({i.get(), i->IdItem, i->IdVenda});
-    const qint64 idVenda = v.IdVenda;
-    const Currency comissao = v.Comissao;
-    const bool novo = fVendaBlo->NewVenda();
-    const bool alterado = fRegistroAlterado;
-    const auto desfazer = [&] {
-        fConector->Rollback();
-        v.IdVenda = idVenda;
-        v.Comissao = comissao;
-        for (const ItemAntes &a : itens) {
-            a.item->IdItem = a.idItem;
-            a.item->IdVenda = a.idVenda;
-        }
-        fVendaBlo->SetNewVenda(novo);
-        fRegistroAlterado = alterado;
-        v.Status = TStatusVenda::svAberta;
-    };
-    TReturnBoolean r;
-    try {
-        CalcularComissao();
-        r = fVendaBlo->Gravar();
-    } catch (...) {
-        desfazer();
-        throw;
-    }
-    if (r.HasError) {
-        desfazer();
-        return r;
-    }
-    fVendaBlo->SetNewVenda(false);
-    fRegistroAlterado = false;
-    r.HasError = false;
-    r.Value = true;
-    return r;
+    return tudoOuNada(
+        [&] {
+            CalcularComissao();
+            TReturnBoolean r = fVendaBlo->Gravar();
+            if (r.HasError) return r;
+            fVendaBlo->SetNewVenda(false);
+            fRegistroAlterado = false;
+            r.HasError = false;
+            r.Value = true;
+            return r;
+        },
+        false);
 }
 
 bool TVenda::SelectVenda(qint64 id, bool Arredondar)
@@ -795,73 +778,125 @@ VendaFinanceiro::TRecebimento TVenda::recebimento(const QString &tpOrigem, qint6
                   QString::number(v.IdVenda);
     if (v.Vale > 0) r.Historico += QStringLiteral(" Vale: ") + QString::number(v.Vale);
     r.VendaBalcao = TipoVenda == TModoVenda::VendaBalcao;
-    r.BaixarNaHora = TipoVenda == TModoVenda::Pedidos
-                         ? (v.PlanoVenda && v.PlanoVenda->BaixarEntrada == QLatin1String("S"))
-                         : g_estacao.BaixaAutomatica;
+    r.Pedido = TipoVenda == TModoVenda::Pedidos;
+    r.BaixarNaHora = r.Pedido ? (v.PlanoVenda && v.PlanoVenda->BaixarEntrada == QLatin1String("S"))
+                              : g_estacao.BaixaAutomatica;
+    if (r.Pedido && v.VParcela > Currency()) r.ValorParcelado = v.GetTotal(true, true, false) - v.VEntrada;
     r.ParcelaUnica = fTipoComissao == TTipoComissao::ParcelaUnica;
     if (v.PlanoVenda) r.Intervalos = v.PlanoVenda->GetIntervalo();
     return r;
 }
 
-TReturnBoolean TVenda::tudoOuNada(const std::function<TReturnBoolean()> &passo)
+std::function<void()> TVenda::estadoAtual()
 {
-    checkVenda();
     TVendaDto &v = *GetDados();
-    // Everything a failed step may have changed, to be given back.
+    // Everything a step may change, to be given back.
     struct ItemAntes { TItemVendaDto *item; int idItem; qint64 idVenda; Currency juros; };
     struct LinhaAntes { std::shared_ptr<TFormaPgtoDto> linha; Currency comissao; };
-    std::vector<ItemAntes> itens;
-    for (const auto &i : v.Itens) itens.push_back({i.get(), i->IdItem, i->IdVenda, i->VJuros});
-    const auto listaAntes = fLstFormaPgto;
-    std::vector<LinhaAntes> linhas;
+    struct Estado {
+        std::vector<ItemAntes> itens;
+        std::shared_ptr<TListaFormaPgto> lista;
+        std::vector<LinhaAntes> linhas;
+        qint64 idVenda = 0;
+        QDate dt;
+        QTime hr;
+        Currency comissao, entrada, parcela;
+        bool novo = true, parcial = false, alterado = false;
+        qint64 idMov = 0;
+        int idServ = 0;
+        std::unique_ptr<TMovimentacao> movimento;
+        std::unique_ptr<TServico> servico;
+    };
+    auto e = std::make_shared<Estado>();
+    for (const auto &i : v.Itens) e->itens.push_back({i.get(), i->IdItem, i->IdVenda, i->VJuros});
+    e->lista = fLstFormaPgto;
     if (fLstFormaPgto)
-        for (const auto &l : *fLstFormaPgto) linhas.push_back({l, l->Comissao});
-    const qint64 idVenda = v.IdVenda;
-    const QDate dt = v.DtVenda;
-    const QTime hr = v.HrVenda;
-    const Currency comissao = v.Comissao, entrada = v.VEntrada, parcela = v.VParcela;
-    const bool novo = fVendaBlo->NewVenda(), parcial = PagamentoParcial, alterado = fRegistroAlterado;
-    const qint64 idMov = fIdMov;
-    const int idServ = fIdServ;
-    auto movimento = fMovimentacaoBlo->Registro().Clone();
-    auto servico = fServicoBlo->Registro()->Clone();
-    const auto desfazer = [&] {
-        fConector->Rollback();
-        for (const ItemAntes &a : itens) {
+        for (const auto &l : *fLstFormaPgto) e->linhas.push_back({l, l->Comissao});
+    e->idVenda = v.IdVenda;
+    e->dt = v.DtVenda;
+    e->hr = v.HrVenda;
+    e->comissao = v.Comissao;
+    e->entrada = v.VEntrada;
+    e->parcela = v.VParcela;
+    e->novo = fVendaBlo->NewVenda();
+    e->parcial = PagamentoParcial;
+    e->alterado = fRegistroAlterado;
+    e->idMov = fIdMov;
+    e->idServ = fIdServ;
+    e->movimento = fMovimentacaoBlo->Registro().Clone();
+    e->servico = fServicoBlo->Registro()->Clone();
+    return [this, e] {
+        TVendaDto &v = *GetDados();
+        for (const ItemAntes &a : e->itens) {
             a.item->IdItem = a.idItem;
             a.item->IdVenda = a.idVenda;
             a.item->VJuros = a.juros;
         }
-        fLstFormaPgto = listaAntes;
-        for (const LinhaAntes &l : linhas) l.linha->Comissao = l.comissao;
-        v.IdVenda = idVenda;
-        v.DtVenda = dt;
-        v.HrVenda = hr;
-        v.Comissao = comissao;
-        v.VEntrada = entrada;
-        v.VParcela = parcela;
+        fLstFormaPgto = e->lista;
+        for (const LinhaAntes &l : e->linhas) l.linha->Comissao = l.comissao;
+        v.IdVenda = e->idVenda;
+        v.DtVenda = e->dt;
+        v.HrVenda = e->hr;
+        v.Comissao = e->comissao;
+        v.VEntrada = e->entrada;
+        v.VParcela = e->parcela;
         v.Status = TStatusVenda::svAberta;
-        fVendaBlo->SetNewVenda(novo);
-        PagamentoParcial = parcial;
-        fRegistroAlterado = alterado;
-        fIdMov = idMov;
-        fIdServ = idServ;
-        fMovimentacaoBlo->SetRegistro(std::move(movimento));
-        fServicoBlo->SetRegistro(std::move(servico));
+        fVendaBlo->SetNewVenda(e->novo);
+        PagamentoParcial = e->parcial;
+        fRegistroAlterado = e->alterado;
+        fIdMov = e->idMov;
+        fIdServ = e->idServ;
+        // Copies: the same state may be given back more than once.
+        fMovimentacaoBlo->SetRegistro(e->movimento->Clone());
+        fServicoBlo->SetRegistro(e->servico->Clone());
+    };
+}
+
+TReturnBoolean TVenda::tudoOuNada(const std::function<TReturnBoolean()> &passo, bool erroParametroComoResultado)
+{
+    checkVenda();
+    std::function<void()> desfazer = estadoAtual();
+    const auto falhou = [&] {
+        fConector->Rollback();
+        desfazer();
+        fDesfazerPasso = nullptr;
     };
     TReturnBoolean r;
     try {
         r = passo();
     } catch (const EParamError &e) {
-        desfazer();
+        falhou();
+        if (!erroParametroComoResultado) throw;
         r.Clear();
         r.Mensage = e.message();
         return r;
     } catch (...) {
-        desfazer();
+        falhou();
         throw;
     }
-    if (r.HasError) desfazer();
+    if (r.HasError) falhou();
+    else fDesfazerPasso = std::move(desfazer);   // until the window's commit is known
+    return r;
+}
+
+TReturnBoolean TVenda::Confirmar()
+{
+    TReturnBoolean r;
+    r.Clear();
+    if (fConector->Commit()) {
+        fDesfazerPasso = nullptr;
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+    // The server has none of the step: the controller must not think it has.
+    r.Mensage = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r") + fConector->lastErrorText();
+    fConector->Rollback();
+    if (fDesfazerPasso) {
+        const std::function<void()> desfazer = std::move(fDesfazerPasso);
+        fDesfazerPasso = nullptr;
+        desfazer();
+    }
     return r;
 }
 
@@ -1069,6 +1104,14 @@ TReturnBoolean TVenda::conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao)
         TMovimentacaoBlo mov(fConector);
         TReturnBoolean m = montarMovimentacao(mov, TipoEmissao);
         if (m.HasError) return m;
+        try {
+            mov.ExigirSemDocumentoEmitido(v.IdVenda);
+            mov.ExigirNumeracao(TTipoNota::tnCFe);
+        } catch (const EMavoError &e) {
+            // As the movement's save would say it.
+            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            return r;
+        }
         origem = true;
     }
     if (CriarServico()) {

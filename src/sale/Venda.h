@@ -67,6 +67,10 @@ public:
     // held CF-e data, never PreFinalizar(CFe): that would refill the CF-e data and the device
     // would issue a second CF-e for the same sale.
     virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
+    // The window's commit after a successful Gravar, PreFinalizar or Finalizar. When the server
+    // refuses it (or the link is lost), rolls back and puts the controller back as it was
+    // before that step, so doing it again writes the whole sale; the failed result says why.
+    TReturnBoolean Confirmar();
     // Reads a saved sale into the controller; false when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
     virtual void Clear();
@@ -199,7 +203,13 @@ private:
                                 const QString &semConta, int idPessoa, const QString &historico, const QDate &vencimento,
                                 Currency valor);
     TReturnBoolean lancarComissoes(TTipoComissao modo, qint64 idConta);
-    TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo);
+    // Runs one step; a failure (an EParamError too, as a failed result unless told to raise
+    // it) rolls back and gives the controller its state back. After a success that state is
+    // kept until Confirmar.
+    TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo, bool erroParametroComoResultado = true);
+    // What the controller is now, as a function that puts it back so.
+    std::function<void()> estadoAtual();
+    std::function<void()> fDesfazerPasso;
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);
 };

@@ -174,12 +174,12 @@ TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const
         } else if (k == TTipoNFCe::CartaoCredito) {
             l.DiaVencimento = 0;
             l.QtdeParcelas = 1;
-            if (!r.VendaBalcao && r.BaixarNaHora) exigir(l.Lancar(TStatusConta::Paga, false));
+            if (r.Pedido && r.BaixarNaHora) exigir(l.Lancar(TStatusConta::Paga, false));
             else exigir(l.LancarParcelas(hoje, 30, true));
         } else if (ehVale(k)) {
             l.DiaVencimento = 0;
             l.QtdeParcelas = 1;
-            exigir(l.Lancar(!r.VendaBalcao && r.BaixarNaHora ? TStatusConta::Paga : TStatusConta::Aberta, false));
+            exigir(l.Lancar(r.Pedido && r.BaixarNaHora ? TStatusConta::Paga : TStatusConta::Aberta, false));
         }
     }
 
@@ -193,7 +193,11 @@ TReturnInt64 LancarContasReceber(TConexao &conexao, const TRecebimento &r, const
         l.ValTaxa = Currency();
         l.QtdeParcelas = f.QtdeParcelas;
         // Instalments in cents that add up to the line: the first one takes the difference.
-        const Currency total = r.VendaBalcao ? f.Valor : f.Valor * n;
+        // An order's line holds one instalment at four decimals (100,00 / 3 = 33,3333): the
+        // instalments add up to the amount it stands for, not to three times that.
+        const Currency total = r.VendaBalcao                     ? f.Valor
+                               : r.ValorParcelado > Currency() ? TCalculo::Arredondamento(-2, r.ValorParcelado)
+                                                               : f.Valor * n;
         const Currency parcela = TCalculo::Truncamento(-2, total / n);
         l.Valor = parcela;
         l.ValorPrimeiraParcela = total - parcela * Currency((long long)(f.QtdeParcelas - 1));

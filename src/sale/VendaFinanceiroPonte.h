@@ -29,7 +29,11 @@ struct TRecebimento {
     QString CodContasCaixa;
     QString CodContasCaixaTaxa;
     bool VendaBalcao = true;        // counter sale (instalment lines hold the whole amount)
-    bool BaixarNaHora = true;       // settle cash-like payments at once
+    bool Pedido = false;            // an order under a sales plan: cards and vouchers settle at once too
+    bool BaixarNaHora = true;       // settle at once (orders: the plan's BaixarEntrada)
+    // Orders: the amount the instalment line stands for (the sale's total less the down
+    // payment), which its instalments add up to; 0 = the line's value times the count.
+    Currency ValorParcelado;
     bool ParcelaUnica = false;      // the whole commission on the first instalment
     QList<int> Intervalos;          // the plan's instalment days (orders and mobile sales)
 };

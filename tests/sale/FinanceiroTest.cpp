@@ -387,6 +387,8 @@ TEST(Financeiro, CreditLimitOverdueAndCompoundInterest)
         {"1000", "0", "2", 3, false, "1061.2", "61.2", "353.7333", "1061.1999"},
         {"1000", "1200", "2", 3, true, "0", "0", "0", "1000"},
         {"1000", "100", "0", 0, true, "900", "0", "0", "1000"},
+        // Only the factor is kept at four decimals: 1,02555^12 = 1,35357... -> 1,3536.
+        {"1000", "0", "2.555", 12, false, "1353.6", "353.6", "112.8", "1353.6"},
     };
     for (const Case &k : cases) {
         TCalcularParcelamento p;

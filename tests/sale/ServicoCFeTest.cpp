@@ -319,3 +319,63 @@ TEST_F(ServicoCFe, GeneratedSalesAddUpOnTheCFe)
         EXPECT_EQ(pago - troco, total) << "round " << rodada;
     }
 }
+
+// The tax situations of every CF-e line from the forms a product stores them in; a code the
+// CF-e does not know is refused naming the product, never sent empty.
+TEST_F(ServicoCFe, CFeLineTaxSituationsFromTheStoredForms)
+{
+    struct Caso { const char *icms, *pis, *cofins; const char *linha; };
+    const Caso casos[] = {
+        {"00", "01", "01", "000:01:01"},
+        {"000", "1", "01", "000:01:01"},
+        {"60", "06", "6", "060:06:06"},
+        {" 40 ", "07", "07", "040:07:07"},
+        {"102", "49", "99", "102:49:99"},
+        {"0", "01", "01", "000:01:01"},
+        {"01", "01", "01", "CST ICMS \"01\" do produto 1 - CAFE não é aceito no CF-e."},
+        {"190", "01", "01", "CST ICMS \"190\" do produto 1 - CAFE não é aceito no CF-e."},
+        {"XX", "01", "01", "CST ICMS \"XX\" do produto 1 - CAFE não é aceito no CF-e."},
+        {"", "01", "01", "CST ICMS \"\" do produto 1 - CAFE não é aceito no CF-e."},
+        {"00", "48", "01", "CST PIS \"48\" do produto 1 - CAFE não é aceito no CF-e."},
+        {"00", "01", "100", "CST COFINS \"100\" do produto 1 - CAFE não é aceito no CF-e."},
+    };
+    TVendaSAT cfe(&db.conexao());
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.icms) + "/" + c.pis + "/" + c.cofins);
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE produtos SET cstICMS = ?, cstPIS = ?, cstCOFINS = ? WHERE idProduto = 1")));
+        q.addBindValue(QString::fromLatin1(c.icms));
+        q.addBindValue(QString::fromLatin1(c.pis));
+        q.addBindValue(QString::fromLatin1(c.cofins));
+        ASSERT_TRUE(q.exec());
+        TSATDto sat;
+        TReturnInteger r;
+        auto cafe = item(1, "CAFE", "10", "1");
+        cfe.AddItem(&sat, cafe.get(), r, 1);
+        if (r.HasError) {
+            EXPECT_EQ(r.Mensage.toStdString(), c.linha);
+            EXPECT_EQ(sat.Itens.Count(), 0);
+        } else {
+            ASSERT_EQ(sat.Itens.Count(), 1);
+            const TImpostosSATDto &imp = sat.Itens.GetObject(0).Impostos;
+            EXPECT_EQ((imp.ICMS.CstToString() + ':' + imp.PIS.CstToString() + ':' + imp.COFINS.CstToString()).toStdString(),
+                      c.linha);
+        }
+    }
+}
+
+// The ISS of a service line is rate / 100 x base rounded once: 2,555 % of 100,00 is 2,555
+// (not 0,0256 x 100,00 = 2,56).
+TEST_F(ServicoCFe, ServiceTaxIsRoundedOnce)
+{
+    struct Caso { const char *pSN, *valUn, *iss; };
+    for (const Caso &c : {Caso{"2.555", "100", "2.555"}, Caso{"2.555", "33.33", "0.8516"}, Caso{"5", "100", "5"}}) {
+        SCOPED_TRACE(c.pSN + std::string(" x ") + c.valUn);
+        ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE produtos SET pSN = %1 WHERE idProduto = 2").arg(QLatin1String(c.pSN))));
+        v().Itens.Clear();
+        v().Itens.Add(item(2, "INSTALACAO", c.valUn, "1", "S"));
+        TServicoBlo serv(&db.conexao(), &v());
+        ASSERT_EQ(serv.Registro()->Itens.Count(), 1);
+        EXPECT_EQ(serv.Registro()->Itens.Objects(0)->VISS, C(c.iss));
+    }
+}

@@ -211,6 +211,12 @@ TEST_F(VendaTest, ZeroAmountsAndRefusals)
     EXPECT_EQ(v().Itens[0]->VDesRateio, C("2"));
     venda.SetValAcrescimo(Currency(), true);
     EXPECT_EQ(v().Itens[0]->VDesRateio, C("2"));
+    // Nor is a fee that cannot be spread kept as the sale's commission.
+    venda.SetTaxaServico(true);
+    v().Comissao = C("7");
+    expectError<EParamError>([&] { venda.SetComissaoTaxa(C("5")); }, "Não há itens ativos para ratear o valor.");
+    EXPECT_EQ(v().Comissao, C("7"));
+    EXPECT_EQ(v().Itens[0]->VTaxaRateio, Currency());
 }
 
 TEST_F(VendaTest, ItemsNotReachedKeepNoShareFromAnEarlierCall)

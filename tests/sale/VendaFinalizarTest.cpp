@@ -160,8 +160,9 @@ TEST_F(VendaFinalizar, PaidInPartThenCompletedMovesTheEarlierPaymentToTheMovemen
 } // namespace
 
 // Finished again (the window retries after the NFC-e could not be issued): the earlier
-// movement is cancelled and stripped of its number, the number not issued goes to the new
-// movement, and the earlier movement's receivables are cancelled before the new ones.
+// movement is cancelled and stripped of its number, which is lost to the range, the new
+// movement takes a new number, and the earlier movement's receivables are cancelled before
+// the new ones.
 TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
 {
     TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, false});
@@ -183,9 +184,9 @@ TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
     ASSERT_NE(primeiro, segundo);
     EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', idMovimentacao, idVenda, tpNota, stMov, numNF)"
                                  " ORDER BY idMovimentacao) FROM movimentacao")).toStdString(),
-              QStringLiteral("%1:%3:VB:C,%2:%3:NFCe:M:1").arg(primeiro).arg(segundo).arg(id).toStdString());
+              QStringLiteral("%1:%3:VB:C,%2:%3:NFCe:M:2").arg(primeiro).arg(segundo).arg(id).toStdString());
     EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', tpOrigem, idOrigem, status, valor) ORDER BY idConta)"
                                  " FROM contas WHERE tipo = 'C'")).toStdString(),
               QStringLiteral("MOV:%1:C:20,MOV:%2:A:20").arg(primeiro).arg(segundo).toStdString());
-    EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("1"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("2"));
 }

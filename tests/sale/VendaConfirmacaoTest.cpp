@@ -1,0 +1,122 @@
+// The window's commit after finishing is lost (the link to the server drops): finishing again
+// writes one whole sale or nothing, never a sale without its header; and with the server out
+// of reach every failure says so.
+#include "sale/Venda.h"
+#include "AmbienteVenda.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kLoja =
+    "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
+    " VALUES (1, 'CAFE', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
+    "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1);"
+    "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999);"
+    "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001');";
+
+class VendaConfirmacao : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QString::fromLatin1(kLoja)));
+        auto i = std::make_unique<TItemVendaDto>();
+        i->IdProduto = 1;
+        i->Nome = QStringLiteral("CAFE");
+        i->Tipo = QStringLiteral("P");
+        i->IdEstoque = 1;
+        i->Qtde = Currency(2);
+        i->ValUn = Currency(10);
+        venda.AddItem(std::move(i));
+        auto l = std::make_shared<TFormaPgtoDto>();
+        l->CodTipoPg = QStringLiteral("01");
+        l->SetTipoNFCe(TTipoNFCe::Dinheiro);
+        l->Tipo = TTipoFormaPgto::Entrada;
+        l->Valor = Currency(20);
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(l);
+        venda.SetPagamento(lista);
+    }
+    void derrubarConexao()
+    {
+        const qint64 id = db.conexao().connectionId();
+        ASSERT_GT(id, 0);
+        auto admin = db.newConnection();
+        QSqlQuery q(admin->database());
+        ASSERT_TRUE(q.exec(QStringLiteral("KILL %1").arg(id)));
+    }
+    // sales:items:movements:items of movements:receivables, and how many hang on a sale row.
+    QString gravado()
+    {
+        return db.scalar(QStringLiteral(
+            "SELECT CONCAT_WS(':', (SELECT COUNT(*) FROM vendas), (SELECT COUNT(*) FROM itens_vendas),"
+            " (SELECT COUNT(*) FROM movimentacao), (SELECT COUNT(*) FROM itens), (SELECT COUNT(*) FROM contas),"
+            " (SELECT COUNT(*) FROM itens_vendas i JOIN vendas v USING (idVenda)),"
+            " (SELECT COUNT(*) FROM movimentacao m JOIN vendas v USING (idVenda)),"
+            " (SELECT GROUP_CONCAT(ultimoNumero) FROM aidfs))"));
+    }
+
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    TVenda venda{&db.conexao(), TModoVenda::VendaBalcao};
+};
+
+TEST_F(VendaConfirmacao, ALostCommitThroughTheControllerLetsTheRetryWriteTheWholeSale)
+{
+    ASSERT_FALSE(venda.PreFinalizar(TTipoEmissaoDocumento::NFCe).HasError);
+    derrubarConexao();
+    const TReturnBoolean c = venda.Confirmar();
+    EXPECT_TRUE(c.HasError);
+    EXPECT_TRUE(c.Mensage.startsWith(QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r"))) << c.Mensage.toStdString();
+    EXPECT_EQ(gravado(), QStringLiteral("0:0:0:0:0:0:0:0"));
+    EXPECT_EQ(venda.GetDados()->Status, TStatusVenda::svAberta);
+    EXPECT_EQ(venda.GetIdMovimentacao(), 0);
+
+    ASSERT_TRUE(db.conexao().reconnect());
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    ASSERT_FALSE(venda.Confirmar().HasError);
+    // One sale with its item, its movement with the number the lost attempt never kept.
+    EXPECT_EQ(gravado(), QStringLiteral("1:1:1:1:1:1:1:1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS(':', status, vTotal) FROM vendas")), QStringLiteral("F:20"));
+}
+
+TEST_F(VendaConfirmacao, ALostCommitTheControllerWasNotToldOfMakesTheRetryWriteNothing)
+{
+    ASSERT_FALSE(venda.PreFinalizar(TTipoEmissaoDocumento::NFCe).HasError);
+    const qint64 id = venda.GetDados()->IdVenda;
+    derrubarConexao();
+    EXPECT_FALSE(db.conexao().Commit());
+    ASSERT_TRUE(db.conexao().reconnect());
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.endsWith(QStringLiteral("\rA venda %1 não está gravada no banco de dados.").arg(id)))
+        << r.Mensage.toStdString();
+    db.conexao().Commit();
+    EXPECT_EQ(gravado(), QStringLiteral("0:0:0:0:0:0:0:0"));
+}
+
+TEST_F(VendaConfirmacao, WithoutTheServerTheFailureSaysTheConnectionIsGone)
+{
+    const QString semConexao = QStringLiteral("ESQLError\rSem conexão com o banco de dados.");
+    struct Caso { const char *nome; bool derrubar; bool comTextoDoDriver; };
+    for (const Caso &c : {Caso{"conexão derrubada pelo servidor", true, true}, Caso{"conexão fechada", false, false}}) {
+        SCOPED_TRACE(c.nome);
+        if (c.derrubar) derrubarConexao();
+        else db.conexao().close();
+        const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+        EXPECT_TRUE(r.HasError);
+        if (c.comTextoDoDriver) {
+            EXPECT_TRUE(r.Mensage.startsWith(semConexao + QLatin1Char('\r'))) << r.Mensage.toStdString();
+            EXPECT_GT(r.Mensage.size(), semConexao.size() + 1);
+        } else {
+            EXPECT_EQ(r.Mensage, semConexao);
+        }
+        ASSERT_TRUE(db.conexao().reconnect());
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Finishing one sale again as another document: each movement carries only its own document's
+// range, number and key, the earlier ones are cancelled and stripped, and a sale whose fiscal
+// document was issued is refused, before a CF-e device is reached too.
+#include "core/ClassErrors.h"
+#include "sale/MovimentacaoBlo.h"
+#include "sale/Venda.h"
+#include "sat/SatDto.h"
+#include "AmbienteVenda.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kLoja =
+    "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm)"
+    " VALUES (1, 'CAFE', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100');"
+    "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1);"
+    "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999),"
+    " (2, 'NFE', 'NFe', 3, 40, 999), (3, 'SAT', 'CFe', 1, 300, 999999);"
+    "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001'),"
+    " ('INFOGERAL', 'CODCONTACAIXAESTORNO', '1.09');";
+
+const QString kChaveCFe = QStringLiteral("CFe35261211111111000191590009001234560043215");
+
+class VendaRefinalizar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QString::fromLatin1(kLoja)));
+        auto i = std::make_unique<TItemVendaDto>();
+        i->IdProduto = 1;
+        i->Nome = QStringLiteral("CAFE");
+        i->Tipo = QStringLiteral("P");
+        i->IdEstoque = 1;
+        i->Qtde = Currency(2);
+        i->ValUn = Currency(10);
+        venda.AddItem(std::move(i));
+        auto l = std::make_shared<TFormaPgtoDto>();
+        l->CodTipoPg = QStringLiteral("01");
+        l->SetTipoNFCe(TTipoNFCe::Dinheiro);
+        l->Tipo = TTipoFormaPgto::Entrada;
+        l->Valor = Currency(20);
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(l);
+        venda.SetPagamento(lista);
+    }
+    // A document finished and committed as the window does it (a CF-e in its two steps).
+    TReturnBoolean finalizar(TTipoEmissaoDocumento doc)
+    {
+        TReturnBoolean r = venda.PreFinalizar(doc);
+        if (!r.HasError && doc == TTipoEmissaoDocumento::CFe) {
+            venda.GetSAT()->NumSerie = 900123456;
+            venda.GetSAT()->NumCFe = 345;
+            venda.GetSAT()->Chave = kChaveCFe;
+            r = venda.Finalizar(doc);
+        }
+        if (!r.HasError) EXPECT_TRUE(db.conexao().Commit());
+        return r;
+    }
+    // type:status:number:range:species:series:model of the key, per movement of the sale.
+    QString movimentos()
+    {
+        return db.scalar(QStringLiteral(
+            "SELECT GROUP_CONCAT(CONCAT_WS(':', tpNota, stMov, COALESCE(numNF, '-'), COALESCE(idAidf, '-'),"
+            " COALESCE(especie, '-'), COALESCE(serie, '-'), COALESCE(SUBSTRING(REPLACE(chaveNFe, 'CFe', ''), 21, 2), '-'))"
+            " ORDER BY idMovimentacao SEPARATOR ' | ') FROM movimentacao"));
+    }
+    QString ultimos() { return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(ultimoNumero ORDER BY idAidf) FROM aidfs")); }
+
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    TVenda venda{&db.conexao(), TModoVenda::VendaBalcao};
+};
+
+TEST_F(VendaRefinalizar, EachDocumentTakesItsOwnNumberingAndTheEarlierOnesAreStripped)
+{
+    struct Passo { const char *nome; TTipoEmissaoDocumento doc; const char *movimentos; const char *ultimos; };
+    const Passo passos[] = {
+        {"NFC-e", TTipoEmissaoDocumento::NFCe, "NFCe:M:1:1:NFCe:1:65", "1,40,300"},
+        {"não fiscal: sem número, faixa nem chave", TTipoEmissaoDocumento::dNaoFiscal,
+         "VB:C:-:-:-:-:- | VB:E:0:0:-:-:-", "1,40,300"},
+        {"NF-e: um número da faixa de NF-e", TTipoEmissaoDocumento::NFe,
+         "VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | NFe:M:41:2:NFe:3:55", "1,41,300"},
+        {"CF-e: o número e a chave do aparelho", TTipoEmissaoDocumento::CFe,
+         "VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | CFe:E:345:3:CFe:1:59", "1,41,345"},
+    };
+    for (const Passo &p : passos) {
+        SCOPED_TRACE(p.nome);
+        const TReturnBoolean r = finalizar(p.doc);
+        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+        EXPECT_EQ(movimentos().toStdString(), p.movimentos);
+        EXPECT_EQ(ultimos().toStdString(), p.ultimos);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(DISTINCT idVenda) FROM movimentacao")), QStringLiteral("1"));
+    }
+}
+
+TEST_F(VendaRefinalizar, AnIssuedDocumentIsRefusedWhateverItsTypeAndBeforeTheCFeDevice)
+{
+    ASSERT_FALSE(finalizar(TTipoEmissaoDocumento::NFCe).HasError);
+    // Authorised: issued, with its key. A movement that says "VB" but carries a key is just as
+    // issued (finishing wrote such rows before).
+    for (const char *tipo : {"NFCe", "VB"}) {
+        SCOPED_TRACE(tipo);
+        ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE movimentacao SET stMov = 'E', tpNota = '%1'").arg(QLatin1String(tipo))));
+        const QString antes = movimentos() + ultimos();
+        const QString chave = db.scalar(QStringLiteral("SELECT chaveNFe FROM movimentacao"));
+        const QString recusa = QStringLiteral("TMovimentacaoBlo: A venda já possui documento fiscal emitido (chave %1). "
+                                              "Cancele-o antes de finalizar a venda novamente.").arg(chave);
+        for (TTipoEmissaoDocumento doc : {TTipoEmissaoDocumento::dNaoFiscal, TTipoEmissaoDocumento::CFe}) {
+            venda.GetSAT()->Clear();
+            const TReturnBoolean r = venda.PreFinalizar(doc);
+            EXPECT_TRUE(r.HasError);
+            EXPECT_EQ(r.Mensage, recusa);
+            // The CF-e never got its data for the device, and nothing changed.
+            EXPECT_EQ(venda.GetSAT()->Itens.Count(), 0);
+            EXPECT_EQ(movimentos() + ultimos(), antes);
+        }
+    }
+}
+
+TEST_F(VendaRefinalizar, ACFeWithoutAUsableRangeIsRefusedBeforeTheDevice)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE aidfs SET ultimoNumero = numFinal WHERE especie = 'CFe'")));
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::CFe);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, QStringLiteral("TMovimentacaoBlo: Cadastre a AIDF CFe"));
+    EXPECT_EQ(venda.GetSAT()->Itens.Count(), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas")), QStringLiteral("0"));
+}
+
+// A number is kept only with a range of the movement's own kind; a series or a number that
+// the 44-digit key cannot hold is refused before anything is written.
+TEST(TMovimentacaoBloNumeracao, KeptNumbersAndKeyLimits)
+{
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QString::fromLatin1(kLoja)));
+    struct Caso {
+        const char *nome;
+        const char *aidfs;          // SQL run first
+        int numNf, idAidf;
+        const char *especie, *serie;
+        const char *resultado;      // numNF:idAidf of the saved movement, or the refusal
+    };
+    const Caso casos[] = {
+        {"número da própria faixa fica", "", 7, 1, "NFCe", "1", "7:1"},
+        {"número de outra faixa: novo número", "", 41, 2, "NFe", "3", "1:1"},
+        {"número sem faixa: novo número", "", 5, 0, "", "", "1:1"},
+        {"série acima de 999", "UPDATE aidfs SET serie = 1000 WHERE idAidf = 1", 0, 0, "", "",
+         "TMovimentacaoBlo: A série 1000 da AIDF NFCE não cabe na chave de acesso (0 a 999)."},
+        {"número acima de 999 999 999", "UPDATE aidfs SET ultimoNumero = 999999999, numFinal = 2000000000 WHERE idAidf = 1",
+         0, 0, "", "", "TMovimentacaoBlo: O número 1000000000 da AIDF NFCE não cabe na chave de acesso (1 a 999999999)."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE aidfs SET serie = 1, ultimoNumero = 0, numFinal = 999 WHERE idAidf = 1;") +
+                              QString::fromLatin1(c.aidfs)));
+        TMovimentacaoBlo blo(&db.conexao());
+        TMovimentacao &m = blo.Registro();
+        m.TpNota = QStringLiteral("NFCe");
+        m.DtEmissao = QDate(2026, 12, 15);
+        m.HrEmissao = QTime(16, 0);
+        m.NumNf = c.numNf;
+        m.IdAidf = c.idAidf;
+        m.Especie = QString::fromLatin1(c.especie);
+        m.Serie = QString::fromLatin1(c.serie);
+        const TReturnBoolean r = blo.Gravar();
+        if (r.HasError) {
+            EXPECT_EQ(r.Mensage.toStdString(), c.resultado);
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM movimentacao")), QStringLiteral("0"));
+        } else {
+            EXPECT_EQ(QStringLiteral("%1:%2").arg(m.NumNf).arg(m.IdAidf).toStdString(), c.resultado);
+            EXPECT_EQ(m.ChaveNfe.size(), 44);
+        }
+        db.conexao().Rollback();
+    }
+}
+
+} // namespace
