@@ -58,6 +58,17 @@ QStringList TBLOBase::defaultSelectOf(const TDto &aSample) const
     return lines;
 }
 
+QStringList TBLOBase::ComJuncoes(QStringList aSelect, const QStringList &aColunas, const QStringList &aJuncoes)
+{
+    for (int i = 0; i < aColunas.size(); ++i) aSelect.insert(1 + i, aColunas.at(i));
+    for (int i = 0; i < aSelect.size(); ++i)
+        if (aSelect.at(i).startsWith(QLatin1String("FROM "))) {
+            for (int j = 0; j < aJuncoes.size(); ++j) aSelect.insert(i + 1 + j, aJuncoes.at(j));
+            break;
+        }
+    return aSelect;
+}
+
 void TBLOBase::execute(const QString &aSql) const
 {
     if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));

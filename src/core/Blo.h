@@ -18,10 +18,12 @@
 // in a result record; statements run in the connection's open transaction, which the caller
 // commits or rolls back. It does not own its current record.
 //
-// A table's business object derives from TBLO<TRecord>; its own selects take GetDefaultSelect(),
-// append "WHERE" and condition lines and hand the lines to GetList. With joined columns it
-// overrides GetDefaultSelect: the joined column lines go right after line 0 ("SELECT"), the
-// join lines after the line that begins with "FROM ".
+// A table's business object derives from TBLO<TRecord> (or TBLO<TRecord, TList> when the table
+// has a list class of its own, derived from TObjLst<TRecord>, that its selects return); its own
+// selects take GetDefaultSelect(), append "WHERE" and condition lines and hand the lines to
+// GetList. With joined columns it overrides GetDefaultSelect: the joined column lines go right
+// after line 0 ("SELECT"), the join lines after the line that begins with "FROM "
+// (ComJuncoes).
 
 using TFilterPair = QPair<QString, QVariant>;
 
@@ -50,6 +52,8 @@ public:
 
 protected:
     QStringList defaultSelectOf(const TDto &aSample) const;
+    // aSelect with the joined column lines after "SELECT" and the join lines after the FROM line.
+    static QStringList ComJuncoes(QStringList aSelect, const QStringList &aColunas, const QStringList &aJuncoes);
     // Reads the rows of aSQL into records made by aCreate and handed to aAdd (which appends
     // them to the result's list, mirror row included).
     void readList(const QStringList &aSQL, const QString &aTableName, bool aRegistroSet,
@@ -72,9 +76,11 @@ private:
     void execute(const QString &aSql) const;
 };
 
-template <class T>
+template <class T, class L = TObjLst<T>>
 class TBLO : public TBLOBase {
 public:
+    using TReturnLista = TReturnValue<std::shared_ptr<L>>;
+
     explicit TBLO(TConexao *Conector) : TBLOBase(Conector) {}
 
     T *Registro() const { return fObj; }
@@ -92,17 +98,17 @@ public:
         return defaultSelectOf(sample);
     }
 
-    virtual TReturnObjLst<T> SelectAll() { return GetList(GetDefaultSelect()); }
+    virtual TReturnLista SelectAll() { return GetList(GetDefaultSelect()); }
 
     // The list in Value belongs to the caller, also when HasError is set (it then holds the
     // records read before the failure).
-    virtual TReturnObjLst<T> GetList(const QStringList &SQL)
+    virtual TReturnLista GetList(const QStringList &SQL)
     {
-        TReturnObjLst<T> r;
+        TReturnLista r;
         r.Clear();
-        auto list = std::make_shared<TObjLst<T>>(fCreateDataset, fObjectsOwnInList);
+        auto list = std::make_shared<L>(fCreateDataset, fObjectsOwnInList);
         r.Value = list;
-        TObjLst<T> *raw = list.get();
+        L *raw = list.get();
         readList(SQL, T::TableName(), fObj != nullptr, [] { return static_cast<TDto *>(new T()); },
                  [raw](TDto *d) { raw->Add(static_cast<T *>(d)); }, [raw](int n) { raw->BeginBulk(n); }, r.HasError,
                  r.Mensage);
@@ -110,17 +116,17 @@ public:
         return r;
     }
 
-    virtual TReturnObjLst<T> SelectBy(const TBaseField &aFilter)
+    virtual TReturnLista SelectBy(const TBaseField &aFilter)
     {
         return SelectBy(aFilter.FieldName(), FilterValue(aFilter));
     }
 
-    virtual TReturnObjLst<T> SelectBy(const QString &aFieldName, const QVariant &aFieldValue)
+    virtual TReturnLista SelectBy(const QString &aFieldName, const QVariant &aFieldValue)
     {
         return selectByPairs({TFilterPair(aFieldName, aFieldValue)});
     }
 
-    virtual TReturnObjLst<T> SelectBy(const QList<const TBaseField *> &aFilters)
+    virtual TReturnLista SelectBy(const QList<const TBaseField *> &aFilters)
     {
         if (aFilters.isEmpty()) return refused(QStringLiteral("Informe no mínimo um filtro."));
         QList<TFilterPair> pairs;
@@ -128,7 +134,7 @@ public:
         return SelectBy(pairs);
     }
 
-    virtual TReturnObjLst<T> SelectBy(const QList<TFilterPair> &aFilters)
+    virtual TReturnLista SelectBy(const QList<TFilterPair> &aFilters)
     {
         if (aFilters.isEmpty()) return refused(QStringLiteral("Informe no mínimo um filtro."));
         return selectByPairs(aFilters);
@@ -145,15 +151,15 @@ protected:
     T *fObj = nullptr;
 
 private:
-    static TReturnObjLst<T> refused(const QString &aMensage)
+    static TReturnLista refused(const QString &aMensage)
     {
-        TReturnObjLst<T> r;
+        TReturnLista r;
         r.Clear();
         r.Mensage = aMensage;
         return r;
     }
 
-    TReturnObjLst<T> selectByPairs(const QList<TFilterPair> &aFilters)
+    TReturnLista selectByPairs(const QList<TFilterPair> &aFilters)
     {
         QStringList lines;
         QString msg;

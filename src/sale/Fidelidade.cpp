@@ -8,28 +8,36 @@
 
 #include <QSqlQuery>
 
-TPontuacaoBlo::TPontuacaoBlo(TConexao *conector) : fConector(conector)
+TPontuacaoDto::TPontuacaoDto()
+{
+    publish({{QLatin1StringView("IdPontuacao"), &IdPontuacao}, {QLatin1StringView("IdCliente"), &IdCliente},
+             {QLatin1StringView("DtLancamento"), &DtLancamento}, {QLatin1StringView("Tipo"), &Tipo},
+             {QLatin1StringView("Pontos"), &Pontos}, {QLatin1StringView("IdVenda"), &IdVenda},
+             {QLatin1StringView("IdMovimentacao"), &IdMovimentacao}});
+}
+
+TPontuacaoBlo::TPontuacaoBlo(TConexao *conector) : TBLO(conector), fRegistro(std::make_unique<TPontuacaoDto>())
 {
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
+    SetDto(fRegistro.get());
 }
 
 TPontuacaoDto &TPontuacaoBlo::selectBy(const char *coluna, qint64 id)
 {
-    QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, QStringLiteral("SELECT *\nFROM pontuacao_fidelidade\nWHERE\n  %1 = ?\nORDER BY idPontuacao")
-                              .arg(QString::fromLatin1(coluna)));
-    q.addBindValue(id);
-    SqlValues::exec(q);
-    if (q.next()) {
-        fObj.IdPontuacao = SqlValues::int64(q, "idPontuacao");
-        fObj.IdCliente = SqlValues::integer(q, "idCliente");
-        fObj.DtLancamento = SqlValues::date(q, "dtLancamento");
-        fObj.Tipo = TTipoPontucao(SqlValues::integer(q, "tipo"));
-        fObj.Pontos = SqlValues::integer(q, "pontos");
-        fObj.IdVenda = SqlValues::int64(q, "idVenda");
-        fObj.IdMovimentacao = SqlValues::int64(q, "idMovimentacao");
+    const TReturnObjLst<TPontuacaoDto> r =
+        GetList({QStringLiteral("SELECT *"), QStringLiteral("FROM pontuacao_fidelidade"), QStringLiteral("WHERE"),
+                 QStringLiteral("  %1 = %2").arg(QLatin1String(coluna)).arg(id), QStringLiteral("ORDER BY idPontuacao")});
+    if (r.HasError) throw EMavoError(r.Mensage);
+    if (const TPontuacaoDto *lido = r.Value->First()) {
+        // The row becomes the current record, as read from the table.
+        const QList<TPublishedField> &de = lido->Fields(), &para = fRegistro->Fields();
+        for (int i = 0; i < de.size(); ++i) {
+            if (de.at(i).field->IsNull()) para.at(i).field->SetIsNew();
+            else para.at(i).field->SetValueBySQL(de.at(i).field->GetValue());
+        }
+        fRegistro->SetRecorded();
     }
-    return fObj;
+    return *fRegistro;
 }
 
 TPontuacaoDto &TPontuacaoBlo::SelectByIdVenda(qint64 id) { return selectBy("idVenda", id); }
@@ -37,34 +45,12 @@ TPontuacaoDto &TPontuacaoBlo::SelectByIdMovimentacao(qint64 id) { return selectB
 
 TReturnBoolean TPontuacaoBlo::gravar()
 {
-    TReturnBoolean r;
-    try {
-        QSqlQuery q(fConector->database());
-        const bool update = fObj.IdPontuacao > 0;
-        SqlValues::prepare(q, update ? QStringLiteral("UPDATE pontuacao_fidelidade SET idCliente = ?, dtLancamento = ?, tipo = ?, "
-                                                      "pontos = ?, idVenda = ?, idMovimentacao = ? WHERE idPontuacao = ?")
-                                     : QStringLiteral("INSERT INTO pontuacao_fidelidade (idCliente, dtLancamento, tipo, pontos, "
-                                                      "idVenda, idMovimentacao) VALUES (?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(fObj.IdCliente);
-        q.addBindValue(SqlValues::date(fObj.DtLancamento));
-        q.addBindValue(int(fObj.Tipo));
-        q.addBindValue(fObj.Pontos);
-        q.addBindValue(fObj.IdVenda > 0 ? QVariant(fObj.IdVenda) : SqlValues::nullInt());
-        q.addBindValue(fObj.IdMovimentacao > 0 ? QVariant(fObj.IdMovimentacao) : SqlValues::nullInt());
-        if (update) q.addBindValue(fObj.IdPontuacao);
-        SqlValues::exec(q);
-        if (!update) fObj.IdPontuacao = q.lastInsertId().toLongLong();
-        r.HasError = false;
-        r.Value = true;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
-    }
-    return r;
+    return fRegistro->IdPontuacao.Value() > 0 ? Update() : Insert();
 }
 
 TReturnBoolean TPontuacaoBlo::AddCredito(qint64 idVenda, int idCliente, Currency Value)
 {
-    fObj.Clear();
+    fRegistro->Clear();
     SelectByIdVenda(idVenda);
     Currency porValor;
     const TReturnBoolean lido = LerPontosPorValorPago(&porValor);
@@ -79,12 +65,13 @@ TReturnBoolean TPontuacaoBlo::AddCredito(qint64 idVenda, int idCliente, Currency
     const Currency p = TCalculo::Arredondamento(0, pontos);
 
     const QDate hoje = Clock::today();
-    fObj.IdCliente = idCliente;
-    fObj.DtLancamento = QDate(hoje.year(), hoje.month(), hoje.daysInMonth());
-    fObj.Tipo = TTipoPontucao::Credito;
-    fObj.Pontos = int(p.raw() / Currency::Scale);
-    fObj.IdVenda = idVenda;
-    fObj.IdMovimentacao = 0;
+    TPontuacaoDto &d = *fRegistro;
+    d.IdCliente.SetValue(idCliente);
+    d.DtLancamento.SetValue(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
+    d.Tipo.SetValue(TTipoPontucao::Credito);
+    d.Pontos.SetValue(int(p.raw() / Currency::Scale));
+    d.IdVenda.SetValue(idVenda);
+    d.IdMovimentacao.SetIsNull();
     return gravar();
 }
 
@@ -104,14 +91,15 @@ TReturnBoolean TPontuacaoBlo::LerPontosPorValorPago(Currency *porValor) const
 
 TReturnBoolean TPontuacaoBlo::AddDebito(qint64 idMovimentacao, int idCliente, int Value)
 {
-    fObj.Clear();
+    fRegistro->Clear();
     SelectByIdMovimentacao(idMovimentacao);
-    fObj.IdCliente = idCliente;
-    fObj.DtLancamento = Clock::today();
-    fObj.Tipo = TTipoPontucao::Debito;
-    fObj.Pontos = Value;
-    fObj.IdVenda = 0;
-    fObj.IdMovimentacao = idMovimentacao;
+    TPontuacaoDto &d = *fRegistro;
+    d.IdCliente.SetValue(idCliente);
+    d.DtLancamento.SetValue(Clock::today());
+    d.Tipo.SetValue(TTipoPontucao::Debito);
+    d.Pontos.SetValue(Value);
+    d.IdVenda.SetIsNull();
+    d.IdMovimentacao.SetValue(idMovimentacao);
     return gravar();
 }
 

@@ -5,35 +5,17 @@
 
 #include <QSqlQuery>
 
-TDiferencaBlo::TDiferencaBlo(TConexao *conector) : fConector(conector)
+TDiferencaDto::TDiferencaDto()
+{
+    publish({{QLatin1StringView("IdDiferenca"), &IdDiferenca}, {QLatin1StringView("IdPessoa"), &IdPessoa},
+             {QLatin1StringView("DtBase"), &DtBase}, {QLatin1StringView("Tipo"), &Tipo},
+             {QLatin1StringView("VValor"), &VValor}, {QLatin1StringView("Historico"), &Historico}});
+}
+
+TDiferencaBlo::TDiferencaBlo(TConexao *conector) : TBLO(conector), fRegistro(std::make_unique<TDiferencaDto>())
 {
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
-}
-
-TReturnBoolean TDiferencaBlo::Insert()
-{
-    return Insert(fObj);
-}
-
-TReturnBoolean TDiferencaBlo::Insert(TDiferencaDto &dto)
-{
-    TReturnBoolean r;
-    try {
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, QStringLiteral("INSERT INTO diferenca (idPessoa, dtBase, tipo, vValor, historico) VALUES (?, ?, ?, ?, ?)"));
-        q.addBindValue(dto.IdPessoa);
-        q.addBindValue(SqlValues::date(dto.DtBase));
-        q.addBindValue(dto.Tipo);
-        q.addBindValue(SqlValues::money(dto.VValor.roundedHalfEven(2)));
-        q.addBindValue(dto.Historico.isNull() ? SqlValues::nullText() : QVariant(dto.Historico));
-        SqlValues::exec(q);
-        dto.IdDiferenca = q.lastInsertId().toLongLong();
-        r.HasError = false;
-        r.Value = true;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
-    }
-    return r;
+    SetDto(fRegistro.get());
 }
 
 Currency TDiferencaBlo::GetSaldo(int idPessoa) const

@@ -135,10 +135,10 @@ TLancamento::TLancamento(TConexao *conector) : fConector(conector)
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
     const TReturnListaTipoPg tipos = TTipoPgBlo(conector).SelectAll();
     if (tipos.HasError) throw EMavoError(tipos.Mensage);
-    fListaTipoPg = *tipos.Value;
+    fListaTipoPg = tipos.Value;
     const TReturnListaBanTax taxas = TBandeirasTaxasBlo(conector).SelectAll();
     if (taxas.HasError) throw EMavoError(taxas.Mensage);
-    fListaBanTax = *taxas.Value;
+    fListaBanTax = taxas.Value;
     bool ok = false;
     const int tipoComissao = FinanceiroSql::LerConfig(*conector, QStringLiteral("InfoGeral"), QStringLiteral("TipoComissao"), 0).toInt(&ok);
     bComissaoParcelaUnica = ok && tipoComissao == int(TTipoComissao::ParcelaUnica);
@@ -160,16 +160,16 @@ void TLancamento::lancar(TStatusConta status, bool credito)
     if (!DtLancamento.isValid()) DtLancamento = Clock::now();
     if (!DtVencimento.isValid()) DtVencimento = Clock::today();
 
-    const TTipoPgDto *tipoPg = fListaTipoPg.Find(CodTipoPg);
-    const TBandeirasTaxasDto *taxa = fListaBanTax.Exigir(IdMaquineta, IdBandeira);
-    const int financeira = taxa ? taxa->IdFinanceira : 0;
+    const TTipoPgDto *tipoPg = fListaTipoPg->Find(CodTipoPg);
+    const TBandeirasTaxasDto *taxa = fListaBanTax->Exigir(IdMaquineta, IdBandeira);
+    const int financeira = taxa ? taxa->IdFinanceira.Value() : 0;
     const bool credita = Tipo == TTipoConta::Credito;
 
     // The fee needs the payment type's kind: check before anything is written.
     Currency taxaValor;
     if (credita && financeira > 0) {
         if (!tipoPg) throw EMavoError(FormaPgtoNaoCadastrada(CodTipoPg));
-        const Currency pct = taxa->GetTaxa(tipoPg->TPag, QtdeParcelas);
+        const Currency pct = taxa->GetTaxa(tipoPg->TPag.Value(), QtdeParcelas);
         taxaValor = TCalculo::Arredondamento(-2, TCalculo::PercentualDe(pct, Valor));
     }
 
@@ -225,11 +225,11 @@ void TLancamento::lancar(TStatusConta status, bool credito)
                             .arg(Valor.toString(2).replace(QLatin1Char('.'), QLatin1Char(','))),
                         CodContasCaixa, IdOperador, IdCaixa);
             TDiferencaBlo dif(fConector);
-            TDiferencaDto &d = dif.Registro();
-            d.IdPessoa = IdPessoa;
-            d.DtBase = Clock::today();
-            d.Tipo = QStringLiteral("D");
-            d.VValor = Valor;
+            TDiferencaDto &d = *dif.Registro();
+            d.IdPessoa.SetValue(IdPessoa);
+            d.DtBase.SetValue(Clock::today());
+            d.Tipo.SetValue(QStringLiteral("D"));
+            d.VValor.SetValue(Valor);
             const TReturnBoolean r = dif.Insert();
             if (r.HasError) throw EMavoError(r.Mensage);
         }

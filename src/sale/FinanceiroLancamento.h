@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 class TConexao;
@@ -60,15 +61,15 @@ public:
     bool LancarParcelas(const QDateTime &DataBase, int intervalo, bool IncrementarPrimeiro);
     bool LancarParcelas(const QDateTime &DataBase, QVector<int> intervalos, bool IncrementarPrimeiro);
 
-    const TListaTipoPg &TiposPg() const { return fListaTipoPg; }
-    const TListaBanTax &Taxas() const { return fListaBanTax; }
+    const TListaTipoPg &TiposPg() const { return *fListaTipoPg; }
+    const TListaBanTax &Taxas() const { return *fListaBanTax; }
 
 private:
     void lancar(TStatusConta status, bool credito);
 
     TConexao *fConector;
-    TListaTipoPg fListaTipoPg;
-    TListaBanTax fListaBanTax;
+    std::shared_ptr<TListaTipoPg> fListaTipoPg;
+    std::shared_ptr<TListaBanTax> fListaBanTax;
     QStringList slIdContas;
     bool bComissaoParcelaUnica = false;
 };

@@ -1,26 +1,12 @@
 #include "sale/FormaPgtoTipoPg.h"
 #include "core/ClassErrors.h"
-#include "core/Connection.h"
-#include "sale/SqlValues.h"
 
-#include <QSqlQuery>
+#include <QMetaEnum>
 
 QString NomeTipoNFCe(TTipoNFCe t)
 {
-    switch (t) {
-    case TTipoNFCe::Sem: return QStringLiteral("Sem");
-    case TTipoNFCe::Dinheiro: return QStringLiteral("Dinheiro");
-    case TTipoNFCe::Cheque: return QStringLiteral("Cheque");
-    case TTipoNFCe::CartaoCredito: return QStringLiteral("CartaoCredito");
-    case TTipoNFCe::CartaoDebito: return QStringLiteral("CartaoDebito");
-    case TTipoNFCe::CreditoLoja: return QStringLiteral("CreditoLoja");
-    case TTipoNFCe::ValeAlimentacao: return QStringLiteral("ValeAlimentacao");
-    case TTipoNFCe::ValeRefeicao: return QStringLiteral("ValeRefeicao");
-    case TTipoNFCe::ValePresente: return QStringLiteral("ValePresente");
-    case TTipoNFCe::ValeCombustivel: return QStringLiteral("ValeCombustivel");
-    case TTipoNFCe::Outros: return QStringLiteral("Outros");
-    }
-    return QStringLiteral("null_%1").arg(int(t), 2, 10, QLatin1Char('0'));
+    const char *nome = QMetaEnum::fromType<TTipoNFCe>().valueToKey(int(t));
+    return nome ? QString::fromLatin1(nome) : QStringLiteral("null_%1").arg(int(t), 2, 10, QLatin1Char('0'));
 }
 
 TTipoNFCe TipoNFCeDeNumero(int numero)
@@ -34,62 +20,38 @@ bool TipoNFCeEhCartao(TTipoNFCe t)
     return n == 3 || n == 4 || (n >= 10 && n <= 13);
 }
 
-const TTipoPgDto *TListaTipoPg::Find(const QString &CodTipoPg) const
+TTipoPgDto::TTipoPgDto()
 {
-    for (const TTipoPgDto &t : Itens)
-        if (t.CodTipoPg == CodTipoPg) return &t;
+    publish({{QLatin1StringView("CodTipoPg"), &CodTipoPg}, {QLatin1StringView("Descricao"), &Descricao},
+             {QLatin1StringView("Parcelado"), &Parcelado}, {QLatin1StringView("TPag"), &TPag}});
+}
+
+TTipoPgDto *TListaTipoPg::Find(const QString &CodTipoPg) const
+{
+    for (TTipoPgDto *t : *this)
+        if (t->CodTipoPg.Value() == CodTipoPg) return t;
     return nullptr;
 }
 
-TTipoPgBlo::TTipoPgBlo(TConexao *conector) : fConector(conector)
+TTipoPgBlo::TTipoPgBlo(TConexao *conector) : TBLO(conector), fRegistro(std::make_unique<TTipoPgDto>())
 {
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
+    SetDto(fRegistro.get());
 }
 
-QString TTipoPgBlo::GetDefaultSelect()
+TReturnListaTipoPg TTipoPgBlo::SelecionarPorTipoNFCe(TTipoNFCe tipo)
 {
-    return QStringLiteral("SELECT\n  tipo_pg.codTipoPg,\n  tipo_pg.descricao,\n  tipo_pg.parcelado,\n  tipo_pg.tPag\nFROM tipo_pg");
+    QStringList sql = GetDefaultSelect();
+    sql << QStringLiteral("WHERE tPag = ") + QString::number(int(tipo)) << QStringLiteral("ORDER BY tipo_pg.codTipoPg");
+    return GetList(sql);
 }
 
-TReturnListaTipoPg TTipoPgBlo::select(const QString &sql, const QVariantList &binds) const
-{
-    TReturnListaTipoPg r;
-    try {
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, sql);
-        for (const QVariant &b : binds) q.addBindValue(b);
-        SqlValues::exec(q);
-        auto lista = std::make_shared<TListaTipoPg>();
-        while (q.next()) {
-            TTipoPgDto t;
-            t.CodTipoPg = SqlValues::text(q, "codTipoPg");
-            t.Descricao = SqlValues::text(q, "descricao");
-            t.Parcelado = SqlValues::text(q, "parcelado").toUpper() == QLatin1String("S");
-            t.TPag = TipoNFCeDeNumero(SqlValues::integer(q, "tPag"));
-            lista->Itens.push_back(t);
-        }
-        r.Value = lista;
-        r.HasError = false;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
-    }
-    return r;
-}
-
-TReturnListaTipoPg TTipoPgBlo::SelectAll() const
-{
-    return select(GetDefaultSelect() + QStringLiteral("\nORDER BY tipo_pg.codTipoPg"), {});
-}
-
-TReturnListaTipoPg TTipoPgBlo::SelecionarPorTipoNFCe(TTipoNFCe tipo) const
-{
-    return select(GetDefaultSelect() + QStringLiteral("\nWHERE tPag = ?\nORDER BY tipo_pg.codTipoPg"), {int(tipo)});
-}
-
-TReturnListaTipoPg TTipoPgBlo::SelectDistinctTipoNFCe() const
+TReturnListaTipoPg TTipoPgBlo::SelectDistinctTipoNFCe()
 {
     // One row per kind: the lowest code of each (a plain GROUP BY would pick any row).
-    return select(GetDefaultSelect()
-                      + QStringLiteral("\nWHERE\n  tPag IN (1, 2, 3, 99)\n  AND codTipoPg = (SELECT MIN(t2.codTipoPg) FROM tipo_pg AS t2 WHERE t2.tPag = tipo_pg.tPag)\nORDER BY tPag"),
-                  {});
+    QStringList sql = GetDefaultSelect();
+    sql << QStringLiteral("WHERE") << QStringLiteral("  tPag IN (1, 2, 3, 99)")
+        << QStringLiteral("  AND codTipoPg = (SELECT MIN(t2.codTipoPg) FROM tipo_pg AS t2 WHERE t2.tPag = tipo_pg.tPag)")
+        << QStringLiteral("ORDER BY tPag");
+    return GetList(sql);
 }

@@ -206,9 +206,9 @@ TReturnBoolean TMovimentacaoBlo::SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo)
         item->ValOutrasDespesas = iv->GetVAcrescimoTotal() + iv->VJuros;
         if (iv->IdGrade > 0) {
             auto g = std::make_unique<TItensGradeDto>();
-            g->IdGrade = iv->IdGrade;
-            g->Grade = iv->Grade;
-            g->Qtde = int(iv->Qtde.raw() / Currency::Scale);  // the whole units
+            g->IdGrade.SetValue(iv->IdGrade);
+            g->Grade.SetValue(iv->Grade);
+            g->Qtde.SetValue(int(iv->Qtde.raw() / Currency::Scale));  // the whole units
             item->ItensGrade.push_back(std::move(g));
         }
         ultimo = AddItem(std::move(item));
@@ -486,8 +486,9 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
             l.IdMovimentacao = m.IdMovimentacao;
             insItem->exec(l);
             for (auto &g : l.ItensGrade) {
-                g->IdMovimentacaoItem = l.IdMovimentacaoItem;
-                const TReturnBoolean pr = grade.Post(*g);
+                g->IdMovimentacaoItem.SetValue(l.IdMovimentacaoItem);
+                grade.SetDto(g.get());
+                const TReturnBoolean pr = grade.Post();
                 if (pr.HasError) return pr;
             }
         }
@@ -663,15 +664,16 @@ TMovimentacao &TMovimentacaoBlo::Select(qint64 id)
     i.addBindValue(id);
     SqlValues::exec(i);
     TItensGradeBlo grade(fConector);
+    grade.SetObjectsOwnInList(false);   // the lines go to the movement line, which owns them
     while (i.next()) {
         auto l = std::make_unique<TItemMovimentacaoDto>();
         ler(i, *l, ColunasItemMovimentacao());
         l->bcII = l->vDespAdu = l->vII = l->vIOF = Currency();
         l->Nome = SqlValues::text(i, "nome");
         l->Un = SqlValues::text(i, "un");
-        auto g = grade.SelectByIdMovimentacaoItem(l->IdMovimentacaoItem);
+        const auto g = grade.SelectByIdMovimentacaoItem(l->IdMovimentacaoItem);
+        for (TItensGradeDto *x : *g.Value) l->ItensGrade.emplace_back(x);
         if (g.HasError) throw EMavoError(g.Mensage);
-        for (auto &x : *g.Value) l->ItensGrade.push_back(std::move(x));
         m.Itens.Add(std::move(l));
     }
     return m;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Currency.h"
+#include "sale/MovimentacaoGrade.h"
 
 #include <QDate>
 #include <QString>
@@ -28,15 +29,6 @@ inline const char *const Letras[] = {"M", "A", "E", "C", "R"};
 }
 
 enum class TTipoNFRef { nfrSemTipo = 0, nfrNFe = 1, nfrNF = 2, nfrCupom = 3, nfrNFCe = 4, nfrCFe = 5 };
-
-// One grid line (size, colour) of a movement line.
-struct TItensGradeDto {
-    qint64 IdItensGrade = 0;
-    qint64 IdMovimentacaoItem = 0;
-    qint64 IdGrade = 0;
-    QString Grade;  // the variant's name (read only)
-    int Qtde = 0;
-};
 
 // A document referred to by the movement.
 struct TNotasReferenciadas {

@@ -1,45 +1,51 @@
 #pragma once
+#include "core/Blo.h"
 #include "core/Currency.h"
+#include "core/Dto.h"
 #include "core/ReturnRecords.h"
-#include "sale/MovimentacaoDto.h"
 
-#include <memory>
-#include <vector>
+#include <QString>
 
 class TConexao;
 
-// A product variant (`grade`) with its stock (`estoque_grade`, read only).
-struct TGradeDto {
-    qint64 IdGrade = 0;
-    qint64 IdProduto = 0;
-    QString Nome;
-    Currency Estoque;  // two decimals; 0 without a stock row
-    static QString GetTableName() { return QStringLiteral("grade"); }
+// A product variant (`grade`: a size, a colour) with its stock (`estoque_grade`, read only).
+class TGradeDto : public TDto {
+    MAVO_DTO(TGradeDto, "grade")
+public:
+    TInt64Field IdGrade{this, QStringLiteral("idGrade"), QString(), TKeyField::AutoInc, 0};
+    TInt64Field IdProduto{this, QStringLiteral("idProduto"), QString(), TKeyField::Normal, 0};
+    TStringField Nome{this, QStringLiteral("nome"), QString(), TKeyField::Normal, QString(), -1};
+    TCurrencyField Estoque{this, QStringLiteral("estoque"), QString(), TKeyField::ForeignField, Currency(), 2};
+
+    TGradeDto();
 };
 
-class TGradeBlo {
+// A product's variants with their stock come from the framework's select by "grade.idProduto";
+// a variant without a stock row has 0.
+class TGradeBlo : public TBLO<TGradeDto> {
 public:
-    explicit TGradeBlo(TConexao *conector);
-    static QString GetDefaultSelect();
-    // The variants of a product with their stock.
-    TReturnValue<std::shared_ptr<std::vector<TGradeDto>>> SelectByIdProduto(qint64 idProduto) const;
-    // Inserts (id 0) or updates; the stock is never written.
-    TReturnBoolean Post(TGradeDto &dto) const;
-
-private:
-    TConexao *fConector;
+    using TBLO::TBLO;
+    QStringList GetDefaultSelect() override;
 };
 
-using TListaItensGrade = std::vector<std::unique_ptr<TItensGradeDto>>;
-
-class TItensGradeBlo {
+// One grid line of a movement line (`itens_grade`): how many units of which variant; the
+// variant's name is read from `grade`, never written.
+class TItensGradeDto : public TDto {
+    MAVO_DTO(TItensGradeDto, "itens_grade")
 public:
-    explicit TItensGradeBlo(TConexao *conector);
-    static QString GetDefaultSelect();
-    TReturnValue<std::shared_ptr<TListaItensGrade>> SelectByIdMovimentacaoItem(qint64 aValue) const;
-    // Inserts (id 0) or updates the record; the variant's name is never written.
-    TReturnBoolean Post(TItensGradeDto &dto) const;
+    TInt64Field IdItensGrade{this, QStringLiteral("idItensGrade"), QString(), TKeyField::AutoInc, 0};
+    TInt64Field IdMovimentacaoItem{this, QStringLiteral("idMovimentacaoItem"), QString(), TKeyField::Normal, 0};
+    TInt64Field IdGrade{this, QStringLiteral("idGrade"), QString(), TKeyField::Normal, 0};
+    TStringField Grade{this, QStringLiteral("grade"), QString(), TKeyField::ForeignField, QString(), -1};
+    TIntegerField Qtde{this, QStringLiteral("qtde"), QString(), TKeyField::Normal, 0};
 
-private:
-    TConexao *fConector;
+    TItensGradeDto();
+};
+
+class TItensGradeBlo : public TBLO<TItensGradeDto> {
+public:
+    using TBLO::TBLO;
+    QStringList GetDefaultSelect() override;
+    // The grid lines of one movement line (an empty list when it has none).
+    TReturnObjLst<TItensGradeDto> SelectByIdMovimentacaoItem(qint64 aValue);
 };

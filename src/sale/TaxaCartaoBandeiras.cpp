@@ -1,9 +1,6 @@
 #include "sale/TaxaCartaoBandeiras.h"
 #include "core/ClassErrors.h"
-#include "core/Connection.h"
-#include "sale/SqlValues.h"
 
-#include <QSqlQuery>
 #include <set>
 
 QString NomeBandeira(int codigo)
@@ -23,27 +20,43 @@ QString NomeBandeira(int codigo)
     }
 }
 
+TBandeirasTaxasDto::TBandeirasTaxasDto()
+{
+    publish({{QLatin1StringView("IdBandeirasTaxas"), &IdBandeirasTaxas}, {QLatin1StringView("IdMaquinetaPOS"), &IdMaquinetaPOS},
+             {QLatin1StringView("IdBandeira"), &IdBandeira}, {QLatin1StringView("IdFinanceira"), &IdFinanceira},
+             {QLatin1StringView("Financeira"), &Financeira}, {QLatin1StringView("Debito"), &Debito},
+             {QLatin1StringView("Vale"), &Vale}, {QLatin1StringView("Cred01"), &Cred01}, {QLatin1StringView("Cred02"), &Cred02}, {QLatin1StringView("Cred03"), &Cred03}, {QLatin1StringView("Cred04"), &Cred04}, {QLatin1StringView("Cred05"), &Cred05}, {QLatin1StringView("Cred06"), &Cred06}, {QLatin1StringView("Cred07"), &Cred07}, {QLatin1StringView("Cred08"), &Cred08}, {QLatin1StringView("Cred09"), &Cred09}, {QLatin1StringView("Cred10"), &Cred10}, {QLatin1StringView("Cred11"), &Cred11}, {QLatin1StringView("Cred12"), &Cred12}, {QLatin1StringView("Cred13"), &Cred13}});
+}
+
 Currency TBandeirasTaxasDto::GetTaxa(TTipoNFCe aTipo, int aQtdePar) const
 {
+    const TCurrencyField *const cred[] = {&Cred01, &Cred02, &Cred03, &Cred04, &Cred05, &Cred06, &Cred07,
+                                          &Cred08, &Cred09, &Cred10, &Cred11, &Cred12, &Cred13};
+    Currency taxa;
     switch (aTipo) {
     case TTipoNFCe::CartaoCredito:
-        return aQtdePar >= 1 && aQtdePar <= 12 ? Cred[size_t(aQtdePar - 1)] : Cred[12];
+        taxa = (aQtdePar >= 1 && aQtdePar <= 12 ? cred[aQtdePar - 1] : cred[12])->Value();
+        break;
     case TTipoNFCe::CartaoDebito:
-        return Debito;
+        taxa = Debito.Value();
+        break;
     case TTipoNFCe::ValeAlimentacao:
     case TTipoNFCe::ValeRefeicao:
     case TTipoNFCe::ValePresente:
     case TTipoNFCe::ValeCombustivel:
-        return Vale;
+        taxa = Vale.Value();
+        break;
     default:
-        return Currency();
+        break;
     }
+    // The columns hold floating point; the percentage counts with two decimals.
+    return taxa.roundedHalfEven(2);
 }
 
-const TBandeirasTaxasDto *TListaBanTax::Find(int aIdMaquineta, int aIdBandeira) const
+TBandeirasTaxasDto *TListaBanTax::Find(int aIdMaquineta, int aIdBandeira) const
 {
-    for (const TBandeirasTaxasDto &t : Itens)
-        if (t.IdMaquinetaPOS == aIdMaquineta && t.IdBandeira == aIdBandeira) return &t;
+    for (TBandeirasTaxasDto *t : *this)
+        if (t->IdMaquinetaPOS.Value() == aIdMaquineta && t->IdBandeira.Value() == aIdBandeira) return t;
     return nullptr;
 }
 
@@ -55,105 +68,34 @@ const TBandeirasTaxasDto *TListaBanTax::Exigir(int aIdMaquineta, int aIdBandeira
     return taxa;
 }
 
-TBandeirasTaxasBlo::TBandeirasTaxasBlo(TConexao *conector) : fConector(conector)
+TBandeirasTaxasBlo::TBandeirasTaxasBlo(TConexao *conector) : TBLO(conector)
 {
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
 }
 
-namespace {
-QString credColumn(int i) { return QStringLiteral("cred%1").arg(i, 2, 10, QLatin1Char('0')); }
+QStringList TBandeirasTaxasBlo::GetDefaultSelect()
+{
+    return ComJuncoes(TBLO::GetDefaultSelect(), {QStringLiteral("  m.idFinanceira,"), QStringLiteral("  p.razaoSocial AS financeira,")},
+                      {QStringLiteral("  LEFT JOIN maquineta_pos AS m ON (m.idMaquinetaPos = bandeiras_taxas.idMaquinetaPos)"),
+                       QStringLiteral("  LEFT JOIN pessoas       AS p ON (p.idPessoa       = m.idFinanceira)")});
 }
 
-QString TBandeirasTaxasBlo::GetDefaultSelect()
+TReturnListaBanTax TBandeirasTaxasBlo::SelectByMaquineta(int aValue)
 {
-    QString s = QStringLiteral("SELECT\n  m.idFinanceira,\n  p.razaoSocial AS financeira,\n"
-                               "  bandeiras_taxas.idBandeirasTaxas,\n  bandeiras_taxas.idMaquinetaPOS,\n"
-                               "  bandeiras_taxas.idBandeira,\n  bandeiras_taxas.debito,\n  bandeiras_taxas.vale");
-    for (int i = 1; i <= 13; ++i) s += QStringLiteral(",\n  bandeiras_taxas.") + credColumn(i);
-    s += QStringLiteral("\nFROM bandeiras_taxas\n"
-                        "  LEFT JOIN maquineta_pos AS m ON (m.idMaquinetaPos = bandeiras_taxas.idMaquinetaPos)\n"
-                        "  LEFT JOIN pessoas       AS p ON (p.idPessoa       = m.idFinanceira)");
-    return s;
-}
-
-TReturnListaBanTax TBandeirasTaxasBlo::select(const QString &sql, const QVariantList &binds) const
-{
-    TReturnListaBanTax r;
-    try {
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, sql);
-        for (const QVariant &b : binds) q.addBindValue(b);
-        SqlValues::exec(q);
-        auto lista = std::make_shared<TListaBanTax>();
-        while (q.next()) {
-            TBandeirasTaxasDto t;
-            t.IdBandeirasTaxas = SqlValues::integer(q, "idBandeirasTaxas");
-            t.IdMaquinetaPOS = SqlValues::integer(q, "idMaquinetaPOS");
-            t.IdBandeira = SqlValues::integer(q, "idBandeira");
-            t.IdFinanceira = SqlValues::integer(q, "idFinanceira");
-            t.Financeira = SqlValues::text(q, "financeira");
-            // Percentages are kept with two decimals.
-            t.Debito = SqlValues::money(q, "debito").roundedHalfEven(2);
-            t.Vale = SqlValues::money(q, "vale").roundedHalfEven(2);
-            for (int i = 1; i <= 13; ++i)
-                t.Cred[size_t(i - 1)] = SqlValues::money(q, credColumn(i).toLatin1().constData()).roundedHalfEven(2);
-            lista->Itens.push_back(t);
-        }
-        r.Value = lista;
-        r.HasError = false;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
-    }
-    return r;
-}
-
-TReturnListaBanTax TBandeirasTaxasBlo::SelectAll() const
-{
-    return select(GetDefaultSelect() + QStringLiteral("\nORDER BY bandeiras_taxas.idBandeirasTaxas"), {});
-}
-
-TReturnListaBanTax TBandeirasTaxasBlo::SelectByMaquineta(int aValue) const
-{
-    TReturnListaBanTax r = select(GetDefaultSelect()
-                                      + QStringLiteral("\nWHERE\n  bandeiras_taxas.idMaquinetaPOS = ?\n"
-                                                       "ORDER BY bandeiras_taxas.idBandeira, bandeiras_taxas.idBandeirasTaxas"),
-                                  {aValue});
+    QStringList sql = GetDefaultSelect();
+    sql << QStringLiteral("WHERE") << QStringLiteral("  bandeiras_taxas.idMaquinetaPOS = ") + QString::number(aValue)
+        << QStringLiteral("ORDER BY bandeiras_taxas.idBandeira, bandeiras_taxas.idBandeirasTaxas");
+    TReturnListaBanTax r = GetList(sql);
     if (r.HasError) return r;
     // Every brand without a row is offered, gaps included.
     std::set<int> presentes;
-    for (const TBandeirasTaxasDto &t : r.Value->Itens) presentes.insert(t.IdBandeira);
+    for (const TBandeirasTaxasDto *t : *r.Value) presentes.insert(t->IdBandeira.Value());
     for (int codigo = 1; codigo <= 99; ++codigo) {
         if (NomeBandeira(codigo).isEmpty() || presentes.count(codigo)) continue;
-        TBandeirasTaxasDto novo;
-        novo.IdBandeira = codigo;
-        novo.Debito = Currency();
-        r.Value->Itens.push_back(novo);
-    }
-    return r;
-}
-
-TReturnBoolean TBandeirasTaxasBlo::Gravar(TBandeirasTaxasDto &dto) const
-{
-    TReturnBoolean r;
-    try {
-        QString cols = QStringLiteral("idMaquinetaPOS = ?, idBandeira = ?, debito = ?, vale = ?");
-        for (int i = 1; i <= 13; ++i) cols += QStringLiteral(", ") + credColumn(i) + QStringLiteral(" = ?");
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, dto.IdBandeirasTaxas > 0
-                                  ? QStringLiteral("UPDATE bandeiras_taxas SET ") + cols + QStringLiteral(" WHERE idBandeirasTaxas = ?")
-                                  : QStringLiteral("INSERT INTO bandeiras_taxas SET ") + cols);
-        q.addBindValue(dto.IdMaquinetaPOS);
-        q.addBindValue(dto.IdBandeira);
-        q.addBindValue(SqlValues::money(dto.Debito));
-        q.addBindValue(SqlValues::money(dto.Vale));
-        for (const Currency &c : dto.Cred) q.addBindValue(SqlValues::money(c));
-        if (dto.IdBandeirasTaxas > 0) q.addBindValue(dto.IdBandeirasTaxas);
-        SqlValues::exec(q);
-        if (dto.IdBandeirasTaxas <= 0) dto.IdBandeirasTaxas = q.lastInsertId().toInt();
-        r.HasError = false;
-        r.Value = true;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
+        auto novo = std::make_unique<TBandeirasTaxasDto>();
+        novo->IdBandeira.SetValue(codigo);
+        novo->Debito.SetValue(Currency());
+        r.Value->Add(novo.release());   // mirrored into the list's memory table when it has one
     }
     return r;
 }

@@ -109,7 +109,7 @@ TReturnBoolean ConferirRecebimento(TConexao &conexao, const TRecebimento &r, con
                 res.Mensage = e.message();
                 return res;
             }
-            if (!taxa || taxa->IdFinanceira <= 0) continue;
+            if (!taxa || taxa->IdFinanceira.Value() <= 0) continue;
             if (!tipos) {
                 const TReturnListaTipoPg lidos = TTipoPgBlo(&conexao).SelectAll();
                 if (lidos.HasError) {

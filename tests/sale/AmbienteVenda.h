@@ -5,6 +5,8 @@
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 
+#include <memory>
+
 struct TAmbienteVenda {
     TManualClock clock{QDateTime(QDate(2026, 12, 15), QTime(16, 0))};
     TAmbienteVenda()
@@ -22,3 +24,37 @@ struct TAmbienteVenda {
     TAmbienteVenda(const TAmbienteVenda &) = delete;
     TAmbienteVenda &operator=(const TAmbienteVenda &) = delete;
 };
+
+// Product 1, "CAFE", from stock location 1.
+inline std::unique_ptr<TItemVendaDto> ItemCafe(Currency qtde, Currency valUn)
+{
+    auto i = std::make_unique<TItemVendaDto>();
+    i->IdProduto = 1;
+    i->Nome = QStringLiteral("CAFE");
+    i->Tipo = QStringLiteral("P");
+    i->IdEstoque = 1;
+    i->Qtde = qtde;
+    i->ValUn = valUn;
+    return i;
+}
+
+inline std::shared_ptr<TFormaPgtoDto> LinhaPgto(const char *cod, TTipoNFCe tipo, Currency valor,
+                                                TTipoFormaPgto papel = TTipoFormaPgto::Entrada, int parcelas = 0)
+{
+    auto l = std::make_shared<TFormaPgtoDto>();
+    l->CodTipoPg = QString::fromLatin1(cod);
+    l->SetTipoNFCe(tipo);
+    l->Valor = valor;
+    l->Tipo = papel;
+    l->QtdeParcelas = parcelas;
+    return l;
+}
+
+// Two coffees of 10,00 paid 20,00 in cash (payment type "01").
+inline void VendaDeDoisCafes(TVenda &venda)
+{
+    venda.AddItem(ItemCafe(Currency(2), Currency(10)));
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(LinhaPgto("01", TTipoNFCe::Dinheiro, Currency(20)));
+    venda.SetPagamento(lista);
+}

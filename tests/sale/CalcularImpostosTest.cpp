@@ -123,3 +123,30 @@ TEST(EnderecoEmpresa, JoinsTheFilledParts)
                   QString::fromUtf8(c.expected));
     }
 }
+
+// The two substitution poverty funds follow the FCP's rule, each with its own rate; a rate of
+// 0 leaves its holder at 0.
+TEST(TcalcularImpostos, FcpStAndRetainedFcpSt)
+{
+    struct Caso { const char *st, *ret; const char *bcSt, *vSt, *bcRet, *vRet; };
+    const Caso casos[] = {
+        {"1.5", "3", "29", "0.44", "29", "0.87"},
+        {"2", "0", "29", "0.58", "0", "0"},
+        {"0", "0.25", "0", "0", "29", "0.07"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(std::string(k.st) + "/" + k.ret);
+        TcalcularImpostos t;
+        t.SetQtde(C("3"));
+        t.SetValorUnit(C("10"));
+        t.SetValorDesconto(C("1"));
+        t.FCPST().Aliquota = C(k.st);
+        t.FCPSTRet().Aliquota = C(k.ret);
+        t.Calcular();
+        EXPECT_EQ(S(t.FCPST().BC), k.bcSt);
+        EXPECT_EQ(S(t.FCPST().Valor), k.vSt);
+        EXPECT_EQ(S(t.FCPSTRet().BC), k.bcRet);
+        EXPECT_EQ(S(t.FCPSTRet().Valor), k.vRet);
+        EXPECT_EQ(S(t.FCP().Valor), "0");
+    }
+}

@@ -57,7 +57,7 @@ TEST(TPontuacaoBlo, CreditsRoundHalfToEvenAndReplaceTheSalesRow)
     ASSERT_FALSE(blo.AddCredito(10, 1, C("20")).HasError);
     EXPECT_EQ(one(c, QStringLiteral("SELECT COUNT(*) FROM pontuacao_fidelidade WHERE idVenda = 10")), QStringLiteral("1"));
     EXPECT_EQ(one(c, QStringLiteral("SELECT pontos FROM pontuacao_fidelidade WHERE idVenda = 10")), QStringLiteral("20"));
-    EXPECT_EQ(blo.SelectByIdVenda(10).Pontos, 20);
+    EXPECT_EQ(blo.SelectByIdVenda(10).Pontos.Value(), 20);
 
     // A setting that is not a number: a failed result naming it.
     run(c, QStringLiteral("INSERT INTO configuracoes VALUES ('CARTAOFIDELIDADE', 'PONTOSPORVALORPAGO', '1.000,5')"));

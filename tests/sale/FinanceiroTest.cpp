@@ -1,5 +1,6 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/ObjLstModel.h"
 #include "sale/Comissao.h"
 #include "sale/FinanceiroDiferenca.h"
 #include "sale/FinanceiroEstorno.h"
@@ -47,6 +48,18 @@ void cadastros(TConexao &c)
     run(c, QStringLiteral("INSERT INTO maquineta_pos (idMaquinetaPos, descricao, idFinanceira) VALUES (1, 'POS 1', 7), (2, 'POS 2', NULL)"));
     run(c, QStringLiteral("INSERT INTO bandeiras_taxas (idMaquinetaPOS, idBandeira, debito, vale, cred01, cred03, cred13) VALUES "
                           "(1, 1, 1.5, 4, 2.5, 3.5, 5), (2, 1, 1.5, 4, 2.5, 3.5, 5)"));
+}
+
+// One difference of customer 50 on 01/01/2027 added through the framework's Insert.
+TReturnBoolean diferenca(TDiferencaBlo &dif, const char *tipo, const char *valor, const QString &historico)
+{
+    TDiferencaDto &d = *dif.Registro();
+    d.IdPessoa.SetValue(50);
+    d.DtBase.SetValue(QDate(2027, 1, 1));
+    d.Tipo.SetValue(QString::fromLatin1(tipo));
+    d.VValor.SetValue(Currency::parse(QString::fromLatin1(valor)));
+    d.Historico.SetValue(historico);
+    return dif.Insert();
 }
 
 TLancamento *poster(TConexao &c)
@@ -136,10 +149,8 @@ TEST(TLancamento, PaymentWithTheBalanceAndCommission)
     TConexao &c = db.conexao();
     cadastros(c);
     TDiferencaBlo dif(&c);
-    dif.Registro() = TDiferencaDto{0, 50, QDate(2027, 1, 1), QStringLiteral("C"), C("100"), QStringLiteral("a")};
-    ASSERT_FALSE(dif.Insert().HasError);
-    dif.Registro() = TDiferencaDto{0, 50, QDate(2027, 1, 1), QStringLiteral("C"), C("30"), QStringLiteral("b")};
-    ASSERT_FALSE(dif.Insert().HasError);
+    ASSERT_FALSE(diferenca(dif, "C", "100", QStringLiteral("a")).HasError);
+    ASSERT_FALSE(diferenca(dif, "C", "30", QStringLiteral("b")).HasError);
 
     std::unique_ptr<TLancamento> l(poster(c));
     l->CodTipoPg = QStringLiteral("01");
@@ -306,11 +317,12 @@ TEST(FormaPgtoETaxas, LookupsFeesAndOfferedBrands)
     cadastros(c);
     const TReturnListaTipoPg tipos = TTipoPgBlo(&c).SelectAll();
     ASSERT_FALSE(tipos.HasError) << tipos.Mensage.toStdString();
-    EXPECT_EQ(tipos.Value->Find(QStringLiteral("01"))->Descricao, QStringLiteral("DINHEIRO"));
-    EXPECT_EQ(tipos.Value->Find(QStringLiteral("1"))->Descricao, QStringLiteral("UM"));
+    EXPECT_EQ(tipos.Value->Find(QStringLiteral("01"))->Descricao.Value(), QStringLiteral("DINHEIRO"));
+    EXPECT_EQ(tipos.Value->Find(QStringLiteral("1"))->Descricao.Value(), QStringLiteral("UM"));
     EXPECT_EQ(tipos.Value->Find(QStringLiteral("001")), nullptr);
-    EXPECT_TRUE(tipos.Value->Find(QStringLiteral("03"))->Parcelado);
-    EXPECT_EQ(tipos.Value->Find(QStringLiteral("03"))->TPag, TTipoNFCe::CartaoCredito);
+    EXPECT_TRUE(tipos.Value->Find(QStringLiteral("03"))->Parcelado.Value());
+    EXPECT_EQ(tipos.Value->Find(QStringLiteral("03"))->TPag.Value(), TTipoNFCe::CartaoCredito);
+    EXPECT_EQ(tipos.Value->Find(QStringLiteral("03"))->TPag.AsString(), QStringLiteral("CartaoCredito"));
     EXPECT_EQ(TTipoPgBlo(&c).SelecionarPorTipoNFCe(TTipoNFCe::CartaoDebito).Value->Count(), 1);
     EXPECT_EQ(TTipoPgBlo(&c).SelectDistinctTipoNFCe().Value->Count(), 3);
     EXPECT_EQ(GetCodTipoPg(c, 3), QStringLiteral("03"));
@@ -322,8 +334,8 @@ TEST(FormaPgtoETaxas, LookupsFeesAndOfferedBrands)
     ASSERT_FALSE(taxas.HasError) << taxas.Mensage.toStdString();
     const TBandeirasTaxasDto *t = taxas.Value->Find(1, 1);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->IdFinanceira, 7);
-    EXPECT_EQ(t->Financeira, QStringLiteral("CARTOES SA"));
+    EXPECT_EQ(t->IdFinanceira.Value(), 7);
+    EXPECT_EQ(t->Financeira.Value(), QStringLiteral("CARTOES SA"));
     struct Case { TTipoNFCe tipo; int parcelas; const char *taxa; };
     const Case cases[] = {
         {TTipoNFCe::CartaoCredito, 3, "3.5"}, {TTipoNFCe::CartaoCredito, 0, "5"}, {TTipoNFCe::CartaoCredito, 15, "5"},
@@ -345,17 +357,15 @@ TEST(FormaPgtoETaxas, LookupsFeesAndOfferedBrands)
         const TReturnListaBanTax r = TBandeirasTaxasBlo(&c).SelectByMaquineta(b.maq);
         ASSERT_FALSE(r.HasError);
         QList<int> got;
-        for (const TBandeirasTaxasDto &x : r.Value->Itens) got << x.IdBandeira;
+        for (const TBandeirasTaxasDto *x : *r.Value) got << x->IdBandeira.Value();
         EXPECT_EQ(got, b.offered) << b.maq;
     }
 
     // Differences deleted by their exact history, quotes included.
     TDiferencaBlo dif(&c);
     const QString hist = QStringLiteral("Troca 'A'; DROP TABLE diferenca");
-    dif.Registro() = TDiferencaDto{0, 50, QDate(2027, 1, 1), QStringLiteral("C"), C("5"), hist};
-    ASSERT_FALSE(dif.Insert().HasError);
-    dif.Registro() = TDiferencaDto{0, 50, QDate(2027, 1, 1), QStringLiteral("C"), C("7"), QStringLiteral("outra")};
-    ASSERT_FALSE(dif.Insert().HasError);
+    ASSERT_FALSE(diferenca(dif, "C", "5", hist).HasError);
+    ASSERT_FALSE(diferenca(dif, "C", "7", QStringLiteral("outra")).HasError);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT historico FROM diferenca WHERE vValor = 5"))[0][0], hist);
     const TReturnBoolean del = dif.DeleteByHistorico(hist);
     EXPECT_FALSE(del.HasError);
@@ -451,4 +461,69 @@ TEST(TComissaoBlo, InsertUpdateAndFind)
     EXPECT_NE(lista.Find(4), nullptr);
     EXPECT_EQ(lista.Find(5), nullptr);
     EXPECT_THROW(lista.Objects(1), EParamError);
+}
+
+// The tables' business objects are the framework's: a select by any field, the fee rows of a
+// terminal mirrored with the brands offered for a grid, and a saved fee row with its joined
+// card company never written.
+TEST(FormaPgtoETaxas, FrameworkSelectsMirrorsAndSaves)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    cadastros(c);
+    run(c, QStringLiteral("CALL sincronizar_ids()"));   // the program's keys start above the rows loaded
+    TTipoPgBlo tipos(&c);
+    const TReturnListaTipoPg credito = tipos.SelectBy(tipos.Registro()->TPag.FieldName(), QVariant(3));
+    ASSERT_FALSE(credito.HasError) << credito.Mensage.toStdString();
+    ASSERT_EQ(credito.Value->Count(), 1);
+    EXPECT_EQ(credito.Value->First()->CodTipoPg.Value(), QStringLiteral("03"));
+
+    TBandeirasTaxasBlo taxas(&c);
+    taxas.SetCreateDataSet(true);
+    const TReturnListaBanTax r = taxas.SelectByMaquineta(1);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    ASSERT_EQ(r.Value->Count(), 10);   // brand 1 read, 2..9 and 99 offered
+    ASSERT_NE(r.Value->FDMenTable(), nullptr);
+    EXPECT_EQ(r.Value->FDMenTable()->rowCount(), 10);
+    EXPECT_EQ(r.Value->Items(0)->State(), TState::Ready);
+    EXPECT_EQ(r.Value->Items(1)->IdBandeira.Value(), 2);
+
+    TBandeirasTaxasDto *nova = r.Value->Items(1);
+    nova->IdMaquinetaPOS.SetValue(1);
+    nova->Cred02.SetValue(C("2.75"));
+    taxas.SetDto(nova);
+    const TReturnBoolean g = taxas.Post();
+    ASSERT_FALSE(g.HasError) << g.Mensage.toStdString();
+    EXPECT_FALSE(taxas.SQL().contains(QStringLiteral("financeira"), Qt::CaseInsensitive)) << taxas.SQL().toStdString();
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT idMaquinetaPOS, idBandeira, cred02 FROM bandeiras_taxas WHERE idBandeira = 2")),
+              (QList<QStringList>{{"1", "2", "2.75"}}));
+    const TReturnListaBanTax lidas = TBandeirasTaxasBlo(&c).SelectAll();
+    ASSERT_FALSE(lidas.HasError);
+    EXPECT_EQ(lidas.Value->Find(1, 2)->GetTaxa(TTipoNFCe::CartaoCredito, 2), C("2.75"));
+    EXPECT_EQ(lidas.Value->Find(1, 2)->IdFinanceira.Value(), 7);
+}
+
+// The cash-book accounts offered for a combo box: postable accounts, by kind of posting and
+// transfer flag.
+TEST(Financeiro, CashBookAccountsForACombo)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    run(c, QStringLiteral("INSERT INTO contas_caixa (codContasCaixa, descricao, tipo, tipoLancamento, tpTransferencia) VALUES "
+                          "('1', 'RECEITAS', 'S', 'C', 0), ('1.01', 'VENDAS', 'L', 'C', 0), ('1.02', 'TRANSF ENTRADA', 'L', 'C', 1), "
+                          "('2.01', 'DESPESAS', 'L', 'D', 0)"));
+    struct Caso { const char *tipo; quint8 transferencia; int itens; const char *primeiro; };
+    const Caso casos[] = {
+        {"", 0, 3, "1.01"}, {"C", 0, 2, "1.01"}, {"C", 1, 1, "1.02"}, {"C", 2, 1, "1.01"}, {"D", 0, 1, "2.01"}, {"X", 0, 0, ""},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(std::string(k.tipo) + "/" + std::to_string(k.transferencia));
+        const QStringList l = GetListaContasCaixa(c, QString::fromLatin1(k.tipo), k.transferencia);
+        ASSERT_EQ(l.size(), k.itens);
+        if (k.itens > 0) EXPECT_TRUE(l.first().contains(QString::fromLatin1(k.primeiro))) << l.first().toStdString();
+        for (const QString &item : l) EXPECT_FALSE(item.contains(QStringLiteral("RECEITAS")));
+    }
+    EXPECT_THROW(GetListaContasCaixa(c, QStringLiteral("C' OR '1'='1"), 0), EParamError);
 }

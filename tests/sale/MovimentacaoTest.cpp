@@ -309,7 +309,7 @@ TEST(TMovimentacaoBlo, SaleBecomesMovementLinesWithTaxes)
     EXPECT_EQ(l.VIcms, C("4.5"));
     EXPECT_EQ(l.VPis, C("0.41"));
     ASSERT_EQ(l.ItensGrade.size(), 1u);
-    EXPECT_EQ(l.ItensGrade[0]->Qtde, 2);
+    EXPECT_EQ(l.ItensGrade[0]->Qtde.Value(), 2);
     EXPECT_EQ(m.TotalLiquido, C("25"));
     EXPECT_EQ(m.IdOperador, 3);
     EXPECT_EQ(m.Uuid.size(), 36);
@@ -328,7 +328,7 @@ TEST(TMovimentacaoBlo, SaleBecomesMovementLinesWithTaxes)
     EXPECT_EQ(lido.Itens.Items(0).Nome, QStringLiteral("CAMISA"));
     EXPECT_FALSE(lido.Itens.Items(0).MedDFab.isValid());
     ASSERT_EQ(lido.Itens.Items(0).ItensGrade.size(), 1u);
-    EXPECT_EQ(lido.Itens.Items(0).ItensGrade[0]->Grade, QStringLiteral("M"));
+    EXPECT_EQ(lido.Itens.Items(0).ItensGrade[0]->Grade.Value(), QStringLiteral("M"));
 
     // Refusals name the product; "VB" skips the ICMS/PIS/COFINS checks, never the IPI one.
     struct Case { qint64 produto; TTipoNota tipo; const char *mensagem; };
@@ -355,41 +355,50 @@ TEST(TMovimentacaoBlo, SaleBecomesMovementLinesWithTaxes)
 // Four stations number 250 NFC-e each, committing after every save: no number twice.
 TEST(TMovimentacaoBlo, ConcurrentStationsNeverShareANumber)
 {
-    TTestDatabase db;
-    ASSERT_DB(db);
-    Ambiente amb;
-    run(db.conexao(), QStringLiteral("INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'A', 'NFCe', 1, 0, 100000)"));
-    db.conexao().Commit();
-    const TConexao::Params params = db.params();
-    std::atomic<int> falhas{0};
-    std::vector<std::thread> estacoes;
-    for (int e = 0; e < 4; ++e) {
-        estacoes.emplace_back([&, e] {
-            TConexao c(QStringLiteral("estacao%1").arg(e));
-            if (!c.open(params)) { ++falhas; return; }
-            TMovimentacaoBlo b(&c);
-            for (int i = 0; i < 250; ++i) {
-                preparar(b, TTipoNota::tnNFCe);
-                // The stations also give numbers back while others take them.
-                const TReturnBoolean r = b.Gravar();
-                if (r.HasError) { ++falhas; c.Rollback(); continue; }
-                if (e == 3 && i % 5 == 0) b.Cancelar();
-                c.Commit();
-            }
-        });
+    // Four stations of 250 movements each: numbers 1 to 1000 without a gap; the same while one
+    // station gives every fifth number back (then 950 live ones, the range at the highest).
+    for (const bool devolver : {false, true}) {
+        SCOPED_TRACE(devolver ? "com devoluções" : "sem devoluções");
+        TTestDatabase db;
+        ASSERT_DB(db);
+        Ambiente amb;
+        run(db.conexao(), QStringLiteral("INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'A', 'NFCe', 1, 0, 100000)"));
+        db.conexao().Commit();
+        const TConexao::Params params = db.params();
+        std::atomic<int> falhas{0};
+        std::vector<std::thread> estacoes;
+        for (int e = 0; e < 4; ++e) {
+            estacoes.emplace_back([&, e] {
+                TConexao c(QStringLiteral("estacao%1").arg(e));
+                if (!c.open(params)) { ++falhas; return; }
+                TMovimentacaoBlo b(&c);
+                for (int i = 0; i < 250; ++i) {
+                    preparar(b, TTipoNota::tnNFCe);
+                    // Station 3 may give its number back while the others take theirs.
+                    const TReturnBoolean r = b.Gravar();
+                    if (r.HasError) { ++falhas; c.Rollback(); continue; }
+                    if (devolver && e == 3 && i % 5 == 0) b.Cancelar();
+                    c.Commit();
+                }
+            });
+        }
+        for (auto &t : estacoes) t.join();
+        EXPECT_EQ(falhas.load(), 0);
+        TConexao &c = db.conexao();
+        c.Commit();
+        const auto vivos = rows(c, QStringLiteral("SELECT numNF FROM movimentacao WHERE stMov <> 'C' ORDER BY numNF"));
+        std::set<int> numeros;
+        for (const QStringList &r : vivos) EXPECT_TRUE(numeros.insert(r[0].toInt()).second) << "number twice: " << r[0].toStdString();
+        EXPECT_EQ(vivos.size(), devolver ? 950 : 1000);
+        const int ultimo = rows(c, QStringLiteral("SELECT ultimoNumero FROM aidfs"))[0][0].toInt();
+        EXPECT_EQ(ultimo, *numeros.rbegin());
+        if (!devolver) {
+            EXPECT_EQ(*numeros.begin(), 1);
+            EXPECT_EQ(ultimo, 1000);
+        }
+        for (const QStringList &k : rows(c, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE stMov <> 'C'")))
+            ASSERT_TRUE(chaveValida(k[0])) << k[0].toStdString();
     }
-    for (auto &t : estacoes) t.join();
-    EXPECT_EQ(falhas.load(), 0);
-    TConexao &c = db.conexao();
-    c.Commit();
-    const auto vivos = rows(c, QStringLiteral("SELECT numNF FROM movimentacao WHERE stMov <> 'C' ORDER BY numNF"));
-    std::set<int> numeros;
-    for (const QStringList &r : vivos) EXPECT_TRUE(numeros.insert(r[0].toInt()).second) << "number twice: " << r[0].toStdString();
-    EXPECT_EQ(vivos.size(), 950);
-    const int ultimo = rows(c, QStringLiteral("SELECT ultimoNumero FROM aidfs"))[0][0].toInt();
-    EXPECT_EQ(ultimo, *numeros.rbegin());
-    for (const QStringList &k : rows(c, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE stMov <> 'C'")))
-        ASSERT_TRUE(chaveValida(k[0])) << k[0].toStdString();
 }
 
 TEST(TMovimentacaoBlo, AStationHoldingTheRangeMakesTheOtherWaitThenFail)
@@ -417,4 +426,54 @@ TEST(TMovimentacaoBlo, AStationHoldingTheRangeMakesTheOtherWaitThenFail)
     preparar(b, TTipoNota::tnNFCe);
     ASSERT_FALSE(b.Gravar().HasError);
     EXPECT_EQ(b.Registro().NumNf, 2);
+}
+
+// A product's variants with their stock (0 without a stock row), and grid lines read back
+// with their variant's name (empty when the variant is gone); neither joined column is written.
+TEST(TGradeBlo, VariantsWithTheirStockAndGridLinesWithTheirName)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    run(c, QStringLiteral("INSERT INTO grade (idGrade, idProduto, nome) VALUES (7, 1, 'M'), (8, 1, 'G'), (9, 2, 'P')"));
+    run(c, QStringLiteral("INSERT INTO estoque_grade (idGrade, idProduto, estoque) VALUES (7, 1, 12.5), (9, 1, 99)"));
+    run(c, QStringLiteral("CALL sincronizar_ids()"));   // the program's keys start above the rows loaded
+    TGradeBlo grade(&c);
+    const auto variantes = grade.SelectBy(QStringLiteral("grade.idProduto"), QVariant(1));
+    ASSERT_FALSE(variantes.HasError) << variantes.Mensage.toStdString();
+    QStringList lidas;
+    for (const TGradeDto *g : *variantes.Value) lidas << g->Nome.Value() + QLatin1Char('=') + g->Estoque.Value().toPlainString();
+    lidas.sort();
+    EXPECT_EQ(lidas, (QStringList{"G=0", "M=12.5"}));
+
+    TGradeDto nova;
+    nova.IdProduto.SetValue(2);
+    nova.Nome.SetValue(QStringLiteral("GG"));
+    nova.Estoque.SetValue(C("3"));
+    grade.SetDto(&nova);
+    ASSERT_FALSE(grade.Post().HasError);
+    EXPECT_FALSE(grade.SQL().contains(QStringLiteral("estoque"))) << grade.SQL().toStdString();
+    EXPECT_GT(nova.IdGrade.Value(), 9);
+
+    TItensGradeBlo itens(&c);
+    for (const auto &[idGrade, qtde] : {std::pair<qint64, int>{7, 2}, std::pair<qint64, int>{55, 1}}) {
+        TItensGradeDto l;
+        l.IdMovimentacaoItem.SetValue(300);
+        l.IdGrade.SetValue(idGrade);
+        l.Grade.SetValue(QStringLiteral("não gravado"));
+        l.Qtde.SetValue(qtde);
+        itens.SetDto(&l);
+        ASSERT_FALSE(itens.Post().HasError);
+        EXPECT_FALSE(itens.SQL().contains(QStringLiteral("`grade`"))) << itens.SQL().toStdString();
+    }
+    itens.SetDto(nullptr);
+    const auto linhas = itens.SelectByIdMovimentacaoItem(300);
+    ASSERT_FALSE(linhas.HasError) << linhas.Mensage.toStdString();
+    ASSERT_EQ(linhas.Value->Count(), 2);
+    EXPECT_EQ(linhas.Value->Items(0)->Grade.Value(), QStringLiteral("M"));
+    EXPECT_EQ(linhas.Value->Items(0)->Qtde.Value(), 2);
+    EXPECT_EQ(linhas.Value->Items(1)->Grade.Value(), QString());
+    const auto nenhuma = itens.SelectByIdMovimentacaoItem(301);
+    EXPECT_FALSE(nenhuma.HasError);
+    EXPECT_EQ(nenhuma.Value->Count(), 0);
 }

@@ -23,22 +23,7 @@ protected:
     {
         ASSERT_DB(db);
         ASSERT_TRUE(db.runSql(QString::fromLatin1(kLoja)));
-        auto i = std::make_unique<TItemVendaDto>();
-        i->IdProduto = 1;
-        i->Nome = QStringLiteral("CAFE");
-        i->Tipo = QStringLiteral("P");
-        i->IdEstoque = 1;
-        i->Qtde = Currency(2);
-        i->ValUn = Currency(10);
-        venda.AddItem(std::move(i));
-        auto l = std::make_shared<TFormaPgtoDto>();
-        l->CodTipoPg = QStringLiteral("01");
-        l->SetTipoNFCe(TTipoNFCe::Dinheiro);
-        l->Tipo = TTipoFormaPgto::Entrada;
-        l->Valor = Currency(20);
-        auto lista = std::make_shared<TListaFormaPgto>();
-        lista->Add(l);
-        venda.SetPagamento(lista);
+        VendaDeDoisCafes(venda);
     }
     void derrubarConexao()
     {

@@ -36,18 +36,6 @@ protected:
                                         " ORDER BY idConta SEPARATOR ' | ') FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
                              .arg(mov));
     }
-    void item(TVenda &venda, const char *valor)
-    {
-        auto i = std::make_unique<TItemVendaDto>();
-        i->IdProduto = 1;
-        i->Nome = QStringLiteral("CAFE");
-        i->Tipo = QStringLiteral("P");
-        i->IdEstoque = 1;
-        i->Qtde = Currency(1);
-        i->ValUn = C(valor);
-        venda.AddItem(std::move(i));
-    }
-
     TAmbienteVenda amb;   // 15/12/2026
     TTestDatabase db;
 };
@@ -78,7 +66,7 @@ TEST_F(VendaPedidoMobile, OrdersSettleByThePlanAndPostInstalmentsInCentsByItsInt
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TVenda venda(&db.conexao(), TModoVenda::Pedidos);
-        item(venda, "100");
+        venda.AddItem(ItemCafe(Currency(1), Currency(100)));
         auto plano = std::make_shared<TPlanoVendasDto>();
         plano->IdPlanoVenda = 1;
         plano->EntradaMin = C(c.entradaMin);
@@ -130,7 +118,7 @@ TEST_F(VendaPedidoMobile, MobileSalesSettleOnlyCashAtOnceAndKeepCardsAsReceivabl
         SCOPED_TRACE(c.nome);
         TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, c.baixaAutomatica});
         TVenda venda(&db.conexao(), TModoVenda::Mobile);
-        item(venda, "100");
+        venda.AddItem(ItemCafe(Currency(1), Currency(100)));
         auto plano = std::make_shared<TPlanoVendasDto>();
         plano->IdPlanoVenda = 1;
         plano->Intervalo = QStringLiteral("30\\45");
@@ -138,12 +126,7 @@ TEST_F(VendaPedidoMobile, MobileSalesSettleOnlyCashAtOnceAndKeepCardsAsReceivabl
         venda.SetCliente(9);
         auto lista = std::make_shared<TListaFormaPgto>();
         for (const Linha &l : c.linhas) {
-            auto f = std::make_shared<TFormaPgtoDto>();
-            f->CodTipoPg = QString::fromLatin1(l.cod);
-            f->SetTipoNFCe(l.tipo);
-            f->Valor = C(l.valor);
-            f->Tipo = l.papel;
-            f->QtdeParcelas = l.parcelas;
+            auto f = LinhaPgto(l.cod, l.tipo, C(l.valor), l.papel, l.parcelas);
             if (l.parcelas > 0) f->SetVencimento(Clock::today());
             lista->Add(f);
         }

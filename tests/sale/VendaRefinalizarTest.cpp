@@ -29,22 +29,7 @@ protected:
     {
         ASSERT_DB(db);
         ASSERT_TRUE(db.runSql(QString::fromLatin1(kLoja)));
-        auto i = std::make_unique<TItemVendaDto>();
-        i->IdProduto = 1;
-        i->Nome = QStringLiteral("CAFE");
-        i->Tipo = QStringLiteral("P");
-        i->IdEstoque = 1;
-        i->Qtde = Currency(2);
-        i->ValUn = Currency(10);
-        venda.AddItem(std::move(i));
-        auto l = std::make_shared<TFormaPgtoDto>();
-        l->CodTipoPg = QStringLiteral("01");
-        l->SetTipoNFCe(TTipoNFCe::Dinheiro);
-        l->Tipo = TTipoFormaPgto::Entrada;
-        l->Valor = Currency(20);
-        auto lista = std::make_shared<TListaFormaPgto>();
-        lista->Add(l);
-        venda.SetPagamento(lista);
+        VendaDeDoisCafes(venda);
     }
     // A document finished and committed as the window does it (a CF-e in its two steps).
     TReturnBoolean finalizar(TTipoEmissaoDocumento doc)
@@ -56,7 +41,9 @@ protected:
             venda.GetSAT()->Chave = kChaveCFe;
             r = venda.Finalizar(doc);
         }
-        if (!r.HasError) EXPECT_TRUE(db.conexao().Commit());
+        if (!r.HasError) {
+            EXPECT_TRUE(db.conexao().Commit());
+        }
         return r;
     }
     // type:status:number:range:species:series:model of the key, per movement of the sale.
