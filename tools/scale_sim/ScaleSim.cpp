@@ -30,6 +30,15 @@ TScaleSim::~TScaleSim()
     if (m_thread.joinable()) m_thread.join();
     for (int fd : {m_master, m_escravo, m_despertar[0], m_despertar[1]})
         if (fd >= 0) ::close(fd);
+    removerLink();
+}
+
+void TScaleSim::removerLink()
+{
+    if (m_pasta.empty()) return;
+    ::unlink(m_porta.c_str());
+    ::rmdir(m_pasta.c_str());
+    m_pasta.clear();
 }
 
 std::string TScaleSim::quadro(Modo m, int gramas)
@@ -65,7 +74,19 @@ bool TScaleSim::iniciar()
         m_erro = std::string("ptsname: ") + std::strerror(errno);
         return false;
     }
-    m_porta = nome;
+    // The program is given a link of our own rather than /dev/pts/N: once the line hangs up the
+    // link goes with it, while the number itself is soon handed to whatever opens the next pty.
+    char pasta[] = "/tmp/scalesim-XXXXXX";
+    if (!::mkdtemp(pasta)) {
+        m_erro = std::string("mkdtemp: ") + std::strerror(errno);
+        return false;
+    }
+    m_pasta = pasta;
+    m_porta = m_pasta + "/tty" + (m_pasta.c_str() + std::strlen("/tmp/scalesim-"));
+    if (::symlink(nome, m_porta.c_str()) != 0) {
+        m_erro = std::string("symlink: ") + std::strerror(errno);
+        return false;
+    }
     // Held open for the simulator's life: with no slave open the master reads hang-up, and the
     // line stays raw (no echo, no line editing) for whoever opens it next.
     m_escravo = ::open(nome, O_RDWR | O_NOCTTY);
@@ -144,6 +165,7 @@ void TScaleSim::desligar()
     }
     acordar();
     if (m_thread.joinable()) m_thread.join();
+    removerLink();
 }
 
 void TScaleSim::escrever(const std::string &bytes)

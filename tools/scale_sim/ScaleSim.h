@@ -30,7 +30,7 @@ public:
 
     // Opens the pseudo-terminal and starts answering; false (with erro()) when it cannot.
     bool iniciar();
-    // The slave side (/dev/pts/N): the port the program opens.
+    // The port the program opens: a link to the slave side (/dev/pts/N) that desligar() removes.
     std::string porta() const { return m_porta; }
     std::string erro() const { return m_erro; }
 
@@ -43,7 +43,7 @@ public:
     void enviarQuadro();
     // Sends a frame of the current mode every ms real milliseconds without being asked (0 stops).
     void continuo(int ms);
-    // Closes the master side: the line hangs up.
+    // Closes the master side: the line hangs up and the port is gone.
     void desligar();
 
     int pedidos() const { return m_pedidos.load(); }   // ENQ bytes read so far
@@ -57,8 +57,9 @@ private:
     void responder(bool pedido);
     void escrever(const std::string &bytes);
     void acordar();
+    void removerLink();
 
-    std::string m_porta, m_erro;
+    std::string m_porta, m_erro, m_pasta;
     int m_master = -1, m_escravo = -1;
     int m_despertar[2] = {-1, -1};
     std::thread m_thread;
