@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFrame>
@@ -34,7 +35,12 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,22 +51,71 @@ std::function<bool()> g_online;
 std::function<bool(const QString &, const QStringList &, const QString &, QString *)> g_iniciar;
 QString g_pastaExecutavel;
 
-void prepararRequisicao(QNetworkRequest &r, int timeoutMs)
+// One step of a wait: the real time the event loop runs, and how far a test clock that did not
+// move meanwhile is moved.
+constexpr int kPassoRealMs = 10;
+constexpr int kPassoMs = 1000;
+
+void prepararRequisicao(QNetworkRequest &r)
 {
     r.setRawHeader("Accept", "text/html, */*");
     r.setHeader(QNetworkRequest::UserAgentHeader,
                 QStringLiteral("Mozilla/5.0 (Windows NT 6.1; Win64; x64; rv:25.0) Gecko/20100101 Firefox/25.0"));
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    r.setTransferTimeout(timeoutMs);
 }
 
-// Waits for the reply with the event loop running, so windows keep painting.
-void aguardar(QNetworkReply *reply)
+// Waits for the reply with the event loop running, so windows keep painting. After `timeoutMs` on
+// the program clock without a byte moving it gives up (aborts the reply) and returns false.
+bool aguardar(QNetworkReply *reply, int timeoutMs)
 {
-    if (reply->isFinished()) return;
+    qint64 ultimo = Clock::elapsedMs();
     QEventLoop loop;
+    QTimer passo;
+    passo.setSingleShot(true);
+    QObject::connect(&passo, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    const auto andou = [&ultimo](qint64, qint64) { ultimo = Clock::elapsedMs(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, andou);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, andou);
+    while (!reply->isFinished()) {
+        if (Clock::elapsedMs() - ultimo >= timeoutMs) {
+            reply->abort();
+            return false;
+        }
+        const qint64 antes = Clock::elapsedMs();
+        QElapsedTimer real;
+        real.start();
+        passo.start(kPassoRealMs);
+        loop.exec();
+        if (Clock::elapsedMs() == antes && real.elapsed() >= kPassoRealMs) Clock::sleep(kPassoMs);
+    }
+    return true;
+}
+
+QString textoErro() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A new folder of a unique name for the download and its files, made by us with mode 0700 and
+// checked after creation: nobody else can have planted it or a link in it, nor swap the installer.
+QString criarPastaPrivada()
+{
+    QByteArray modelo = QFile::encodeName(AppPaths::tempDir() + QStringLiteral("/mavopdv-atualizacao-XXXXXX"));
+    if (!::mkdtemp(modelo.data()))
+        throw EMavoError(QStringLiteral("Não foi possível criar a pasta da atualização em %1: %2").arg(AppPaths::tempDir(), textoErro()));
+    struct stat st {};
+    if (::lstat(modelo.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700)
+        throw EMavoError(QStringLiteral("A pasta da atualização %1 não ficou reservada a este usuário.").arg(QFile::decodeName(modelo)));
+    return QFile::decodeName(modelo);
+}
+
+// The installer made executable by its owner, without following a link.
+void prepararInstalador(const QString &programa)
+{
+    const int fd = ::open(QFile::encodeName(programa).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0700) == 0;
+    const QString erro = textoErro();
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw EMavoError(QStringLiteral("Não foi possível preparar o instalador %1: %2").arg(programa, erro));
 }
 
 QString configTexto(TConexao &c, const QString &grupo, const QString &chave, const QString &padrao)
@@ -118,7 +173,7 @@ bool TDownload::Execute()
     if (FileName.isEmpty()) throw EMavoError(QStringLiteral("Informe o arquivo de destino"));
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(URLDownload)};
-    prepararRequisicao(req, TimeoutMs);
+    prepararRequisicao(req);
     QSaveFile out(FileName);
     if (!out.open(QIODevice::WriteOnly)) {
         Erro = out.errorString();
@@ -131,7 +186,11 @@ bool TDownload::Execute()
             if (t > 0) ProgressBar->setMaximum(int(t));
             ProgressBar->setValue(int(r));
         });
-    aguardar(reply.get());
+    if (!aguardar(reply.get(), TimeoutMs)) {
+        Erro = QStringLiteral("O download parou de responder.");
+        out.cancelWriting();
+        return false;
+    }
     out.write(reply->readAll());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
@@ -196,7 +255,7 @@ QString TAtualizador::Post(const QString &url, const QString &campo, const QStri
     QNetworkAccessManager nam;
     for (int tentativa = 0; tentativa < TentativasHttp; ++tentativa) {
         QNetworkRequest req{QUrl(url)};
-        prepararRequisicao(req, TimeoutHttpMs);
+        prepararRequisicao(req);
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart parte;
         parte.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(campo));
@@ -204,8 +263,7 @@ QString TAtualizador::Post(const QString &url, const QString &campo, const QStri
         multi->append(parte);
         std::unique_ptr<QNetworkReply> reply(nam.post(req, multi));
         multi->setParent(reply.get());
-        aguardar(reply.get());
-        if (reply->error() == QNetworkReply::NoError) {
+        if (aguardar(reply.get(), TimeoutHttpMs) && reply->error() == QNetworkReply::NoError) {
             const QString corpo = QString::fromUtf8(reply->readAll());
             if (!corpo.isEmpty()) return corpo;
         }
@@ -270,10 +328,17 @@ void TAtualizador::DerrubarConexoes()
     }
 }
 
+void TAtualizador::removerPasta()
+{
+    // Ours and closed to others; a link in it is removed, never followed.
+    if (!fPasta.isEmpty()) QDir(fPasta).removeRecursively();
+    fPasta.clear();
+}
+
 void TAtualizador::IniciarInstalador()
 {
     const QString programa = fPasta + QStringLiteral("/Atualizador");
-    QFile::setPermissions(programa, QFile::permissions(programa) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    prepararInstalador(programa);
     const TConexao::Params p = Conector ? Conector->params() : TConexao::Params{};
     const QString pastaExe = g_pastaExecutavel.isEmpty() ? QCoreApplication::applicationDirPath() : g_pastaExecutavel;
     const QStringList args = {p.host, QString::number(p.port), p.database, p.user, p.password, p.database,
@@ -324,10 +389,7 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
             const QString enderecoArquivo = conteudo.mid(32).trimmed();
 
             // Names and sizes come from the download: everything stays in a private folder of ours.
-            fPasta = AppPaths::tempDir() + QStringLiteral("/mavopdv-atualizacao-") + QString::fromLatin1(BuildInfo::COD);
-            QDir(fPasta).removeRecursively();
-            if (!QDir().mkpath(fPasta)) throw EMavoError(QStringLiteral("Não foi possível criar ") + fPasta);
-            QFile::setPermissions(fPasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            fPasta = criarPastaPrivada();
             fArquivo = fPasta + QStringLiteral("/Atualizador") + QString::fromLatin1(BuildInfo::COD) + QStringLiteral(".zlib");
             {
                 JanelaProgresso janela(QStringLiteral("Download em andamento"), true, 200);
@@ -341,6 +403,7 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
             if (MD5Arquivo(fArquivo).toUpper() != fMD5.toUpper()) {
                 r.Situacao = TSituacaoAtualizacao::saAtualizacaoPendente;
                 r.Mensagem = QStringLiteral("O arquivo de atualização está corrompido.");
+                removerPasta();
                 MsgBox(r.Mensagem, kCaption, MB_ICONINFORMATION);
                 return r;
             }
@@ -374,6 +437,7 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
             LiberaConexoes();
         } catch (const std::exception &) {
         }
+        removerPasta();
         const auto *m = dynamic_cast<const EMavoError *>(&e);
         throw EMavoError(QStringLiteral("TAtualizador.Execute: \r") + (m ? m->message() : QString::fromUtf8(e.what())));
     }

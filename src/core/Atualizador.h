@@ -20,7 +20,7 @@ public:
     QString URLDownload;
     QString FileName;
     QProgressBar *ProgressBar = nullptr;
-    int TimeoutMs = 30000;     // no data for this long ends the download
+    int TimeoutMs = 30000;     // no data for this long (program clock) ends the download
     // True when the whole file arrived; raises "Informe a URL" / "Informe o arquivo de destino".
     bool Execute();
     QString Erro;
@@ -65,14 +65,15 @@ public:
     static QString LerResposta(const QString &resposta);
 
     int TentativasHttp = 3;
-    int TimeoutHttpMs = 30000;
+    int TimeoutHttpMs = 30000;   // per attempt, on the program clock (core/Clock.h)
 
 private:
     QString serialAtual(bool *haLinha);
     QString Post(const QString &url, const QString &campo, const QString &valor);
     void IniciarInstalador();
+    void removerPasta();
 
     QString fArquivo;       // the downloaded archive
-    QString fPasta;         // our private unpacking folder
+    QString fPasta;         // a new folder of ours (0700) for the archive and its files
     QString fMD5;
 };

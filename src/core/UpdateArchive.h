@@ -16,11 +16,16 @@ struct Entrada {
 // Builds an archive (the update service's side; used by the stand-in and the tests).
 QByteArray Montar(const QList<Entrada> &entradas, int nivel = 6);
 
-// Unpacks the archive file into the folder. Refuses empty, "." and ".." names and a truncated
-// archive (a count, name length or size beyond the data left), leaving no partial file behind.
-// `progresso(i, n)` is called before each entry. Throws EMavoError with the reason.
+// Unpacks the archive file into the folder (created 0700 when missing). Refuses empty, "." and
+// ".." names, a truncated archive (a count, name length or size beyond the data left) and one that
+// inflates past LimiteDescompactado, leaving no partial file behind. The folder must be this user's,
+// closed to others and not a link; a link standing at an entry's name is replaced, never written
+// through. `progresso(i, n)` is called before each entry. Throws EMavoError with the reason.
 QStringList Descompactar(const QString &arquivo, const QString &destino,
                          const std::function<void(int, int)> &progresso = {});
+
+// How far an archive of that size may inflate: 20 times, at least 4 MB, at most 500 MB.
+qint64 LimiteDescompactado(qint64 tamanhoArquivo);
 
 // The file-name part of an archive name: "bin\x.txt" and "bin/x.txt" give "x.txt".
 QString NomeDoArquivo(const QString &nome);

@@ -1,3 +1,4 @@
+#include "core/AppPaths.h"
 #include "core/Atualizador.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
@@ -14,9 +15,11 @@
 #include "UpdateServiceStandIn.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,7 +78,6 @@ protected:
         TAtualizador a;
         a.Conector = &db.conexao();
         a.CNPJ = QStringLiteral("12345678000195");
-        a.TimeoutHttpMs = 3000;
         return a;
     }
 };
@@ -148,9 +150,9 @@ TEST_F(AtualizadorTest, UpdateUnpacksAndStartsTheInstallerWithItsArguments)
     EXPECT_EQ(r.Mensagem, QStringLiteral("Fazendo download."));
     ASSERT_EQ(iniciado.size(), 10);
     const QString pasta = iniciado.last();
-    EXPECT_EQ(iniciado[0], pasta + QStringLiteral("/Atualizador"));
-    EXPECT_EQ(iniciado[7], QString::number(ChaveConfig()));
-    EXPECT_EQ(iniciado[8], QStringLiteral("/opt/Loja|PDV/bin"));
+    const TConexao::Params p = db.conexao().params();
+    EXPECT_EQ(iniciado, (QStringList{pasta + QStringLiteral("/Atualizador"), p.host, QString::number(p.port), p.database, p.user,
+                                     p.password, p.database, QString::number(ChaveConfig()), QStringLiteral("/opt/Loja|PDV/bin"), pasta}));
     EXPECT_EQ(lerArquivo(pasta + QStringLiteral("/x.txt")), QByteArray("conteudo"));   // the folder part dropped
     EXPECT_TRUE(QFileInfo(iniciado[0]).isExecutable());
     EXPECT_EQ(QFile(pasta).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
@@ -158,18 +160,132 @@ TEST_F(AtualizadorTest, UpdateUnpacksAndStartsTheInstallerWithItsArguments)
     EXPECT_EQ(TConfigIni::GetInstance().UltChecAtualizacao(), Clock::today());
 }
 
-TEST_F(AtualizadorTest, InstallerThatDoesNotStartFreesTheLock)
+TEST_F(AtualizadorTest, InstallerThatDoesNotStartIsAnErrorAndLeavesNoFolder)
 {
     servico.modo = TUpdateServiceStandIn::Modo::ComAtualizacao;
     config(QStringLiteral("MYSQL"), QStringLiteral("VERSAO_BD"), QStringLiteral("1"));   // database ahead: no lock
     instaladorInicia = false;
+    QString pasta;
+    TAtualizador::SetIniciarPrograma([&](const QString &, const QStringList &, const QString &p, QString *erro) {
+        pasta = p;
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("0"));
+        *erro = QStringLiteral("não iniciou");
+        return false;
+    });
     try {
         novo().Execute(TTipoAtualizador::Manual);
         FAIL();
     } catch (const EMavoError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("TAtualizador.Execute: \rnão iniciou"));
     }
+    EXPECT_FALSE(pasta.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pasta));
     EXPECT_NE(TConfigIni::GetInstance().UltChecAtualizacao(), Clock::today());
+}
+
+// The service never answering, or dropping the line: three attempts of 30 s each on the program
+// clock, then the message; nothing waits in real time.
+TEST_F(AtualizadorTest, SilentOrDroppingServiceIsTriedThreeTimes)
+{
+    struct Case { const char *nome; TUpdateServiceStandIn::Modo modo; bool esperaTudo; };
+    const Case cases[] = {
+        {"silencioso", TUpdateServiceStandIn::Modo::Silencioso, true},
+        {"derruba a conexão", TUpdateServiceStandIn::Modo::Recusa, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        servico.modo = c.modo;
+        const int antes = servico.requisicoes();
+        const qint64 inicio = clock.elapsedMs();
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Não foi possível verificar se o sistema tem atualizações disponíveis."));
+        try {
+            EXPECT_EQ(novo().Execute(TTipoAtualizador::Manual).Situacao, TSituacaoAtualizacao::saSemAtualizacao);
+        } catch (const EMavoError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        // A line dropped before any answer may be sent again once by the network layer itself.
+        if (c.esperaTudo) EXPECT_EQ(servico.requisicoes() - antes, 3);
+        else EXPECT_GE(servico.requisicoes() - antes, 3);
+        const qint64 esperado = clock.elapsedMs() - inicio;
+        if (c.esperaTudo) EXPECT_GE(esperado, 3 * 30000);
+        else EXPECT_LT(esperado, 30000);
+        EXPECT_NE(TConfigIni::GetInstance().UltChecAtualizacao(), Clock::today());
+    }
+}
+
+// The real start of the installer, with the stand-in installer of tools/update_service as the
+// archive's program: it records its working folder and arguments.
+TEST_F(AtualizadorTest, TheInstallerStartsInItsFolderWithTheConnectionKeyAndProgramFolder)
+{
+    QFile standin(TestEnv::sourceDir() + QStringLiteral("/tools/update_service/atualizador-standin.sh"));
+    ASSERT_TRUE(standin.open(QIODevice::ReadOnly));
+    servico.modo = TUpdateServiceStandIn::Modo::ComAtualizacao;
+    servico.arquivo = UpdateArchive::Montar({{QStringLiteral("Atualizador"), standin.readAll()}});
+    config(QStringLiteral("MYSQL"), QStringLiteral("VERSAO_BD"), QStringLiteral("1"));   // no lock: the shared server stays
+    const QString saida = home.file(QStringLiteral("instalador.txt"));
+    qputenv("MAVOPDV_INSTALADOR_SAIDA", saida.toUtf8());
+    TAtualizador::SetIniciarPrograma({});
+    {
+        TScriptedUser user;
+        user.expectQuit();
+        EXPECT_EQ(novo().Execute(TTipoAtualizador::Manual).Situacao, TSituacaoAtualizacao::saAtualizando);
+    }
+    qunsetenv("MAVOPDV_INSTALADOR_SAIDA");
+    // The detached installer writes on its own time; the limit only keeps a broken one from hanging the suite.
+    QElapsedTimer limite;
+    limite.start();
+    while (!QFile::exists(saida) && limite.elapsed() < 30000) QThread::msleep(10);
+    const QStringList linhas = QString::fromUtf8(lerArquivo(saida)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 9) << lerArquivo(saida).toStdString();
+    const QString pasta = linhas[0].mid(4);
+    EXPECT_TRUE(pasta.startsWith(AppPaths::tempDir() + QStringLiteral("/mavopdv-atualizacao-"))) << pasta.toStdString();
+    const TConexao::Params p = db.conexao().params();
+    EXPECT_EQ(linhas.mid(1), (QStringList{QStringLiteral("arg=") + p.host, QStringLiteral("arg=") + QString::number(p.port),
+                                          QStringLiteral("arg=") + p.database, QStringLiteral("arg=") + p.user,
+                                          QStringLiteral("arg=") + p.password, QStringLiteral("arg=") + p.database,
+                                          QStringLiteral("arg=") + QString::number(ChaveConfig()), QStringLiteral("arg=/opt/Loja|PDV/bin")}));
+}
+
+// Another user of the machine may plant names in the shared temporary folder: the update makes a
+// folder of its own, never empties or writes through what it finds there, and stops when it
+// cannot have a folder of its own.
+TEST_F(AtualizadorTest, UnpacksIntoANewFolderOfItsOwnAndStopsWithoutOne)
+{
+    servico.modo = TUpdateServiceStandIn::Modo::ComAtualizacao;
+    config(QStringLiteral("MYSQL"), QStringLiteral("VERSAO_BD"), QStringLiteral("1"));
+    const QString vitima = home.file(QStringLiteral("vitima"));
+    ASSERT_TRUE(QDir().mkpath(vitima));
+    QFile(vitima + QStringLiteral("/importante.txt")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(vitima, AppPaths::tempDir() + QStringLiteral("/mavopdv-atualizacao-") + QString::fromLatin1(BuildInfo::COD)));
+    {
+        TScriptedUser user;
+        user.expectQuit();
+        EXPECT_EQ(novo().Execute(TTipoAtualizador::Manual).Situacao, TSituacaoAtualizacao::saAtualizando);
+    }
+    ASSERT_EQ(iniciado.size(), 10);
+    const QFileInfo pasta(iniciado.last());
+    EXPECT_FALSE(pasta.isSymLink());
+    EXPECT_TRUE(pasta.isDir());
+    EXPECT_EQ(pasta.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFile::exists(vitima + QStringLiteral("/importante.txt")));
+    EXPECT_EQ(QDir(vitima).entryList(QDir::Files), QStringList{QStringLiteral("importante.txt")});
+
+    // No folder of its own (the temporary folder is a file): refused before anything is downloaded.
+    const QString arquivo = home.file(QStringLiteral("nao-e-pasta"));
+    QFile(arquivo).open(QIODevice::WriteOnly);
+    AppPaths::setTempDir(arquivo);
+    iniciado.clear();
+    try {
+        novo().Execute(TTipoAtualizador::Manual);
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("TAtualizador.Execute: \rNão foi possível criar a pasta da atualização em ")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(iniciado.isEmpty());
+    AppPaths::setTempDir(home.tempPath());
 }
 
 TEST_F(AtualizadorTest, TruncatedArchiveIsAnErrorAndLeavesNoFile)
@@ -213,6 +329,61 @@ TEST(UpdateArchive, RefusesTruncatedArchivesAndBadNames)
     EXPECT_EQ(UpdateArchive::Descompactar(f.fileName(), ok, [&](int i, int n) { passos << QStringLiteral("%1 de %2").arg(i).arg(n); }),
               (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     EXPECT_EQ(passos, (QStringList{QStringLiteral("1 de 2"), QStringLiteral("2 de 2")}));
+}
+
+TEST(UpdateArchive, BoundedInflationAndNoWritingThroughLinks)
+{
+    TTestHome home;
+    const auto arquivo = [&](const QByteArray &conteudo) {
+        QFile f(home.file(QStringLiteral("arq.zlib")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        return f.fileName();
+    };
+    // 16 MB of zeros come down as some 16 KB: far past 20 times the download.
+    const QByteArray bomba = UpdateArchive::Montar({{QStringLiteral("zeros.bin"), QByteArray(16 * 1024 * 1024, '\0')}}, 9);
+    ASSERT_LT(bomba.size(), 100 * 1024);
+    const QString destinoBomba = home.file(QStringLiteral("bomba"));
+    try {
+        UpdateArchive::Descompactar(arquivo(bomba), destinoBomba);
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O arquivo de atualização passa de 4 MB descompactado."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(destinoBomba + QStringLiteral("/zeros.bin")));
+    EXPECT_EQ(UpdateArchive::LimiteDescompactado(3 * 1024 * 1024), 60 * 1024 * 1024);
+    EXPECT_EQ(UpdateArchive::LimiteDescompactado(100 * 1024 * 1024), 500 * 1024 * 1024);
+
+    const QByteArray normal = UpdateArchive::Montar({{QStringLiteral("Atualizador"), QByteArray("novo")}});
+    const QString alheio = home.file(QStringLiteral("alheio.txt"));
+    QFile(alheio).open(QIODevice::WriteOnly);
+
+    // A link standing at an entry's name is replaced; its target is left as it was.
+    const QString pasta = home.file(QStringLiteral("pasta"));
+    ASSERT_TRUE(QDir().mkdir(pasta));
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::link(alheio, pasta + QStringLiteral("/Atualizador")));
+    UpdateArchive::Descompactar(arquivo(normal), pasta);
+    EXPECT_FALSE(QFileInfo(pasta + QStringLiteral("/Atualizador")).isSymLink());
+    EXPECT_EQ(lerArquivo(pasta + QStringLiteral("/Atualizador")), QByteArray("novo"));
+    EXPECT_EQ(lerArquivo(alheio), QByteArray());
+
+    // A destination that is a link, or a folder others may write in, is refused.
+    const QString link = home.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(pasta, link));
+    const QString aberta = home.file(QStringLiteral("aberta"));
+    ASSERT_TRUE(QDir().mkdir(aberta));
+    QFile::setPermissions(aberta, QFileDevice::Permissions(0x7777));
+    for (const QString &destino : {link, aberta}) {
+        SCOPED_TRACE(destino.toStdString());
+        try {
+            UpdateArchive::Descompactar(arquivo(normal), destino);
+            ADD_FAILURE();
+        } catch (const EMavoError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("A pasta %1 não é uma pasta segura para a atualização.").arg(destino));
+        }
+    }
+    EXPECT_EQ(QDir(aberta).entryList(QDir::Files), QStringList());
 }
 
 TEST(Atualizador, FolderArgumentAndTokenRoundTrip)
@@ -274,6 +445,17 @@ TEST(AtualizadorServidor, MainServerLocksAndDropsTheOtherConnectionsOnly)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("1"));
     SetSerialMaquinaOverride(QStringLiteral("MAQUINA01"));
     a.LiberaConexoes();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("0"));
+
+    // The lock is taken, then the installer does not start: without it nobody would lift the lock.
+    QString travaAoIniciar;
+    TAtualizador::SetIniciarPrograma([&](const QString &, const QStringList &, const QString &, QString *erro) {
+        travaAoIniciar = db->scalar(QStringLiteral("SELECT serial FROM block"));
+        *erro = QStringLiteral("não iniciou");
+        return false;
+    });
+    EXPECT_THROW(a.Execute(TTipoAtualizador::Manual), EMavoError);
+    EXPECT_EQ(travaAoIniciar, QStringLiteral("MAQUINA01"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("0"));
 
     TAtualizador::SetVerificaOnline({});

@@ -16,6 +16,10 @@ THttpStandIn::Response TUpdateServiceStandIn::atender(const THttpStandIn::Reques
         resp.silent = true;
         return resp;
     }
+    if (modo == Modo::Recusa) {
+        resp.close = true;
+        return resp;
+    }
     if (r.path.startsWith("/services.php")) {
         if (r.form.value(QStringLiteral("serv")) != QLatin1String("atualizar")) { resp.status = 400; return resp; }
         if (modo == Modo::PrimeiraVazia) return resp;

@@ -15,6 +15,7 @@ public:
         SemCom,             // first answer without ".com"
         PrimeiraVazia,      // first answer empty
         Silencioso,         // never answers
+        Recusa,             // drops every connection without an answer
         ComAtualizacao,     // digest and archive
         DigestoErrado,      // announces a digest that does not match
         ArquivoTruncado,    // serves a cut archive
