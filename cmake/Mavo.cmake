@@ -1,20 +1,26 @@
-# mavo_library(<name> [LIBS <targets>...]): the library of one src/ folder, from all its sources.
+# mavo_library(<name> [LIBS <targets>...] [EXCLUDE <sub-folders>...]): the library of one src/ folder,
+# from all its sources; EXCLUDE leaves out sub-folders that are libraries of their own.
 function(mavo_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# mavo_tests(<folder> [LIBS <targets>...]): one test program per tests/ folder, labelled by folder,
-# run offscreen against the run's throw-away database server.
+# mavo_tests(<folder> [LIBS <targets>...] [FIXTURES <fixtures>...]): one test program per tests/ folder,
+# labelled by folder, run offscreen against the run's throw-away database server (and the other
+# CTest fixtures named).
 function(mavo_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;FIXTURES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe test_${folder})
+  set(fixtures testdb ${ARG_FIXTURES})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
@@ -23,7 +29,7 @@ function(mavo_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${folder}
-      FIXTURES_REQUIRED testdb
+      FIXTURES_REQUIRED "${fixtures}"
       TIMEOUT 300)
 endfunction()
 
