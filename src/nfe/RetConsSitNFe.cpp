@@ -1,6 +1,8 @@
 #include "nfe/RetConsSitNFe.h"
 #include "nfe/MensagemNFe.h"
 
+using namespace nfemsg;
+
 namespace {
 // Codes whose reply carries the note's protocol.
 bool comProtocolo(int cStat)
@@ -16,50 +18,31 @@ bool comProtocolo(int cStat)
 
 bool TRetConsSitNFe::LerXml()
 {
-    return nfemsg::semExcecao([this] {
+    return semExcecao([this] {
         if (Leitor.rExtrai(1, QStringLiteral("retConsSitNFe")).isEmpty())
             return false;
-        bool ok = false;
         versao = Leitor.rAtributo(QStringLiteral("versao"));
-        tpAmb = StrToTipoAmbiente(ok, Leitor.rCampo(tcStr, QStringLiteral("tpAmb")).toString());
-        verAplic = Leitor.rCampo(tcStr, QStringLiteral("verAplic")).toString();
-        nRec = Leitor.rCampo(tcStr, QStringLiteral("nRec")).toString();
-        cStat = Leitor.rCampo(tcInt, QStringLiteral("cStat")).toInt();
-        xMotivo = Leitor.rCampo(tcStr, QStringLiteral("xMotivo")).toString();
-        cUF = Leitor.rCampo(tcInt, QStringLiteral("cUF")).toInt();
-        dhRecbto = Leitor.rCampo(tcDatHor, QStringLiteral("dhRecbto")).toDateTime();
-        chNFe = Leitor.rCampo(tcStr, QStringLiteral("chNFe")).toString();
+        lerStatus(Leitor, *this);
+        nRec = texto(Leitor, QStringLiteral("nRec"));
+        dhRecbto = dataHora(Leitor, QStringLiteral("dhRecbto"));
+        chNFe = texto(Leitor, QStringLiteral("chNFe"));
 
         if (comProtocolo(cStat)) {
             const QString prot = Leitor.rExtrai(1, QStringLiteral("protNFe"));
             if (!prot.isEmpty()) {
                 XMLprotNFe = prot;
                 Leitor.rExtrai(2, QStringLiteral("infProt"));
-                protNFe.tpAmb = StrToTipoAmbiente(ok, Leitor.rCampo(tcStr, QStringLiteral("tpAmb")).toString());
-                protNFe.verAplic = Leitor.rCampo(tcStr, QStringLiteral("verAplic")).toString();
-                protNFe.chNFe = Leitor.rCampo(tcStr, QStringLiteral("chNFe")).toString();
-                protNFe.dhRecbto = Leitor.rCampo(tcDatHor, QStringLiteral("dhRecbto")).toDateTime();
-                protNFe.nProt = Leitor.rCampo(tcStr, QStringLiteral("nProt")).toString();
-                protNFe.digVal = Leitor.rCampo(tcStr, QStringLiteral("digVal")).toString();
-                protNFe.cStat = Leitor.rCampo(tcInt, QStringLiteral("cStat")).toInt();
-                protNFe.xMotivo = Leitor.rCampo(tcStr, QStringLiteral("xMotivo")).toString();
-                protNFe.cMsg = Leitor.rCampo(tcInt, QStringLiteral("cMsg")).toInt();
-                protNFe.xMsg = Leitor.rCampo(tcStr, QStringLiteral("xMsg")).toString();
+                lerProtocolo(Leitor, protNFe);
+                protNFe.chNFe = texto(Leitor, QStringLiteral("chNFe"));
             }
         }
 
         retCancNFe.cStat = 0;
-        if (cStat == 101 || cStat == 151 || cStat == 155) {
-            if (!Leitor.rExtrai(1, QStringLiteral("infCanc")).isEmpty()) {
-                retCancNFe.tpAmb = StrToTipoAmbiente(ok, Leitor.rCampo(tcStr, QStringLiteral("tpAmb")).toString());
-                retCancNFe.verAplic = Leitor.rCampo(tcStr, QStringLiteral("verAplic")).toString();
-                retCancNFe.cStat = Leitor.rCampo(tcInt, QStringLiteral("cStat")).toInt();
-                retCancNFe.xMotivo = Leitor.rCampo(tcStr, QStringLiteral("xMotivo")).toString();
-                retCancNFe.cUF = Leitor.rCampo(tcInt, QStringLiteral("cUF")).toInt();
-                retCancNFe.chNFE = Leitor.rCampo(tcStr, QStringLiteral("chNFe")).toString();
-                retCancNFe.dhRecbto = Leitor.rCampo(tcDatHor, QStringLiteral("dhRecbto")).toDateTime();
-                retCancNFe.nProt = Leitor.rCampo(tcStr, QStringLiteral("nProt")).toString();
-            }
+        if ((cStat == 101 || cStat == 151 || cStat == 155) && !Leitor.rExtrai(1, QStringLiteral("infCanc")).isEmpty()) {
+            lerStatus(Leitor, retCancNFe);
+            retCancNFe.chNFE = texto(Leitor, QStringLiteral("chNFe"));
+            retCancNFe.dhRecbto = dataHora(Leitor, QStringLiteral("dhRecbto"));
+            retCancNFe.nProt = texto(Leitor, QStringLiteral("nProt"));
         }
 
         procEventoNFe.Clear();

@@ -11,11 +11,6 @@ using namespace msgteste;
 
 namespace {
 
-QDateTime dh(int a, int m, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(a, m, d), QTime(h, mi, s), Qt::UTC);
-}
-
 // A cancellation by an author with a CPF, as filed after registration.
 const QString kProcCanc = QStringLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"

@@ -61,12 +61,26 @@ void preencherCartaCorrecao(TEventoNFe &ev)
     e.detEvento.setxCondUso(QString());
 }
 
+// Writes a request; `assinar` adds the placeholder signature block its schema demands (once the
+// first run has set the id the block refers to).
+template <class M>
+QString escrever(M &m, bool assinar, TSignature &sig, const std::function<QString()> &id)
+{
+    const bool ok = m.GerarXML();
+    EXPECT_TRUE(ok) << m.Gerador.ListaDeAlertas.join('\n').toStdString();
+    if (assinar) {
+        assinaturaFicticia(sig, id());
+        EXPECT_TRUE(m.GerarXML());
+    }
+    return m.Gerador.ArquivoFormatoXML;
+}
+
 struct TPedido {
     const char *nome;
-    std::function<QString()> gerar;          // the unsigned text
-    std::function<QString()> gerarAssinado;  // with the placeholder signature (empty: same text)
-    QString esperado;
+    std::function<QString(bool assinar)> gerar;
+    QString esperado;   // the unsigned text
     const char *xsd;
+    bool assinado;      // the schema demands the signature block
 };
 
 } // namespace
@@ -77,43 +91,40 @@ TEST(MensagensPedidoTest, EachRequestIsWrittenAsTheServicesSendItAndValidates)
     const QString cond = TDetEvento::CondicaoDeUsoCCe();
     const TPedido pedidos[] = {
         {"consStatServ",
-         [] {
+         [](bool) {
              TConsStatServ c(QStringLiteral("4.00"), kNsAttr, QString(), true);
              c.tpAmb = taHomologacao;
              c.cUF = 35;
              EXPECT_TRUE(c.GerarXML()) << c.Gerador.ListaDeAlertas.join('\n').toStdString();
              return c.Gerador.ArquivoFormatoXML;
          },
-         {},
          QStringLiteral("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                         "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>"),
-         "consStatServ_v4.00.xsd"},
+         "consStatServ_v4.00.xsd", false},
         {"consStatServ sem cUF",
-         [] {
+         [](bool) {
              TConsStatServ c(QStringLiteral("3.10"), kNsAttr, QString(), false);
              c.tpAmb = taProducao;
              c.cUF = 35;
              EXPECT_TRUE(c.GerarXML());
              return c.Gerador.ArquivoFormatoXML;
          },
-         {},
          QStringLiteral("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><tpAmb>1</tpAmb>"
                         "<xServ>STATUS</xServ></consStatServ>"),
-         nullptr},
+         nullptr, false},
         {"consReciNFe",
-         [] {
+         [](bool) {
              TConsReciDFe c(QStringLiteral("4.00"), kNsAttr, QStringLiteral("NFe"));
              c.tpAmb = taHomologacao;
              c.nRec = QStringLiteral("351000000012345");
              EXPECT_TRUE(c.GerarXML());
              return c.Gerador.ArquivoFormatoXML;
          },
-         {},
          QStringLiteral("<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                         "<nRec>351000000012345</nRec></consReciNFe>"),
-         "consReciNFe_v4.00.xsd"},
+         "consReciNFe_v4.00.xsd", false},
         {"consSitNFe",
-         [] {
+         [](bool) {
              TConsSitNFe c;
              c.tpAmb = taHomologacao;
              c.chNFe = kChaveNFCe;
@@ -121,46 +132,27 @@ TEST(MensagensPedidoTest, EachRequestIsWrittenAsTheServicesSendItAndValidates)
              EXPECT_TRUE(c.GerarXML());
              return c.Gerador.ArquivoFormatoXML;
          },
-         {},
          QStringLiteral("<consSitNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                         "<xServ>CONSULTAR</xServ><chNFe>35240311222333000181650010000000101123456787</chNFe>"
                         "</consSitNFe>"),
-         "consSitNFe_v4.00.xsd"},
+         "consSitNFe_v4.00.xsd", false},
         {"inutNFe",
-         [] {
+         [](bool assinar) {
              TinutNFe i;
              preencherInutilizacao(i);
-             EXPECT_TRUE(i.GerarXML()) << i.Gerador.ListaDeAlertas.join('\n').toStdString();
-             return i.Gerador.ArquivoFormatoXML;
-         },
-         [] {
-             TinutNFe i;
-             preencherInutilizacao(i);
-             i.GerarXML();
-             assinaturaFicticia(i.signature, i.IDInutilizacao);
-             EXPECT_TRUE(i.GerarXML());
-             return i.Gerador.ArquivoFormatoXML;
+             return escrever(i, assinar, i.signature, [&] { return i.IDInutilizacao; });
          },
          QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                         "<infInut Id=\"ID35241122233300018165001000000010000000012\"><tpAmb>2</tpAmb>"
                         "<xServ>INUTILIZAR</xServ><cUF>35</cUF><ano>24</ano><CNPJ>11222333000181</CNPJ><mod>65</mod>"
                         "<serie>1</serie><nNFIni>10</nNFIni><nNFFin>12</nNFFin>"
                         "<xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>"),
-         "inutNFe_v4.00.xsd"},
+         "inutNFe_v4.00.xsd", true},
         {"envEvento cancelamento",
-         [] {
+         [](bool assinar) {
              TEventoNFe ev;
              preencherCancelamento(ev);
-             EXPECT_TRUE(ev.GerarXML()) << ev.Gerador.ListaDeAlertas.join('\n').toStdString();
-             return ev.Gerador.ArquivoFormatoXML;
-         },
-         [] {
-             TEventoNFe ev;
-             preencherCancelamento(ev);
-             ev.GerarXML();
-             assinaturaFicticia(ev.Evento[0].signature, ev.Evento[0].InfEvento.id);
-             EXPECT_TRUE(ev.GerarXML());
-             return ev.Gerador.ArquivoFormatoXML;
+             return escrever(ev, assinar, ev.Evento[0].signature, [&] { return ev.Evento[0].InfEvento.id; });
          },
          QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
                         "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
@@ -172,21 +164,12 @@ TEST(MensagensPedidoTest, EachRequestIsWrittenAsTheServicesSendItAndValidates)
                         "<descEvento>Cancelamento</descEvento><nProt>135240000012345</nProt>"
                         "<xJust>Cancelamento por erro de digitacao</xJust></detEvento></infEvento></evento>"
                         "</envEvento>"),
-         "envEventoCancNFe_v1.00.xsd"},
+         "envEventoCancNFe_v1.00.xsd", true},
         {"envEvento carta de correcao",
-         [] {
+         [](bool assinar) {
              TEventoNFe ev;
              preencherCartaCorrecao(ev);
-             EXPECT_TRUE(ev.GerarXML()) << ev.Gerador.ListaDeAlertas.join('\n').toStdString();
-             return ev.Gerador.ArquivoFormatoXML;
-         },
-         [] {
-             TEventoNFe ev;
-             preencherCartaCorrecao(ev);
-             ev.GerarXML();
-             assinaturaFicticia(ev.Evento[0].signature, ev.Evento[0].InfEvento.id);
-             EXPECT_TRUE(ev.GerarXML());
-             return ev.Gerador.ArquivoFormatoXML;
+             return escrever(ev, assinar, ev.Evento[0].signature, [&] { return ev.Evento[0].InfEvento.id; });
          },
          QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>2</idLote>"
                         "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
@@ -198,16 +181,16 @@ TEST(MensagensPedidoTest, EachRequestIsWrittenAsTheServicesSendItAndValidates)
                         "<descEvento>Carta de Correcao</descEvento>"
                         "<xCorrecao>Endereco de entrega: Rua das Flores, 100</xCorrecao><xCondUso>") +
              cond + QStringLiteral("</xCondUso></detEvento></infEvento></evento></envEvento>"),
-         "envCCe_v1.00.xsd"},
+         "envCCe_v1.00.xsd", true},
     };
     for (const TPedido &p : pedidos) {
         SCOPED_TRACE(p.nome);
-        const QString xml = p.gerar();
+        const QString xml = p.gerar(false);
         EXPECT_EQ(xml.toUtf8(), p.esperado.toUtf8());
         if (!p.xsd)
             continue;
-        const QString assinado = p.gerarAssinado ? p.gerarAssinado() : xml;
-        if (p.gerarAssinado) {
+        const QString assinado = p.assinado ? p.gerar(true) : xml;
+        if (p.assinado) {
             // the block follows infEvento / infInut, and only there
             EXPECT_EQ(assinado.count(QStringLiteral("<Signature ")), 1);
             EXPECT_TRUE(assinado.contains(QStringLiteral("</infEvento><Signature ")) ||

@@ -15,11 +15,6 @@ using namespace msgteste;
 
 namespace {
 
-QDateTime dh(int a, int m, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(a, m, d), QTime(h, mi, s), Qt::UTC);
-}
-
 const QString kStatus = QStringLiteral(
     "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>2</tpAmb>"
     "<verAplic>SP_NFE_PL009_V4</verAplic><cStat>107</cStat><xMotivo>Servi&#231;o em Opera&#231;&#227;o</xMotivo>"

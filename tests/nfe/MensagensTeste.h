@@ -3,6 +3,7 @@
 // placeholder signature the schemas demand, the keys and the fixed zone of the examples.
 #include "fiscal_xml/Signature.h"
 #include "fiscal_xml/TimeZone.h"
+#include <QDateTime>
 #include <QString>
 
 namespace msgteste {
@@ -13,6 +14,12 @@ inline const QString kChaveNFe2 = QStringLiteral("352403112223330001815500100000
 // Series 920: the issuer field holds the CPF 123.456.789-09.
 inline const QString kChaveSerie920 = QStringLiteral("35240300012345678909559200000000511123456786");
 inline const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+// A date-time as the readers give it (wall clock, the offset left out).
+inline QDateTime dh(int a, int m, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(a, m, d), QTime(h, mi, s), Qt::UTC);
+}
 
 // xmllint --schema against the repository's (or NFE_XSD_DIR's) 4.00 schemas; "" when valid, else
 // xmllint's report. A missing schema folder fails the test.
