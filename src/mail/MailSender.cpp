@@ -55,6 +55,33 @@ struct CurlGlobal {
 
 } // namespace
 
+namespace {
+
+QByteArray base64Linhas(const QByteArray &dados)
+{
+    QByteArray out;
+    const QByteArray b = dados.toBase64();
+    for (qsizetype i = 0; i < b.size(); i += 76) out += b.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray parteTexto(const char *tipo, const QString &texto)
+{
+    return QByteArray("Content-Type: ") + tipo + "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           + base64Linhas(texto.toUtf8());
+}
+
+// An attachment's file name as a header parameter: no quote, backslash or line break can leave it.
+QByteArray nomeAnexo(QString nome)
+{
+    nome = oneLine(nome);
+    nome.remove(QLatin1Char('"'));
+    nome.remove(QLatin1Char('\\'));
+    return encodedWord(nome);
+}
+
+} // namespace
+
 QByteArray TMailSender::Montar(const TMailConta &conta, const TMailMensagem &msg)
 {
     QByteArray out;
@@ -63,6 +90,11 @@ QByteArray TMailSender::Montar(const TMailConta &conta, const TMailMensagem &msg
     QStringList to;
     for (const QString &p : msg.para) to << oneLine(p);
     out += "To: " + to.join(QStringLiteral(", ")).toUtf8() + "\r\n";
+    if (!msg.copia.isEmpty()) {
+        QStringList cc;
+        for (const QString &p : msg.copia) cc << oneLine(p);
+        out += "Cc: " + cc.join(QStringLiteral(", ")).toUtf8() + "\r\n";
+    }
     out += "Subject: " + encodedWord(oneLine(msg.assunto)) + "\r\n";
     const QDateTime now = Clock::now();
     const int offset = now.offsetFromUtc() / 60;
@@ -70,10 +102,32 @@ QByteArray TMailSender::Montar(const TMailConta &conta, const TMailMensagem &msg
            QStringLiteral(" %1%2%3").arg(offset < 0 ? '-' : '+').arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
                .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0')).toLatin1() + "\r\n";
     out += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@mavopdv>\r\n";
-    out += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    const QByteArray body = msg.corpo.toUtf8().toBase64();
-    for (qsizetype i = 0; i < body.size(); i += 76) out += body.mid(i, 76) + "\r\n";
-    return out;
+    out += "MIME-Version: 1.0\r\n";
+    if (msg.corpoHtml.isEmpty() && msg.anexos.isEmpty())
+        return out + parteTexto("text/plain", msg.corpo);
+
+    const QByteArray id = QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    QByteArray corpo;
+    if (msg.corpoHtml.isEmpty()) {
+        corpo = parteTexto("text/plain", msg.corpo);
+    } else {
+        const QByteArray alt = "alt-" + id;
+        corpo = "Content-Type: multipart/alternative; boundary=\"" + alt + "\"\r\n\r\n"
+                "--" + alt + "\r\n" + parteTexto("text/plain", msg.corpo) +
+                "--" + alt + "\r\n" + parteTexto("text/html", msg.corpoHtml) +
+                "--" + alt + "--\r\n";
+    }
+    if (msg.anexos.isEmpty())
+        return out + corpo;
+    const QByteArray mix = "mix-" + id;
+    out += "Content-Type: multipart/mixed; boundary=\"" + mix + "\"\r\n\r\n--" + mix + "\r\n" + corpo;
+    for (const TMailAnexo &a : msg.anexos) {
+        const QByteArray nome = nomeAnexo(a.nome);
+        out += "--" + mix + "\r\nContent-Type: application/octet-stream; name=\"" + nome + "\"\r\n"
+               "Content-Disposition: attachment; filename=\"" + nome + "\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n" + base64Linhas(a.dados);
+    }
+    return out + "--" + mix + "--\r\n";
 }
 
 bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QString &erro)
@@ -98,7 +152,8 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
     const QByteArray from = "<" + oneLine(conta.emailRemetente).toUtf8() + ">";
     const QByteArray ca = conta.arquivoCA.toLocal8Bit();
     curl_slist *rcpt = nullptr;
-    for (const QString &p : msg.para) rcpt = curl_slist_append(rcpt, ("<" + oneLine(p).toUtf8() + ">").constData());
+    for (const QStringList *lista : {&msg.para, &msg.copia})
+        for (const QString &p : *lista) rcpt = curl_slist_append(rcpt, ("<" + oneLine(p).toUtf8() + ">").constData());
     Payload payload{Montar(conta, msg)};
     char errbuf[CURL_ERROR_SIZE] = {0};
 

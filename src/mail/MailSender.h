@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +17,18 @@ struct TMailConta {
     int tempoLimiteMs = 30000;
 };
 
+struct TMailAnexo {
+    QString nome;
+    QByteArray dados;
+};
+
 struct TMailMensagem {
     QStringList para;
+    QStringList copia;      // Cc
     QString assunto;
-    QString corpo;   // plain text, UTF-8
+    QString corpo;          // plain text, UTF-8
+    QString corpoHtml;      // when set, sent beside corpo as its HTML alternative
+    QList<TMailAnexo> anexos;
 };
 
 // Sends over SMTP with libcurl: STARTTLS whenever the server offers it (port 465: TLS from the

@@ -144,6 +144,14 @@ void TParametro::GerarParametro(const QString &Nome, const TFisVariant &Valor, b
     m_g.wGrupo(QStringLiteral("/Parametro"));
 }
 
+QString MascararXMLRede(const QString &xml)
+{
+    static const QRegularExpression senhaRede(QStringLiteral("(<(codigo|senha|proxy_senha)>)(.*?)(</\\2>)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    QString r = xml;
+    return r.replace(senhaRede, QStringLiteral("\\1") + kAsteriscos + QStringLiteral("\\4"));
+}
+
 QString MascararEnvelope(const QString &envelope)
 {
     static const QRegularExpression segredo(
@@ -152,17 +160,13 @@ QString MascararEnvelope(const QString &envelope)
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression rede(QStringLiteral("(<Nome>dadosConfiguracao</Nome><Valor>)(.*?)(</Valor>)"),
                                          QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression senhaRede(QStringLiteral("(<(codigo|senha|proxy_senha)>)(.*?)(</\\2>)"),
-                                              QRegularExpression::DotMatchesEverythingOption);
     QString r = envelope;
     r.replace(segredo, QStringLiteral("\\1") + kAsteriscos + QStringLiteral("\\3"));
     QString saida;
     qsizetype ultimo = 0;
     for (auto it = rede.globalMatch(r); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        QString dados = m.captured(2);
-        dados.replace(senhaRede, QStringLiteral("\\1") + kAsteriscos + QStringLiteral("\\4"));
-        saida += r.mid(ultimo, m.capturedStart(2) - ultimo) + dados;
+        saida += r.mid(ultimo, m.capturedStart(2) - ultimo) + MascararXMLRede(m.captured(2));
         ultimo = m.capturedEnd(2);
     }
     return saida + r.mid(ultimo);

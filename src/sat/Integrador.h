@@ -65,6 +65,8 @@ void PrepararGeradorEnvelope(TGerador &g);
 // The envelope text for a log: secret parameter values (activation codes, validator key) and the
 // network XML's codes and passwords as asterisks.
 QString MascararEnvelope(const QString &envelope);
+// The device's network XML for a log: the contents of codigo, senha and proxy_senha as asterisks.
+QString MascararXMLRede(const QString &xml);
 
 class TFxIntegrador;
 
