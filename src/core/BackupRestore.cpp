@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -218,10 +221,10 @@ bool TBackup::Execute(bool aMsg)
         QFile::remove(temporario);
         return false;
     }
-    QFile::remove(Local);
-    if (!QFile::rename(temporario, Local)) {
+    // rename() puts the new dump in place of the old in one step: a failure keeps the older backup.
+    if (::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(Local).constData()) != 0) {
         UltimoResultado.sucesso = false;
-        UltimoResultado.erro = QStringLiteral("Não foi possível gravar o arquivo ") + Local;
+        UltimoResultado.erro = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(Local, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(temporario);
         return false;
     }

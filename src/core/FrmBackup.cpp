@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 
 #include <QCloseEvent>
@@ -209,15 +210,18 @@ void TfrmRestore::btnRestoreClick()
     for (QPushButton *b : {BitBtn1, btnRestore, btnSair}) b->setEnabled(false);
     fOcupado->setVisible(true);
     bool ok = false;
+    std::exception_ptr erro;
     try {
         ok = fRestore->Execute();
-    } catch (const std::exception &) {
-        ok = false;
+    } catch (...) {
+        erro = std::current_exception();
     }
     fOcupado->setVisible(false);
     for (QPushButton *b : {BitBtn1, btnRestore, btnSair}) b->setEnabled(true);
     fExecutando = false;
-    if (ok)
+    if (erro)
+        ErrorReport::show(erro);   // the window is usable again before the error is shown
+    else if (ok)
         MsgBox(QStringLiteral("Restore concluído"), windowTitle(), 64);
     else if (fRestore->UltimoResultado.iniciou)
         MsgBox(QStringLiteral("O restore não foi concluído.\r") + fRestore->UltimoResultado.erro, windowTitle(), 16);

@@ -1,4 +1,5 @@
 #include "core/BackupRestore.h"
+#include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
 #include "core/Connection.h"
 #include "core/FrmBackup.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -217,4 +219,108 @@ TEST(BackupRestoreWindows, RestoreWindowReadsNameAndTimeFromTheFileName)
     EXPECT_EQ(w.Lbd->text(), QStringLiteral("MAVOSERV3"));
     EXPECT_EQ(w.LdtBkp->text(), QStringLiteral("31/05/2024 14:30:15"));
     w.btnRestoreClick();   // the file does not exist
+}
+
+namespace {
+// A tool of the test's own in a folder of its own, put first in the search (with a dump tool
+// beside it, which is what the search looks for).
+void ferramenta(const QString &dir, const QString &name, const QByteArray &script)
+{
+    QDir().mkpath(dir);
+    for (const QString &n : {name, QStringLiteral("mysqldump")}) {
+        QFile f(dir + QLatin1Char('/') + n);
+        if (n != name && f.exists()) continue;
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n" + (n == name ? script : QByteArray("exit 0\n")));
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    TMySQL::SetPastasProgramas({dir});
+}
+} // namespace
+
+// A run that fails, in the tool or in putting the new file in place: status "Falhou.", the reason
+// shown, no date stored, and the older backup of that name still whole.
+TEST(BackupRestoreWindows, FailedBackupShowsWhyKeepsTheOlderFileAndStoresNoDate)
+{
+    TTestHome home;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    struct Case { const char *nome; QByteArray dump; const char *mensagem; };
+    const Case cases[] = {
+        {"a ferramenta falha", "echo 'mysqldump: Got error: 1049: Unknown database' >&2\nexit 2\n",
+         "O backup não foi concluído.\rmysqldump: Got error: 1049: Unknown database"},
+        // The new dump is gone before it could take the old one's place.
+        {"o novo arquivo some", "echo '-- novo'\nrm -f \"$(readlink /proc/$$/fd/1)\"\nexit 0\n",
+         "O backup não foi concluído.\rNão foi possível gravar o arquivo "},
+    };
+    const QString anterior = home.file(QStringLiteral("copias/loja.sql"));
+    QDir().mkpath(home.file(QStringLiteral("copias")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        {
+            QFile f(anterior);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("-- backup anterior\n");
+        }
+        ferramenta(home.file(QStringLiteral("ferramentas")), QStringLiteral("mysqldump"), c.dump);
+        TfrmBackup w(&db.conexao());
+        w.show();
+        {
+            TScriptedUser user;
+            user.expectFile(TScriptedUser::SaveFile, anterior).expectMessage(QString::fromUtf8(c.mensagem));
+            w.btnBackupClick();
+        }
+        EXPECT_EQ(w.lStatus->text(), QStringLiteral("Falhou."));
+        EXPECT_EQ(TfrmBackup::UltimoBackup(db.conexao()), QString());
+        EXPECT_EQ(w.LdtBkp->text(), QString());
+        EXPECT_EQ(readFile(anterior), QStringLiteral("-- backup anterior\n"));
+        EXPECT_EQ(QDir(home.file(QStringLiteral("copias"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("loja.sql")});
+        EXPECT_TRUE(w.btnBackup->isEnabled());
+    }
+    TMySQL::SetPastasProgramas({QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
+}
+
+namespace {
+// Raises an error from inside the restore, where it asks its first question.
+class UsuarioQueFalha : public TScriptedUser {
+public:
+    int messageBox(const QString &text, const QString &caption, int flags, bool defaultFirst) override
+    {
+        if (text.startsWith(QStringLiteral("Selecione um backup"))) throw EMavoError(QStringLiteral("falha no meio do restore"));
+        return TScriptedUser::messageBox(text, caption, flags, defaultFirst);
+    }
+};
+} // namespace
+
+// "Restore concluído" only when the client succeeded; otherwise its error; an error raised on the
+// way is shown too, and the window is usable again.
+TEST(BackupRestoreWindows, RestoreWindowTellsSuccessTheToolsErrorOrTheRaisedError)
+{
+    TTestHome home;
+    const QString copia = home.file(QStringLiteral("MAVOSERV3 20240531 143015.sql"));
+    {
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SELECT 1;\n");
+    }
+    struct Case { const char *nome; QByteArray cliente; QString arquivo; const char *mensagem; };
+    const Case cases[] = {
+        {"sucesso", "cat > /dev/null\nexit 0\n", copia, "Restore concluído"},
+        {"a ferramenta falha", "cat > /dev/null\necho 'ERROR 1064 (42000) at line 1' >&2\nexit 1\n", copia,
+         "O restore não foi concluído.\rERROR 1064 (42000) at line 1"},
+        {"erro no caminho", "exit 0\n", home.file(QStringLiteral("sumiu.sql")), "falha no meio do restore"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        ferramenta(home.file(QStringLiteral("ferramentas")), QStringLiteral("mysql"), c.cliente);
+        TfrmRestore w(nullptr);
+        UsuarioQueFalha user;
+        user.expectFile(TScriptedUser::OpenFile, c.arquivo).expectMessage(QString::fromUtf8(c.mensagem));
+        w.BitBtn1Click();
+        w.btnRestoreClick();
+        EXPECT_EQ(user.messages(), QStringList{QString::fromUtf8(c.mensagem)});
+        EXPECT_TRUE(w.btnRestore->isEnabled());
+    }
+    TMySQL::SetPastasProgramas({QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")});
 }
