@@ -14,10 +14,17 @@ enum class TFxTERModelo { terNenhum, terWilbor };
 enum class TFxSerialParity { pNone, pOdd, pEven, pMark, pSpace };
 enum class TFxSerialStop { s1, s1eMeio, s2 };
 enum class TFxHandShake { hsNenhum, hsXON_XOFF, hsRTS_CTS, hsDTR_DSR };
-// Scale models, stored by ordinal (0..29). The counter drives model 1, the ENQ / STX..ETX protocol of
-// counter scales; the other ordinals keep their number, so a file set up for another scale reads back
-// unchanged and the counter reports that model as not supported.
-enum class TFxBALModelo { balNenhum = 0, balENQ = 1, balUltimo = 29 };
+// Scale models, stored by ordinal (0..29) in this order. The counter drives balFilizola, the ENQ /
+// STX..ETX protocol of counter scales (balENQ); the other models keep their number, so a file set up
+// for another scale reads back unchanged and the counter reports that model as not supported.
+enum class TFxBALModelo {
+    balNenhum, balFilizola, balToledo, balToledo2090, balToledo2180, balUrano, balLucasTec, balMagna, balDigitron,
+    balMagellan, balUranoPOP, balLider, balRinnert, balMuller, balSaturno, balAFTS, balGenerica, balLibratek,
+    balMicheletti, balAlfa, balToledo9091_8530_8540, balWeightechWT1000, balMarelCG62XL, balWeightechWT3000_ABS,
+    balToledo2090N, balToledoBCS21, balPrecision, balDigitron_UL, balLibratekWT3000IR, balToledoTi420,
+    balENQ = balFilizola,
+    balUltimo = balToledoTi420,
+};
 
 class TConfigIni;
 

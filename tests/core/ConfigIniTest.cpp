@@ -178,6 +178,8 @@ TEST_F(ConfigFixture, SetterChangesOnlyItsLineAndNewSingletonReadsIt)
     c.ConectorServidor().SetPort(3307);
     c.SetSincronizar(true);
     c.AcessoREST().SetSenha("rest-secreta");
+    c.Balanca().SetModelo(TFxBALModelo::balToledoTi420);   // the last of the 30 models, stored by ordinal
+    EXPECT_TRUE(ler(ArquivoConfig).contains("[BALANCA]\r\nModelo=29\r\n")) << ler(ArquivoConfig).toStdString();
     EXPECT_FALSE(ler(ArquivoConfig).contains("rest-secreta"));
     EXPECT_FALSE(ler(ArquivoConfig).contains("senha com"));
 
@@ -192,6 +194,7 @@ TEST_F(ConfigFixture, SetterChangesOnlyItsLineAndNewSingletonReadsIt)
     EXPECT_EQ(d.ConectorLocal().Port(), 3306);
     EXPECT_TRUE(d.Sincronizar());
     EXPECT_EQ(d.AcessoREST().Senha().toStdString(), "rest-secreta");
+    EXPECT_EQ(d.Balanca().Modelo(), TFxBALModelo::balToledoTi420);
 }
 
 TEST_F(ConfigFixture, ReadingRulesAndMixedCaseNames)
