@@ -58,10 +58,18 @@ void TCicloLogin::Verificar()
         esperarLogin();
         return;
     }
-    const QString id = QString::number(m_acesso.IdUsuario());
-    Operador::Definir(id, m_acesso.NomeUsuario());
+    DefinirOperador();
+    const QString id = Operador::IdOperador();
     SetUsuarioMySQL(m_con, id, m_acesso.NomeUsuario());
     if (aoEntrar) aoEntrar(id, m_acesso.NomeUsuario());
+}
+
+void TCicloLogin::DefinirOperador()
+{
+    if (m_acesso.Logado())
+        Operador::Definir(QString::number(m_acesso.IdUsuario()), m_acesso.NomeUsuario());
+    else
+        Operador::Definir(QString(), QString());
 }
 
 void TCicloLogin::ControleMenu()

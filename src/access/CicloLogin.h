@@ -35,6 +35,10 @@ public:
     bool Aguardando() const { return m_timer.isActive(); }
     void SetTimerAutomatico(bool on) { m_automatico = on; }
 
+    // The program-wide operator values from the access component's current user (empty when
+    // nobody is logged in); the main window sets them again on showing and on each activation.
+    void DefinirOperador();
+
     // "Manutenção" and its "Atualizar Sistema" stay on whatever the rights.
     void ControleMenu();
 

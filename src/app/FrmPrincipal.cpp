@@ -42,6 +42,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageAuthenticationCode>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QUrl>
@@ -79,6 +80,7 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     fFundo->setAlignment(Qt::AlignCenter);
     fFundo->lower();
     fWhats = new QLabel(fArea->viewport());
+    fWhats->setObjectName(QStringLiteral("imgWhats"));
     fWhats->setFixedSize(273, 63);
     fWhats->setCursor(Qt::PointingHandCursor);
     fWhats->setText(QStringLiteral("<b>Suporte pelo WhatsApp</b>"));
@@ -294,9 +296,12 @@ void TfrmPrincipal::AtualizarIBPTax()
     } catch (const std::exception &) {
         return;   // the period stays, so the next start tries again
     }
-    AtualizarStatusSplash(QStringLiteral("Atualizando Registros NCMs"));
+    const QString atualizando = QStringLiteral("Atualizando Registros NCMs");
+    AtualizarStatusSplash(atualizando);
     try {
-        IBPTax::Gravar(fConexao, linhas);
+        IBPTax::Gravar(fConexao, linhas, [&atualizando](int feitas, int total) {
+            AtualizarStatusSplash(atualizando + QStringLiteral(" (%1 de %2)").arg(feitas).arg(total));
+        });
         SetConfig(QStringLiteral("infoGeral"), QStringLiteral("IBPTaxSemestre"), periodo, fConexao, false);
         fConexao.Commit();
     } catch (...) {
@@ -311,6 +316,14 @@ void TfrmPrincipal::showEvent(QShowEvent *e)
     if (fMostrado) return;
     fMostrado = true;
     TimerInicio.start();
+    fModulo->Ciclo().DefinirOperador();
+}
+
+bool TfrmPrincipal::event(QEvent *e)
+{
+    // A window that ran meanwhile may have set other operator values: the logged one's come back.
+    if (e->type() == QEvent::WindowActivate && fModulo) fModulo->Ciclo().DefinirOperador();
+    return QMainWindow::event(e);
 }
 
 bool TfrmPrincipal::eventFilter(QObject *o, QEvent *e)
@@ -476,10 +489,26 @@ void TfrmPrincipal::NovaEmpresa()
         MsgBox(QStringLiteral("Não foi possível copiar o arquivo: nome de empresa inválido."), windowTitle(), MB_ICONERROR);
         return;
     }
-    QFile::remove(destino);
+    const QFileInfo alvo(destino);
+    if (alvo.exists() && QFileInfo(base).canonicalFilePath() == alvo.canonicalFilePath()) {
+        MsgBox(QStringLiteral("O arquivo de base é o próprio arquivo desta empresa: escolha outro."), windowTitle(), MB_ICONERROR);
+        return;
+    }
+    // Copied aside in the same folder and renamed over the target: a failed copy keeps the old file.
+    // Owner-only, as every configuration file: it holds the database password.
     QFile origem(base);
-    if (!origem.copy(destino)) {
-        MsgBox(QStringLiteral("Não foi possível copiar o arquivo: ") + origem.errorString(), windowTitle(), MB_ICONERROR);
+    QSaveFile copia(destino);
+    bool ok = origem.open(QIODevice::ReadOnly) && copia.open(QIODevice::WriteOnly) &&
+              copia.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    while (ok && !origem.atEnd()) {
+        const QByteArray bloco = origem.read(64 * 1024);
+        ok = !bloco.isEmpty() && copia.write(bloco) == bloco.size();
+    }
+    ok = ok && origem.error() == QFileDevice::NoError && copia.commit();
+    if (!ok) {
+        const QString erro = origem.error() != QFileDevice::NoError ? origem.errorString() : copia.errorString();
+        copia.cancelWriting();
+        MsgBox(QStringLiteral("Não foi possível copiar o arquivo: ") + erro, windowTitle(), MB_ICONERROR);
         return;
     }
     MsgBox(QStringLiteral("Arquivo de empresa criado com sucesso!\rPor favor use o Gerenciador do Mavo para configurar o arquivo."),

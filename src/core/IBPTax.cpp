@@ -93,18 +93,20 @@ int Gravar(TConexao &conexao, const QList<TIBPTaxLinha> &linhas, const std::func
             "pNacional = VALUES(pNacional), pEstadual = VALUES(pEstadual), pMunicipal = VALUES(pMunicipal)")))
         throw EMavoError(q.lastError().text());
     int n = 0;
-    for (int i = 0; i < linhas.size(); ++i) {
+    const int total = int(linhas.size());
+    for (int i = 0; i < total; ++i) {
         const TIBPTaxLinha &l = linhas[i];
-        if (l.tipo == 1) continue;   // services (NBS) have no NCM
-        q.bindValue(0, l.codigo);
-        q.bindValue(1, l.descricao.left(100));
-        q.bindValue(2, l.importadosFederal);
-        q.bindValue(3, l.nacionalFederal);
-        q.bindValue(4, l.estadual);
-        q.bindValue(5, l.municipal);
-        if (!q.exec()) throw EMavoError(q.lastError().text());
-        ++n;
-        if (progresso && (i % 500 == 0)) progresso(i, int(linhas.size()));
+        if (l.tipo != 1) {   // services (NBS) have no NCM
+            q.bindValue(0, l.codigo);
+            q.bindValue(1, l.descricao.left(100));
+            q.bindValue(2, l.importadosFederal);
+            q.bindValue(3, l.nacionalFederal);
+            q.bindValue(4, l.estadual);
+            q.bindValue(5, l.municipal);
+            if (!q.exec()) throw EMavoError(q.lastError().text());
+            ++n;
+        }
+        if (progresso && ((i + 1) % 500 == 0 || i + 1 == total)) progresso(i + 1, total);
     }
     return n;
 }

@@ -21,7 +21,7 @@ QList<TIBPTaxLinha> Ler(const QByteArray &conteudo);
 // Downloads with the event loop running; raises EMavoError on failure or time-out.
 QByteArray Baixar(const QString &url, int timeoutMs = 30000);
 // Every row that is not NBS upserted into `ncm` (description cut to 100); no commit.
-// Returns how many rows were written.
+// Returns how many rows were written. `progresso(feitas, total)` follows every 500 rows and the last.
 int Gravar(TConexao &conexao, const QList<TIBPTaxLinha> &linhas, const std::function<void(int, int)> &progresso = {});
 // The period of a date: month div 6 (0 January-May, 1 June-November, 2 December).
 int Periodo(int mes);

@@ -5,11 +5,14 @@
 #include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/Atualizador.h"
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DeviceWait.h"
 #include "core/Globais.h"
 #include "core/IBPTax.h"
+#include "core/Startup.h"
+#include "core/VersionInfo.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
 #include "sat/Sat.h"
@@ -19,8 +22,16 @@
 #include "ui/EditEx.h"
 #include "ui/MDI.h"
 #include "HttpStandIn.h"
+#include "UpdateServiceStandIn.h"
+#include "BuildInfo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -135,9 +146,16 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     ASSERT_NE(venda->venda, nullptr);
     EXPECT_EQ(venda->telaCheia, 1);
     EXPECT_EQ(w.Panel(1)->text(), QStringLiteral(" Operador: CAIXA"));
-    QSqlQuery q(db.conexao().database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT @IdUser")) && q.next());
-    EXPECT_FALSE(q.value(0).toString().isEmpty());
+    const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
+    EXPECT_EQ(db.conexao().sessionVariable(QStringLiteral("IdUser")).toString(), id);
+    EXPECT_EQ(Operador::IdOperador(), id);
+
+    // Another window set operator values of its own: activating the main window brings the logged one's back.
+    Operador::Definir(QStringLiteral("99"), QStringLiteral("OUTRO"));
+    QEvent ativar(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &ativar);
+    EXPECT_EQ(Operador::IdOperador(), id);
+    EXPECT_EQ(Operador::NomeOperador(), QStringLiteral("CAIXA"));
 
     // A second "Venda Balcão" brings the same window forward and keeps its sale.
     TVenda *antes = venda->venda.get();
@@ -146,8 +164,13 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     EXPECT_EQ(venda->venda.get(), antes);
 
     // F12 twice: one product search, run once.
-    w.PesquisaProdutos();
-    w.PesquisaProdutos();
+    w.show();
+    w.TimerInicio.stop();   // start-up already ran above
+    w.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    QTest::keyClick(&w, Qt::Key_F12);
+    QTest::keyClick(&w, Qt::Key_F12);
     int pesquisas = 0;
     for (QWidget *f : TMDI::instance().openForms())
         if (TMDI::classNameOf(f) == QLatin1String("TfrmPesquisaProduto")) ++pesquisas;
@@ -159,26 +182,30 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     EXPECT_FALSE(w.close());
 }
 
+// Each SAT entry of the menu, without a device: the error box names the command; nothing escapes.
 TEST_F(MainWindowTest, SatCommandsWithoutADevice)
 {
     TfrmPrincipal w(db.conexao());
-    struct Case { std::function<void()> comando; const char *prefixo; };
+    struct Case { const char *entrada; const char *prefixo; };
     const Case cases[] = {
-        {[&] { w.AtualizarSAT(); }, "TfrmPrincipal.AtualizarSAT: \rSAT/MFe não inicializado\r"},
-        {[&] { w.ExtrairLogs(); }, "TfrmPrincipal.ExtrairLogs: \rSAT/MFe não inicializado\r"},
-        {[&] { w.BloquearSAT(); }, "TfrmPrincipal.Bloquear: \rSAT/MFe não inicializado\r"},
-        {[&] { w.DesbloquearSAT(); }, "TfrmPrincipal.Desbloquear: \rSAT/MFe não inicializado\r"},
-        {[&] { w.ConsultarSATMFe(); }, "TfrmPrincipal.ConsultarSATMFe: \rSAT/MFe não inicializado\r"},
-        {[&] { w.TesteFimAFim(); }, "TfrmPrincipal.TesteFimaFim: \rSAT/MFe não inicializado\r"},
-        {[&] { w.ConsultarStatusOperacional(); }, "ConsultarStatusOperacional: \rSAT/MFe não inicializado"},
+        {"Atualizar SAT/MFe", "TfrmPrincipal.AtualizarSAT: \rSAT/MFe não inicializado\r"},
+        {"Extrair Logs", "TfrmPrincipal.ExtrairLogs: \rSAT/MFe não inicializado\r"},
+        {"Comunicar Certificado", "TfrmPrincipal.ComunicarCertificado: \rSAT/MFe não inicializado\r"},
+        {"Bloquear", "TfrmPrincipal.Bloquear: \rSAT/MFe não inicializado\r"},
+        {"Desbloquear", "TfrmPrincipal.Desbloquear: \rSAT/MFe não inicializado\r"},
+        {"Consultar SAT/MFe", "TfrmPrincipal.ConsultarSATMFe: \rSAT/MFe não inicializado\r"},
+        {"Teste Fim a Fim", "TfrmPrincipal.TesteFimaFim: \rSAT/MFe não inicializado\r"},
+        {"Consultar Status Operacional", "ConsultarStatusOperacional: \rSAT/MFe não inicializado"},
     };
     for (const Case &c : cases) {
-        try {
-            c.comando();
-            ADD_FAILURE() << c.prefixo;
-        } catch (const EMavoError &e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.prefixo))) << e.message().toStdString();
-        }
+        SCOPED_TRACE(c.entrada);
+        QAction *acao = w.Acao({QStringLiteral("SAT/MFe"), QString::fromUtf8(c.entrada)});
+        ASSERT_NE(acao, nullptr);
+        TScriptedUser user;
+        user.expectMessage(QString::fromUtf8(c.prefixo));
+        acao->trigger();
+        ASSERT_EQ(user.messages().size(), 1);
+        EXPECT_TRUE(user.messages()[0].startsWith(QString::fromUtf8(c.prefixo))) << user.messages()[0].toStdString();
     }
 }
 
@@ -283,22 +310,189 @@ TEST(IBPTaxTable, RefusesTablesThatAreNotTheTable)
     EXPECT_EQ(linhas[0].descricao, QStringLiteral("Coração"));
 }
 
-TEST_F(MainWindowTest, NovaEmpresaTrimsTheNameAndAsksAgainOnABlank)
+namespace {
+QByteArray lerArquivo(const QString &p)
+{
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void gravarArquivo(const QString &p, const QByteArray &conteudo)
+{
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+} // namespace
+
+// The new company file replaces one of that name only once the copy is whole; the company's own
+// file is refused as its base.
+TEST_F(MainWindowTest, NovaEmpresaCopiesAsideAndNeverLosesTheTarget)
 {
     TfrmPrincipal w(db.conexao());
+    QAction *acao = w.Acao({QStringLiteral("Manutenção"), QStringLiteral("Nova Empresa")});
+    ASSERT_NE(acao, nullptr);
     const QString base = home.file(QStringLiteral("base.cfg"));
-    {
-        QFile f(base);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[InfoGeral]\n");
+    const QString alvo = AppPaths::file(QStringLiteral("QXRT5 Loja Centro.cfg"));
+    gravarArquivo(base, "[InfoGeral]\nnovo=1\n");
+    struct Case { const char *nome; QString base; QStringList respostas; const char *mensagem; bool copia; };
+    const Case cases[] = {
+        {"nome aparado, em branco pergunta de novo", base, {QStringLiteral("   "), QStringLiteral("  Loja Centro  ")},
+         "Arquivo de empresa criado com sucesso!", true},
+        {"a base é o próprio arquivo", alvo, {QStringLiteral("Loja Centro")}, "O arquivo de base é o próprio arquivo desta empresa", false},
+        {"a base não abre", home.file(QStringLiteral("sumiu.cfg")), {QStringLiteral("Loja Centro")}, "Não foi possível copiar o arquivo: ",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        gravarArquivo(alvo, "[InfoGeral]\nantigo=1\n");
+        TScriptedUser user;
+        user.expectFile(TScriptedUser::OpenFile, c.base);
+        for (const QString &r : c.respostas) user.expectInput(r);
+        user.expectMessage(QString::fromUtf8(c.mensagem));
+        acao->trigger();
+        EXPECT_EQ(lerArquivo(alvo), c.copia ? QByteArray("[InfoGeral]\nnovo=1\n") : QByteArray("[InfoGeral]\nantigo=1\n"));
+        EXPECT_EQ(QDir(AppPaths::dataDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Loja")),
+                  QStringList{QFileInfo(alvo).fileName()});
+        // Owner-only, as the configuration file it is.
+        if (c.copia) {
+            EXPECT_EQ(QFile::permissions(alvo) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
     }
-    TScriptedUser user;
-    user.expectFile(TScriptedUser::OpenFile, base)
-        .expectInput(QStringLiteral("   "))
-        .expectInput(QStringLiteral("  Loja Centro  "))
-        .expectMessage(QStringLiteral("Arquivo de empresa criado com sucesso!"));
-    w.NovaEmpresa();
-    EXPECT_TRUE(QFile::exists(AppPaths::file(QStringLiteral("QXRT5 Loja Centro.cfg"))));
+}
+
+// The refresh writes its row progress on the splash while it stores the table.
+TEST_F(MainWindowTest, TaxTableRefreshShowsItsRowProgress)
+{
+    QByteArray tabela = "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal\n";
+    for (int i = 0; i < 1000; ++i) tabela += QByteArray::number(10000000 + i) + ";;0;Produto;1;2;3;4\n";
+    tabela += "0102;;1;Servico NBS;1;1;1;1\n";   // the last row is a service: it still counts
+    THttpStandIn servidor([&](const THttpStandIn::Request &) {
+        THttpStandIn::Response r;
+        r.body = tabela;
+        return r;
+    });
+    ASSERT_TRUE(servidor.listen());
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'IBPTAXURL', '%1');")
+                              .arg(servidor.url(QStringLiteral("/tabela.csv")))));
+    db.conexao().Commit();
+    TfrmPrincipal::SetVerificaOnline([] { return true; });
+    QLabel status;
+    QStringList textos;
+    SetLabelStatus(&status);
+    SetPausaStatusSplash(1);   // each text "waits" on the test clock, which records it
+    clock.onAdvance = [&](int) { textos << status.text(); };
+    {
+        TfrmPrincipal w(db.conexao());
+    }
+    clock.onAdvance = nullptr;
+    SetPausaStatusSplash(0);
+    SetLabelStatus(nullptr);
+    EXPECT_EQ(textos.filter(QRegularExpression(QStringLiteral("^(Baixando|Atualizando)"))),
+              (QStringList{QStringLiteral("Baixando tabela IBPTax"), QStringLiteral("Atualizando Registros NCMs"),
+                           QStringLiteral("Atualizando Registros NCMs (500 de 1001)"), QStringLiteral("Atualizando Registros NCMs (1000 de 1001)"),
+                           QStringLiteral("Atualizando Registros NCMs (1001 de 1001)")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ncm")), QStringLiteral("1000"));
+}
+
+namespace {
+class TfrmConfiguracoesTeste : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+} // namespace
+
+// The entries of access, maintenance and support, each through its menu action (the chat through
+// its button), logged in as an operator with every right.
+TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
+{
+    TUpdateServiceStandIn servico;
+    ASSERT_TRUE(servico.listen());
+    servico.cnpjEsperado = QStringLiteral("12345678000195");
+    servico.codEsperado = QString::fromLatin1(BuildInfo::COD);
+    servico.versaoEsperada = GetFileVersion(ExecutavelPrograma());
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'URL', '%1');")
+                              .arg(servico.urlServico())));
+    TAtualizador::SetVerificaOnline([] { return true; });
+    int configuracoes = 0;
+    TFormRegistry::instance().registerForm("TfrmConfiguracoes", [&](QWidget *) -> QWidget * {
+        ++configuracoes;
+        return new TfrmConfiguracoesTeste;
+    });
+    const QString base = home.file(QStringLiteral("base.cfg"));
+    gravarArquivo(base, "[InfoGeral]\n");
+
+    TfrmPrincipal w(db.conexao());
+    w.CicloLogin()->SetTimerAutomatico(false);
+    operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+    w.TimerInicioTimer();
+    entrar(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+    const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
+    ASSERT_EQ(db.conexao().sessionVariable(QStringLiteral("IdUser")).toString(), id);
+
+    const auto aberta = [](const char *classe) { return TMDI::instance().FindForm(QString::fromLatin1(classe)) != nullptr; };
+    using Roteiro = std::function<void(TScriptedUser &)>;
+    struct Case { const char *nome; QStringList caminho; Roteiro roteiro; const char *modal; std::function<bool()> confere; };
+    const Case cases[] = {
+        {"Acesso", {QStringLiteral("Acesso"), QStringLiteral("Acesso")}, {}, nullptr, [&] { return aberta("TfrmUsuarios"); }},
+        {"Setores por Operador", {QStringLiteral("Acesso"), QStringLiteral("Setores por Operador")}, {}, nullptr,
+         [&] { return aberta("TlstOperadores"); }},
+        {"Trocar Senha", {QStringLiteral("Acesso"), QStringLiteral("Trocar Senha")}, {}, "TfrmTrocarSenha", {}},
+        {"Atualizar Sistema", {QStringLiteral("Manutenção"), QStringLiteral("Atualizar Sistema")},
+         [](TScriptedUser &u) { u.expectMessage(QStringLiteral("Esta versão do sistema não possui atualizações disponíveis.")); }, nullptr,
+         [&] { return servico.tokenValido; }},
+        {"Backup", {QStringLiteral("Manutenção"), QStringLiteral("Backup")}, {}, "TfrmBackup", {}},
+        {"Restore", {QStringLiteral("Manutenção"), QStringLiteral("Restore")}, {}, nullptr, [&] { return aberta("TfrmRestore"); }},
+        {"Sobre", {QStringLiteral("Manutenção"), QStringLiteral("Sobre")}, {}, "TfrmSobre", {}},
+        {"Configurações com outro código", {QStringLiteral("Manutenção"), QStringLiteral("Configurações")},
+         [](TScriptedUser &u) {
+             u.expectPassword(TfrmPrincipal::CodigoSuporte(Clock::today()) + QLatin1Char('0'))
+                 .expectMessage(QStringLiteral("Somente o suporte técnico tem acesso."));
+         },
+         nullptr, [&] { return configuracoes == 0; }},
+        {"Nova Empresa com uma barra no nome", {QStringLiteral("Manutenção"), QStringLiteral("Nova Empresa")},
+         [&](TScriptedUser &u) {
+             u.expectFile(TScriptedUser::OpenFile, base)
+                 .expectInput(QStringLiteral("../Loja"))
+                 .expectMessage(QStringLiteral("Não foi possível copiar o arquivo: nome de empresa inválido."));
+         },
+         nullptr, [] { return QDir(AppPaths::dataDir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Loja")).isEmpty(); }},
+        {"conversa com o suporte", {}, [](TScriptedUser &u) { u.expectUrl(QStringLiteral("https://api.whatsapp.com/send?phone=55")); }, nullptr,
+         {}},
+        {"Login / Logout", {QStringLiteral("Acesso"), QStringLiteral("Login / Logout")}, {}, nullptr, [&] {
+             return aberta("TfrmLoginWindow") && w.Panel(1)->text().isEmpty() && Operador::IdOperador().isEmpty() &&
+                    db.conexao().sessionVariable(QStringLiteral("IdUser")).toString().isEmpty();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nome);
+        TScriptedUser user;
+        if (c.roteiro) c.roteiro(user);
+        QString modal;
+        if (c.modal)
+            QTimer::singleShot(0, [&modal] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    modal = QString::fromLatin1(d->metaObject()->className());
+                    d->reject();
+                }
+            });
+        if (c.caminho.isEmpty()) {
+            QTest::mouseClick(w.findChild<QLabel *>(QStringLiteral("imgWhats")), Qt::LeftButton);
+        } else {
+            QAction *acao = w.Acao(c.caminho);
+            ASSERT_NE(acao, nullptr);
+            EXPECT_TRUE(acao->isEnabled());
+            acao->trigger();
+        }
+        if (c.modal) {
+            EXPECT_EQ(modal, QString::fromLatin1(c.modal));
+        }
+        if (c.confere) {
+            EXPECT_TRUE(c.confere());
+        }
+    }
+    TFormRegistry::instance().unregisterForm("TfrmConfiguracoes");
+    TAtualizador::SetVerificaOnline({});
 }
 
 #include "MainWindowTest.moc"
