@@ -10,7 +10,9 @@
 // The value of one fiscal field as the writer takes it and the reader returns it:
 // empty, text, whole number, money, real number, date-time or Boolean.
 // Date-times are wall-clock values: the reader builds them with Qt::UTC so that no zone
-// rule of the machine can move them; the writer uses only their date and time parts.
+// rule of the machine can move them; the writer uses only their date and time parts. A date-time
+// read with a zone offset ("-04:00") keeps it (Qt::OffsetFromUTC, or a zone of offset 0): its
+// date() and time() are still the wall clock of the one who wrote it.
 // The zero date (1899-12-30 00:00, the date of the value 0) is an invalid QDateTime;
 // a QTime alone is held on the zero date's day, so a time of 00:00:00 counts as the zero date.
 class TFisVariant {

@@ -3,6 +3,7 @@
 #include "fiscal_xml/TextoXML.h"
 #include <QFile>
 #include <QStringView>
+#include <QTimeZone>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -154,6 +155,37 @@ QTime hora(int h, int mi, int se, const QString &tag, const QString &s)
 TFisVariant dataHora(const QDate &d, const QTime &t)
 {
     return TFisVariant(QDateTime(d, t, Qt::UTC));
+}
+
+// The zone offset "+hh:mm" / "-hh:mm" written right after the 19 characters of a date and time,
+// in seconds east of UTC; false when there is none of that shape.
+bool fusoAposDataHora(const QString &s, int &segundos)
+{
+    if (s.size() < 25 || (s[19] != QLatin1Char('+') && s[19] != QLatin1Char('-')) || s[22] != QLatin1Char(':'))
+        return false;
+    for (int i : {20, 21, 23, 24})
+        if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9'))
+            return false;
+    const int h = (s[20].unicode() - '0') * 10 + (s[21].unicode() - '0');
+    const int m = (s[23].unicode() - '0') * 10 + (s[24].unicode() - '0');
+    if (m > 59 || h * 60 + m > 14 * 60)
+        return false;
+    segundos = (h * 3600 + m * 60) * (s[19] == QLatin1Char('-') ? -1 : 1);
+    return true;
+}
+
+// A date and time with the offset it was written with, so that writing it again gives the same
+// instant and text; without one, a wall-clock value as every other date.
+TFisVariant dataHoraComFuso(const QDate &d, const QTime &t, const QString &s)
+{
+    int segundos = 0;
+    if (!fusoAposDataHora(s, segundos))
+        return dataHora(d, t);
+    // An offset of zero as a zone of its own: Qt::OffsetFromUTC with 0 would become Qt::UTC,
+    // which here means "no offset".
+    if (segundos == 0)
+        return TFisVariant(QDateTime(d, t, QTimeZone(0)));
+    return TFisVariant(QDateTime(d, t, Qt::OffsetFromUTC, segundos));
 }
 } // namespace
 
@@ -486,7 +518,9 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
             if (conteudo.size() < 19 || conteudo[4] != QLatin1Char('-') || conteudo[7] != QLatin1Char('-'))
                 conteudoInvalido(TAG, conteudo);
             const QDate d = data(parte(conteudo, 1, 4, TAG), parte(conteudo, 6, 2, TAG), parte(conteudo, 9, 2, TAG), TAG, conteudo);
-            return dataHora(d, hora(parte(conteudo, 12, 2, TAG), parte(conteudo, 15, 2, TAG), parte(conteudo, 18, 2, TAG), TAG, conteudo));
+            return dataHoraComFuso(
+                d, hora(parte(conteudo, 12, 2, TAG), parte(conteudo, 15, 2, TAG), parte(conteudo, 18, 2, TAG), TAG, conteudo),
+                conteudo);
         }
     case tcHor:
         if (conteudo.size() < 8)

@@ -33,6 +33,7 @@ public:
     QString rExtrai(int nivel, const QString &TagInicio, const QString &TagFim = QString(), int item = 1);
 
     // Reads field TAG of Grupo by its kind (tag letter case ignored). TAGparada: stop tag.
+    // tcDatHor keeps a zone offset written after the time (see TFisVariant).
     TFisVariant rCampo(TfisTipoCampo Tipo, const QString &TAG, const QString &TAGparada = QString());
     // Field CNPJ, or CPF when CNPJ is empty.
     QString rCampoCNPJCPF(const QString &TAGparada = QString());

@@ -43,7 +43,10 @@ void TNFeW::alertaOcorrencias(const QString &id, const QString &tag, const QStri
 
 QString TNFeW::dataHoraComFuso(const QDateTime &dt) const
 {
-    return DataHoraParaXML(dt) + FusoHorarioUF(UFDoCodigo(NFe->Ide.cUF), dt);
+    // A date-time read from a document keeps the offset it came with (the same instant and text);
+    // the configured zone applies only to a wall-clock one, such as the program's own new notes.
+    const QString proprio = FusoDaDataHora(dt);
+    return DataHoraParaXML(dt) + (proprio.isEmpty() ? FusoHorarioUF(UFDoCodigo(NFe->Ide.cUF), dt) : proprio);
 }
 
 bool TNFeW::GerarXml()
@@ -340,9 +343,7 @@ void TNFeW::GerarProtNFe()
     const TNFe &n = *NFe;
     const TProcNFe &p = n.procNFe;
     // Texts from the authority are escaped so that the filed document stays well-formed.
-    QString dh = DataHoraParaXML(p.dhRecbto);
-    if (FUsar_tcDe4)
-        dh += FusoHorarioUF(UFDoCodigo(n.Ide.cUF), p.dhRecbto);
+    const QString dh = FUsar_tcDe4 ? dataHoraComFuso(p.dhRecbto) : DataHoraParaXML(p.dhRecbto);
     QString t = QStringLiteral("<protNFe ") + n.infNFe.VersaoStr() + QStringLiteral("><infProt>");
     t += QStringLiteral("<tpAmb>") + TipoAmbienteToStr(p.tpAmb) + QStringLiteral("</tpAmb>");
     t += QStringLiteral("<verAplic>") + EscaparTextoXML(p.verAplic, true) + QStringLiteral("</verAplic>");

@@ -162,6 +162,13 @@ bool HorarioDeVeraoUF(const QString &uf, const QDateTime &dataHora)
     return d >= inicio && (d < fim || (d == fim && h == QTime(0, 0)));
 }
 
+QString FusoDaDataHora(const QDateTime &dataHora)
+{
+    if (!dataHora.isValid() || (dataHora.timeSpec() != Qt::OffsetFromUTC && dataHora.timeSpec() != Qt::TimeZone))
+        return QString();
+    return formatarFuso(dataHora.offsetFromUtc() / 60);
+}
+
 QString FusoHorarioUF(const QString &uf_, const QDateTime &dataHora)
 {
     const TTimeZoneConf &conf = ObterTimeZoneConf();

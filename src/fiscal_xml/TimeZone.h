@@ -34,6 +34,9 @@ TTimeZoneConf &ObterTimeZoneConf();
 
 // Offset text ("-03:00") for the state at the moment, by the mode of ObterTimeZoneConf().
 QString FusoHorarioUF(const QString &uf, const QDateTime &dataHora);
+// The offset a date-time carries ("-04:00": Qt::OffsetFromUTC or a zone), empty for a wall-clock
+// one (Qt::UTC, Qt::LocalTime), which takes FusoHorarioUF instead.
+QString FusoDaDataHora(const QDateTime &dataHora);
 // The machine's current offset from UTC as "-03:00".
 QString FusoHorarioSistema();
 // Summer time of the years the table covers (none from the 2019/2020 season on).

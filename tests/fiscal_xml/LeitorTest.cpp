@@ -87,7 +87,7 @@ TEST(Leitor, DatasEHorasPorFormato)
         QDateTime esperado;   // invalid = raises
     } casos[] = {
         {tcDat, "2019-03-01", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},
-        {tcDatHor, "2019-03-01T10:20:30-03:00", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC)},
+        {tcDatHor, "2019-03-01T10:20:30-03:00", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600)},
         {tcDatHor, "01/03/2019 10:20:30", QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC)},
         {tcDatCFe, "20190301", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},
         {tcDatVcto, "01/03/2019", QDateTime(QDate(2019, 3, 1), QTime(0, 0), Qt::UTC)},

@@ -120,7 +120,7 @@ TEST(NFeLeitura, CasosDeBorda)
         {"cNF zero", nota(QStringLiteral("4.00"), QStringLiteral("<ide><cNF>00000000</cNF><dhEmi>2019-03-01T10:20:30-03:00</dhEmi></ide>")),
          [](const TNFe &n) {
              EXPECT_EQ(n.Ide.cNF, -2);
-             EXPECT_EQ(n.Ide.dEmi, QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::UTC));
+             EXPECT_EQ(n.Ide.dEmi, QDateTime(QDate(2019, 3, 1), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600));
              EXPECT_EQ(n.Ide.indPag, ipNenhum);
          }},
         {"cNF real", nota(QStringLiteral("4.00"), QStringLiteral("<ide><cNF>12345678</cNF></ide>")),
@@ -212,7 +212,7 @@ TEST(NFeLeitura, CasosDeBorda)
              EXPECT_EQ(n.procNFe.cStat, 100);
              EXPECT_EQ(n.procNFe.tpAmb, taHomologacao);
              EXPECT_EQ(n.procNFe.xMotivo, QStringLiteral("Autorizado & ok"));
-             EXPECT_EQ(n.procNFe.dhRecbto, QDateTime(QDate(2024, 3, 15), QTime(10, 21, 5), Qt::UTC));
+             EXPECT_EQ(n.procNFe.dhRecbto, QDateTime(QDate(2024, 3, 15), QTime(10, 21, 5), Qt::OffsetFromUTC, -3 * 3600));
          }},
     };
     for (const Caso &c : casos) {
