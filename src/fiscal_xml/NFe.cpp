@@ -73,12 +73,15 @@ void TNFe::Assign(const TNFe &source)
     infRespTec.Assign(source.infRespTec);
 }
 
-bool TNFe::SetXMLString(const QString &xml)
+bool TNFe::SetXMLString(const QString &xml, QStringList *alertas)
 {
     // The reader is released also when reading raises; the error goes on to the caller.
     auto leitor = std::make_unique<TNFeR>(this);
     leitor->Leitor().Arquivo = xml;
-    return leitor->LerXml();
+    const bool ok = leitor->LerXml();
+    if (alertas)
+        *alertas = leitor->ListaDeAlertas;
+    return ok;
 }
 
 } // namespace fis

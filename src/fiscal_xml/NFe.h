@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace fis {
 
@@ -19,17 +20,26 @@ class TInfNFe {
 public:
     TInfNFe() = default;
     // A copy takes the version through its getter, so an unset version is copied as 2.0.
-    TInfNFe(const TInfNFe &s) : ID(s.ID), m_versao(s.Versao()) {}
-    TInfNFe &operator=(const TInfNFe &s) { ID = s.ID; m_versao = s.Versao(); return *this; }
+    TInfNFe(const TInfNFe &s) : ID(s.ID), IDLido(s.IDLido), m_versao(s.Versao()) {}
+    TInfNFe &operator=(const TInfNFe &s) { Assign(s); return *this; }
 
     QString ID;
+    // The Id of the document the reader filled this model from; empty for a note built here. The
+    // writer never re-keys such a note silently: a key built from other fields is an alert. Clear
+    // it to give a read note a new key on purpose.
+    QString IDLido;
     // Layout version; 0 or negative reads as 2.0.
     double Versao() const { return m_versao > 0 ? m_versao : 2.0; }
     void SetVersao(double v) { m_versao = v; }
     double VersaoArmazenada() const { return m_versao; }
     // versao="4.00": two decimals and a point, whatever the locale.
     QString VersaoStr() const;
-    void Assign(const TInfNFe &s) { ID = s.ID; m_versao = s.Versao(); }
+    void Assign(const TInfNFe &s)
+    {
+        ID = s.ID;
+        IDLido = s.IDLido;
+        m_versao = s.Versao();
+    }
 
 private:
     double m_versao = 0;
@@ -782,8 +792,9 @@ public:
 
     // Deep copy of every group; afterwards the two documents share no object.
     void Assign(const TNFe &source);
-    // Reads an NF-e XML text into this document through the NF-e reader.
-    bool SetXMLString(const QString &xml);
+    // Reads an NF-e XML text into this document through the NF-e reader (TNFeR::LerXml); its
+    // alerts go to `alertas` when given.
+    bool SetXMLString(const QString &xml, QStringList *alertas = nullptr);
 };
 
 } // namespace fis

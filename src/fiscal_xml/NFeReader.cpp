@@ -1,7 +1,9 @@
 #include "fiscal_xml/NFeReader.h"
 
+#include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/FxDFeException.h"
 #include "fiscal_xml/NFeEnums.h"
+#include "fiscal_xml/XmlBemFormado.h"
 
 
 #include <algorithm>
@@ -56,6 +58,14 @@ bool TNFeR::LerXml()
     TNFe &n = *NFe;
     Campos c(L);
 
+    ListaDeAlertas.clear();
+    // A cut or damaged file would otherwise read as a complete note of fewer items, or none.
+    const QString problema = ProblemaNoXml(L.Arquivo);
+    if (!problema.isEmpty()) {
+        ListaDeAlertas << problema;
+        return false;
+    }
+
     L.Grupo = L.Arquivo;
     const QString aspas = L.Arquivo.contains(QStringLiteral("versao=\"")) ? QStringLiteral("\"") : QStringLiteral("'");
 
@@ -72,6 +82,7 @@ bool TNFeR::LerXml()
     if (!ok)
         throw EFxDFeException(QStringLiteral("Não encontrei o atributo: versao"));
     n.infNFe.SetVersao(v0);
+    n.infNFe.IDLido = n.infNFe.ID;
     const double v = n.infNFe.Versao();
 
     lerIde(v);
@@ -89,7 +100,23 @@ bool TNFeR::LerXml()
     lerFechamento();
     lerAssinatura();
     lerProtocolo();
-    return true;
+    conferirChave();
+    return ListaDeAlertas.isEmpty();
+}
+
+void TNFeR::conferirChave()
+{
+    const QString &id = NFe->infNFe.ID;
+    if (!ValidarChaveAcesso(id)) {
+        ListaDeAlertas << QStringLiteral("Chave de acesso do atributo Id inválida (dígito verificador ou tamanho): %1.")
+                              .arg(id);
+        return;
+    }
+    const int digito = DigitoDaChave(id);
+    if (m_ideLido && NFe->Ide.cDV != digito)
+        ListaDeAlertas << QStringLiteral("cDV %1 difere do dígito verificador %2 da chave de acesso do atributo Id.")
+                              .arg(NFe->Ide.cDV)
+                              .arg(digito);
 }
 
 void TNFeR::lerIde(double v)
@@ -97,7 +124,8 @@ void TNFeR::lerIde(double v)
     TLeitor &L = *m_leitor;
     Campos c(L);
     TIde &ide = NFe->Ide;
-    if (L.rExtrai(1, QStringLiteral("ide")).isEmpty())
+    m_ideLido = !L.rExtrai(1, QStringLiteral("ide")).isEmpty();
+    if (!m_ideLido)
         return;
     ide.cUF = c.I(QStringLiteral("cUF"));
     ide.cNF = c.I(QStringLiteral("cNF"));

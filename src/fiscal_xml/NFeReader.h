@@ -4,6 +4,8 @@
 #include "fiscal_xml/Leitor.h"
 #include "fiscal_xml/NFe.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace fis {
@@ -18,9 +20,14 @@ public:
     TLeitor &Leitor() { return *m_leitor; }
     TNFe *NFe;
 
-    // Reads Leitor().Arquivo into the document; true when complete. Raises EFxDFeException on a
-    // missing Id or versao attribute and on content its field kind cannot read.
+    // Reads Leitor().Arquivo into the document; true when complete and no alert was raised.
+    // A text that is not one well-formed XML document (cut short, damaged) or that carries a
+    // DOCTYPE is not read at all: false, the document untouched, the reason in ListaDeAlertas.
+    // An Id whose check digit fails, or a cDV other than the Id's, is read in full but alerts.
+    // Raises EFxDFeException on a missing Id or versao attribute and on content its field kind
+    // cannot read.
     bool LerXml();
+    QStringList ListaDeAlertas;   // of the last LerXml, one line each, in Portuguese
 
 private:
     void lerIde(double v);
@@ -41,8 +48,10 @@ private:
     void lerFechamento();
     void lerAssinatura();
     void lerProtocolo();
+    void conferirChave();
 
     std::unique_ptr<TLeitor> m_leitor;
+    bool m_ideLido = false;
 };
 
 } // namespace fis

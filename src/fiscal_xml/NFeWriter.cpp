@@ -64,6 +64,12 @@ bool TNFeW::GerarXml()
     FChaveNFe = MontarChaveAcesso(n.Ide.cUF, emitente, n.Ide.serie, n.Ide.modelo, n.Ide.cNF, tpEmis, n.Ide.nNF,
                                   n.Ide.dEmi);
     n.infNFe.ID = QStringLiteral("NFe") + FChaveNFe;
+    // A note read from a document keeps its key: its QR code and signature were made for it.
+    const QString chaveLida = SomenteDigitos(n.infNFe.IDLido);
+    if (!chaveLida.isEmpty() && chaveLida != FChaveNFe)
+        alerta(QStringLiteral("A03"), QStringLiteral("Id"), QStringLiteral("Identificador da TAG a ser assinada"),
+               QStringLiteral("Chave de acesso montada dos campos (") + FChaveNFe
+                   + QStringLiteral(") difere da chave do Id da nota lida (") + chaveLida + QLatin1Char(')'));
     n.Ide.cDV = DigitoDaChave(n.infNFe.ID);
     n.Ide.cNF = CodigoNumericoDaChave(n.infNFe.ID);
 
@@ -324,9 +330,38 @@ void TNFeW::GerarRefECF(int i)
     grupo(QStringLiteral("/refECF"));
 }
 
+namespace {
+// The access key a QR-code text carries ("?p=<key>|..." or "?chNFe=<key>&..."), empty when it
+// names none of 44 digits in either form.
+QString chaveDoQrCode(const QString &qr)
+{
+    for (const QLatin1String marca : {QLatin1String("?p="), QLatin1String("&p="), QLatin1String("?chNFe="),
+                                      QLatin1String("&chNFe=")}) {
+        const qsizetype p = qr.indexOf(marca, 0, Qt::CaseInsensitive);
+        if (p < 0)
+            continue;
+        const qsizetype ini = p + marca.size();
+        qsizetype fim = ini;
+        while (fim < qr.size() && qr[fim].isDigit() && qr[fim].unicode() < 0x80)
+            ++fim;
+        if (fim - ini == 44)
+            return qr.mid(ini, 44);
+    }
+    return QString();
+}
+} // namespace
+
 void TNFeW::GerarInfNFeSupl()
 {
     const TinfNFeSupl &s = NFe->infNFeSupl;
+    // A QR code made for another key would send the consumer to another note.
+    const QString chaveQr = chaveDoQrCode(s.qrCode);
+    if (!chaveQr.isEmpty() && chaveQr != FChaveNFe) {
+        alerta(QStringLiteral("ZX02"), QStringLiteral("qrCode"), QStringLiteral("Texto com o QR-Code impresso no DANFE NFC-e."),
+               QStringLiteral("QR-Code da chave de acesso ") + chaveQr + QStringLiteral(", não da chave da nota (")
+                   + FChaveNFe + QStringLiteral("): grupo infNFeSupl não gerado"));
+        return;
+    }
     grupo(QStringLiteral("infNFeSupl"), QStringLiteral("ZX01"));
     campo(tcStr, QStringLiteral("ZX02"), QStringLiteral("qrCode"), 100, 600, 1,
           QStringLiteral("<![CDATA[") + s.qrCode + QStringLiteral("]]>"),

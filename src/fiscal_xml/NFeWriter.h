@@ -38,7 +38,9 @@ public:
 
     // The digits of infNFe.ID followed by "-nfe.xml".
     QString ObterNomeArquivo() const;
-    // Builds the whole document; true when no alert was raised.
+    // Builds the whole document; true when no alert was raised. A note read from a document
+    // (infNFe.IDLido) keeps its key: another key built from its fields is an alert, and a QR code
+    // made for another key than the one written is an alert and no infNFeSupl.
     bool GerarXml();
 
 private:

@@ -28,6 +28,10 @@ void TNFeW::GerarDet()
     }
     if (l.Count() > 990)
         alertaOcorrencias(QStringLiteral("H02"), QStringLiteral("nItem"), kNumeroItem, 990);
+    // A note has at least one item; none is what a cut or damaged source leaves.
+    if (l.Count() == 0)
+        alerta(QStringLiteral("H01"), QStringLiteral("det"), QStringLiteral("Detalhamento de Produtos e Serviços"),
+               QStringLiteral("Número de ocorrências menor que o mínimo permitido - Mínimo 1"));
 }
 
 void TNFeW::GerarProd(int i)

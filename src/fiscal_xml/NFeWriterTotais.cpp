@@ -308,6 +308,10 @@ void TNFeW::GerarPag()
         grupo(v400 ? QStringLiteral("/detPag") : QStringLiteral("/pag"));
     }
     if (v400) {
+        // From 4.00 the group holds one payment at least (an NF-e without one says tPag 90).
+        if (l.Count() == 0)
+            alerta(QStringLiteral("YA01a"), QStringLiteral("detPag"), QStringLiteral("Grupo Detalhamento do Pagamento"),
+                   QStringLiteral("Número de ocorrências menor que o mínimo permitido - Mínimo 1"));
         campo(tcDe2, QStringLiteral("YA09"), QStringLiteral("vTroco"), 1, 15, 0, l.vTroco, QStringLiteral("Valor do troco"));
         grupo(QStringLiteral("/pag"));
     }

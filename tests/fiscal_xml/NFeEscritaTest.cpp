@@ -468,6 +468,7 @@ TEST(NFeEscrita, PagamentosPorVersaoComCartaoETroco)
         double versao;
         std::function<void(TNFe &)> ajustar;
         QString pag;
+        QStringList alertas = {};
     } casos[] = {
         {"nfce 3.10 dois pagamentos", 65, 3.1, [](TNFe &n) { n.pag.New()->vPag = Currency(5); n.pag.vTroco = Currency(1); },
          QStringLiteral("<pag><tPag>01</tPag><vPag>25.90</vPag></pag><pag><tPag>01</tPag><vPag>5.00</vPag></pag>")},
@@ -486,8 +487,10 @@ TEST(NFeEscrita, PagamentosPorVersaoComCartaoETroco)
         {"4.00 cartao nao integrado", 65, 4.0, [&](TNFe &n) { n.pag.Clear(); cartao(n.pag, tiPagNaoIntegrado, QString()); },
          QStringLiteral("<pag><detPag><tPag>03</tPag><vPag>10.00</vPag><card><tpIntegra>2</tpIntegra><tBand>02</tBand>"
                         "<cAut>A1B2</cAut></card></detPag></pag>")},
-        // Kept as the layout rules give it: an empty list still opens pag, with no detPag and no alert.
-        {"4.00 lista vazia", 55, 4.0, [](TNFe &n) { n.pag.Clear(); }, QStringLiteral("<pag></pag>")},
+        // An empty list still opens pag, but a pag without detPag fails the schema: it alerts.
+        {"4.00 lista vazia", 55, 4.0, [](TNFe &n) { n.pag.Clear(); }, QStringLiteral("<pag></pag>"),
+         {QStringLiteral("TAG:<pag> ID:YA01a/detPag(Grupo Detalhamento do Pagamento) - Número de ocorrências menor que o "
+                         "mínimo permitido - Mínimo 1.")}},
     };
     for (const Caso &c : casos) {
         TNFe n;
@@ -497,7 +500,8 @@ TEST(NFeEscrita, PagamentosPorVersaoComCartaoETroco)
         const qsizetype i = s.xml.indexOf(QStringLiteral("<pag>"));
         const qsizetype f = s.xml.lastIndexOf(QStringLiteral("</pag>"));
         EXPECT_EQ(i < 0 ? QString() : s.xml.mid(i, f + 6 - i), c.pag) << c.nome;
-        EXPECT_TRUE(s.alertas.isEmpty()) << c.nome << s.alertas.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(s.alertas, c.alertas) << c.nome;
+        EXPECT_EQ(s.ok, c.alertas.isEmpty()) << c.nome;
     }
 
     TNFe n;

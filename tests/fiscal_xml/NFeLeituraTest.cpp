@@ -154,16 +154,6 @@ TEST(NFeLeitura, CasosDeBorda)
         // Items with no <total> after them were dropped silently; they are read up to </infNFe> now.
         {"itens sem total", nota(QStringLiteral("4.00"), det(1) + det(2)),
          [](const TNFe &n) { EXPECT_EQ(n.Det.Count(), 2); }},
-        // A last item cut before its end tag holds no group (no empty item); one closed with a
-        // prefix is still read.
-        {"item sem fim", nota(QStringLiteral("4.00"), det(1) + QStringLiteral("<det nItem=\"2\"><prod><cProd>X</cProd>")),
-         [](const TNFe &n) { EXPECT_EQ(n.Det.Count(), 1); }},
-        {"item fechado com prefixo",
-         nota(QStringLiteral("4.00"), det(1) + QStringLiteral("<det nItem=\"2\"><prod><cProd>X</cProd></prod></det:x>")),
-         [](const TNFe &n) {
-             ASSERT_EQ(n.Det.Count(), 2);
-             EXPECT_EQ(n.Det.Items(1).Prod.cProd, QStringLiteral("X"));
-         }},
         {"ICMSPart, ICMSST e 60 comum",
          nota(QStringLiteral("4.00"), det(1, QStringLiteral("<ICMS><ICMSPart><orig>0</orig><CST>10</CST><UFST>RJ</UFST></ICMSPart></ICMS>"))
                                           + det(2, QStringLiteral("<ICMS><ICMSST><orig>0</orig><CST>60</CST></ICMSST></ICMS>"))
@@ -254,7 +244,8 @@ TEST(NFeLeitura, AtributosAusentesParamALeitura)
     }
     // A comma works as the version's decimal separator.
     TNFe n;
-    EXPECT_TRUE(n.SetXMLString(QStringLiteral("<NFe><infNFe versao=\"3,10\" Id=\"NFe35\"></infNFe></NFe>")));
+    EXPECT_TRUE(n.SetXMLString(
+        QStringLiteral("<NFe><infNFe versao=\"3,10\" Id=\"NFe35240311222333000181650010000012341102030400\"></infNFe></NFe>")));
     EXPECT_DOUBLE_EQ(n.infNFe.Versao(), 3.1);
 }
 

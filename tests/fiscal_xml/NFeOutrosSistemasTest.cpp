@@ -1,4 +1,5 @@
-// Notes written by other systems: their time offsets survive a read and a write.
+// Notes written by other systems: their time offsets survive a read and a write, a cut or damaged
+// text is refused, a note is never re-keyed in silence and a DOCTYPE is refused.
 #include "NFeCorpus.h"
 #include "NFeTestSupport.h"
 #include "fiscal_xml/ChaveAcesso.h"
@@ -7,6 +8,7 @@
 #include "fiscal_xml/NFeWriter.h"
 #include "fiscal_xml/TextoXML.h"
 #include "fiscal_xml/TimeZone.h"
+#include "fiscal_xml/XmlBemFormado.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -71,6 +73,7 @@ TLeitura ler(TNFe &n, const QString &xml)
     r.Leitor().Arquivo = xml;
     TLeitura l;
     l.ok = r.LerXml();
+    l.alertas = r.ListaDeAlertas;
     return l;
 }
 
@@ -214,4 +217,279 @@ TEST(NFeOutrosSistemas, DataHoraComFusoVoltaNoMesmoInstanteETexto)
     preencherNotaBase(n, 65);
     n.Ide.dEmi = parede("2018-12-15T12:00:00");
     EXPECT_EQ(conteudo(escrever(n).xml, QStringLiteral("dhEmi")), QStringLiteral("2018-12-15T12:00:00-02:00"));
+}
+
+// A stored note cut or damaged anywhere is refused with what it lacks, and the document it was to
+// fill keeps what it held: it never reloads as a note of fewer items, no payment or zero value.
+TEST(NFeOutrosSistemas, TextoCortadoOuDanificadoNaoELido)
+{
+    TFusoTabela fuso;
+    TRelogioFixo relogio;
+    TNFe m;
+    preencherNotaBase(m, 65);
+    novoItem(m, QStringLiteral("FEIJAO CARIOCA 1KG"));
+    assinaturaFicticia(m);
+    escrever(m);
+    m.infNFeSupl.qrCode = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=") + m.infNFe.ID.mid(3)
+                          + QStringLiteral("|2|1|1|0123456789ABCDEF0123456789ABCDEF01234567");
+    m.infNFeSupl.urlChave = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/consulta");
+    m.procNFe.nProt = QStringLiteral("135240000000001");
+    m.procNFe.cStat = 100;
+    m.procNFe.dhRecbto = QDateTime(QDate(2024, 3, 15), QTime(10, 21, 5), Qt::UTC);
+    const TSaida s = escrever(m);
+    ASSERT_TRUE(s.ok) << s.alertas.join(QLatin1Char('\n')).toStdString();
+    const QString xml = kDeclaracao + s.xml;
+    ASSERT_TRUE(ProblemaNoXml(xml).isEmpty());
+    ASSERT_TRUE(xml.contains(QStringLiteral("<det nItem=\"2\"")));
+
+    const QString fora = QStringLiteral("<infNFe>, <NFe>, <nfeProc>");
+    auto aberto = [&](const QString &dentro) {
+        return QStringLiteral("XML incompleto: o texto acaba sem fechar ") + dentro + QLatin1Char('.');
+    };
+    struct Corte {
+        const char *nome;
+        QString marca;
+        int ocorrencia;   // 1 = the first
+        int depois;       // characters kept after the start of the mark
+        QString alerta;
+    } cortes[] = {
+        {"na declaracao", QStringLiteral("<?xml"), 1, 5, QStringLiteral("XML incompleto: o texto acaba no meio de uma marcação.")},
+        {"antes do NFe", QStringLiteral("<NFe "), 1, 0, aberto(QStringLiteral("<nfeProc>"))},
+        {"dentro de ide", QStringLiteral("<natOp>"), 1, 10, aberto(QStringLiteral("<natOp>, <ide>, ") + fora)},
+        {"entre ide e emit", QStringLiteral("<emit>"), 1, 0, aberto(fora)},
+        {"na tag do primeiro item", QStringLiteral("<det "), 1, 7, aberto(fora)},
+        {"dentro do primeiro item", QStringLiteral("<cProd>"), 1, 9, aberto(QStringLiteral("<cProd>, <prod>, <det>, ") + fora)},
+        {"entre os itens", QStringLiteral("<det "), 2, 0, aberto(fora)},
+        {"no imposto do segundo item", QStringLiteral("<ICMS00>"), 2, 8,
+         aberto(QStringLiteral("<ICMS00>, <ICMS>, <imposto>, <det>, ") + fora)},
+        {"antes do total", QStringLiteral("<total>"), 1, 0, aberto(fora)},
+        {"no valor da nota", QStringLiteral("<vNF>"), 1, 7, aberto(QStringLiteral("<vNF>, <ICMSTot>, <total>, ") + fora)},
+        {"no pagamento", QStringLiteral("<tPag>"), 1, 6, aberto(QStringLiteral("<tPag>, <detPag>, <pag>, ") + fora)},
+        {"antes do fim do infNFe", QStringLiteral("</infNFe>"), 1, 0, aberto(fora)},
+        {"no QR code", QStringLiteral("<qrCode>"), 1, 40, aberto(QStringLiteral("<qrCode>, <infNFeSupl>, <NFe>, <nfeProc>"))},
+        {"na assinatura", QStringLiteral("<SignatureValue>"), 1, 30,
+         aberto(QStringLiteral("<SignatureValue>, <Signature>, <NFe>, <nfeProc>"))},
+        {"antes do fim do NFe", QStringLiteral("</NFe>"), 1, 0, aberto(QStringLiteral("<NFe>, <nfeProc>"))},
+        {"no protocolo", QStringLiteral("<nProt>"), 1, 10, aberto(QStringLiteral("<nProt>, <infProt>, <protNFe>, <nfeProc>"))},
+        {"antes do fim do nfeProc", QStringLiteral("</nfeProc>"), 1, 0, aberto(QStringLiteral("<nfeProc>"))},
+        {"dentro da ultima tag", QStringLiteral("</nfeProc>"), 1, 5, aberto(QStringLiteral("<nfeProc>"))},
+    };
+
+    // The document the text was to fill, and how to see that it was left alone.
+    auto preparado = [](TNFe &n) {
+        n.Ide.nNF = 777;
+        novoItem(n, QStringLiteral("ANTES"));
+        n.Total.ICMSTot.vNF = Currency(99);
+    };
+    auto intacto = [](const TNFe &n) {
+        EXPECT_EQ(n.Ide.nNF, 777);
+        ASSERT_EQ(n.Det.Count(), 1);
+        EXPECT_EQ(n.Det.Items(0).Prod.xProd, QStringLiteral("ANTES"));
+        EXPECT_EQ(n.Total.ICMSTot.vNF, Currency(99));
+        EXPECT_TRUE(n.infNFe.ID.isEmpty());
+        EXPECT_EQ(n.pag.Count(), 0);
+    };
+    // Through a file, as a stored note is loaded again.
+    auto lerArquivo = [](TNFe &n, const QString &texto, const QString &nome) {
+        const QString arq = pastaTemporaria() + QStringLiteral("/cortado-") + nome + QStringLiteral(".xml");
+        QFile f(arq);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto.toUtf8());
+        f.close();
+        TNFeR r(&n);
+        r.Leitor().CarregarArquivo(arq);
+        TLeitura l;
+        l.ok = r.LerXml();
+        l.alertas = r.ListaDeAlertas;
+        return l;
+    };
+
+    int numero = 0;
+    for (const Corte &c : cortes) {
+        SCOPED_TRACE(c.nome);
+        qsizetype p = -1;
+        for (int k = 0; k < c.ocorrencia; ++k)
+            p = xml.indexOf(c.marca, p + 1);
+        ASSERT_GE(p, 0);
+        TNFe n;
+        preparado(n);
+        const TLeitura l = lerArquivo(n, xml.left(p + c.depois), QString::number(++numero));
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.alertas, QStringList{c.alerta});
+        intacto(n);
+    }
+
+    // Damage inside the text: named with where it lies.
+    const QString dentroXProd = QStringLiteral(" dentro de <xProd>, <prod>, <det>, ") + fora;
+    const QString dentroXNome = QStringLiteral(" dentro de <xNome>, <emit>, ") + fora;
+    auto nota = [](const QString &itens) {
+        return QStringLiteral("<NFe xmlns=\"") + kNS
+               + QStringLiteral("\"><infNFe versao=\"4.00\" Id=\"NFe35240311222333000181650010000012341102030400\">") + itens
+               + QStringLiteral("<total/></infNFe></NFe>");
+    };
+    const QString item1 = QStringLiteral("<det nItem=\"1\"><prod><cProd>1</cProd></prod></det>");
+    struct Dano {
+        const char *nome;
+        QString texto;
+        QString fimDoAlerta;
+    } danos[] = {
+        {"tag de fim trocada", QString(xml).replace(QStringLiteral("</xProd>"), QStringLiteral("</XPROD>")),
+         dentroXProd + QStringLiteral(": a tag de fim </XPROD> não fecha <xProd>.")},
+        {"entidade sem declaracao", QString(xml).replace(QStringLiteral("<xNome>MERCADO"), QStringLiteral("<xNome>&xxe;MERCADO")),
+         dentroXNome + QStringLiteral(": referência à entidade não declarada &xxe;.")},
+        {"caractere de controle", QString(xml).replace(QStringLiteral("<xNome>MERCADO"), QStringLiteral("<xNome>MER") + QChar(1) + QStringLiteral("CADO")),
+         dentroXNome + QStringLiteral(": caractere que o XML não admite.")},
+        {"lixo depois do documento", xml + QStringLiteral("<nfeProc>"), QStringLiteral(": conteúdo depois do fim do documento.")},
+        // an item that lost its end, and one closed by another name
+        {"item sem fim", nota(item1 + QStringLiteral("<det nItem=\"2\"><prod><cProd>X</cProd>")),
+         QStringLiteral(" dentro de <prod>, <det>, <infNFe>, <NFe>: a tag de fim </infNFe> não fecha <prod>.")},
+        {"item fechado com prefixo", nota(item1 + QStringLiteral("<det nItem=\"2\"><prod><cProd>X</cProd></prod></det:x>")),
+         QStringLiteral(" dentro de <det>, <infNFe>, <NFe>: a tag de fim </det:x> não fecha <det>.")},
+    };
+    for (const Dano &d : danos) {
+        SCOPED_TRACE(d.nome);
+        TNFe n;
+        preparado(n);
+        const TLeitura l = lerArquivo(n, d.texto, QString::number(++numero));
+        EXPECT_FALSE(l.ok);
+        ASSERT_EQ(l.alertas.size(), 1);
+        EXPECT_TRUE(l.alertas[0].startsWith(QStringLiteral("XML danificado na linha "))) << l.alertas[0].toStdString();
+        EXPECT_TRUE(l.alertas[0].endsWith(d.fimDoAlerta)) << l.alertas[0].toStdString();
+        intacto(n);
+    }
+
+    // What the reader used to make of such a text, a note with no item and an empty payment
+    // group, is refused by the writer too: the schema asks for 1 to 990 items and 1 to 100 payments.
+    TNFe vazio;
+    preencherNotaBase(vazio, 65);
+    vazio.Det.Clear();
+    vazio.pag.Clear();
+    const TSaida sv = escrever(vazio);
+    EXPECT_FALSE(sv.ok);
+    EXPECT_EQ(sv.alertas,
+              (QStringList{QStringLiteral("TAG: ID:H01/det(Detalhamento de Produtos e Serviços) - Número de ocorrências "
+                                          "menor que o mínimo permitido - Mínimo 1."),
+                           QStringLiteral("TAG:<pag> ID:YA01a/detPag(Grupo Detalhamento do Pagamento) - Número de "
+                                          "ocorrências menor que o mínimo permitido - Mínimo 1.")}));
+}
+
+// A note whose key another system got wrong, or whose fields no longer give its key, is caught on
+// reading and on writing; a QR code is never written for a key other than the note's.
+TEST(NFeOutrosSistemas, ChaveErradaOuOutraNuncaMudaEmSilencio)
+{
+    TFusoTabela fuso;
+    TRelogioFixo relogio;
+    TNFe m;
+    preencherNotaBase(m, 65);
+    assinaturaFicticia(m);
+    escrever(m);
+    const QString chave = m.infNFe.ID.mid(3);
+    const QString qr = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=%1|2|1|1|0123456789ABCDEF0123456789ABCDEF01234567");
+    m.infNFeSupl.qrCode = qr.arg(chave);
+    m.infNFeSupl.urlChave = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/consulta");
+    const TSaida base = escrever(m);
+    ASSERT_TRUE(base.ok) << base.alertas.join(QLatin1Char('\n')).toStdString();
+
+    // The same note with another check digit (its Id, cDV and QR code agree with one another),
+    // and with another number (1235) under the old key.
+    const QString digito = chave.right(1);
+    const QString outroDigito = QString::number((digito.toInt() + 1) % 10);
+    const QString chaveErrada = chave.left(43) + outroDigito;
+    const QString renumerada = [&] {
+        TNFe k;
+        preencherNotaBase(k, 65);
+        k.Ide.nNF = 1235;
+        escrever(k);
+        return k.infNFe.ID.mid(3);
+    }();
+    auto comDigitoErrado = [&](QString t) {
+        return t.replace(chave, chaveErrada).replace(QStringLiteral("<cDV>") + digito, QStringLiteral("<cDV>") + outroDigito);
+    };
+
+    const QString alertaId = QStringLiteral("Chave de acesso do atributo Id inválida (dígito verificador ou tamanho): NFe%1.");
+    const QString alertaCDV = QStringLiteral("cDV %1 difere do dígito verificador %2 da chave de acesso do atributo Id.");
+    const QString alertaChave = QStringLiteral("TAG: ID:A03/Id(Identificador da TAG a ser assinada) - Chave de acesso montada "
+                                               "dos campos (%1) difere da chave do Id da nota lida (%2).");
+    const QString alertaQr = QStringLiteral("TAG: ID:ZX02/qrCode(Texto com o QR-Code impresso no DANFE NFC-e.) - "
+                                            "QR-Code da chave de acesso %1, não da chave da nota (%2): grupo infNFeSupl não gerado.");
+    struct Caso {
+        const char *nome;
+        QString texto;
+        std::function<void(TNFe &)> depoisDeLer;
+        QStringList alertasLeitura;
+        QStringList alertasEscrita;
+        QString idEscrito;   // digits
+        bool comQrCode;
+    } casos[] = {
+        {"chave certa", base.xml, {}, {}, {}, chave, true},
+        {"digito verificador errado", comDigitoErrado(base.xml), {}, {alertaId.arg(chaveErrada)},
+         {alertaChave.arg(chave, chaveErrada), alertaQr.arg(chaveErrada, chave)},
+         chave, false},
+        {"cDV diferente do Id", QString(base.xml).replace(QStringLiteral("<cDV>") + digito, QStringLiteral("<cDV>") + outroDigito), {},
+         {alertaCDV.arg(outroDigito, digito)}, {}, chave, true},
+        {"numero mudado sob a chave antiga", QString(base.xml).replace(QStringLiteral("<nNF>1234</nNF>"), QStringLiteral("<nNF>1235</nNF>")),
+         {}, {}, {alertaChave.arg(renumerada, chave), alertaQr.arg(chave, renumerada)}, renumerada, false},
+        {"QR code de outra nota no formato antigo",
+         QString(base.xml).replace(qr.arg(chave), QStringLiteral("https://nfce.fazenda.sp.gov.br/qrcode?chNFe=%1&nVersao=100&tpAmb=1").arg(renumerada)),
+         {}, {}, {alertaQr.arg(renumerada, chave)}, chave, false},
+        // a new key on purpose: the caller lets the read Id and its QR code go
+        {"nova chave de proposito", QString(base.xml).replace(QStringLiteral("<nNF>1234</nNF>"), QStringLiteral("<nNF>1235</nNF>")),
+         [](TNFe &n) {
+             n.infNFe.IDLido.clear();
+             n.infNFeSupl.qrCode.clear();
+         },
+         {}, {}, renumerada, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TNFe lido;
+        const TLeitura l = ler(lido, c.texto);
+        EXPECT_EQ(l.alertas, c.alertasLeitura);
+        EXPECT_EQ(l.ok, c.alertasLeitura.isEmpty());
+        EXPECT_EQ(lido.Det.Count(), 1);   // read in full either way
+        if (c.depoisDeLer)
+            c.depoisDeLer(lido);
+        const TSaida s = escrever(lido);
+        EXPECT_EQ(s.alertas, c.alertasEscrita);
+        EXPECT_EQ(s.ok, c.alertasEscrita.isEmpty());
+        EXPECT_EQ(conteudo(s.xml, QStringLiteral("cDV")), c.idEscrito.right(1));
+        EXPECT_TRUE(s.xml.contains(QStringLiteral("Id=\"NFe") + c.idEscrito + QLatin1Char('"')));
+        EXPECT_EQ(s.xml.contains(QStringLiteral("<qrCode>")), c.comQrCode);
+        if (c.comQrCode) {
+            EXPECT_TRUE(s.xml.contains(QStringLiteral("?p=") + c.idEscrito + QLatin1Char('|')));
+        }
+        if (c.alertasLeitura.isEmpty() && c.alertasEscrita.isEmpty() && !c.depoisDeLer) {
+            EXPECT_EQ(s.xml, c.texto);
+        }
+    }
+}
+
+// A DOCTYPE, with or without declarations, is refused before anything is read: no entity is ever
+// expanded into a field and no DTD fetched.
+TEST(NFeOutrosSistemas, DoctypeRecusado)
+{
+    TFusoTabela fuso;
+    TNFe m;
+    preencherNotaBase(m, 55);
+    assinaturaFicticia(m);
+    const QString nota = escrever(m).xml.replace(QStringLiteral("<xNome>MERCADO BOM PRECO LTDA</xNome>"),
+                                                  QStringLiteral("<xNome>&xxe;</xNome>"));
+    ASSERT_TRUE(nota.contains(QStringLiteral("&xxe;")));
+    const QString tipos[] = {
+        QStringLiteral("<!DOCTYPE NFe [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>"),
+        QStringLiteral("<!DOCTYPE NFe [<!ENTITY xxe \"MERCADO FALSO LTDA\">]>"),
+        QStringLiteral("<!DOCTYPE NFe SYSTEM \"http://127.0.0.1:9/nfe.dtd\">"),
+        QStringLiteral("<!DOCTYPE NFe>"),
+    };
+    for (const QString &tipo : tipos) {
+        SCOPED_TRACE(tipo.toStdString());
+        TNFe n;
+        n.Emit.xNome = QStringLiteral("ANTES");
+        const TLeitura l = ler(n, kDeclaracao + tipo + nota);
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.alertas,
+                  QStringList{QStringLiteral("O documento traz uma declaração DOCTYPE, que documentos fiscais não admitem.")});
+        EXPECT_EQ(n.Emit.xNome, QStringLiteral("ANTES"));
+        EXPECT_TRUE(n.infNFe.ID.isEmpty());
+    }
 }
