@@ -4,7 +4,37 @@ namespace fis {
 
 namespace {
 const QString kNamespaceNFe = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+
+// Where the NFe element of the NF-e namespace starts in a text, or -1. It declares the namespace
+// itself, or inherits it from the element around it (the NFe of a filed nfeProc): the default
+// namespace declared last before it must then be the NF-e one. Copied into the new nfeProc, which
+// declares the same namespace, either keeps its meaning and its signature.
+qsizetype inicioDoNFe(const QString &xml)
+{
+    for (qsizetype i = xml.indexOf(QLatin1String("<NFe")); i >= 0; i = xml.indexOf(QLatin1String("<NFe"), i + 4)) {
+        const qsizetype depois = i + 4;
+        if (depois >= xml.size())
+            return -1;
+        const QChar c = xml[depois];
+        if (c != QLatin1Char('>') && c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r')
+            && c != QLatin1Char('\n'))
+            continue;   // another name, such as <NFeX
+        const qsizetype fimTag = xml.indexOf(QLatin1Char('>'), depois);
+        if (fimTag < 0)
+            return -1;
+        if (QStringView(xml).mid(depois, fimTag - depois).contains(QLatin1String("xmlns=")))
+            return i;
+        const qsizetype ultimo = QStringView(xml).left(i).lastIndexOf(QLatin1String("xmlns="));
+        if (ultimo < 0)
+            return -1;
+        const QStringView valor = QStringView(xml).mid(ultimo + 6);
+        const bool herdado = valor.startsWith(QLatin1Char('"') + kNamespaceNFe + QLatin1Char('"'))
+                             || valor.startsWith(QLatin1Char('\'') + kNamespaceNFe + QLatin1Char('\''));
+        return herdado ? i : -1;
+    }
+    return -1;
 }
+} // namespace
 
 TProcNFe::TProcNFe() : m_gerador(std::make_unique<TGerador>()) {}
 
@@ -68,10 +98,9 @@ bool TProcNFe::GerarXML()
     // The NFe element is copied byte for byte so that its signature stays valid.
     QString corpo;
     if (g.ListaDeAlertas.isEmpty()) {
-        const QString inicio = QStringLiteral("<NFe xmlns");
+        const qsizetype i = inicioDoNFe(XML_NFe);
         const QString fim = QStringLiteral("</NFe>");
-        const qsizetype i = XML_NFe.indexOf(inicio);
-        const qsizetype f = i < 0 ? -1 : XML_NFe.indexOf(fim, i + inicio.size());
+        const qsizetype f = i < 0 ? -1 : XML_NFe.indexOf(fim, i);
         if (i < 0 || f < 0)
             g.wAlerta(QStringLiteral("XR04"), QStringLiteral("NFE"), QStringLiteral("NFE"),
                       QStringLiteral("Conteúdo inválido"));

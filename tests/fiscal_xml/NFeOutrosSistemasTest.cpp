@@ -1,5 +1,6 @@
 // Notes written by other systems: their time offsets survive a read and a write, a cut or damaged
-// text is refused, a note is never re-keyed in silence and a DOCTYPE is refused.
+// text is refused, a note is never re-keyed in silence, a DOCTYPE is refused, and an NFe that takes
+// its namespace from its nfeProc is wrapped again.
 #include "NFeCorpus.h"
 #include "NFeTestSupport.h"
 #include "fiscal_xml/ChaveAcesso.h"
@@ -492,4 +493,84 @@ TEST(NFeOutrosSistemas, DoctypeRecusado)
         EXPECT_EQ(n.Emit.xNome, QStringLiteral("ANTES"));
         EXPECT_TRUE(n.infNFe.ID.isEmpty());
     }
+}
+
+// The NFe of a filed nfeProc written elsewhere declares no namespace of its own: it is wrapped
+// again byte for byte, and its signature still verifies.
+TEST(NFeOutrosSistemas, NFeQueHerdaONamespaceDoNfeProc)
+{
+    const QString prot = QStringLiteral(
+        "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL_009_V4</verAplic>"
+        "<chNFe>35240311222333000181650010000012341102030400</chNFe><dhRecbto>2024-03-15T10:21:00-03:00</dhRecbto>"
+        "<nProt>135240000000001</nProt><digVal>abc=</digVal><cStat>100</cStat>"
+        "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>");
+    const QString nfe = QStringLiteral("<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"/></NFe>");
+    const QString esperado = kDeclaracao + QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"") + kNS + QStringLiteral("\">");
+    struct Caso {
+        const char *nome;
+        QString entrada;
+        QString corpo;   // the NFe element written; empty: refused
+    } casos[] = {
+        {"namespace proprio", QStringLiteral("<NFe xmlns=\"") + kNS + QStringLiteral("\"><infNFe versao=\"4.00\" Id=\"NFe1\"/></NFe>"),
+         QStringLiteral("<NFe xmlns=\"") + kNS + QStringLiteral("\"><infNFe versao=\"4.00\" Id=\"NFe1\"/></NFe>")},
+        {"herdado do nfeProc", kDeclaracao + QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"") + kNS + QStringLiteral("\">") + nfe
+                                   + prot + QStringLiteral("</nfeProc>"),
+         nfe},
+        {"herdado entre aspas simples", QStringLiteral("<nfeProc xmlns='") + kNS + QStringLiteral("' versao='4.00'>\r\n  ")
+                                            + QString(nfe).replace(QStringLiteral("<NFe>"), QStringLiteral("<NFe\r\n>")) + prot
+                                            + QStringLiteral("</nfeProc>"),
+         QString(nfe).replace(QStringLiteral("<NFe>"), QStringLiteral("<NFe\r\n>"))},
+        {"sem namespace algum", QStringLiteral("<nfeProc versao=\"4.00\">") + nfe + prot + QStringLiteral("</nfeProc>"), QString()},
+        {"sob outro namespace", QStringLiteral("<lote xmlns=\"http://example.com/lote\">") + nfe + QStringLiteral("</lote>"), QString()},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TProcNFe p;
+        p.Versao = QStringLiteral("4.00");
+        p.XML_NFe = c.entrada;
+        p.XML_prot = prot;
+        const bool ok = p.GerarXML();
+        if (c.corpo.isEmpty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(p.Gerador().ListaDeAlertas, QStringList{QStringLiteral("TAG: ID:XR04/NFE(NFE) - Conteúdo inválido.")});
+            EXPECT_TRUE(p.Gerador().ArquivoFormatoXML.isEmpty());
+        } else {
+            EXPECT_TRUE(ok) << p.Gerador().ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(p.Gerador().ArquivoFormatoXML, esperado + c.corpo + prot + QStringLiteral("</nfeProc>"));
+        }
+    }
+
+    // A signed note as another system files it: nfeProc declares the namespace, NFe does not.
+    TFusoTabela fuso;
+    TRelogioFixo relogio;
+    TNFe n;
+    preencherNotaBase(n, 65);
+    TNFeW w(&n);
+    w.Opcoes().GerarTagAssinatura = taSempre;
+    w.GerarXml();
+    QString erro;
+    const QString assinado = assinarComXmlsec(w.Gerador().ArquivoFormatoXML, &erro);
+    ASSERT_FALSE(assinado.isEmpty()) << erro.toStdString();
+    const QString proprio = QStringLiteral("<NFe xmlns=\"") + kNS + QStringLiteral("\">");
+    const qsizetype i = assinado.indexOf(proprio);
+    const qsizetype f = assinado.indexOf(QStringLiteral("</NFe>"));
+    ASSERT_TRUE(i >= 0 && f > i);
+    const QString semNamespace = QStringLiteral("<NFe>") + assinado.mid(i + proprio.size(), f + 6 - i - proprio.size());
+    const QString protReal = QString(prot).replace(QStringLiteral("35240311222333000181650010000012341102030400"), n.infNFe.ID.mid(3));
+    const QString deOutroSistema = kDeclaracao + QStringLiteral("<nfeProc versao=\"4.00\" xmlns=\"") + kNS + QStringLiteral("\">")
+                                   + semNamespace + protReal + QStringLiteral("</nfeProc>");
+    ASSERT_TRUE(verificarComXmlsec(deOutroSistema, &erro)) << erro.toStdString();
+
+    TProcNFe p;
+    p.Versao = QStringLiteral("4.00");
+    p.XML_NFe = deOutroSistema;
+    p.XML_prot = protReal;
+    ASSERT_TRUE(p.GerarXML()) << p.Gerador().ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
+    const QString proc = p.Gerador().ArquivoFormatoXML;
+    guardar(QStringLiteral("outros-sistemas/nfeproc-nfe-sem-namespace.xml"), proc);
+    EXPECT_TRUE(proc.contains(semNamespace));
+    EXPECT_EQ(validarSchema(proc, QStringLiteral("procNFe_v4.00.xsd")).toStdString(), std::string());
+    EXPECT_TRUE(verificarComXmlsec(proc, &erro)) << erro.toStdString();
+    TNFe lido;
+    EXPECT_TRUE(lido.SetXMLString(proc));
 }
