@@ -43,10 +43,9 @@ void TNFeW::alertaOcorrencias(const QString &id, const QString &tag, const QStri
 
 QString TNFeW::dataHoraComFuso(const QDateTime &dt) const
 {
-    // A date-time read from a document keeps the offset it came with (the same instant and text);
-    // the configured zone applies only to a wall-clock one, such as the program's own new notes.
-    const QString proprio = FusoDaDataHora(dt);
-    return DataHoraParaXML(dt) + (proprio.isEmpty() ? FusoHorarioUF(UFDoCodigo(NFe->Ide.cUF), dt) : proprio);
+    // A date-time read from a document keeps the offset it came with; the configured zone applies
+    // only to a wall-clock one, such as the program's own new notes.
+    return DataHoraParaXML(dt) + FusoParaEscrita(UFDoCodigo(NFe->Ide.cUF), dt);
 }
 
 bool TNFeW::GerarXml()

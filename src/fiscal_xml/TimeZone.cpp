@@ -169,6 +169,12 @@ QString FusoDaDataHora(const QDateTime &dataHora)
     return formatarFuso(dataHora.offsetFromUtc() / 60);
 }
 
+QString FusoParaEscrita(const QString &uf, const QDateTime &dataHora)
+{
+    const QString proprio = FusoDaDataHora(dataHora);
+    return proprio.isEmpty() ? FusoHorarioUF(uf, dataHora) : proprio;
+}
+
 QString FusoHorarioUF(const QString &uf_, const QDateTime &dataHora)
 {
     const TTimeZoneConf &conf = ObterTimeZoneConf();

@@ -37,6 +37,9 @@ QString FusoHorarioUF(const QString &uf, const QDateTime &dataHora);
 // The offset a date-time carries ("-04:00": Qt::OffsetFromUTC or a zone), empty for a wall-clock
 // one (Qt::UTC, Qt::LocalTime), which takes FusoHorarioUF instead.
 QString FusoDaDataHora(const QDateTime &dataHora);
+// The offset to write after a date-time: its own when it carries one (read from a document, so
+// the same instant and text come back), else the state's by the configured mode.
+QString FusoParaEscrita(const QString &uf, const QDateTime &dataHora);
 // The machine's current offset from UTC as "-03:00".
 QString FusoHorarioSistema();
 // Summer time of the years the table covers (none from the 2019/2020 season on).

@@ -72,7 +72,7 @@ void TEventoNFe::gerarEvento(TInfEventoCollectionItem &item)
         Gerador.wAlerta(QStringLiteral("HP12"), QStringLiteral("chNFe"), QString(),
                         QStringLiteral("Chave de NFe inválida"));
     Gerador.wCampo(tcStr, QStringLiteral("HP13"), QStringLiteral("dhEvento"), 1, 50, 1,
-                   DataHoraParaXML(e.dhEvento) + FusoHorarioUF(UFDoCodigo(cOrgao), e.dhEvento));
+                   DataHoraParaXML(e.dhEvento) + FusoParaEscrita(UFDoCodigo(cOrgao), e.dhEvento));
     Gerador.wCampo(tcStr, QStringLiteral("HP14"), QStringLiteral("tpEvento"), 6, 6, 1, e.TipoEvento());
     Gerador.wCampo(tcInt, QStringLiteral("HP15"), QStringLiteral("nSeqEvento"), 1, 2, 1, e.nSeqEvento);
     Gerador.wCampo(tcStr, QStringLiteral("HP16"), QStringLiteral("verEvento"), 1, 4, 1, Versao);

@@ -205,7 +205,7 @@ TEST(MensagensRespostaTest, SituationReplyProtocolCancellationAndEventsByCode)
     EXPECT_EQ(c.retCancNFe.xMotivo, QStringLiteral("Cancelamento de NF-e homologado"));
     EXPECT_EQ(c.retCancNFe.chNFE, kChaveNFe);
     EXPECT_EQ(c.retCancNFe.nProt, QStringLiteral("135240000000009"));
-    EXPECT_EQ(c.retCancNFe.dhRecbto, dh(2024, 3, 16, 8, 0, 0));
+    EXPECT_EQ(c.retCancNFe.dhRecbto, dhSemFuso(2024, 3, 16, 8, 0, 0));
 
     // cancelled with events: every event document, in order, read as event and answer
     TRetConsSitNFe e;

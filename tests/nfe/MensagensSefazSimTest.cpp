@@ -22,6 +22,8 @@
 namespace {
 
 const QDateTime kAgora(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);   // the stand-in's clock, at -03:00
+// ... as its answers give it back: the same wall clock with the offset they carry
+const QDateTime kAgoraLido(QDate(2026, 12, 15), QTime(12, 0), Qt::OffsetFromUTC, -3 * 3600);
 
 class MensagensSefazSimTest : public ::testing::Test {
 protected:
@@ -101,7 +103,7 @@ TEST_F(MensagensSefazSimTest, StatusAuthorisationByReceiptSituationCancellationA
     EXPECT_EQ(status.versao, QStringLiteral("4.00"));
     EXPECT_EQ(status.tpAmb, taHomologacao);
     EXPECT_EQ(status.cUF, 35);
-    EXPECT_EQ(status.dhRecbto, kAgora);
+    EXPECT_EQ(status.dhRecbto, kAgoraLido);
 
     // the batch goes by receipt; the first query finds it still in process
     controle("recibo polls=1\n");
@@ -117,7 +119,7 @@ TEST_F(MensagensSefazSimTest, StatusAuthorisationByReceiptSituationCancellationA
     ASSERT_TRUE(env.LerXml());
     EXPECT_EQ(env.cStat, 103);
     EXPECT_EQ(env.infRec.nRec.size(), 15);
-    EXPECT_EQ(env.infRec.dhRecbto, kAgora);
+    EXPECT_EQ(env.infRec.dhRecbto, kAgoraLido);
 
     TConsReciDFe cr(QStringLiteral("4.00"), nfemsg::AtributoNamespaceNFe(), QStringLiteral("NFe"));
     cr.tpAmb = taHomologacao;
@@ -239,7 +241,7 @@ TEST_F(MensagensSefazSimTest, VoidingARangeAndTheUnknownNote)
     EXPECT_EQ(r.Serie, 1);
     EXPECT_EQ(r.nNFIni, 20);
     EXPECT_EQ(r.nNFFin, 25);
-    EXPECT_EQ(r.dhRecbto, kAgora);
+    EXPECT_EQ(r.dhRecbto, kAgoraLido);
 
     simtest::DadosNota d;
     d.nNF = 999;

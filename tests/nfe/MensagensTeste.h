@@ -15,8 +15,13 @@ inline const QString kChaveNFe2 = QStringLiteral("352403112223330001815500100000
 inline const QString kChaveSerie920 = QStringLiteral("35240300012345678909559200000000511123456786");
 inline const QString kNs = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
-// A date-time as the readers give it (wall clock, the offset left out).
+// A date-time as the readers give it from a text dated -03:00: that wall clock at that offset.
 inline QDateTime dh(int a, int m, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(a, m, d), QTime(h, mi, s), Qt::OffsetFromUTC, -3 * 3600);
+}
+// ... and from a text without an offset: a wall clock alone.
+inline QDateTime dhSemFuso(int a, int m, int d, int h, int mi, int s)
 {
     return QDateTime(QDate(a, m, d), QTime(h, mi, s), Qt::UTC);
 }
