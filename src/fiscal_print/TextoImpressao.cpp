@@ -1,0 +1,183 @@
+#include "fiscal_print/TextoImpressao.h"
+
+#include "fiscal_xml/TextoXML.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace fimp {
+
+namespace {
+
+bool digito(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
+
+// The decimal digits of |valor| rounded half away from zero to `casas` places, without a point:
+// the integer part and the fraction apart. Taken from the shortest text that reads back as the
+// same double, so a value typed as 1.005 rounds as 1.005 and not as its binary neighbour.
+void digitosArredondados(double valor, int casas, QString &inteiro, QString &fracao)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::fixed);
+    QString t = QString::fromLatin1(buf, int(r.ptr - buf));
+    qsizetype ponto = t.indexOf(QLatin1Char('.'));
+    QString i = ponto < 0 ? t : t.left(ponto);
+    QString f = ponto < 0 ? QString() : t.mid(ponto + 1);
+    const bool sobe = f.size() > casas && f[casas] >= QLatin1Char('5');
+    f = f.left(casas).leftJustified(casas, QLatin1Char('0'));
+    QString todos = i + f;
+    if (sobe) {
+        qsizetype k = todos.size() - 1;
+        for (; k >= 0; --k) {
+            if (todos[k] == QLatin1Char('9')) {
+                todos[k] = QLatin1Char('0');
+                continue;
+            }
+            todos[k] = QChar(todos[k].unicode() + 1);
+            break;
+        }
+        if (k < 0)
+            todos.prepend(QLatin1Char('1'));
+    }
+    inteiro = todos.left(todos.size() - casas);
+    fracao = todos.right(casas);
+    while (inteiro.size() > 1 && inteiro[0] == QLatin1Char('0'))
+        inteiro.remove(0, 1);
+    if (inteiro.isEmpty())
+        inteiro = QStringLiteral("0");
+}
+
+} // namespace
+
+QString FormatarFloat(const QString &padrao_, double valor)
+{
+    const QString padrao = padrao_.isEmpty() ? QStringLiteral(",0.00") : padrao_;
+    const qsizetype ponto = padrao.indexOf(QLatin1Char('.'));
+    const QString parteInteira = ponto < 0 ? padrao : padrao.left(ponto);
+    const QString parteFracao = ponto < 0 ? QString() : padrao.mid(ponto + 1);
+
+    qsizetype primeiro = 0;
+    while (primeiro < padrao.size() && !digito(padrao[primeiro]))
+        ++primeiro;
+    if (primeiro == padrao.size())
+        return padrao;   // no digit at all: the pattern is the text
+
+    // Integer digits always shown: the placeholders from the first "0" on.
+    int minimoInteiro = 0;
+    bool agrupar = false;
+    {
+        bool contando = false;
+        for (QChar c : parteInteira) {
+            if (c == QLatin1Char(','))
+                agrupar = true;
+            if (c == QLatin1Char('0'))
+                contando = true;
+            if (contando && digito(c))
+                ++minimoInteiro;
+        }
+    }
+    int casas = 0, minimoFracao = 0;
+    for (QChar c : parteFracao)
+        if (digito(c)) {
+            ++casas;
+            if (c == QLatin1Char('0'))
+                minimoFracao = casas;
+        }
+
+    QString inteiro, fracao;
+    digitosArredondados(valor, casas, inteiro, fracao);
+    while (fracao.size() > minimoFracao && fracao.endsWith(QLatin1Char('0')))
+        fracao.chop(1);
+    if (inteiro == QLatin1String("0") && minimoInteiro == 0)
+        inteiro.clear();
+    inteiro = inteiro.rightJustified(minimoInteiro, QLatin1Char('0'));
+    if (agrupar)
+        for (qsizetype k = inteiro.size() - 3; k > 0; k -= 3)
+            inteiro.insert(k, QLatin1Char('.'));
+    const QString mostrados = inteiro + fracao;
+    const bool zero = std::all_of(mostrados.begin(), mostrados.end(),
+                                  [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
+
+    // Literals before the first placeholder lead, the others follow the number in their order.
+    QString r;
+    if (valor < 0 && !zero)
+        r += QLatin1Char('-');
+    auto literal = [&](qsizetype k) { return !digito(padrao[k]) && padrao[k] != QLatin1Char(',') && k != ponto; };
+    for (qsizetype k = 0; k < primeiro; ++k)
+        if (literal(k))
+            r += padrao[k];
+    r += inteiro;
+    if (!fracao.isEmpty())
+        r += QLatin1Char(',') + fracao;
+    for (qsizetype k = primeiro; k < padrao.size(); ++k)
+        if (literal(k))
+            r += padrao[k];
+    return r;
+}
+
+QString PadraoDecimal(int casas)
+{
+    return casas < 1 ? QStringLiteral("0") : QStringLiteral(",0.") + QString(casas, QLatin1Char('0'));
+}
+
+QString Justificar(const QString &texto, int colunas)
+{
+    const int n = std::max(colunas, 0);
+    QString t = texto.left(n);
+    const int marcas = int(t.count(QLatin1Char('|')));
+    if (marcas == 0)
+        return t.leftJustified(n, QLatin1Char(' '));
+    t = t.trimmed();
+    const int brancos = n + marcas - int(t.size());
+    const int cada = brancos / marcas;
+    const int aMais = brancos - marcas * cada;   // the rightmost ones take one more
+    QString r;
+    int vista = 0;
+    for (QChar c : t) {
+        if (c != QLatin1Char('|')) {
+            r += c;
+            continue;
+        }
+        ++vista;
+        r += QString(cada + (vista > marcas - aMais ? 1 : 0), QLatin1Char(' '));
+    }
+    return r;
+}
+
+QString QuebrarLinhas(const QString &texto, int colunas)
+{
+    const int n = std::max(colunas, 1);
+    const QString t = PassarPorCP1252(texto);
+    QStringList saida;
+    const QStringList linhas = QString(t)
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                   .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                   .split(QLatin1Char('\n'));
+    for (QString resto : linhas) {
+        bool quebrada = false;
+        while (resto.size() > n) {
+            quebrada = true;
+            qsizetype corte;
+            if (resto[n] == QLatin1Char(' '))
+                corte = n;
+            else {
+                const qsizetype branco = resto.left(n).lastIndexOf(QLatin1Char(' '));
+                corte = branco < 0 ? n : branco + 1;
+            }
+            saida << resto.left(corte);
+            resto = resto.mid(corte);
+            qsizetype k = 0;
+            while (k < resto.size() && resto[k] == QLatin1Char(' '))
+                ++k;
+            resto.remove(0, k);
+        }
+        if (!quebrada || !resto.isEmpty())   // blanks after the last break leave no empty line
+            saida << resto;
+    }
+    return saida.join(QStringLiteral("\r\n"));
+}
+
+QString PassarPorCP1252(const QString &texto) { return CP1252ParaTexto(TextoParaCP1252(texto)); }
+
+} // namespace fimp

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+// The text rules every fiscal print layout shares: numbers by pattern, lines justified at "|"
+// marks, word wrap. Output never depends on the machine's locale.
+namespace fimp {
+
+// `valor` by a pattern in the FormatFloat notation: "0" a digit always shown, "#" a digit shown
+// when significant, "." the decimal point, "," in the integer part groups thousands, anything
+// else printed as it stands. The output takes "," as the decimal and "." as the thousands
+// separator. An empty pattern is ",0.00". Rounds half away from zero on the value's shortest
+// decimal text, so 1.005 with two places gives 1,01.
+QString FormatarFloat(const QString &padrao, double valor);
+// ",0.00" for 2 places, ",0.000" for 3; "0" below 1.
+QString PadraoDecimal(int casas);
+// The text cut to `colunas`; without "|" padded with blanks on the right, otherwise trimmed and
+// each "|" widened to blanks so that the line is exactly `colunas` long, the rightmost marks
+// taking the blanks left over. Tags such as "<n>" count as characters.
+QString Justificar(const QString &texto, int colunas);
+// Lines of at most `colunas` joined with CR LF. A long line breaks at a blank (kept at the end of
+// the broken line), a word longer than the line is cut; the next line loses its leading blanks.
+// The text first passes through Windows-1252, so characters outside it become "?".
+QString QuebrarLinhas(const QString &texto, int colunas);
+// The text as Windows-1252 can hold it.
+QString PassarPorCP1252(const QString &texto);
+
+} // namespace fimp
