@@ -1,0 +1,242 @@
+// Reports of bands: layout with handlers, chaining with page numbers per report, PDF with its
+// title and keywords, HTML with the same texts, barcodes that an outside reader decodes.
+#include "fiscal_print/report/Medida.h"
+#include "fiscal_print/report/Relatorio.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace fimp::rel;
+
+namespace {
+
+QString executar(const QString &programa, const QStringList &args, QByteArray *saida = nullptr)
+{
+    QProcess p;
+    p.start(programa, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << programa.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << programa.toStdString() << ": " << p.readAllStandardError().toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    if (saida)
+        *saida = out;
+    return QString::fromUtf8(out);
+}
+
+QFont fonte(int pontos, bool negrito = false)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPointSize(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+TRotulo &rotulo(TBanda &b, const QRectF &area, const QString &texto)
+{
+    TRotulo &r = b.adicionar<TRotulo>(area);
+    r.Texto = texto;
+    r.Fonte = fonte(8);
+    return r;
+}
+
+// A receipt roll: a header, one detail line per item, a total and the page label.
+struct TCupom {
+    TRelatorio r;
+    QStringList itens;
+    int atual = 0;
+    explicit TCupom(const QString &nome, QStringList lista) : itens(std::move(lista))
+    {
+        r.Titulo = nome;
+        r.LarguraPapelMm = 80;
+        r.AlturaPapelMm = 0;
+        r.MargemEsquerdaMm = r.MargemDireitaMm = 2;
+        r.MargemSuperiorMm = r.MargemInferiorMm = 2;
+        const double w = r.larguraUtil();
+        TBanda &cab = r.adicionarBanda(tbCabecalho);
+        cab.Altura = 18;
+        rotulo(cab, QRectF(0, 0, w, 18), nome).Fonte = fonte(10, true);
+        TBanda &det = r.adicionarBanda(tbDetalhe);
+        det.Altura = 16;
+        TRotulo &linha = rotulo(det, QRectF(0, 0, w, 16), QString());
+        det.AntesDeImprimir = [this, &linha](TBanda &, bool &) { linha.Texto = itens[atual]; };
+        r.NumeroRegistros = [this] { return int(itens.size()); };
+        r.AoMudarRegistro = [this](int i) { atual = i; };
+        TBanda &sum = r.adicionarBanda(tbSumario);
+        sum.Altura = 30;
+        sum.adicionar<TLinha>(QRectF(0, 0, w, 4)).Pontilhada = true;
+        rotulo(sum, QRectF(0, 6, w, 16), QStringLiteral("TOTAL DE ITENS %1").arg(itens.size()));
+        TBanda &rod = r.adicionarBanda(tbRodape);
+        TNumeroPagina &n = rod.adicionar<TNumeroPagina>(QRectF(0, 0, w, 16));
+        n.Texto = QStringLiteral("Pagina %1 de %2");
+        n.Fonte = fonte(7);
+    }
+};
+
+} // namespace
+
+TEST(Relatorio, DoisCuponsEmRoloNumTrabalhoEmPdfEHtml)
+{
+    QTemporaryDir dir;
+    TCupom a(QStringLiteral("CUPOM DE VENDA 101"), {QStringLiteral("ARROZ TIPO 1 5KG"), QStringLiteral("FEIJAO CARIOCA 1KG")});
+    TCupom b(QStringLiteral("COMPROVANTE TEF 102"), {QStringLiteral("VISA CREDITO A VISTA")});
+    TComposicao job;
+    job.Relatorios = {&a.r, &b.r};
+    job.Titulo = QStringLiteral("Venda 101 e comprovante");
+    job.PalavrasChave = QStringLiteral("CFe, TEF, venda 101");
+
+    const std::vector<TPagina> paginas = job.paginar();
+    ASSERT_EQ(paginas.size(), 2u);
+    EXPECT_EQ(paginas[1].numero.pagina, 1);   // again from 1 for the second report
+    EXPECT_DOUBLE_EQ(paginas[0].tamanhoMm.width(), 80);
+    // a roll is as long as its bands: header 18, two details of 16, summary 30, footer 20
+    EXPECT_NEAR(paginas[0].tamanhoMm.height(), 4 + pixelsParaMm(18 + 32 + 30 + 20), 1e-9);
+
+    const QString pdf = dir.filePath(QStringLiteral("rolo.pdf"));
+    QString erro;
+    ASSERT_TRUE(SalvarPDF(job, pdf, &erro)) << erro.toStdString();
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("relatorio-rolo-80mm-dois-relatorios.pdf"), f.readAll());
+
+    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Venda 101 e comprovante")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << info.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x")).match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, 80, 0.1);
+    const QString meta = executar(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    EXPECT_TRUE(meta.contains(QStringLiteral("<pdf:Keywords>CFe, TEF, venda 101</pdf:Keywords>"))) << meta.toStdString();
+
+    const QString texto = executar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QStringList paginasTexto = texto.split(QLatin1Char('\f'));
+    ASSERT_GE(paginasTexto.size(), 2);
+    for (const char *t : {"CUPOM DE VENDA 101", "ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "TOTAL DE ITENS 2", "Pagina 1 de 1"})
+        EXPECT_TRUE(paginasTexto[0].contains(QString::fromLatin1(t))) << t << "\n" << paginasTexto[0].toStdString();
+    for (const char *t : {"COMPROVANTE TEF 102", "VISA CREDITO A VISTA", "TOTAL DE ITENS 1", "Pagina 1 de 1"})
+        EXPECT_TRUE(paginasTexto[1].contains(QString::fromLatin1(t))) << t << "\n" << paginasTexto[1].toStdString();
+
+    const QString html = dir.filePath(QStringLiteral("rolo.html"));
+    ASSERT_TRUE(SalvarHTML(job, html, &erro)) << erro.toStdString();
+    QFile fh(html);
+    ASSERT_TRUE(fh.open(QIODevice::ReadOnly));
+    const QString conteudo = QString::fromUtf8(fh.readAll());
+    TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("relatorio-rolo-80mm-dois-relatorios.html"), conteudo.toUtf8());
+    EXPECT_TRUE(conteudo.contains(QStringLiteral("<title>Venda 101 e comprovante</title>")));
+    for (const char *t : {"CUPOM DE VENDA 101", "ARROZ TIPO 1 5KG", "FEIJAO CARIOCA 1KG", "COMPROVANTE TEF 102", "VISA CREDITO A VISTA"})
+        EXPECT_TRUE(conteudo.contains(QString::fromLatin1(t))) << t;
+    EXPECT_EQ(conteudo.count(QStringLiteral("Pagina 1 de 1")), 2);
+
+    EXPECT_FALSE(SalvarPDF(job, dir.filePath(QStringLiteral("nao/existe/rolo.pdf")), &erro));
+    EXPECT_FALSE(SalvarHTML(job, dir.filePath(QStringLiteral("nao/existe/rolo.html")), &erro));
+}
+
+// On paper of fixed height the bands flow over pages: headers on each, column headers under the
+// title and again at the top of each later page, footers at the bottom; a handler hides a band,
+// asks for a page, or changes a caption, and a memo grows with its text.
+TEST(Relatorio, PaginasDeAlturaFixaComManipuladores)
+{
+    TRelatorio r;
+    r.LarguraPapelMm = 100;
+    r.AlturaPapelMm = 100;
+    r.MargemSuperiorMm = r.MargemInferiorMm = r.MargemEsquerdaMm = r.MargemDireitaMm = 0;
+    const double util = mmParaPixels(100);   // 377.95 px of page
+    auto texto = [](const TPagina &p) {
+        QStringList t;
+        for (const TItemPagina &i : p.itens)
+            if (i.controle->ehTexto())
+                t << i.controle->texto(p.numero);
+        return t;
+    };
+    rotulo(r.adicionarBanda(tbCabecalho), QRectF(0, 0, 100, 20), QStringLiteral("CAB"));
+    rotulo(r.adicionarBanda(tbTitulo), QRectF(0, 0, 100, 20), QStringLiteral("TIT"));
+    rotulo(r.adicionarBanda(tbCabecalhoColunas), QRectF(0, 0, 100, 20), QStringLiteral("COL"));
+    TBanda &det = r.adicionarBanda(tbDetalhe);
+    det.Altura = 40;
+    TRotulo &linha = rotulo(det, QRectF(0, 0, 100, 40), QString());
+    int atual = 0;
+    r.NumeroRegistros = [] { return 20; };
+    r.AoMudarRegistro = [&](int i) { atual = i; };
+    det.AntesDeImprimir = [&](TBanda &b, bool &imprimir) {
+        linha.Texto = QStringLiteral("ITEM %1").arg(atual);
+        imprimir = atual != 3;               // item 3 hidden
+        b.NovaPaginaAntes = atual == 5;      // item 5 starts a page
+    };
+    TBanda &sub = r.adicionarBanda(tbSubDetalhe);
+    sub.Altura = 10;
+    TMemo &obs = sub.adicionar<TMemo>(QRectF(0, 0, 100, 10));
+    obs.Fonte = fonte(8);
+    sub.NumeroRegistros = [&] { return atual == 0 ? 1 : 0; };
+    sub.AoMudarRegistro = [&](int) {
+        obs.Texto = QStringLiteral("OBSERVACAO LONGA QUE QUEBRA EM VARIAS LINHAS NA LARGURA DE CEM PIXELS");
+    };
+    rotulo(r.adicionarBanda(tbSumario), QRectF(0, 0, 100, 20), QStringLiteral("SOMA"));
+    TBanda &rod = r.adicionarBanda(tbRodape);
+    rod.adicionar<TNumeroPagina>(QRectF(0, 0, 100, 20)).Fonte = fonte(8);
+
+    const std::vector<TPagina> p = r.paginar();
+    ASSERT_EQ(p.size(), 4u);
+    double memo = 0;
+    for (const TItemPagina &i : p[0].itens)
+        if (i.controle->texto(p[0].numero).startsWith(QStringLiteral("OBSERVACAO")))
+            memo = i.area.height();
+    EXPECT_GT(memo, 30);    // several lines, more than the band's 10 px
+    EXPECT_LT(memo, 137);   // so items 1, 2 and 4 still fit above the footer of page 1
+    auto itens = [](int de, int ate) {
+        QStringList l;
+        for (int i = de; i <= ate; ++i)
+            l << QStringLiteral("ITEM %1").arg(i);
+        return l;
+    };
+    const QString cab = QStringLiteral("CAB"), col = QStringLiteral("COL");
+    EXPECT_EQ(texto(p[0]), QStringList({cab, QStringLiteral("TIT"), col, QStringLiteral("ITEM 0"), obs.Texto, QStringLiteral("ITEM 1"),
+                                        QStringLiteral("ITEM 2"), QStringLiteral("ITEM 4"), QStringLiteral("1")}));
+    // item 5 opens a page; 7 items of 40 px fit under the two headers of 20 and above the footer
+    EXPECT_EQ(texto(p[1]), QStringList({cab, col}) + itens(5, 11) + QStringList{QStringLiteral("2")});
+    EXPECT_EQ(texto(p[2]), QStringList({cab, col}) + itens(12, 18) + QStringList{QStringLiteral("3")});
+    EXPECT_EQ(texto(p[3]), QStringList({cab, col, QStringLiteral("ITEM 19"), QStringLiteral("SOMA"), QStringLiteral("4")}));
+    // the footer sits at the bottom of the page
+    const TItemPagina &numero = p[0].itens.back();
+    EXPECT_NEAR(numero.area.bottom(), util, 1e-6);
+    for (const TPagina &pg : p) {
+        EXPECT_EQ(pg.numero.paginas, 4);
+        for (const TItemPagina &i : pg.itens)
+            EXPECT_LE(i.area.bottom(), util + 1e-6);
+    }
+}
+
+TEST(Relatorio, CodigoDeBarras128CLidoPorOutroLeitor)
+{
+    EXPECT_TRUE(ModulosCode128C(QStringLiteral("123")).empty());
+    EXPECT_TRUE(ModulosCode128C(QStringLiteral("12a4")).empty());
+    EXPECT_TRUE(ModulosCode128C(QString()).empty());
+
+    QTemporaryDir dir;
+    const QString chaves[] = {QStringLiteral("35240311222333000181650010000012341102030400"), QStringLiteral("0099"),
+                              QStringLiteral("9988776655443322110000112233445566778899")};
+    for (const QString &c : chaves) {
+        SCOPED_TRACE(c.toStdString());
+        TCodigoBarras128C b;
+        b.Digitos = c;
+        const std::vector<int> m = ModulosCode128C(c);
+        int total = 0;
+        for (int w : m)
+            total += w;
+        EXPECT_EQ(total, 11 * (int(c.size()) / 2 + 2) + 13);   // start, pairs and check of 11 modules, stop of 13
+        QImage img(total * 3 + 80, 80, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            b.desenhar(p, QRectF(40, 10, total * 3, 60), TPaginaAtual());
+        }
+        const QString arq = dir.filePath(QStringLiteral("barras-%1.png").arg(c.size()));
+        ASSERT_TRUE(img.save(arq, "PNG"));
+        QByteArray lido;
+        executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), arq}, &lido);
+        EXPECT_EQ(QString::fromLatin1(lido).trimmed(), c);
+    }
+}
