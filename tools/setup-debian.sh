@@ -11,7 +11,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config git
       # outside checkers of the tests
       libxml2-utils xmlsec1 openssl poppler-utils zbar-tools curl
       softhsm2 opensc p11-kit libp11-kit-dev   # the test PKI's token
-      locales tzdata fontconfig fonts-dejavu-core)
+      locales tzdata fontconfig fonts-dejavu-core
+      fonts-liberation)       # report fonts: metric twins of Arial, Times New Roman and Courier New
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
