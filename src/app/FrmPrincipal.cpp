@@ -561,8 +561,8 @@ void TfrmPrincipal::comandoSat(const QString &prefixo, const std::function<void(
 
 void TfrmPrincipal::respostaSat()
 {
-    const TSatResposta r = InstanciaSat->GetResposta();
-    mostrar(QString::number(r.codigoDeRetorno).rightJustified(5, QLatin1Char('0')) + QLatin1Char(' ') + r.mensagemRetorno);
+    const TResposta r = InstanciaSat->GetResposta();
+    mostrar(QString::number(r.CodigoDeRetorno).rightJustified(5, QLatin1Char('0')) + QLatin1Char(' ') + r.MensagemRetorno);
 }
 
 void TfrmPrincipal::AtualizarSAT()
@@ -631,25 +631,26 @@ void TfrmPrincipal::ConsultarStatusOperacional()
     try {
         if (!InstanciaSat) throw EMavoError(QStringLiteral("SAT/MFe não inicializado"));
         const TSatStatus s = InstanciaSat->GetStatusOperacional();
+        const auto dh = [](const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString(); };
         const QStringList linhas = {
             QString(), QStringLiteral("RETORNO DO STATUS OPERACIONAL"), QString(),
             QStringLiteral("NSERIE.........: ") + s.NumeroSerie,
             QStringLiteral("LAN_MAC........: ") + s.LanMac,
-            QStringLiteral("STATUS_LAN.....: ") + TSatStatus::StatusLanToStr(s.LanStatus),
-            QStringLiteral("NIVEL_BATERIA..: ") + TSatStatus::NivelBateriaToStr(s.NivelBateria),
+            QStringLiteral("STATUS_LAN.....: ") + s.StatusLanToStr(),
+            QStringLiteral("NIVEL_BATERIA..: ") + s.NivelBateriaToStr(),
             QStringLiteral("MT_TOTAL.......: ") + s.MtTotal,
             QStringLiteral("MT_USADA.......: ") + s.MtUsada,
-            QStringLiteral("DH_ATUAL.......: ") + s.DhAtual,
+            QStringLiteral("DH_ATUAL.......: ") + dh(s.DhAtual),
             QStringLiteral("VER_SB.........: ") + s.VersaoSB,
             QStringLiteral("VER_LAYOUT.....: ") + s.VersaoLayout,
             QStringLiteral("ULTIMO_CFe.....: ") + s.UltimoCFe,
             QStringLiteral("LISTA_INICIAL..: ") + s.ListaInicial,
             QStringLiteral("LISTA_FINAL....: ") + s.ListaFinal,
-            QStringLiteral("DH_CFe.........: ") + s.DhCFe,
-            QStringLiteral("DH_ULTIMA......: ") + s.DhUltima,
-            QStringLiteral("CERT_EMISSAO...: ") + s.CertEmissao,
-            QStringLiteral("CERT_VENCIMENTO: ") + s.CertVencimento,
-            QStringLiteral("ESTADO_OPERACAO: ") + TSatStatus::EstadoOperacaoToStr(s.EstadoOperacao),
+            QStringLiteral("DH_CFe.........: ") + dh(s.DhCFe),
+            QStringLiteral("DH_ULTIMA......: ") + dh(s.DhUltima),
+            QStringLiteral("CERT_EMISSAO...: ") + dh(s.CertEmissao),
+            QStringLiteral("CERT_VENCIMENTO: ") + dh(s.CertVencimento),
+            QStringLiteral("ESTADO_OPERACAO: ") + s.EstadoOperacaoToStr(),
         };
         MsgBox(linhas.join(QLatin1Char('\r')), QStringLiteral("Retorno do status operacional"), MB_ICONINFORMATION);
     } catch (const std::exception &e) {

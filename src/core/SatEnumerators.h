@@ -8,3 +8,7 @@ enum class TRegimeTributarioISSQN { rtiMicroempresaMunicipal, rtiEstimativa, rti
 enum class TSatTipoInterface { stiETHE, stiWIFI };
 enum class TSatTipoLan { stlDHCP, stlPPPoE, stlIPFIX };
 enum class TCriptWiFi { cwfNONE, cwfWEP, cwfWPA_PERSONAL, cwfWPA_ENTERPRISE };
+enum class TSatTipoCodigo { stcAtivacao, stcAtivacaoEmergencia };
+enum class TSatEstadoOperacao { sepDESBLOQUEADO, sepBLOQUEIO_SEFAZ, sepBLOQUEIO_CONTRIBUINTE, sepBLOQUEIO_AUTONOMO, sepBLOQUEIO_DESATIVACAO };
+enum class TSatNivelBateria { snbALTO, snbMEDIO, snbBAIXO };
+enum class TSatStatusLan { sslCONECTADO, sslNAO_CONECTADO };

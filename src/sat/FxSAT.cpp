@@ -378,7 +378,7 @@ QString TFxSAT::comando(const QString &log, const std::function<QByteArray()> &c
 void TFxSAT::exigirCampos(int minimo)
 {
     if (m_resposta.RetornoLst.size() < minimo)
-        throw EFxSATErro(QStringLiteral("Resposta do SAT incompleta (sessão %1, código %2).")
+        throw EFxSATRespostaIncompleta(QStringLiteral("Resposta do SAT incompleta (sessão %1, código %2).")
                              .arg(m_numeroSessao)
                              .arg(m_resposta.codigoDeRetorno));
 }

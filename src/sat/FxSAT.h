@@ -33,6 +33,12 @@ public:
     QString className() const override { return QStringLiteral("EFxSATErro"); }
 };
 
+// A reply with fewer fields than its decoder needs; Resposta keeps what was decoded.
+class EFxSATRespostaIncompleta : public EFxSATErro {
+public:
+    using EFxSATErro::EFxSATErro;
+};
+
 enum TFxSATModelo { satNenhum, satDinamico_cdecl, satDinamico_stdcall, mfe_Integrador_XML };
 
 class TFxSAT;

@@ -15,28 +15,28 @@ QHash<int, TSatFactory::Criador> &criadores()
 std::function<int()> g_equipamento;
 }
 
-QString TSatStatus::StatusLanToStr(int v)
+QString TSatStatus::StatusLanToStr(TSatStatusLan v)
 {
-    return v == 0 ? QStringLiteral("CONECTADO") : QStringLiteral("NAO_CONECTADO");
+    return v == TSatStatusLan::sslCONECTADO ? QStringLiteral("Conectado") : QStringLiteral("Não Conectado");
 }
 
-QString TSatStatus::NivelBateriaToStr(int v)
+QString TSatStatus::NivelBateriaToStr(TSatNivelBateria v)
 {
     switch (v) {
-    case 0: return QStringLiteral("ALTO");
-    case 1: return QStringLiteral("MEDIO");
-    default: return QStringLiteral("BAIXO");
+    case TSatNivelBateria::snbALTO: return QStringLiteral("Alto");
+    case TSatNivelBateria::snbMEDIO: return QStringLiteral("Médio");
+    default: return QStringLiteral("Baixo");
     }
 }
 
-QString TSatStatus::EstadoOperacaoToStr(int v)
+QString TSatStatus::EstadoOperacaoToStr(TSatEstadoOperacao v)
 {
     switch (v) {
-    case 0: return QStringLiteral("DESBLOQUEADO");
-    case 1: return QStringLiteral("BLOQUEADO SEFAZ");
-    case 2: return QStringLiteral("BLOQUEADO CONTRIBUINTE");
-    case 3: return QStringLiteral("BLOQUEADO AUTONOMO");
-    default: return QStringLiteral("BLOQUEADO PARA DESATIVACAO");
+    case TSatEstadoOperacao::sepDESBLOQUEADO: return QStringLiteral("Desbloqueado");
+    case TSatEstadoOperacao::sepBLOQUEIO_SEFAZ: return QStringLiteral("Bloqueio SEFAZ");
+    case TSatEstadoOperacao::sepBLOQUEIO_CONTRIBUINTE: return QStringLiteral("Bloqueio contribuinte");
+    case TSatEstadoOperacao::sepBLOQUEIO_AUTONOMO: return QStringLiteral("Bloqueio autonomo");
+    default: return QStringLiteral("BLoqueio desativação");
     }
 }
 

@@ -1,41 +1,159 @@
 #pragma once
+#include "core/ReturnRecords.h"
+#include "core/SatEnumerators.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
-// The device's status report.
+class TSATDto;
+
+// ---- configuration records handed to the back-end's setters (the back-end copies them) ----
+
+struct TEmitente {
+    QString CNPJ, IE, IM;
+    TRegimeTributario RegTrib = TRegimeTributario::rtSimplesNacional;
+    TRegimeTributarioISSQN RegTribIssqn = TRegimeTributarioISSQN::rtiNenhum;
+    bool RateioIssqn = false;
+    void Clear() { *this = TEmitente(); }
+};
+
+struct TConfigSat {
+    TSatModelo Modelo = TSatModelo::smNenhum;
+    QString ArqLog, NomeDLL, CodigoAtivacao;
+    int NumeroCaixa = 0;
+    TTipoAmbiente TpAmb = TTipoAmbiente::taHomologacao;
+    QString CnpjSH;   // the software house's
+    TEmitente Emitente;
+    int PaginaDeCodigo = 0;
+    bool EhUTF8 = false;
+    QString versaoDadosEnt;   // "0.07"
+    bool SalvarCFe = false, SalvarCFeCanc = false, SalvarEnvio = false, SepararPorMes = false;
+    QString Assinatura;       // signAC
+    // Folders ending with a path delimiter.
+    QString DirArquivoEnvio, DirArquivoAut, DirArquivoCanc, DirInput, DirOutput;
+    QString ChaveAcessoValidador;
+    void Clear() { *this = TConfigSat(); }
+};
+
+// The device's network as the back-end takes it (the stored settings classes of the same
+// names live in core).
+namespace satcfg {
+struct TLan {
+    TSatTipoLan Tipo = TSatTipoLan::stlDHCP;
+    QString DNS1, DNS2, GW, IP, Mask;
+    void Clear() { *this = TLan(); }
+};
+struct TProxy {
+    int Proxy = 0;   // 0 none, 1 configured, 2 transparent
+    QString Ip;
+    int Porta = 0;
+    QString Senha, Usuario;
+    void Clear() { *this = TProxy(); }
+};
+}
+
+struct TConfigRede {
+    TSatTipoInterface tipoInter = TSatTipoInterface::stiETHE;
+    QString SSID;
+    TCriptWiFi Criptografia = TCriptWiFi::cwfNONE;
+    QString codigo;
+    satcfg::TLan Lan;
+    QString usuario, senha;
+    satcfg::TProxy Proxy;
+    void Clear() { *this = TConfigRede(); }
+};
+
+struct TConfigImpressao {
+    bool ImprimeQRCode = false, ImprimeEmUmaLinha = false;
+    void Clear() { *this = TConfigImpressao(); }
+};
+
+// The reply of one device call.
+struct TResposta {
+    int NumeroSessao = 0;
+    QString ChaveCFe;
+    int CodigoDeRetorno = 0;   // 6000 for "06000"
+    int CodigoDeErro = 0;
+    QString MensagemRetorno;
+    int CodigoSEFAZ = 0;
+    QString MensagemSEFAZ;
+    QStringList RetornoLst;
+    QString RetornoStr;
+    QString Dados;             // the document or log the reply carries, decoded
+    void Clear()
+    {
+        CodigoDeRetorno = 0;
+        MensagemRetorno.clear();
+    }
+};
+
+// The device's operational status.
 struct TSatStatus {
     QString NumeroSerie, LanMac;
-    int LanStatus = 0;
-    int NivelBateria = 0;
-    QString MtTotal, MtUsada, DhAtual, VersaoSB, VersaoLayout, UltimoCFe, ListaInicial, ListaFinal, DhCFe, DhUltima,
-        CertEmissao, CertVencimento;
-    int EstadoOperacao = 0;
-    static QString StatusLanToStr(int v);
-    static QString NivelBateriaToStr(int v);
-    static QString EstadoOperacaoToStr(int v);
+    TSatStatusLan LanStatus = TSatStatusLan::sslCONECTADO;
+    TSatNivelBateria NivelBateria = TSatNivelBateria::snbALTO;
+    QString MtTotal, MtUsada;
+    QDateTime DhAtual;
+    QString VersaoSB, VersaoLayout, UltimoCFe, ListaInicial, ListaFinal;
+    QDateTime DhCFe, DhUltima, CertEmissao, CertVencimento;
+    TSatEstadoOperacao EstadoOperacao = TSatEstadoOperacao::sepDESBLOQUEADO;
+
+    static QString StatusLanToStr(TSatStatusLan v);
+    static QString NivelBateriaToStr(TSatNivelBateria v);
+    static QString EstadoOperacaoToStr(TSatEstadoOperacao v);
+    QString StatusLanToStr() const { return StatusLanToStr(LanStatus); }
+    QString NivelBateriaToStr() const { return NivelBateriaToStr(NivelBateria); }
+    QString EstadoOperacaoToStr() const { return EstadoOperacaoToStr(EstadoOperacao); }
+    void Clear() { *this = TSatStatus(); }
 };
 
-// The device's last answer.
-struct TSatResposta {
-    int codigoDeRetorno = 0;
-    QString mensagemRetorno;
-};
-
-// The SAT/MF-e interface held for the whole run. Every operation raises EMavoError on failure.
+// The SAT/MF-e interface held for the whole run. Validation and device failures raise ESat or
+// the SAT component's EFxSATErro; the operations that answer a reply line or a result record
+// report their failures there instead, as each says.
 class ISat {
 public:
     virtual ~ISat() = default;
+    // The device answers its query with 8000.
     virtual bool Ativo() = 0;
+    // Reply lines: the code as five digits, a blank, the message (errors go into the line).
     virtual QString AtualizarSoftwareSAT() = 0;
+    // Cancels the last sale (the given authorised CF-e file, or the one in memory).
+    virtual bool Cancelar(const QString &NomeArquivo) = 0;
+    virtual QString ConsultarNumeroSessao(int Numero) = 0;
     virtual QString ConsultarSat() = 0;
+    // Issues the sale; when authorised the key, date, time, number and serial are written back.
+    virtual bool EnviarVenda(TSATDto *Venda) = 0;
+    virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
+    virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;
+    virtual std::unique_ptr<TConfigSat> GetConfigSat() = 0;
     virtual TSatStatus GetStatusOperacional() = 0;
-    virtual void TesteFimAFim() = 0;
+    virtual bool Iniciar() = 0;
+    virtual bool TesteFimAFim() = 0;
+    virtual bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const QString &CodigoAtual, const QString &NovoCodigo) = 0;
+    virtual bool Parar() = 0;
+    virtual TResposta GetResposta() = 0;
+    // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's.
+    virtual TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) = 0;
+    virtual TReturnString GetXML() = 0;
+    virtual TReturnBoolean EnviarEmail(const QString &xml, const QString &email) = 0;
+    virtual void AssociarAssinatura(const QString &CNPJEmitente, const QString &CNPJSoftwareHouse, const QString &Assinatura) = 0;
+    virtual void Ativar(const QString &CNPJEmitente, int UFEmitente) = 0;
     virtual void BloquearSat() = 0;
     virtual void DesbloquearSat() = 0;
-    virtual void ComunicarSertificado(const QString &arquivo) = 0;
-    virtual void ExtrairLogs(const QString &arquivo) = 0;
-    virtual TSatResposta GetResposta() = 0;
+    virtual void ComunicarSertificado(const QString &NomeArquivo) = 0;
+    virtual void ExtrairLogs(const QString &NomeArquivo) = 0;
+    virtual void GerarXMLInterfaceRede(const QString &NomeArquivo) = 0;
+    virtual void LerXMLInterfaceRede(const QString &NomeArquivo) = 0;
+    // Printing failures are shown and swallowed.
+    virtual void ImprimirCFe(const QString &NomeArquivo) = 0;
+    virtual void ImprimirCFeCancelado(const QString &NomeArquivo) = 0;
+    virtual void SetConfigImpressao(const TConfigImpressao *Configuracoes) = 0;
+    virtual void SetConfigRede(const TConfigRede *Configuracoes) = 0;
+    virtual void SetConfigSat(const TConfigSat *Configuracoes) = 0;
 };
 
 // Picks the back-end that the SAT setting EquipamentoSAT names (0 none, 1 SAT, 2 MF-e).

@@ -215,14 +215,35 @@ public:
     int consultas = 0;
     bool Ativo() override { ++consultas; throw EMavoError(QStringLiteral("sem resposta")); }
     QString AtualizarSoftwareSAT() override { return {}; }
+    bool Cancelar(const QString &) override { return false; }
+    QString ConsultarNumeroSessao(int) override { return {}; }
     QString ConsultarSat() override { return {}; }
+    bool EnviarVenda(TSATDto *) override { return false; }
+    std::unique_ptr<TConfigImpressao> GetConfigImpressao() override { return nullptr; }
+    std::unique_ptr<TConfigRede> GetConfigRede() override { return nullptr; }
+    std::unique_ptr<TConfigSat> GetConfigSat() override { return nullptr; }
     TSatStatus GetStatusOperacional() override { return {}; }
-    void TesteFimAFim() override {}
+    bool Iniciar() override { return false; }
+    bool TesteFimAFim() override { return false; }
+    bool TrocarCodigoAtivacao(TSatTipoCodigo, const QString &, const QString &) override { return false; }
+    bool Parar() override { return true; }
+    TResposta GetResposta() override { return {}; }
+    TReturnList<QString> GetXMLsPeriodo(const QDate &, const QDate &) override { return {}; }
+    TReturnString GetXML() override { return {}; }
+    TReturnBoolean EnviarEmail(const QString &, const QString &) override { return {}; }
+    void AssociarAssinatura(const QString &, const QString &, const QString &) override {}
+    void Ativar(const QString &, int) override {}
     void BloquearSat() override {}
     void DesbloquearSat() override {}
     void ComunicarSertificado(const QString &) override {}
     void ExtrairLogs(const QString &) override {}
-    TSatResposta GetResposta() override { return {}; }
+    void GerarXMLInterfaceRede(const QString &) override {}
+    void LerXMLInterfaceRede(const QString &) override {}
+    void ImprimirCFe(const QString &) override {}
+    void ImprimirCFeCancelado(const QString &) override {}
+    void SetConfigImpressao(const TConfigImpressao *) override {}
+    void SetConfigRede(const TConfigRede *) override {}
+    void SetConfigSat(const TConfigSat *) override {}
 };
 }
 

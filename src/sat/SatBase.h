@@ -1,0 +1,141 @@
+#pragma once
+// What both SAT back-ends share: the SAT, Integrador and mail components, the session numbers
+// kept in the station's configuration file, the filing of every CF-e XML by month, printing,
+// mail and the CF-e that a counter sale becomes. One instance serves the whole run (whichever
+// back-end made it first); the back-ends (SatFx.h, the MF-e one) carry out the device calls.
+#include "fiscal_xml/Conversao.h"
+#include "mail/MailSender.h"
+#include "sat/Sat.h"
+#include "sat/SatEnumerators.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TFxIntegrador;
+class TFxSAT;
+class TFxSATExtratoESCPOS;
+class TFxSATExtratoFortes;
+class TSATDto;
+
+class TSat : public ISat {
+public:
+    ~TSat() override;
+    TSat(const TSat &) = delete;
+    TSat &operator=(const TSat &) = delete;
+
+    // There is no public construction: always raises "Para obter um TSat invoque o método GetIntance".
+    [[noreturn]] static void Create();
+    // Drops the run's instance; errors are swallowed.
+    static void DeleteInstance();
+    static bool InstanceIsNull();
+
+    bool Iniciar() override;
+    void ImprimirCFe(const QString &NomeArquivo) override;
+    void ImprimirCFeCancelado(const QString &NomeArquivo) override;
+    TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) override;
+    TReturnString GetXML() override;
+    TReturnBoolean EnviarEmail(const QString &xml, const QString &email) override;
+
+    // The components, for the program's wiring and for tests.
+    TFxSAT &FxSAT() { return *FxSAT1; }
+    TFxIntegrador &FxIntegrador() { return *FxIntegrador1; }
+    TMailConta &FxMail() { return m_fxMail; }
+    bool bCarregarLogo = true;
+
+    // An error's text (the program's own message when it is one of ours).
+    static QString TextoErro(const std::exception &e);
+
+protected:
+    TSat();
+    // The real construction, run once right after the back-end's object is made.
+    virtual void CreatePrivate();
+
+    // The run's one instance (shared by both back-ends); made by `criar` on first use, errors
+    // raised again as "TSatFx.GetInstance: " + the cause.
+    static std::shared_ptr<ISat> ObterInstancia(const std::function<std::shared_ptr<TSat>()> &criar);
+
+    // The next session number: the stored one + 1 (999999 wraps to 1), stored unless NaoGravar;
+    // a SAT call with a lost reply pending reuses the lost number once.
+    int ProximoNumeroSessao(bool ParaIntegrador, bool NaoGravar);
+    // False for a rejected sale (6001-6010); otherwise the reply counts as lost and the next SAT
+    // session number reuses the sale's.
+    bool VerificarErroPerda(int codigo);
+    // A new sale or cancellation: a pending reuse is dropped, the command draws a new number.
+    void DescartarReuso() { bVerificarErroPerda = false; }
+    // Files a CF-e XML under its kind's folder and the month's "yyyymm" folder, bytes as given.
+    // Tipo 0 sale data, 1 cancellation request (Nome: the key), 2 cancelled, 3 authorised (Nome: the key).
+    void SalvarXMLCFe(const QByteArray &xml, const QString &Nome, int Tipo);
+    // Deletes the plain files directly inside the Integrador folders; a folder that is empty,
+    // relative or missing is left alone.
+    void LimparPastasIntegrador();
+
+    // Shared by both back-ends' sale: checks the sale and fills the CF-e model from it (raises
+    // ESat before anything is filed or sent); answers the sale data as filed and sent.
+    QByteArray MontarVenda(TSATDto *Venda);
+    // Sends the sale data and, while the reply is lost, asks the device for the session's fate
+    // (from the second round the operator decides); files the authorised CF-e and writes it back.
+    bool EmitirVenda(TSATDto &Venda, const QString &tituloStatus, const std::function<void()> &enviar,
+                     const std::function<void()> &consultar, const QString &legendaPergunta);
+    // The fixed sale of the end-to-end test, as sale data.
+    QByteArray MontarVendaTeste();
+    // Cancellation request of the loaded (or given) CF-e, filed; answers the request.
+    void PrepararCancelamento(const QString &NomeArquivo);
+    void SalvarCancelado();
+    // Configuration shared by both back-ends (the model is set by the caller).
+    void AplicarConfigSat(const TConfigSat &c, double versaoDadosEnt);
+    TResposta RespostaDoComponente(const QString &semResposta);
+    TSatStatus StatusDoComponente();
+    void AplicarConfigRede(const TConfigRede &c);
+    std::unique_ptr<TConfigRede> ConfigRedeDoComponente();
+    std::unique_ptr<TConfigImpressao> ConfigImpressaoDoComponente();
+    void AplicarConfigImpressao(const TConfigImpressao *c);
+    std::unique_ptr<TConfigSat> ConfigSatDoComponente();
+    // The reply line: code as five digits, a blank, the message (or semResposta for code 0 or less).
+    QString LinhaResposta(const QString &semResposta) const;
+    QString LinhaErro(const QString &erro) const;
+    // The checks of Ativar and AssociarAssinatura ("11111111111111" is the test CNPJ).
+    static void ValidarCNPJ(const QString &cnpj, const QString &mensagem);
+    static void ValidarUF(int uf);
+    static QString LerArquivoCertificado(const QString &NomeArquivo);
+    static void ExigirNomeArquivo(const QString &NomeArquivo);
+
+    // The CF-e model cleared and filled from the component's configuration, indented by 3.
+    void NovoCFe();
+
+    // Conversions into the CF-e model's codes.
+    static TfisCodigoMP CodigoToCodigoMP(int codigo);
+    static TfisCSTIcms CstToCSTIcms(TCstCsosn cst);
+    static TfisCSOSNIcms CstToCSOSN(TCstCsosn cst);
+    static TfisRegTribISSQN RegTribISSQNToPcn(TRegimeTributarioISSQN v);
+    static TfisindRatISSQN RateioToIndRatISSQN(bool v);
+
+    // Shows the hourglass cursor for its lifetime.
+    class TAmpulheta {
+    public:
+        TAmpulheta();
+        ~TAmpulheta();
+        TAmpulheta(const TAmpulheta &) = delete;
+        TAmpulheta &operator=(const TAmpulheta &) = delete;
+    private:
+        bool m_ativa = false;
+    };
+
+    QString sCodAtiv, sAssinatura;
+    QString fDirOutput, fDirInput;
+    QString fDirArquivoAut, fDirArquivoEnvio, fDirArquivoCanc;
+    QString fChaveAcessoValidador;
+    bool bIntegradorAtivo = false;
+    bool bVerificarErroPerda = false;
+    int nNumeroSessao = 0;
+    // The Integrador goes after the SAT component (the MF-e model borrows it).
+    std::unique_ptr<TFxIntegrador> FxIntegrador1;
+    std::unique_ptr<TFxSAT> FxSAT1;
+    std::unique_ptr<TFxSATExtratoESCPOS> FxSATExtratoESCPOS1;
+    std::unique_ptr<TFxSATExtratoFortes> FxSATExtratoFortes1;
+    TMailConta m_fxMail;
+
+private:
+    void imprimir(bool cancelamento);
+};
