@@ -6,6 +6,8 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -239,4 +241,21 @@ TEST(Relatorio, CodigoDeBarras128CLidoPorOutroLeitor)
         executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), arq}, &lido);
         EXPECT_EQ(QString::fromLatin1(lido).trimmed(), c);
     }
+}
+
+TEST(Relatorio, FontesDosLayoutsViramAsLiberation)
+{
+    SubstituirFontesDoRelatorio();
+    struct Caso {
+        const char *pedida, *instalada;
+    } casos[] = {{"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"},
+                 {"Courier New", "Liberation Mono"}, {"Lucida Console", "Liberation Mono"}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.pedida);
+        const QFont f(QString::fromLatin1(c.pedida), 9);
+        EXPECT_EQ(QFontInfo(QFont(f, &dispositivoDeMedida())).family(), QString::fromLatin1(c.instalada));
+    }
+    // fixed pitch on the receipt layouts: every character as wide as another
+    const QFontMetricsF fm(QFont(QStringLiteral("Lucida Console"), 9), &dispositivoDeMedida());
+    EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QStringLiteral("iiii")), fm.horizontalAdvance(QStringLiteral("MMMM")));
 }

@@ -11,6 +11,8 @@ namespace fimp::rel {
 constexpr double kPixelsPorPolegada = 96;
 inline double mmParaPixels(double mm) { return mm * kPixelsPorPolegada / 25.4; }
 inline double pixelsParaMm(double px) { return px * 25.4 / kPixelsPorPolegada; }
+// Maps the fonts the layouts name to the installed Liberation fonts; done by dispositivoDeMedida.
+void SubstituirFontesDoRelatorio();
 // A device of 96 dots per inch to measure and resolve fonts against.
 QPaintDevice &dispositivoDeMedida();
 // `f` for a painter scaled to report pixels: its points count at 96 per inch, not at the device's.
