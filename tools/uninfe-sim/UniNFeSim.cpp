@@ -1,0 +1,454 @@
+#include "UniNFeSim.h"
+
+#include "Autorizacao.h"
+#include "Chave.h"
+#include "Diario.h"
+#include "Eventos.h"
+#include "Nfe.h"
+#include "Xml.h"
+#include "XmlDsig.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+using namespace fsim;
+
+namespace {
+
+// Polls a half-written request is read again before it is refused (about three seconds at 200 ms).
+constexpr int kTentativas = 15;
+
+enum class Operacao { Envio, Cancelamento, Cce, Inutilizacao, Situacao, Status };
+
+struct Nome {
+    Operacao op;
+    const char *controle;   // the operation's name in the control file
+    QRegularExpression re;
+};
+
+const QList<Nome> &nomes()
+{
+    static const QList<Nome> t{
+        {Operacao::Envio, "envio", QRegularExpression("^(\\d{44})-nfe\\.xml$")},
+        {Operacao::Cancelamento, "cancelamento", QRegularExpression("^(\\d{44})-env-canc\\.xml$")},
+        {Operacao::Cce, "cce", QRegularExpression("^(\\d{44})-(\\d{2})-env-cce\\.xml$")},
+        {Operacao::Inutilizacao, "inutilizacao", QRegularExpression("^(ID\\d{41})-ped-inu\\.xml$")},
+        {Operacao::Situacao, "situacao", QRegularExpression("^(\\d{44})-ped-sit\\.xml$")},
+        {Operacao::Status, "status", QRegularExpression("^(\\d{8}T\\d{6})-ped-sta\\.xml$")},
+    };
+    return t;
+}
+
+QString finsDeLinha(const QByteArray &b)
+{
+    const qsizetype crlf = b.count("\r\n"), lf = b.count('\n');
+    if (lf == 0) return "nenhum";
+    return crlf == lf ? "CRLF" : crlf == 0 ? "LF" : "misto";
+}
+
+QDate dataDe(const QString &dh)
+{
+    const QDate d = QDate::fromString(dh.left(10), "yyyy-MM-dd");
+    return d;
+}
+
+} // namespace
+
+struct UniNFeSim::Pedido {
+    QString arquivo;          // the request's file name
+    Operacao op;
+    QString controle;
+    QString prefixo;          // key, void id or stamp
+    QString seq;              // correction letter's sequence, two digits
+    QByteArray bytes;
+    QJsonObject campos;       // what the journal shows of it
+};
+
+UniNFeSim::UniNFeSim(PastasUniNFe pastas, const QString &formatoSubPasta, Estado &estado, Controle controle,
+                     QString diario, Relogio relogio, EVP_PKEY *chave, X509 *cert, DadosQrCode qr)
+    : m_pastas(std::move(pastas)), m_formato(formatoQt(formatoSubPasta)), m_estado(estado),
+      m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio), m_chave(chave), m_cert(cert),
+      m_qr(std::move(qr))
+{
+}
+
+QString UniNFeSim::formatoQt(const QString &formato)
+{
+    QString out, literal;
+    auto fecharLiteral = [&] {
+        if (!literal.isEmpty()) out += '\'' + literal + '\'';
+        literal.clear();
+    };
+    for (const QChar c : formato) {
+        const QChar l = c.toLower();
+        QChar qt;
+        if (l == 'y') qt = 'y';
+        else if (l == 'm') qt = 'M';
+        else if (l == 'd') qt = 'd';
+        else if (l == 'h') qt = 'H';
+        else if (l == 'n') qt = 'm';
+        else if (l == 's') qt = 's';
+        if (!qt.isNull()) {
+            fecharLiteral();
+            out += qt;
+        } else if (c.isLetter() || c == '\'') {
+            literal += c == '\'' ? QString("''") : QString(c);
+        } else {
+            fecharLiteral();
+            out += c;
+        }
+    }
+    fecharLiteral();
+    return out;
+}
+
+QString UniNFeSim::em(const QString &pasta, const QString &nome) const
+{
+    QString p = pasta;
+    while (p.endsWith('/') && p.size() > 1) p.chop(1);
+    return p + "/" + nome;
+}
+
+QString UniNFeSim::subPasta(const QDate &d) const
+{
+    return em(m_pastas.enviadas, (d.isValid() ? d : m_relogio.agora().date()).startOfDay().toString(m_formato));
+}
+
+void UniNFeSim::executar(const QList<Passo> &passos)
+{
+    for (const Passo &p : passos) {
+        QDir().mkpath(QFileInfo(p.destino).absolutePath());
+        const QString tmp = p.destino + ".tmp";
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly)) continue;
+        f.write(p.bytes);
+        f.close();
+        QFile::remove(p.destino);
+        QFile::rename(tmp, p.destino);
+    }
+}
+
+void UniNFeSim::registrar(const QString &arquivo, const QJsonObject &campos, const QString &desfecho) const
+{
+    QJsonObject l{{"arquivo", arquivo}, {"desfecho", desfecho}};
+    if (!campos.isEmpty()) l.insert("campos", campos);
+    Diario(m_diario).registrar(l, m_relogio.dh());
+}
+
+bool UniNFeSim::aindaIncompleto(const QString &arquivo)
+{
+    auto o = m_estado.registro("uninfe", "tentativas").value_or(QJsonObject());
+    const int n = o.value(arquivo).toInt() + 1;
+    if (n >= kTentativas) {
+        o.remove(arquivo);
+        m_estado.gravar("uninfe", "tentativas", o);
+        return false;
+    }
+    o.insert(arquivo, n);
+    m_estado.gravar("uninfe", "tentativas", o);
+    return true;
+}
+
+void UniNFeSim::varrer()
+{
+    const QDir dir(m_pastas.envio);
+    for (const QString &arquivo : dir.entryList(QDir::Files, QDir::Name)) {
+        const QString caminho = dir.filePath(arquivo);
+        const Nome *nome = nullptr;
+        QRegularExpressionMatch m;
+        for (const Nome &n : nomes()) {
+            m = n.re.match(arquivo);
+            if (m.hasMatch()) {
+                nome = &n;
+                break;
+            }
+        }
+        if (!nome) {
+            auto vistos = m_estado.registro("uninfe", "ignorados").value_or(QJsonObject());
+            if (!vistos.contains(arquivo)) {
+                vistos.insert(arquivo, true);
+                m_estado.gravar("uninfe", "ignorados", vistos);
+                registrar(arquivo, {}, "ignorado");
+            }
+            continue;
+        }
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        Pedido p{arquivo, nome->op, nome->controle, m.captured(1), m.captured(2), f.readAll(), {}};
+        f.close();
+
+        QString erroXml;
+        auto doc = XmlDoc::parse(p.bytes, &erroXml);
+        if (!doc && aindaIncompleto(arquivo)) continue;   // still being written: next poll
+        QFile::remove(caminho);
+        p.campos.insert("finsDeLinha", finsDeLinha(p.bytes));
+
+        auto trava = m_estado.lock();
+        Controle::Leitura leitura = m_controle.ler();
+        const QString chave = p.op == Operacao::Inutilizacao || p.op == Operacao::Status ? QString() : p.prefixo;
+        QMap<QString, QString> ctl = leitura.para(p.controle, chave);
+        QString desfecho;
+        Resposta r;
+        if (ctl.contains("mudo")) {
+            desfecho = "sem resposta";
+        } else {
+            if (!doc) ctl.insert("erro", "Arquivo XML mal formado ou fora de UTF-8: " + erroXml);
+            r = atender(p, ctl, desfecho);
+            r.atrasoMs = ctl.value("atraso").toInt() * 1000;
+            r.duasEtapas = ctl.value("escrita") == "duas-etapas";
+            r.vazioAntes = ctl.contains("vazio");
+        }
+        leitura.consumir();
+        registrar(arquivo, p.campos, desfecho);
+        if (entregar && !r.passos.isEmpty()) entregar(r);
+    }
+}
+
+Resposta UniNFeSim::atender(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    switch (p.op) {
+    case Operacao::Envio: return envio(p, ctl, desfecho);
+    case Operacao::Cancelamento:
+    case Operacao::Cce: return evento(p, ctl, desfecho);
+    case Operacao::Inutilizacao: return inutilizacao(p, ctl, desfecho);
+    case Operacao::Situacao: return situacao(p, ctl, desfecho);
+    case Operacao::Status: return status(p, ctl, desfecho);
+    }
+    return {};
+}
+
+QByteArray UniNFeSim::assinar(const QByteArray &xml, const char *elemento, QString *erro) const
+{
+    return signXml(xml, elemento, m_chave, m_cert, SignatureAlg::RsaSha1, erro);
+}
+
+QByteArray UniNFeSim::qrCode(const QByteArray &nfeAssinada) const
+{
+    auto doc = XmlDoc::parse(nfeAssinada);
+    if (!doc) return {};
+    xmlNodePtr inf = find(doc->root(), "infNFe");
+    xmlNodePtr ide = child(inf, "ide");
+    const QString chave = Chave::of(attr(inf, "Id")).digitos;
+    const QString tpAmb = childText(ide, "tpAmb");
+    const QString idCsc = QString::number(m_qr.idCsc.toInt());
+    QString p;
+    if (childText(ide, "tpEmis") == "9") {
+        const QString dia = childText(ide, "dhEmi").mid(8, 2);
+        const QString vNF = childText(child(child(inf, "total"), "ICMSTot"), "vNF");
+        const QByteArray digVal = text(find(doc->root(), "DigestValue")).toLatin1().toHex();
+        p = chave + "|2|" + tpAmb + "|" + dia + "|" + vNF + "|" + QString::fromLatin1(digVal) + "|" + idCsc;
+    } else {
+        p = chave + "|2|" + tpAmb + "|" + idCsc;
+    }
+    const QByteArray hash = QCryptographicHash::hash((p + m_qr.csc).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+    return "<infNFeSupl><qrCode><![CDATA[" + m_qr.urlQrCode.toUtf8() + "?p=" + p.toUtf8() + "|" + hash +
+           "]]></qrCode>" + el("urlChave", m_qr.urlChave) + "</infNFeSupl>";
+}
+
+Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    Resposta r;
+    const QString chave = p.prefixo;
+    auto erro = [&](const QString &texto) {
+        desfecho = "erro: " + texto;
+        r.passos = {{em(m_pastas.retorno, chave + "-nfe.err"), texto.toUtf8()}};
+        return r;
+    };
+    if (ctl.contains("erro")) return erro(ctl.value("erro"));
+
+    // The note as the authority would get it: its QR code (NFC-e) added, signed with our certificate.
+    auto doc = XmlDoc::parse(p.bytes);
+    xmlNodePtr nfe = is(doc->root(), "NFe") ? doc->root() : find(doc->root(), "NFe");
+    if (!nfe || !child(nfe, "infNFe")) return erro("Arquivo nao contem uma NF-e (elemento NFe/infNFe)");
+    for (xmlNodePtr s : children(nfe, "infNFeSupl")) {
+        xmlUnlinkNode(s);
+        xmlFreeNode(s);
+    }
+    xmlNodePtr ide = child(child(nfe, "infNFe"), "ide");
+    p.campos.insert("chave", chave);
+    p.campos.insert("mod", childText(ide, "mod"));
+    p.campos.insert("nNF", childText(ide, "nNF"));
+    p.campos.insert("natOp", childText(ide, "natOp"));
+    const bool nfce = childText(ide, "mod") == "65";
+    const QString dhEmi = childText(ide, "dhEmi").isEmpty() ? childText(ide, "dEmi") : childText(ide, "dhEmi");
+    QString erroAss;
+    QByteArray assinada = assinar(standalone(nfe), "infNFe", &erroAss);
+    if (assinada.isEmpty()) return erro("Falha ao assinar a NF-e: " + erroAss);
+    if (nfce) {
+        const qsizetype pos = assinada.indexOf("<Signature");
+        assinada.insert(pos, qrCode(assinada));
+    }
+    auto assinadaDoc = XmlDoc::parse(assinada);
+    if (!assinadaDoc) return erro("Falha ao montar a NF-e assinada");
+
+    const qint64 lote = m_estado.proximo("loteUniNFe");
+    ContextoNota ctx{m_estado, m_relogio, nullptr, QString(), QString(), ctl};
+    const QString nRec = m_estado.novoRecibo(Chave::of(chave).cUF);
+    ctx.nRec = nRec;
+    const ResultadoNota rn = autorizarNota(*assinadaDoc, assinadaDoc->root(), ctx);
+    p.campos.insert("cStat", rn.prot.cStat);
+    if (autorizado(rn.prot.cStat)) {
+        desfecho = "autorizada " + QString::number(rn.prot.cStat);
+        r.passos = {{em(subPasta(dataDe(dhEmi)), chave + "-procNFe.xml"),
+                     nfeProc(semDeclaracao(assinada), rn.protXml)}};
+        return r;
+    }
+    // Refused or denied: the reply chain, then the note in the error folder.
+    desfecho = (denegado(rn.prot.cStat) ? "denegada " : "rejeitada ") + QString::number(rn.prot.cStat);
+    const QString loteTexto = QString::number(lote).rightJustified(15, '0');
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const int cUF = Chave::of(chave).cUF;
+    r.passos = {
+        {em(m_pastas.retorno, chave + "-num-lot.xml"),
+         decl + "<DadosLoteNfe>" + el("NumeroLoteGerado", QString::number(lote)) + "</DadosLoteNfe>"},
+        {em(m_pastas.retorno, loteTexto + "-rec.xml"),
+         decl + "<retEnviNFe versao=\"4.00\" xmlns=\"" + kNsNFe + "\">" + el("tpAmb", rn.prot.tpAmb) +
+             el("verAplic", kVerAplic) + el("cStat", "103") + el("xMotivo", motivo(103)) + el("cUF", QString::number(cUF)) +
+             el("dhRecbto", m_relogio.dh()) + "<infRec>" + el("nRec", nRec) + el("tMed", "1") + "</infRec></retEnviNFe>"},
+        {em(m_pastas.retorno, nRec + "-pro-rec.xml"),
+         decl + "<retConsReciNFe versao=\"4.00\" xmlns=\"" + kNsNFe + "\">" + el("tpAmb", rn.prot.tpAmb) +
+             el("verAplic", kVerAplic) + el("nRec", nRec) + el("cStat", "104") + el("xMotivo", motivo(104)) +
+             el("cUF", QString::number(cUF)) + el("dhRecbto", m_relogio.dh()) + rn.protXml + "</retConsReciNFe>"},
+        {em(m_pastas.erro, chave + "-nfe.xml"), p.bytes},
+    };
+    return r;
+}
+
+Resposta UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    Resposta r;
+    const QString chave = p.prefixo;
+    const bool cce = p.op == Operacao::Cce;
+    const QString base = cce ? chave + "-" + p.seq : chave;
+    const QString retorno = em(m_pastas.retorno, base + (cce ? "-ret-env-cce" : "-ret-env-canc"));
+    auto erro = [&](const QString &texto) {
+        desfecho = "erro: " + texto;
+        r.passos = {{retorno + ".err", texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
+        return r;
+    };
+    if (ctl.contains("erro")) return erro(ctl.value("erro"));
+    auto doc = XmlDoc::parse(p.bytes);
+    xmlNodePtr inf = find(doc->root(), "infEvento");
+    if (!is(doc->root(), "envEvento") || !inf) return erro("Arquivo nao contem um envEvento");
+    p.campos.insert("chave", childText(inf, "chNFe"));
+    p.campos.insert("tpEvento", childText(inf, "tpEvento"));
+    p.campos.insert("nSeqEvento", childText(inf, "nSeqEvento"));
+    p.campos.insert("dhEvento", childText(inf, "dhEvento"));
+    p.campos.insert("idLote", childText(doc->root(), "idLote"));
+    xmlNodePtr det = child(inf, "detEvento");
+    for (const char *c : {"nProt", "xJust", "xCorrecao", "xCondUso"})
+        if (child(det, c)) p.campos.insert(c, childText(det, c));
+
+    QString erroAss;
+    const QByteArray assinado = assinar(p.bytes, "infEvento", &erroAss);
+    auto assinadoDoc = assinado.isEmpty() ? nullptr : XmlDoc::parse(assinado);
+    if (!assinadoDoc) return erro("Falha ao assinar o evento: " + erroAss);
+    ContextoEvento ctx{m_estado, m_relogio, nullptr, QString(), false, ctl};
+    const ResultadoEvento re = registrarEvento(*assinadoDoc, find(assinadoDoc->root(), "evento"), ctx);
+    p.campos.insert("cStat", re.cStat);
+    if (!re.procEventoNFe.isEmpty()) {
+        desfecho = "registrado " + QString::number(re.cStat);
+        const auto nota = m_estado.registro("notas", chave);
+        const QDate emissao = nota ? dataDe(nota->value("dhEmi").toString()) : QDate();
+        const QString nome = cce ? chave + "_" + p.seq + "-procEventoNFe.xml" : chave + "_110111_01-procEventoNFe.xml";
+        r.passos = {{em(subPasta(emissao), nome), re.procEventoNFe}};
+        return r;
+    }
+    desfecho = "rejeitado " + QString::number(re.cStat);
+    r.passos = {{retorno + ".xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" xmlns=\"" +
+                     QByteArray(kNsNFe) + "\">" + el("idLote", childText(doc->root(), "idLote")) +
+                     el("tpAmb", childText(inf, "tpAmb")) + el("verAplic", kVerAplic) +
+                     el("cOrgao", childText(inf, "cOrgao")) + el("cStat", "128") + el("xMotivo", motivo(128)) +
+                     retEvento(re) + "</retEnvEvento>"}};
+    return r;
+}
+
+Resposta UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    Resposta r;
+    const QString id = p.prefixo;
+    auto erro = [&](const QString &texto) {
+        desfecho = "erro: " + texto;
+        r.passos = {{em(m_pastas.retorno, id + "-inu.err"), texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
+        return r;
+    };
+    if (ctl.contains("erro")) return erro(ctl.value("erro"));
+    auto doc = XmlDoc::parse(p.bytes);
+    xmlNodePtr inf = child(doc->root(), "infInut");
+    if (!is(doc->root(), "inutNFe") || !inf) return erro("Arquivo nao contem um inutNFe");
+    for (const char *c : {"tpAmb", "cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin", "xJust"})
+        p.campos.insert(c, childText(inf, c));
+    QString erroAss;
+    const QByteArray assinado = assinar(p.bytes, "infInut", &erroAss);
+    auto assinadoDoc = assinado.isEmpty() ? nullptr : XmlDoc::parse(assinado);
+    if (!assinadoDoc) return erro("Falha ao assinar a inutilizacao: " + erroAss);
+    const ResultadoInutilizacao ri = inutilizar(*assinadoDoc, assinadoDoc->root(), m_estado, m_relogio, QString(), ctl);
+    p.campos.insert("cStat", ri.cStat);
+    if (!ri.procInutNFe.isEmpty()) {
+        desfecho = "inutilizada " + QString::number(ri.cStat);
+        r.passos = {{em(subPasta(m_relogio.agora().toOffsetFromUtc(-3 * 3600).date()), id + "-procInutNFe.xml"),
+                     ri.procInutNFe}};
+        return r;
+    }
+    desfecho = "rejeitada " + QString::number(ri.cStat);
+    r.passos = {{em(m_pastas.retorno, id + "-inu.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ri.retInutNFe}};
+    return r;
+}
+
+Resposta UniNFeSim::situacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    Resposta r;
+    const QString chave = p.prefixo;
+    const QString err = em(m_pastas.retorno, chave + "-sit.err");
+    if (ctl.contains("erro")) {
+        desfecho = "erro: " + ctl.value("erro");
+        r.passos = {{err, ctl.value("erro").toUtf8()}};
+        return r;
+    }
+    auto doc = XmlDoc::parse(p.bytes);
+    if (!is(doc->root(), "consSitNFe")) {
+        desfecho = "erro: nao e consSitNFe";
+        r.passos = {{err, QByteArray("Arquivo nao contem um consSitNFe")}};
+        return r;
+    }
+    p.campos.insert("chave", childText(doc->root(), "chNFe"));
+    p.campos.insert("tpEmis", childText(doc->root(), "tpEmis"));
+    int cStat = 0;
+    const QByteArray resposta = retConsSitNFe(m_estado, Chave::of(childText(doc->root(), "chNFe")).digitos,
+                                              childText(doc->root(), "tpAmb"), Chave::of(chave).cUF, m_relogio.dh(),
+                                              ctl, &cStat);
+    desfecho = "situacao " + QString::number(cStat);
+    p.campos.insert("cStat", cStat);
+    r.passos = {{em(m_pastas.retorno, chave + "-sit.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
+    return r;
+}
+
+Resposta UniNFeSim::status(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+{
+    Resposta r;
+    const QString stamp = p.prefixo;
+    const QString err = em(m_pastas.retorno, stamp + "-sta.err");
+    if (ctl.contains("erro")) {
+        desfecho = "erro: " + ctl.value("erro");
+        r.passos = {{err, ctl.value("erro").toUtf8()}};
+        return r;
+    }
+    auto doc = XmlDoc::parse(p.bytes);
+    if (!is(doc->root(), "consStatServ")) {
+        desfecho = "erro: nao e consStatServ";
+        r.passos = {{err, QByteArray("Arquivo nao contem um consStatServ")}};
+        return r;
+    }
+    for (const char *c : {"tpAmb", "cUF", "tpEmis", "xServ"}) p.campos.insert(c, childText(doc->root(), c));
+    int cStat = 0;
+    const QByteArray resposta = retConsStatServ(childText(doc->root(), "tpAmb"), childText(doc->root(), "cUF").toInt(),
+                                                m_relogio.dh(), ctl, &cStat);
+    desfecho = "status " + QString::number(cStat);
+    p.campos.insert("cStat", cStat);
+    r.passos = {{em(m_pastas.retorno, stamp + "-sta.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
+    return r;
+}
