@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <openssl/bn.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs12.h>
@@ -104,6 +105,23 @@ bool Identidade::load(const QString &p12Path, const QByteArray &password, QStrin
     PKCS12_free(p12);
     if (!ok && erro) *erro = "certificado ilegivel ou senha errada: " + p12Path;
     return ok;
+}
+
+bool Identidade::loadPem(const QString &certPath, const QString &keyPath, QString *erro)
+{
+    auto ler = [](const QString &arquivo) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray c = ler(certPath), k = ler(keyPath);
+    BIO *bc = BIO_new_mem_buf(c.constData(), int(c.size()));
+    BIO *bk = BIO_new_mem_buf(k.constData(), int(k.size()));
+    m_cert = PEM_read_bio_X509(bc, nullptr, nullptr, nullptr);
+    m_key = PEM_read_bio_PrivateKey(bk, nullptr, nullptr, nullptr);
+    BIO_free(bc);
+    BIO_free(bk);
+    if ((!m_cert || !m_key) && erro) *erro = "certificado ou chave ilegiveis: " + certPath + ", " + keyPath;
+    return m_cert && m_key;
 }
 
 } // namespace fsim

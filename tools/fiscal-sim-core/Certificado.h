@@ -1,7 +1,7 @@
 #pragma once
 // What the stand-ins read from a certificate: the ICP-Brasil CNPJ (otherName 2.16.76.1.3.3 of the
 // subject alternative names, else the digits after ":" in the common name), subject and serial;
-// and the test signing identity loaded from a PKCS#12 file.
+// and the test signing identity loaded from a PKCS#12 file or PEM files.
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +27,8 @@ public:
     Identidade(const Identidade &) = delete;
     Identidade &operator=(const Identidade &) = delete;
     bool load(const QString &p12Path, const QByteArray &password, QString *erro);
+    // An unencrypted PEM key and its PEM certificate.
+    bool loadPem(const QString &certPath, const QString &keyPath, QString *erro);
     EVP_PKEY *key() const { return m_key; }
     X509 *cert() const { return m_cert; }
 

@@ -8,7 +8,6 @@
 #include "Xml.h"
 #include "XmlDsig.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -68,9 +67,9 @@ struct UniNFeSim::Pedido {
 };
 
 UniNFeSim::UniNFeSim(PastasUniNFe pastas, const QString &formatoSubPasta, Estado &estado, Controle controle,
-                     QString diario, Relogio relogio, EVP_PKEY *chave, X509 *cert, DadosQrCode qr)
+                     QString diario, Relogio relogio, const Identidade &identidade, DadosQrCode qr)
     : m_pastas(std::move(pastas)), m_formato(formatoQt(formatoSubPasta)), m_estado(estado),
-      m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio), m_chave(chave), m_cert(cert),
+      m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio), m_id(identidade),
       m_qr(std::move(qr))
 {
 }
@@ -222,30 +221,7 @@ Resposta UniNFeSim::atender(Pedido &p, const QMap<QString, QString> &ctl, QStrin
 
 QByteArray UniNFeSim::assinar(const QByteArray &xml, const char *elemento, QString *erro) const
 {
-    return signXml(xml, elemento, m_chave, m_cert, SignatureAlg::RsaSha1, erro);
-}
-
-QByteArray UniNFeSim::qrCode(const QByteArray &nfeAssinada) const
-{
-    auto doc = XmlDoc::parse(nfeAssinada);
-    if (!doc) return {};
-    xmlNodePtr inf = find(doc->root(), "infNFe");
-    xmlNodePtr ide = child(inf, "ide");
-    const QString chave = Chave::of(attr(inf, "Id")).digitos;
-    const QString tpAmb = childText(ide, "tpAmb");
-    const QString idCsc = QString::number(m_qr.idCsc.toInt());
-    QString p;
-    if (childText(ide, "tpEmis") == "9") {
-        const QString dia = childText(ide, "dhEmi").mid(8, 2);
-        const QString vNF = childText(child(child(inf, "total"), "ICMSTot"), "vNF");
-        const QByteArray digVal = text(find(doc->root(), "DigestValue")).toLatin1().toHex();
-        p = chave + "|2|" + tpAmb + "|" + dia + "|" + vNF + "|" + QString::fromLatin1(digVal) + "|" + idCsc;
-    } else {
-        p = chave + "|2|" + tpAmb + "|" + idCsc;
-    }
-    const QByteArray hash = QCryptographicHash::hash((p + m_qr.csc).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
-    return "<infNFeSupl><qrCode><![CDATA[" + m_qr.urlQrCode.toUtf8() + "?p=" + p.toUtf8() + "|" + hash +
-           "]]></qrCode>" + el("urlChave", m_qr.urlChave) + "</infNFeSupl>";
+    return signXml(xml, elemento, m_id.key(), m_id.cert(), SignatureAlg::RsaSha1, erro);
 }
 
 Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
@@ -261,28 +237,16 @@ Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString 
 
     // The note as the authority would get it: its QR code (NFC-e) added, signed with our certificate.
     auto doc = XmlDoc::parse(p.bytes);
-    xmlNodePtr nfe = is(doc->root(), "NFe") ? doc->root() : find(doc->root(), "NFe");
-    if (!nfe || !child(nfe, "infNFe")) return erro("Arquivo nao contem uma NF-e (elemento NFe/infNFe)");
-    for (xmlNodePtr s : children(nfe, "infNFeSupl")) {
-        xmlUnlinkNode(s);
-        xmlFreeNode(s);
-    }
-    xmlNodePtr ide = child(child(nfe, "infNFe"), "ide");
+    xmlNodePtr ide = find(doc->root(), "ide");
     p.campos.insert("chave", chave);
     p.campos.insert("mod", childText(ide, "mod"));
     p.campos.insert("nNF", childText(ide, "nNF"));
     p.campos.insert("natOp", childText(ide, "natOp"));
-    const bool nfce = childText(ide, "mod") == "65";
     const QString dhEmi = childText(ide, "dhEmi").isEmpty() ? childText(ide, "dEmi") : childText(ide, "dhEmi");
-    QString erroAss;
-    QByteArray assinada = assinar(standalone(nfe), "infNFe", &erroAss);
-    if (assinada.isEmpty()) return erro("Falha ao assinar a NF-e: " + erroAss);
-    if (nfce) {
-        const qsizetype pos = assinada.indexOf("<Signature");
-        assinada.insert(pos, qrCode(assinada));
-    }
-    auto assinadaDoc = XmlDoc::parse(assinada);
-    if (!assinadaDoc) return erro("Falha ao montar a NF-e assinada");
+    QString erroNota;
+    const QByteArray assinada = prepararNota(p.bytes, m_id.key(), m_id.cert(), m_qr, &erroNota);
+    auto assinadaDoc = assinada.isEmpty() ? nullptr : XmlDoc::parse(assinada);
+    if (!assinadaDoc) return erro("Falha ao assinar a NF-e: " + erroNota);
 
     const qint64 lote = m_estado.proximo("loteUniNFe");
     ContextoNota ctx{m_estado, m_relogio, nullptr, QString(), QString(), ctl};

@@ -4,7 +4,9 @@
 // names that program waits for, deciding through the shared fiscal stand-in core (so a key
 // authorised here is a duplicate at the stand-in authority and at the command-file monitor).
 
+#include "Certificado.h"
 #include "Controle.h"
+#include "Emissor.h"
 #include "Estado.h"
 #include "Relogio.h"
 
@@ -15,15 +17,8 @@
 #include <QString>
 #include <functional>
 
-#include <openssl/types.h>
-
 struct PastasUniNFe {
     QString envio, enviadas, erro, retorno, aguardando;
-};
-
-// The QR code of an NFC-e (version 2): token id and CSC, consultation addresses.
-struct DadosQrCode {
-    QString idCsc = "1", csc, urlQrCode, urlChave;
 };
 
 // One file an answer writes (under a temporary name, then renamed), in list order so the file that
@@ -43,7 +38,7 @@ struct Resposta {
 class UniNFeSim {
 public:
     UniNFeSim(PastasUniNFe pastas, const QString &formatoSubPasta, fsim::Estado &estado, fsim::Controle controle,
-              QString diario, fsim::Relogio relogio, EVP_PKEY *chave, X509 *cert, DadosQrCode qr);
+              QString diario, fsim::Relogio relogio, const fsim::Identidade &identidade, fsim::DadosQrCode qr);
 
     // One poll of the sending folder; each answer's steps go to `entregar`.
     void varrer();
@@ -68,7 +63,6 @@ private:
     QString subPasta(const QDate &d) const;
     QString em(const QString &pasta, const QString &nome) const;
     QByteArray assinar(const QByteArray &xml, const char *elemento, QString *erro) const;
-    QByteArray qrCode(const QByteArray &nfeAssinada) const;
     void registrar(const QString &arquivo, const QJsonObject &campos, const QString &desfecho) const;
     bool aindaIncompleto(const QString &arquivo);
 
@@ -78,7 +72,6 @@ private:
     fsim::Controle m_controle;
     QString m_diario;
     fsim::Relogio m_relogio;
-    EVP_PKEY *m_chave;
-    X509 *m_cert;
-    DadosQrCode m_qr;
+    const fsim::Identidade &m_id;
+    fsim::DadosQrCode m_qr;
 };

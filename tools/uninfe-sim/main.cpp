@@ -7,9 +7,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 namespace {
 
 // A late or staged answer: the program's own timer writes it, the wait is never the caller's.
@@ -82,9 +79,9 @@ int main(int argc, char **argv)
     const QCommandLineOption csc("csc", "CSC do QR Code da NFC-e.", "texto");
     const QCommandLineOption idCsc("id-csc", "Identificador do CSC.", "n", "1");
     const QCommandLineOption urlQr("url-qrcode", "Endereco do QR Code.", "url",
-                                   "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
+                                   fsim::DadosQrCode().urlQrCode);
     const QCommandLineOption urlChave("url-chave", "Endereco de consulta pela chave.", "url",
-                                      "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+                                      fsim::DadosQrCode().urlChave);
     const QCommandLineOption now("now", "Instante fixo (ISO 8601 com fuso).", "data");
     const QCommandLineOption umaVez("uma-vez", "Uma unica varredura, depois sai.");
     const QCommandLineOption intervalo("intervalo", "Intervalo entre varreduras (ms).", "ms", "200");
@@ -111,26 +108,16 @@ int main(int argc, char **argv)
         err << "data invalida: " << fixo << "\n";
         return 2;
     }
-    auto lerPem = [&](const QString &arquivo, bool chave) -> void * {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::ReadOnly)) return nullptr;
-        const QByteArray b = f.readAll();
-        BIO *bio = BIO_new_mem_buf(b.constData(), int(b.size()));
-        void *r = chave ? static_cast<void *>(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr))
-                        : static_cast<void *>(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
-        BIO_free(bio);
-        return r;
-    };
-    EVP_PKEY *pkey = static_cast<EVP_PKEY *>(lerPem(p.value(key), true));
-    X509 *x509 = static_cast<X509 *>(lerPem(p.value(cert), false));
-    if (!pkey || !x509) {
-        err << "certificado ou chave ilegiveis\n";
+    fsim::Identidade identidade;
+    QString erroCert;
+    if (!identidade.loadPem(p.value(cert), p.value(key), &erroCert)) {
+        err << erroCert << "\n";
         return 2;
     }
 
     fsim::Estado est(p.value(estado));
     UniNFeSim sim({p.value(envio), p.value(enviadas), p.value(erro), p.value(retorno), p.value(aguardando)},
-                  p.value(formato), est, fsim::Controle(p.value(controle)), p.value(diario), relogio, pkey, x509,
+                  p.value(formato), est, fsim::Controle(p.value(controle)), p.value(diario), relogio, identidade,
                   {p.value(idCsc), p.value(csc), p.value(urlQr), p.value(urlChave)});
     Entregas entregas(app);
     sim.entregar = [&](const Resposta &r) { entregas.entregar(r); };
@@ -145,8 +132,5 @@ int main(int argc, char **argv)
         out << "pronto\n";
         out.flush();
     }
-    const int rc = app.exec();
-    EVP_PKEY_free(pkey);
-    X509_free(x509);
-    return rc;
+    return app.exec();
 }
