@@ -116,20 +116,6 @@ QString UniNFeSim::subPasta(const QDate &d) const
     return em(m_pastas.enviadas, (d.isValid() ? d : m_relogio.agora().date()).startOfDay().toString(m_formato));
 }
 
-void UniNFeSim::executar(const QList<Passo> &passos)
-{
-    for (const Passo &p : passos) {
-        QDir().mkpath(QFileInfo(p.destino).absolutePath());
-        const QString tmp = p.destino + ".tmp";
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly)) continue;
-        f.write(p.bytes);
-        f.close();
-        QFile::remove(p.destino);
-        QFile::rename(tmp, p.destino);
-    }
-}
-
 void UniNFeSim::registrar(const QString &arquivo, const QJsonObject &campos, const QString &desfecho) const
 {
     QJsonObject l{{"arquivo", arquivo}, {"desfecho", desfecho}};
@@ -190,7 +176,7 @@ void UniNFeSim::varrer()
         const QString chave = p.op == Operacao::Inutilizacao || p.op == Operacao::Status ? QString() : p.prefixo;
         QMap<QString, QString> ctl = leitura.para(p.controle, chave);
         QString desfecho;
-        Resposta r;
+        Entrega r;
         if (ctl.contains("mudo")) {
             desfecho = "sem resposta";
         } else {
@@ -202,11 +188,11 @@ void UniNFeSim::varrer()
         }
         leitura.consumir();
         registrar(arquivo, p.campos, desfecho);
-        if (entregar && !r.passos.isEmpty()) entregar(r);
+        if (entregar && !r.arquivos.isEmpty()) entregar(r);
     }
 }
 
-Resposta UniNFeSim::atender(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::atender(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
     switch (p.op) {
     case Operacao::Envio: return envio(p, ctl, desfecho);
@@ -224,13 +210,13 @@ QByteArray UniNFeSim::assinar(const QByteArray &xml, const char *elemento, QStri
     return signXml(xml, elemento, m_id.key(), m_id.cert(), SignatureAlg::RsaSha1, erro);
 }
 
-Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
-    Resposta r;
+    Entrega r;
     const QString chave = p.prefixo;
     auto erro = [&](const QString &texto) {
         desfecho = "erro: " + texto;
-        r.passos = {{em(m_pastas.retorno, chave + "-nfe.err"), texto.toUtf8()}};
+        r.arquivos = {{em(m_pastas.retorno, chave + "-nfe.err"), texto.toUtf8()}};
         return r;
     };
     if (ctl.contains("erro")) return erro(ctl.value("erro"));
@@ -256,7 +242,7 @@ Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString 
     p.campos.insert("cStat", rn.prot.cStat);
     if (autorizado(rn.prot.cStat)) {
         desfecho = "autorizada " + QString::number(rn.prot.cStat);
-        r.passos = {{em(subPasta(dataDe(dhEmi)), chave + "-procNFe.xml"),
+        r.arquivos = {{em(subPasta(dataDe(dhEmi)), chave + "-procNFe.xml"),
                      nfeProc(semDeclaracao(assinada), rn.protXml)}};
         return r;
     }
@@ -265,7 +251,7 @@ Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString 
     const QString loteTexto = QString::number(lote).rightJustified(15, '0');
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     const int cUF = Chave::of(chave).cUF;
-    r.passos = {
+    r.arquivos = {
         {em(m_pastas.retorno, chave + "-num-lot.xml"),
          decl + "<DadosLoteNfe>" + el("NumeroLoteGerado", QString::number(lote)) + "</DadosLoteNfe>"},
         {em(m_pastas.retorno, loteTexto + "-rec.xml"),
@@ -281,16 +267,16 @@ Resposta UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString 
     return r;
 }
 
-Resposta UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
-    Resposta r;
+    Entrega r;
     const QString chave = p.prefixo;
     const bool cce = p.op == Operacao::Cce;
     const QString base = cce ? chave + "-" + p.seq : chave;
     const QString retorno = em(m_pastas.retorno, base + (cce ? "-ret-env-cce" : "-ret-env-canc"));
     auto erro = [&](const QString &texto) {
         desfecho = "erro: " + texto;
-        r.passos = {{retorno + ".err", texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
+        r.arquivos = {{retorno + ".err", texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
         return r;
     };
     if (ctl.contains("erro")) return erro(ctl.value("erro"));
@@ -318,11 +304,11 @@ Resposta UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString
         const auto nota = m_estado.registro("notas", chave);
         const QDate emissao = nota ? dataDe(nota->value("dhEmi").toString()) : QDate();
         const QString nome = cce ? chave + "_" + p.seq + "-procEventoNFe.xml" : chave + "_110111_01-procEventoNFe.xml";
-        r.passos = {{em(subPasta(emissao), nome), re.procEventoNFe}};
+        r.arquivos = {{em(subPasta(emissao), nome), re.procEventoNFe}};
         return r;
     }
     desfecho = "rejeitado " + QString::number(re.cStat);
-    r.passos = {{retorno + ".xml",
+    r.arquivos = {{retorno + ".xml",
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" xmlns=\"" +
                      QByteArray(kNsNFe) + "\">" + el("idLote", childText(doc->root(), "idLote")) +
                      el("tpAmb", childText(inf, "tpAmb")) + el("verAplic", kVerAplic) +
@@ -331,13 +317,13 @@ Resposta UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString
     return r;
 }
 
-Resposta UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
-    Resposta r;
+    Entrega r;
     const QString id = p.prefixo;
     auto erro = [&](const QString &texto) {
         desfecho = "erro: " + texto;
-        r.passos = {{em(m_pastas.retorno, id + "-inu.err"), texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
+        r.arquivos = {{em(m_pastas.retorno, id + "-inu.err"), texto.toUtf8()}, {em(m_pastas.erro, p.arquivo), p.bytes}};
         return r;
     };
     if (ctl.contains("erro")) return erro(ctl.value("erro"));
@@ -354,29 +340,29 @@ Resposta UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, Q
     p.campos.insert("cStat", ri.cStat);
     if (!ri.procInutNFe.isEmpty()) {
         desfecho = "inutilizada " + QString::number(ri.cStat);
-        r.passos = {{em(subPasta(m_relogio.agora().toOffsetFromUtc(-3 * 3600).date()), id + "-procInutNFe.xml"),
+        r.arquivos = {{em(subPasta(m_relogio.agora().toOffsetFromUtc(-3 * 3600).date()), id + "-procInutNFe.xml"),
                      ri.procInutNFe}};
         return r;
     }
     desfecho = "rejeitada " + QString::number(ri.cStat);
-    r.passos = {{em(m_pastas.retorno, id + "-inu.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ri.retInutNFe}};
+    r.arquivos = {{em(m_pastas.retorno, id + "-inu.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ri.retInutNFe}};
     return r;
 }
 
-Resposta UniNFeSim::situacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::situacao(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
-    Resposta r;
+    Entrega r;
     const QString chave = p.prefixo;
     const QString err = em(m_pastas.retorno, chave + "-sit.err");
     if (ctl.contains("erro")) {
         desfecho = "erro: " + ctl.value("erro");
-        r.passos = {{err, ctl.value("erro").toUtf8()}};
+        r.arquivos = {{err, ctl.value("erro").toUtf8()}};
         return r;
     }
     auto doc = XmlDoc::parse(p.bytes);
     if (!is(doc->root(), "consSitNFe")) {
         desfecho = "erro: nao e consSitNFe";
-        r.passos = {{err, QByteArray("Arquivo nao contem um consSitNFe")}};
+        r.arquivos = {{err, QByteArray("Arquivo nao contem um consSitNFe")}};
         return r;
     }
     p.campos.insert("chave", childText(doc->root(), "chNFe"));
@@ -387,24 +373,24 @@ Resposta UniNFeSim::situacao(Pedido &p, const QMap<QString, QString> &ctl, QStri
                                               ctl, &cStat);
     desfecho = "situacao " + QString::number(cStat);
     p.campos.insert("cStat", cStat);
-    r.passos = {{em(m_pastas.retorno, chave + "-sit.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
+    r.arquivos = {{em(m_pastas.retorno, chave + "-sit.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
     return r;
 }
 
-Resposta UniNFeSim::status(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
+Entrega UniNFeSim::status(Pedido &p, const QMap<QString, QString> &ctl, QString &desfecho)
 {
-    Resposta r;
+    Entrega r;
     const QString stamp = p.prefixo;
     const QString err = em(m_pastas.retorno, stamp + "-sta.err");
     if (ctl.contains("erro")) {
         desfecho = "erro: " + ctl.value("erro");
-        r.passos = {{err, ctl.value("erro").toUtf8()}};
+        r.arquivos = {{err, ctl.value("erro").toUtf8()}};
         return r;
     }
     auto doc = XmlDoc::parse(p.bytes);
     if (!is(doc->root(), "consStatServ")) {
         desfecho = "erro: nao e consStatServ";
-        r.passos = {{err, QByteArray("Arquivo nao contem um consStatServ")}};
+        r.arquivos = {{err, QByteArray("Arquivo nao contem um consStatServ")}};
         return r;
     }
     for (const char *c : {"tpAmb", "cUF", "tpEmis", "xServ"}) p.campos.insert(c, childText(doc->root(), c));
@@ -413,6 +399,6 @@ Resposta UniNFeSim::status(Pedido &p, const QMap<QString, QString> &ctl, QString
                                                 m_relogio.dh(), ctl, &cStat);
     desfecho = "status " + QString::number(cStat);
     p.campos.insert("cStat", cStat);
-    r.passos = {{em(m_pastas.retorno, stamp + "-sta.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
+    r.arquivos = {{em(m_pastas.retorno, stamp + "-sta.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
     return r;
 }

@@ -2,61 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
-
-namespace {
-
-// A late or staged answer: the program's own timer writes it, the wait is never the caller's.
-class Entregas {
-public:
-    explicit Entregas(QCoreApplication &app) : m_app(app) {}
-
-    void entregar(const Resposta &r)
-    {
-        if (r.passos.isEmpty()) return;
-        ++m_pendentes;
-        QTimer::singleShot(r.atrasoMs, [this, r] {
-            QList<Passo> antes = r.passos;
-            const Passo ultimo = antes.takeLast();
-            UniNFeSim::executar(antes);
-            if (!r.duasEtapas && !r.vazioAntes) {
-                UniNFeSim::executar({ultimo});
-                terminar();
-                return;
-            }
-            // Written in place, so the reader finds the file before it is whole.
-            QDir().mkpath(QFileInfo(ultimo.destino).absolutePath());
-            QFile f(ultimo.destino);
-            if (f.open(QIODevice::WriteOnly)) f.write(r.duasEtapas ? ultimo.bytes.left(ultimo.bytes.size() / 2) : QByteArray());
-            f.close();
-            QTimer::singleShot(kMomentoMs, [this, ultimo] {
-                UniNFeSim::executar({ultimo});
-                terminar();
-            });
-        });
-    }
-    // With --uma-vez: quit once every answer of the single poll is written.
-    void sairQuandoVazio()
-    {
-        m_sair = true;
-        if (!m_pendentes) QTimer::singleShot(0, &m_app, &QCoreApplication::quit);
-    }
-
-private:
-    static constexpr int kMomentoMs = 1000;
-    void terminar()
-    {
-        if (--m_pendentes == 0 && m_sair) m_app.quit();
-    }
-    QCoreApplication &m_app;
-    int m_pendentes = 0;
-    bool m_sair = false;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -119,8 +67,8 @@ int main(int argc, char **argv)
     UniNFeSim sim({p.value(envio), p.value(enviadas), p.value(erro), p.value(retorno), p.value(aguardando)},
                   p.value(formato), est, fsim::Controle(p.value(controle)), p.value(diario), relogio, identidade,
                   {p.value(idCsc), p.value(csc), p.value(urlQr), p.value(urlChave)});
-    Entregas entregas(app);
-    sim.entregar = [&](const Resposta &r) { entregas.entregar(r); };
+    fsim::Entregador entregas(app);
+    sim.entregar = [&](const fsim::Entrega &e) { entregas.entregar(e); };
 
     if (p.isSet(umaVez)) {
         sim.varrer();
