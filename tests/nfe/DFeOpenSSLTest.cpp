@@ -1,10 +1,12 @@
 // The OpenSSL certificate back-end against the test PKI, read back with the openssl tool.
+#include "CertificadoSintetico.h"
 #include "DFeTestSupport.h"
 #include "nfe/dfe/DFeOpenSSL.h"
 #include <QBuffer>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <openssl/asn1.h>
 
 using namespace dfetest;
 
@@ -91,6 +93,44 @@ TEST(DFeOpenSSLTest, ValidadeEmUTCTimeUsaARegraDoSeculoPadrao)
     usarPfx(ssl, "client-2030");
     EXPECT_EQ(ssl.CertDataVenc().toUTC(), QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(ssl.DadosCertificado().Certificadora, "AC Mavo Teste");
+}
+
+TEST(DFeOpenSSLTest, ValidadeEOutrosNomesDeCertificadosIncomuns)
+{
+    // Other names are decoded by their DER structure: a value longer than 127 bytes (two length
+    // bytes), a value of another type or a short one never reads beyond the extension.
+    const QByteArray longo = "11222333000181" + QByteArray(200, 'X');
+    const QByteArray pessoa = "01011980123456789090000000000000000000000SSP-SP";
+    struct Caso {
+        const char *nome, *validade;
+        QList<TOutroNome> outros;
+        QDateTime venc;
+        const char *cnpj;
+    };
+    const Caso casos[] = {
+        {"seculo passado em UTCTime", "991231235959Z", {}, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC), ""},
+        {"ano 49 em UTCTime", "491231000000Z", {}, QDateTime(QDate(2049, 12, 31), QTime(0, 0), Qt::UTC), ""},
+        {"GeneralizedTime", "20991231000000Z", {}, QDateTime(QDate(2099, 12, 31), QTime(0, 0), Qt::UTC), ""},
+        {"CNPJ longo", "301231000000Z", {{"2.16.76.1.3.3", longo, V_ASN1_OCTET_STRING}},
+         QDateTime(QDate(2030, 12, 31), QTime(0, 0), Qt::UTC), "11222333000181"},
+        {"CNPJ curto em UTF8", "301231000000Z", {{"2.16.76.1.3.3", "1122", V_ASN1_UTF8STRING}},
+         QDateTime(QDate(2030, 12, 31), QTime(0, 0), Qt::UTC), "1122"},
+        {"CNPJ de outro tipo, CPF do responsavel", "301231000000Z",
+         {{"2.16.76.1.3.3", "5", V_ASN1_INTEGER}, {"2.16.76.1.3.1", pessoa, V_ASN1_OCTET_STRING}},
+         QDateTime(QDate(2030, 12, 31), QTime(0, 0), Qt::UTC), "12345678909"},
+        {"CPF curto", "301231000000Z", {{"2.16.76.1.3.1", "0101", V_ASN1_OCTET_STRING}},
+         QDateTime(QDate(2030, 12, 31), QTime(0, 0), Qt::UTC), ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryOpenSSL);
+        ssl.setDadosPFX(pfxSintetico("SEM DOCUMENTO", c.validade, c.outros));
+        ssl.setSenha("1234");
+        EXPECT_EQ(ssl.CertDataVenc().toUTC(), c.venc);
+        EXPECT_EQ(ssl.CertCNPJ(), c.cnpj);
+        EXPECT_EQ(ssl.DadosCertificado().RazaoSocial, "SEM DOCUMENTO");
+    }
 }
 
 TEST(DFeOpenSSLTest, CargasRecusadasNaoDeixamNadaCarregado)

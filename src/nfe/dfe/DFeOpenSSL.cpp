@@ -50,6 +50,21 @@ QString imprimirNome(X509_NAME *nome)
     return QString::fromLatin1(texto);
 }
 
+bool textual(int tipo)
+{
+    switch (tipo) {
+    case V_ASN1_OCTET_STRING:
+    case V_ASN1_UTF8STRING:
+    case V_ASN1_PRINTABLESTRING:
+    case V_ASN1_IA5STRING:
+    case V_ASN1_T61STRING:
+    case V_ASN1_VISIBLESTRING:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The text of the first ICP-Brasil other name with that identifier, trimmed; "" when absent.
 QString outroNome(GENERAL_NAMES *nomes, const char *oid)
 {
@@ -60,8 +75,7 @@ QString outroNome(GENERAL_NAMES *nomes, const char *oid)
         if (g->type != GEN_OTHERNAME || OBJ_cmp(g->d.otherName->type_id, procurado) != 0)
             continue;
         const ASN1_TYPE *v = g->d.otherName->value;
-        if (!v || v->type == V_ASN1_BOOLEAN || v->type == V_ASN1_NULL || v->type == V_ASN1_OBJECT ||
-            v->type == V_ASN1_SEQUENCE || v->type == V_ASN1_SET)
+        if (!v || !textual(v->type))
             continue;
         const ASN1_STRING *s = v->value.asn1_string;
         valor = QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s))
