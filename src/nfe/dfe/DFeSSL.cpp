@@ -3,6 +3,7 @@
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/dfe/DFeHttpQt.h"
 #include "nfe/dfe/DFeOpenSSL.h"
+#include "nfe/dfe/DFeSSLXmlSignLibXml2.h"
 #include <QBuffer>
 #include <QFileInfo>
 
@@ -110,7 +111,10 @@ void TDFeSSL::setSSLXmlSignLib(TSSLXmlSignLib lib)
         return;
     if (lib != xsNone && lib != xsLibXml2)
         throw EFxDFeException(QStringLiteral("%1 não é suportado nesta versão do programa").arg(NomeSSLXmlSignLib(lib)));
-    m_xmlSign = std::make_unique<TDFeSSLXmlSignClass>(*this);
+    if (lib == xsLibXml2)
+        m_xmlSign = std::make_unique<TDFeSSLXmlSignLibXml2>(*this);
+    else
+        m_xmlSign = std::make_unique<TDFeSSLXmlSignClass>(*this);
     m_xmlSignLib = lib;
 }
 
