@@ -305,3 +305,24 @@ TEST_F(DFeXmlSignTest, ValidacaoContraOsSchemasOficiais)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DFeXmlSignTest, LinhaDeComandoAssinaEValida)
+{
+    const QString ini = dir.filePath("nfe-cli.ini");
+    gravarArquivo(ini, "[Certificado]\nArquivoPFX=" + pki("client.p12").toUtf8() + "\n");
+    const QString nota = gravar("cli-nota.xml", notaSemAssinatura());
+    qputenv("NFE_CLI_SENHA", "1234");
+    const QByteArray assinada = saidaDe(NFE_CLI, {ini, "sign", nota, "NFe", "infNFe"});
+    qunsetenv("NFE_CLI_SENHA");
+    EXPECT_EQ(verificar(assinada, "infNFe").rc, 0);
+    const QString arquivo = gravar("cli-assinada.xml", assinada);
+    const QString xsd = simtest::pastaSchemas() + "/nfe_v4.00.xsd";
+    EXPECT_EQ(saidaDe(NFE_CLI, {ini, "validate", arquivo, xsd}), "OK\n");
+    const simtest::Saida invalida = simtest::executar(NFE_CLI, {ini, "validate", nota, xsd});
+    EXPECT_EQ(invalida.rc, 1);
+    EXPECT_TRUE(invalida.out.contains("Signature")) << invalida.out.constData();
+}
+
+} // namespace

@@ -1,10 +1,14 @@
 // nfe-cli CONFIG.ini COMMAND ...: the DF-e library from the console (README.md).
 #include "core/ClassErrors.h"
 #include "nfe/dfe/DFeSSL.h"
+#include "nfe/dfe/InteracaoToken.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,10 +24,39 @@ QTextStream &err()
     return s;
 }
 
+// A console has no dialogs: the token's PIN is read from the terminal without echo.
+class TInteracaoConsole : public IInteracaoToken {
+public:
+    bool PedirPIN(const QString &rotuloToken, QByteArray &pin) override
+    {
+        err() << rotuloToken << ": Informe o PIN do certificado digital: " << Qt::flush;
+        termios antes{};
+        const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &antes) == 0;
+        if (terminal) {
+            termios semEco = antes;
+            semEco.c_lflag &= ~tcflag_t(ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &semEco);
+        }
+        char linha[256];
+        const bool lido = std::fgets(linha, sizeof linha, stdin) != nullptr;
+        if (terminal)
+            tcsetattr(STDIN_FILENO, TCSANOW, &antes);
+        err() << "\n";
+        if (!lido)
+            return false;
+        pin = QByteArray(linha).trimmed();
+        std::fill(std::begin(linha), std::end(linha), '\0');
+        return !pin.isEmpty();
+    }
+    int EscolherCertificado(const QList<TLinhaCertificado> &) override { return -1; }
+};
+
 int uso()
 {
     err() << "uso: nfe-cli CONFIG.ini cert\n"
              "     nfe-cli CONFIG.ini post URL ARQUIVO [SOAPACTION]\n"
+             "     nfe-cli CONFIG.ini sign ARQUIVO DOCELEMENT INFELEMENT\n"
+             "     nfe-cli CONFIG.ini validate ARQUIVO XSD\n"
              "A senha do certificado (ou PIN) vem da variavel NFE_CLI_SENHA.\n";
     return 2;
 }
@@ -43,6 +76,7 @@ void configurar(TDFeSSL &ssl, const QString &ini)
     QSettings cfg(ini, QSettings::IniFormat);
     ssl.setSSLCryptLib(cfg.value("Certificado/NumeroSerie").toString().isEmpty() ? cryOpenSSL : cryWinCrypt);
     ssl.setSSLHttpLib(httpOpenSSL);
+    ssl.setSSLXmlSignLib(xsLibXml2);
     ssl.setModuloPKCS11(cfg.value("Certificado/ModuloPKCS11").toString());
     ssl.setArquivoPFX(cfg.value("Certificado/ArquivoPFX").toString());
     ssl.setNumeroSerie(cfg.value("Certificado/NumeroSerie").toString());
@@ -73,14 +107,48 @@ int cert(TDFeSSL &ssl)
     return 0;
 }
 
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EMavoError("Arquivo não pôde ser lido: " + caminho);
+    return f.readAll();
+}
+
+void escreverBytes(const QByteArray &bytes)
+{
+    out().flush();
+    QFile saida;
+    saida.open(stdout, QIODevice::WriteOnly);
+    saida.write(bytes);
+}
+
+int sign(TDFeSSL &ssl, const QStringList &args)
+{
+    if (args.size() < 3)
+        return uso();
+    escreverBytes(ssl.Assinar(lerArquivo(args[0]), args[1], args[2]));
+    return 0;
+}
+
+int validate(TDFeSSL &ssl, const QStringList &args)
+{
+    if (args.size() < 2)
+        return uso();
+    QString msg;
+    if (ssl.Validar(lerArquivo(args[0]), args[1], msg)) {
+        out() << "OK\n";
+        return 0;
+    }
+    out() << msg << "\n";
+    return 1;
+}
+
 int post(TDFeSSL &ssl, const QStringList &args)
 {
     if (args.size() < 2)
         return uso();
-    QFile f(args[1]);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EMavoError("Arquivo não pôde ser lido: " + args[1]);
-    const QByteArray corpo = f.readAll();
+    const QByteArray corpo = lerArquivo(args[1]);
     QByteArray resp;
     try {
         resp = ssl.Enviar(corpo, args[0], args.value(2));
@@ -89,10 +157,7 @@ int post(TDFeSSL &ssl, const QStringList &args)
         throw;
     }
     out() << "HTTP " << ssl.HTTPResultCode() << "\n";
-    out().flush();
-    QFile saida;
-    saida.open(stdout, QIODevice::WriteOnly);
-    saida.write(resp);
+    escreverBytes(resp);
     return 0;
 }
 
@@ -106,6 +171,8 @@ int main(int argc, char **argv)
         return uso();
     const QString ini = args.takeFirst();
     const QString comando = args.takeFirst();
+    TInteracaoConsole console;
+    dfe::RegistrarInteracaoToken(&console);
     try {
         TDFeSSL ssl;
         configurar(ssl, ini);
@@ -113,6 +180,10 @@ int main(int argc, char **argv)
             return cert(ssl);
         if (comando == "post")
             return post(ssl, args);
+        if (comando == "sign")
+            return sign(ssl, args);
+        if (comando == "validate")
+            return validate(ssl, args);
         return uso();
     } catch (const EMavoError &e) {
         out().flush();

@@ -22,9 +22,11 @@ public:
     // The library's version as "03.00.00.0B0" (hex digits of its number in four parts).
     QString VersaoOpenSSL();
 
-private:
+protected:
     X509 *m_cert = nullptr;
     EVP_PKEY *m_chave = nullptr;
+
+private:
     QString m_versao;
 };
 

@@ -3,6 +3,7 @@
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/dfe/DFeHttpQt.h"
 #include "nfe/dfe/DFeOpenSSL.h"
+#include "nfe/dfe/DFePKCS11.h"
 #include "nfe/dfe/DFeSSLXmlSignLibXml2.h"
 #include <QBuffer>
 #include <QFileInfo>
@@ -82,8 +83,10 @@ void TDFeSSL::setSSLCryptLib(TSSLCryptLib lib)
     case cryOpenSSL:
         novo = std::make_unique<TDFeOpenSSL>(*this);
         break;
-    case cryNone:
     case cryWinCrypt:
+        novo = std::make_unique<TDFePKCS11>(*this);
+        break;
+    case cryNone:
         novo = std::make_unique<TDFeSSLCryptClass>(*this);
         break;
     default:
