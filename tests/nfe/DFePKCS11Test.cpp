@@ -327,29 +327,26 @@ TEST_F(DFePKCS11Test, DialogosDoTokenComTituloTextoEMascara)
     TInteracaoTokenQt qt;
     QString titulo, texto;
     bool mascarado = false;
-    QTimer::singleShot(0, [&] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        titulo = w->windowTitle();
-        for (QLabel *l : w->findChildren<QLabel *>())
-            texto += l->text();
-        if (auto *e = w->findChild<QLineEdit *>())
-            mascarado = e->echoMode() == QLineEdit::Password;
-        w->close();
-    });
+    // Reads the modal dialog once it shows, then closes it (a cancel).
+    const auto lerEFechar = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            titulo = w->windowTitle();
+            texto.clear();
+            for (QLabel *l : w->findChildren<QLabel *>())
+                texto += l->text();
+            auto *e = w->findChild<QLineEdit *>();
+            mascarado = e && e->echoMode() == QLineEdit::Password;
+            w->close();
+        });
+    };
+    lerEFechar();
     QByteArray pin;
     EXPECT_FALSE(qt.PedirPIN("MAVO-TESTE", pin));
     EXPECT_EQ(texto, "Informe o PIN do certificado digital:");
     EXPECT_TRUE(mascarado);
-    texto.clear();
-    QTimer::singleShot(0, [&] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        titulo = w->windowTitle();
-        for (QLabel *l : w->findChildren<QLabel *>())
-            texto += l->text();
-        w->close();
-    });
+    lerEFechar();
     EXPECT_EQ(qt.EscolherCertificado({{"A", QDateTime::currentDateTime(), "01"}}), -1);
     EXPECT_EQ(titulo, "Selecione um Certificado");
     EXPECT_EQ(texto, "Selecione o Certificado que deseja utilizar:");

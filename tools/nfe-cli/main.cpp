@@ -1,5 +1,6 @@
 // nfe-cli CONFIG.ini COMMAND ...: the DF-e library from the console (README.md).
 #include "core/ClassErrors.h"
+#include "nfe/dfe/Configuracoes.h"
 #include "nfe/dfe/DFeSSL.h"
 #include "nfe/dfe/InteracaoToken.h"
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ int uso()
              "     nfe-cli CONFIG.ini post URL ARQUIVO [SOAPACTION]\n"
              "     nfe-cli CONFIG.ini sign ARQUIVO DOCELEMENT INFELEMENT\n"
              "     nfe-cli CONFIG.ini validate ARQUIVO XSD\n"
+             "     nfe-cli CONFIG.ini paths CNPJ IE MODELO AAAA-MM-DD\n"
              "A senha do certificado (ou PIN) vem da variavel NFE_CLI_SENHA.\n";
     return 2;
 }
@@ -144,6 +146,46 @@ int validate(TDFeSSL &ssl, const QStringList &args)
     return 1;
 }
 
+// The component the configuration belongs to: the facade and the model given on the command line.
+class TComponenteCli : public QObject, public IFxDFe {
+public:
+    explicit TComponenteCli(TDFeSSL &ssl) : m_ssl(ssl) {}
+    TDFeSSL &SSL() override { return m_ssl; }
+    QString GetNomeModeloDFe() const override { return Modelo; }
+    QString Modelo = "NFe";
+
+private:
+    TDFeSSL &m_ssl;
+};
+
+int paths(TDFeSSL &ssl, const QString &ini, const QStringList &args)
+{
+    if (args.size() < 4)
+        return uso();
+    TComponenteCli componente(ssl);
+    componente.Modelo = args[2];
+    TConfiguracoes conf(&componente);
+    QSettings cfg(ini, QSettings::IniFormat);
+    TArquivosConf &a = conf.Arquivos();
+    a.setPathSalvar(cfg.value("Arquivos/PathSalvar").toString());
+    a.SepararPorCNPJ = cfg.value("Arquivos/SepararPorCNPJ", false).toBool();
+    a.SepararPorIE = cfg.value("Arquivos/SepararPorIE", false).toBool();
+    a.SepararPorModelo = cfg.value("Arquivos/SepararPorModelo", false).toBool();
+    a.SepararPorAno = cfg.value("Arquivos/SepararPorAno", false).toBool();
+    a.setSepararPorMes(cfg.value("Arquivos/SepararPorMes", false).toBool());
+    a.SepararPorDia = cfg.value("Arquivos/SepararPorDia", false).toBool();
+    a.AdicionarLiteral = cfg.value("Arquivos/AdicionarLiteral", false).toBool();
+    const QDate dia = QDate::fromString(args[3], Qt::ISODate);
+    if (!dia.isValid())
+        throw EMavoError("Data inválida: " + args[3]);
+    const QDateTime data(dia, QTime(12, 0));
+    out() << "NFe=" << a.GetPath("", args[2], args[0], args[1], data, args[2]) << "\n"
+          << "Evento=" << a.GetPath("", "Evento", args[0], args[1], data) << "\n"
+          << "Inu=" << a.GetPath("", "Inu", args[0], args[1]) << "\n"
+          << "Down=" << a.GetPathDownload("", args[0], args[1], data) << "\n";
+    return 0;
+}
+
 int post(TDFeSSL &ssl, const QStringList &args)
 {
     if (args.size() < 2)
@@ -184,6 +226,8 @@ int main(int argc, char **argv)
             return sign(ssl, args);
         if (comando == "validate")
             return validate(ssl, args);
+        if (comando == "paths")
+            return paths(ssl, ini, args);
         return uso();
     } catch (const EMavoError &e) {
         out().flush();

@@ -1,4 +1,5 @@
 #include "nfe/dfe/DFeSSL.h"
+#include "core/StringUtils.h"
 #include "fiscal_xml/FxDFeException.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/dfe/DFeHttpQt.h"
@@ -9,15 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString digitos(const QString &t)
-{
-    QString d;
-    for (const QChar c : t)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            d += c;
-    return d;
-}
 
 // The XML declaration of a text that declares UTF-8 in its first 50 characters; "" otherwise.
 QByteArray declaracaoUTF8(const QByteArray &xml)
@@ -292,10 +284,10 @@ QString TDFeSSL::SelecionarCertificado()
 
 void TDFeSSL::ValidarCNPJCertificado(const QString &cnpjDocumento)
 {
-    const QString doc = digitos(cnpjDocumento);
+    const QString doc = SomenteNumeros(cnpjDocumento);
     if (doc.size() != 14)
         return;
-    const QString cert = digitos(CertCNPJ());
+    const QString cert = SomenteNumeros(CertCNPJ());
     if (cert.size() != 14)
         return;
     if (!ValidarCNPJ(doc))

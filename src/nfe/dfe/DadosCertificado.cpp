@@ -1,17 +1,9 @@
 #include "nfe/dfe/DadosCertificado.h"
+#include "core/StringUtils.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 
 namespace {
 const QString kCN = QStringLiteral("CN=");
-
-QString somenteDigitos(const QString &t)
-{
-    QString d;
-    for (const QChar c : t)
-        if (c.isDigit() && c.unicode() < 128)
-            d += c;
-    return d;
-}
 }
 
 void TDadosCertificado::setSubjectName(const QString &nome)
@@ -34,7 +26,7 @@ void TDadosCertificado::setSubjectName(const QString &nome)
     RazaoSocial = nome.mid(inicio, fim - inicio);
     if (doisPontos < 0)
         return;
-    const QString doc = somenteDigitos(nome.mid(doisPontos + 1, 14));
+    const QString doc = SomenteNumeros(nome.mid(doisPontos + 1, 14));
     if (ValidarCNPJ(doc) || ValidarCPF(doc))
         CNPJ = doc;
 }
