@@ -8,26 +8,39 @@
 #include <cstddef>
 #include <gtest/gtest.h>
 
+namespace {
+std::atomic<bool> g_contando{false};
+std::atomic<size_t> g_bytes{0};
+void contar(size_t n)
+{
+    if (g_contando.load(std::memory_order_relaxed)) g_bytes.fetch_add(n, std::memory_order_relaxed);
+}
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the allocator is the sanitizer's: it tells its hooks of every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
+namespace {
+const int g_ganchos = __sanitizer_install_malloc_and_free_hooks([](const volatile void *, size_t n) { contar(n); },
+                                                                 [](const volatile void *) {});
+}
+#else
 // This test program's allocations pass through here on their way to the C library's allocator.
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_realloc(void *, size_t);
 
-namespace {
-std::atomic<bool> g_contando{false};
-std::atomic<size_t> g_bytes{0};
-}
-
 extern "C" void *malloc(size_t n)
 {
-    if (g_contando.load(std::memory_order_relaxed)) g_bytes.fetch_add(n, std::memory_order_relaxed);
+    contar(n);
     return __libc_malloc(n);
 }
 
 extern "C" void *realloc(void *p, size_t n)
 {
-    if (g_contando.load(std::memory_order_relaxed)) g_bytes.fetch_add(n, std::memory_order_relaxed);
+    contar(n);
     return __libc_realloc(p, n);
 }
+#endif
 
 namespace {
 
@@ -68,7 +81,7 @@ TEST(TagDecoderCost, GrowsWithTheTextNotItsSquare)
         const QByteArray t4 = repetido(c.linha, 2000), t8 = repetido(c.linha, 4000);
         g_bytes = 0;
         g_contando = true;
-        void *probe = malloc(10);
+        void *volatile probe = malloc(10);   // volatile: the pair may not be optimised away
         g_contando = false;
         free(probe);
         ASSERT_EQ(g_bytes.load(), 10u);
