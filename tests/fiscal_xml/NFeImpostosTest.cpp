@@ -52,6 +52,7 @@ TItemEscrito escreverItem(int modelo, double versao, const std::function<void(TN
     r.imposto = entre(r.xml, QStringLiteral("<imposto>"), QStringLiteral("</imposto>"));
     r.prod = entre(r.xml, QStringLiteral("<prod>"), QStringLiteral("</prod>"));
     EXPECT_TRUE(bemFormadoXmllint(r.xml));
+    guardarNumerado(QStringLiteral("impostos"), r.xml);
     return r;
 }
 

@@ -265,6 +265,7 @@ TEST(NFeLeitura, PontoFixoDoTexto)
         ASSERT_TRUE(lido.SetXMLString(primeiro)) << nota.nome.toStdString();
         const QString segundo = escrever(lido, nota.idCSRT);
         EXPECT_EQ(segundo.toStdString(), primeiro.toStdString()) << nota.nome.toStdString();
+        guardar(QStringLiteral("ida-e-volta/") + nota.nome + QStringLiteral(".xml"), segundo);
 
         // Field by field: the written model (with its write-backs) against the one read back.
         excecoesDocumentadas(m);
@@ -321,6 +322,7 @@ TEST(NFeLeitura, MesmosTextosEmQualquerCodificacao)
     w.GerarXml();
     const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + w.Gerador().ArquivoFormatoXML;
     ASSERT_TRUE(xml.contains(QStringLiteral("AÇOUGUE SÃO JOÃO LTDA")));
+    guardar(QStringLiteral("leitura/acentos.xml"), xml);
 
     struct Caso {
         const char *nome;

@@ -337,4 +337,16 @@ void guardar(const QString &nome, const QString &xml)
     TestEnv::keepDocument(QStringLiteral("fiscal_xml"), nome, xml.toUtf8());
 }
 
+void guardarNumerado(const QString &pasta, const QString &xml)
+{
+    static QString teste;
+    static int n = 0;
+    const QString atual = TestEnv::currentTestName();
+    if (atual != teste) {
+        teste = atual;
+        n = 0;
+    }
+    guardar(QStringLiteral("%1/%2-%3.xml").arg(pasta, atual).arg(++n), xml);
+}
+
 } // namespace nfeteste

@@ -54,6 +54,8 @@ bool verificarComXmlsec(const QString &xml, QString *erro = nullptr);
 
 // Keeps a document under $MAVOPDV_TEST_OUT/fiscal_xml/<nome> when that is set.
 void guardar(const QString &nome, const QString &xml);
+// Likewise as <pasta>/<suite>.<test>-<n>.xml, numbered in the order the test writes them.
+void guardarNumerado(const QString &pasta, const QString &xml);
 // A folder for the test's files (removed at the end of the run).
 QString pastaTemporaria();
 

@@ -68,4 +68,36 @@ TEST(CrossCheck, CommandSetsAndStandinDecoderAgree)
     }
 }
 
+// Kept streams are what an outside reader gets: the bytes as sent, with the events and text of
+// everything the printer received up to its stop, not only up to the last sync.
+TEST(CrossCheck, StandinKeepsTheStreamsItReceivedAndDecoded)
+{
+    TTestHome home;
+    const QByteArray antes = qgetenv("MAVO_STANDIN_KEEP_DIR");
+    const QString pasta = home.file("guardados");
+    qputenv("MAVO_STANDIN_KEEP_DIR", pasta.toLocal8Bit());
+    {
+        TStandinPrinterProcess s(standinProgram(), "epson");
+        ASSERT_TRUE(s.started()) << s.erro().toStdString();
+        TFxPosPrinter p;
+        p.setModelo(ppEscPosEpson);
+        p.setPorta(s.porta());
+        p.Ativar();
+        p.Imprimir("</zera>Primeira\nSegunda\n</corte_total>");
+        p.Desativar();
+    }
+    TStandinPrinterProcess::decode("bematech", hx("1B 40") + "Lida\n");
+    antes.isNull() ? qunsetenv("MAVO_STANDIN_KEEP_DIR") : qputenv("MAVO_STANDIN_KEEP_DIR", antes);
+
+    const QByteArray enviado = readFile(pasta + "/epson-1.bin");
+    EXPECT_TRUE(enviado.startsWith(hx("1B 40"))) << toHex(enviado);
+    EXPECT_TRUE(enviado.contains("Segunda\n")) << toHex(enviado);
+    const QByteArray eventos = readFile(pasta + "/epson-1.events.jsonl");
+    EXPECT_TRUE(eventos.contains("\"type\":\"cut\"")) << eventos.constData();
+    EXPECT_TRUE(readFile(pasta + "/epson-1.txt").startsWith("Primeira\nSegunda\n"));
+    EXPECT_EQ(readFile(pasta + "/bematech-1.bin"), hx("1B 40") + "Lida\n");
+    EXPECT_TRUE(readFile(pasta + "/bematech-1.events.jsonl").contains("Lida"));
+    EXPECT_EQ(readFile(pasta + "/bematech-1.txt"), "Lida\n");
+}
+
 } // namespace

@@ -27,6 +27,11 @@ protected:
     }
     void TearDown() override
     {
+        // The last stream a capture file got (the stand-in libraries' or a FILE: port's).
+        for (const char *f : {"capture.bin", "cupom.prn"})
+            if (QFile::exists(home.file(f)))
+                TestEnv::keepDocument(QStringLiteral("printers"), TestEnv::currentTestName() + QLatin1Char('/') + QLatin1String(f),
+                                      PrinterTest::readFile(home.file(f)));
         for (const char *v : {"MAVO_STANDIN_JOURNAL", "MAVO_STANDIN_SCRIPT", "MAVO_STANDIN_DARUMA_XML", "MAVO_STANDIN_CAPTURE",
                               "MAVO_STANDIN_PRINTER"})
             qunsetenv(v);

@@ -2,8 +2,10 @@
 #include "core/AppPaths.h"
 #include "core/BaseConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace TestEnv {
@@ -32,10 +34,27 @@ void keepDocument(const QString &folder, const QString &name, const QByteArray &
 {
     const QString out = qEnvironmentVariable("MAVOPDV_TEST_OUT");
     if (out.isEmpty()) return;
-    const QString dir = out + QLatin1Char('/') + folder;
-    QDir().mkpath(dir);
-    QFile f(dir + QLatin1Char('/') + name);
-    if (f.open(QIODevice::WriteOnly)) f.write(content);
+    // The name may hold sub-folders.
+    const QString arquivo = out + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(arquivo).path());
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        ADD_FAILURE() << "could not keep " << arquivo.toStdString() << ": " << f.errorString().toStdString();
+}
+
+QString programFolder()
+{
+    QString nome = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (nome.startsWith(QStringLiteral("test_"))) nome.remove(0, 5);
+    return nome;
+}
+
+QString currentTestName()
+{
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!t) return QString();
+    // Parameterised names carry '/'.
+    return QString::fromStdString(std::string(t->test_suite_name()) + '.' + t->name()).replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 } // namespace TestEnv

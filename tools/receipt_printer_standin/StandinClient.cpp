@@ -1,10 +1,52 @@
 #include "StandinClient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <utility>
+
+namespace {
+
+QByteArray lerArquivo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray linhasJson(const QList<QJsonObject> &eventos)
+{
+    QByteArray r;
+    for (const QJsonObject &e : eventos) r += QJsonDocument(e).toJson(QJsonDocument::Compact) + "\n";
+    return r;
+}
+
+// Writes the stream and what was read from it under the first free <dialect>-<n> of the keep folder.
+void guardar(const QString &dialeto, const QByteArray &bytes, const QByteArray &eventos, const QByteArray &texto)
+{
+    const QString pasta = qEnvironmentVariable("MAVO_STANDIN_KEEP_DIR");
+    if (pasta.isEmpty() || bytes.isEmpty()) return;
+    QDir().mkpath(pasta);
+    QString base;
+    for (int n = 1;; ++n) {
+        base = QStringLiteral("%1/%2-%3").arg(pasta, dialeto).arg(n);
+        QFile reserva(base + QStringLiteral(".bin"));
+        if (reserva.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            reserva.write(bytes);
+            break;
+        }
+        if (!reserva.exists()) return;   // not writable: nothing to keep
+    }
+    for (const auto &[sufixo, conteudo] : {std::pair{".events.jsonl", eventos}, std::pair{".txt", texto}}) {
+        QFile f(base + QLatin1String(sufixo));
+        if (f.open(QIODevice::WriteOnly)) f.write(conteudo);
+    }
+}
+
+} // namespace
 
 TStandinPrinterProcess::TStandinPrinterProcess(const QString &programa, const QString &dialeto, const QString &modo,
                                                const QStringList &extra)
+    : m_dialeto(dialeto)
 {
     QStringList args = {"--dialect", dialeto, "--capture", m_dir.filePath("capture.bin"), "--events",
                         m_dir.filePath("events.jsonl"), "--text", m_dir.filePath("text.txt")};
@@ -24,11 +66,15 @@ TStandinPrinterProcess::TStandinPrinterProcess(const QString &programa, const QS
 TStandinPrinterProcess::~TStandinPrinterProcess()
 {
     if (m_proc.state() == QProcess::Running) {
+        const bool guardando = !qEnvironmentVariableIsEmpty("MAVO_STANDIN_KEEP_DIR");
+        if (guardando) sync();
         m_proc.write("quit\n");
         if (!m_proc.waitForFinished(3000)) {
             m_proc.kill();
             m_proc.waitForFinished(3000);
         }
+        if (guardando)
+            guardar(m_dialeto, capture(), lerArquivo(m_dir.filePath("events.jsonl")), lerArquivo(m_dir.filePath("text.txt")));
     }
 }
 
@@ -44,9 +90,7 @@ bool TStandinPrinterProcess::comando(const QString &linha)
 static QList<QJsonObject> lerEventos(const QString &arquivo)
 {
     QList<QJsonObject> r;
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) return r;
-    for (const QByteArray &l : f.readAll().split('\n'))
+    for (const QByteArray &l : lerArquivo(arquivo).split('\n'))
         if (!l.trimmed().isEmpty()) r << QJsonDocument::fromJson(l).object();
     return r;
 }
@@ -63,8 +107,7 @@ QList<QJsonObject> TStandinPrinterProcess::events(const QString &tipo)
 
 QByteArray TStandinPrinterProcess::capture()
 {
-    QFile f(m_dir.filePath("capture.bin"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return lerArquivo(m_dir.filePath("capture.bin"));
 }
 
 QStringList TStandinPrinterProcess::textLines()
@@ -81,5 +124,8 @@ QList<QJsonObject> TStandinPrinterProcess::decode(const QString &dialeto, const 
     TStandinDecoder d(dialeto);
     d.feed(bytes);
     d.finish();
+    QByteArray texto;
+    for (const QString &l : d.textLines()) texto += l.toUtf8() + "\n";
+    guardar(dialeto, bytes, linhasJson(d.events()), texto);
     return d.events();
 }

@@ -9,6 +9,9 @@
 
 // Runs the stand-in receipt printer for a test: starts the program, tells it what to do on its
 // control channel, and reads back the raw bytes, the events and the text it wrote.
+// When MAVO_STANDIN_KEEP_DIR names a folder, every stream a printer received (kept when it stops)
+// and every stream decoded in-process is kept there as <dialect>-<n>.bin with its .events.jsonl
+// and .txt, for readers outside the tests.
 class TStandinPrinterProcess {
 public:
     // mode "tcp" or "pty"; extra options such as {"--model", "TM-T20"}.
@@ -33,6 +36,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_dialeto;
     QProcess m_proc;
     QString m_endereco, m_erro;
 };
