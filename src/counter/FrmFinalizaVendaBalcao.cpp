@@ -5,25 +5,31 @@
 #include "access/UCControls.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Conversion.h"
+#include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "lists/Acesso.h"
+#include "counter/FrmPGPos.h"
+#include "counter/FrmPGTef.h"
 #include "lists/LstAuxiliar.h"
 #include "sale/Calculo.h"
 #include "sale/CalculoAcrescimoDesconto.h"
 #include "sale/FinanceiroDiferenca.h"
 #include "sale/FinanceiroEstorno.h"
 #include "sale/PessoaDto.h"
+#include "sale/SqlValues.h"
 #include "sale/Venda.h"
 #include "sale/VendaDto.h"
 #include "sale/VendaFormaPgtoBlo.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/EditEx.h"
 #include "ui/KeyFilters.h"
+#include "tef/TEF.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -48,6 +54,17 @@ QString duasCasas(Currency v) { return CurrencyToTextFmt(v, TFloatFormat::ffFixe
 Currency arred2(Currency v) { return TCalculo::Arredondamento(-2, v); }
 Currency valor(const QLineEdit *e) { return TextToCurrency(e->text()); }
 bool emUso(const QLineEdit *e) { return e->text() != kNaoUsado; }
+
+// The card kind of an NFC-e payment kind; false for kinds no card dialog takes.
+bool tipoCartao(TTipoNFCe kind, TTipoTransacao &tipo)
+{
+    switch (int(kind)) {
+    case 3: tipo = TTipoTransacao::ttCredito; return true;
+    case 4: tipo = TTipoTransacao::ttDebito; return true;
+    case 10: case 11: case 12: case 13: tipo = TTipoTransacao::ttVoucher; return true;
+    default: return false;
+    }
+}
 
 QFont fonte(int px, bool negrito)
 {
@@ -433,7 +450,7 @@ Currency TfrmFinalizaVendaBalcao::totalVenda() const { return fVenda->GetDados()
 
 Currency TfrmFinalizaVendaBalcao::totalAPagar() const
 {
-    return totalVenda() + valor(edtvAcrescimo) + fValorTaxa - valor(edtvDesconto);
+    return totalVenda() + valor(edtvAcrescimo) + fValorTaxa - valor(edtvDesconto) - fDescontoCartao;
 }
 
 void TfrmFinalizaVendaBalcao::CalcularTotais(const QWidget *Sender)
@@ -441,7 +458,7 @@ void TfrmFinalizaVendaBalcao::CalcularTotais(const QWidget *Sender)
     if (!fVenda) return;
     TSemRecalculo sem(fCalculando);
     Acrecimo = valor(edtvAcrescimo);
-    Desconto = valor(edtvDesconto);
+    Desconto = valor(edtvDesconto) + fDescontoCartao;
     if (bTaxaServico && fValorTaxa > Currency()) fValorTaxa = valor(edtTaxa);
     avista = Currency();
     for (const TEditEx *e : edtFormaPg)
@@ -727,6 +744,15 @@ void TfrmFinalizaVendaBalcao::restaurarAcrescimoDesconto()
 void TfrmFinalizaVendaBalcao::BtnCancelarClick()
 {
     if (!btnCancelar->isEnabled()) return;
+    if (transacoesFeitas()) {
+        // No keeps the dialog open: closing would leave the charged transactions neither undone nor
+        // handed to the sale, and the next finishing would charge the card again.
+        if (MsgBox(QStringLiteral("Deseja cancelar a finalização?\rSe sim, o sistema irá cancelar qualquer operação TEF já "
+                                  "realizada."),
+                   caption(), MB_YESNO_QUESTION) != IUserInteraction::IdYes)
+            return;
+        if (!ErrorReport::guard([&] { CancelaTef(); })) return;
+    }
     ErrorReport::guard([&] { restaurarAcrescimoDesconto(); });
     QDialog::done(QDialog::Rejected);
 }
@@ -739,7 +765,15 @@ void TfrmFinalizaVendaBalcao::BtnPagarClick()
     try {
         pagar();
     } catch (...) {
-        const QString texto = ErrorReport::textOf(std::current_exception());
+        QString texto = ErrorReport::textOf(std::current_exception());
+        // Closing with charged transactions would charge the card again at the next finishing.
+        if (transacoesFeitas()) {
+            try {
+                if (CancelaTef()) texto += QStringLiteral("\rAs operações TEF já realizadas foram canceladas.");
+            } catch (...) {
+                texto += QStringLiteral("\r") + ErrorReport::textOf(std::current_exception());
+            }
+        }
         // The sale gets back what Cancel would give it.
         try {
             restaurarAcrescimoDesconto();
@@ -806,6 +840,11 @@ void TfrmFinalizaVendaBalcao::pagar()
     Currency totalCartao;
     for (int i = 0; i < fQtdeTipos; ++i) {
         TFormaPgtoDto &l = *(*fLstFormaPgto)[i];
+        // A charged line keeps what was charged.
+        if (l.TrasacaoEfetuada) {
+            totalCartao += l.Valor;
+            continue;
+        }
         const Currency v = i < 10 && emUso(edtFormaPg[size_t(i)]) ? valor(edtFormaPg[size_t(i)]) : Currency();
         if (!v.isZero()) l.Tipo = TTipoFormaPgto::Entrada;
         l.Valor = v;
@@ -816,10 +855,14 @@ void TfrmFinalizaVendaBalcao::pagar()
         const TFormaPgtoDto *tipo = tipoPgDoCombo(j);
         if (!tipo) continue;
         auto &linha = fLinhaPrazo[size_t(j)];
+        if (linha && linha->TrasacaoEfetuada) {
+            totalCartao += linha->Valor;
+            continue;
+        }
         if (!linha) {
             linha = std::shared_ptr<TFormaPgtoDto>(tipo->Clone());
             fLstFormaPgto->Add(linha);
-        } else if (!linha->TrasacaoEfetuada) {
+        } else {
             linha->CodTipoPg = tipo->CodTipoPg;
             linha->Descricao = tipo->Descricao;
             linha->Parcelado = tipo->Parcelado;
@@ -869,7 +912,7 @@ void TfrmFinalizaVendaBalcao::pagar()
         return;
     }
 
-    if (!PagarCartoes()) return;
+    if (!PagarCartoes(totalCartao)) return;
 
     fVenda->SetValAcrescimo(Acrecimo, false);
     fVenda->SetValDesconto(Desconto, false);
@@ -884,12 +927,202 @@ void TfrmFinalizaVendaBalcao::pagar()
     QDialog::done(QDialog::Accepted);
 }
 
-bool TfrmFinalizaVendaBalcao::PagarCartoes()
+namespace {
+int quantidadeMaquinasPOS(TConexao &conexao)
 {
-    // Card lines are charged on a terminal; until that is possible no sale closes with one.
-    for (const auto &l : *fLstFormaPgto)
-        if (l->TEF && l->Valor > Currency() && !l->TrasacaoEfetuada) return false;
-    return true;
+    QSqlQuery q(conexao.database());
+    SqlValues::prepare(q, QStringLiteral("SELECT COUNT(*) FROM maquineta_pos"));
+    SqlValues::exec(q);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+bool tefAtivo() { return TConfigIni::GetInstance().TEF().AtivarTEF() && InstanciaTEF; }
+}
+
+bool TfrmFinalizaVendaBalcao::PagarCartoes(Currency totalCartao)
+{
+    const auto aPagar = [](const TFormaPgtoDto &l) { return l.TEF && l.Valor > Currency() && !l.TrasacaoEfetuada; };
+    if (std::none_of(fLstFormaPgto->begin(), fLstFormaPgto->end(), [&](const auto &l) { return aPagar(*l); })) return true;
+
+    bool usarTEF = false;
+    if (totalCartao > Currency() && tefAtivo())
+        usarTEF = quantidadeMaquinasPOS(fConexao) < 2 ||
+                  MsgBox(QStringLiteral("Deseja fazer a transação via TEF?"), caption(), MB_YESNO_QUESTION) == IUserInteraction::IdYes;
+    if (usarTEF) InstanciaTEF->SetValor(totalCartao);
+
+    bool todas = true;
+    for (const auto &l : *fLstFormaPgto) {
+        if (!aPagar(*l)) continue;
+        TResultadoPagamento r;
+        if (usarTEF) PagaComTEF(*l, r);
+        else PagaComPOS(*l, r);
+        if (!r.Efetuado) {
+            todas = false;
+            break;
+        }
+        l->Valor = r.Valor - r.Desconto;
+        l->TrasacaoEfetuada = true;
+        if (TEditEx *campo = campoDaLinha(l.get())) {
+            TSemRecalculo sem(fCalculando);
+            campo->setText(duasCasas(l->Valor));
+        }
+    }
+    if (todas) return true;
+    if (MsgBox(QStringLiteral("Deseja tentar Novamente?"), caption(), MB_YESNO_QUESTION) == IUserInteraction::IdYes) {
+        // Only "F12 PAGAR" (for the remaining card lines) and "CANCELAR" are left.
+        habilitarPaineis(false);
+    } else {
+        habilitarPaineis(true);
+        BloquearLinhasPagas();
+    }
+    return false;
+}
+
+void TfrmFinalizaVendaBalcao::habilitarPaineis(bool on)
+{
+    for (QWidget *p : {pnlTopo, pnlAVista, pnlAPrazo}) p->setEnabled(on);
+}
+
+bool TfrmFinalizaVendaBalcao::transacoesFeitas() const
+{
+    if (!fLstFormaPgto) return false;
+    return std::any_of(fLstFormaPgto->begin(), fLstFormaPgto->end(), [](const auto &l) { return l->TrasacaoEfetuada; });
+}
+
+TEditEx *TfrmFinalizaVendaBalcao::campoDaLinha(const TFormaPgtoDto *linha) const
+{
+    for (int i = 0; i < fQtdeTipos && i < 10; ++i)
+        if ((*fLstFormaPgto)[i] == linha) return edtFormaPg[size_t(i)];
+    for (size_t j = 0; j < fLinhaPrazo.size(); ++j)
+        if (fLinhaPrazo[j].get() == linha) return edtValorPrazo[j];
+    return nullptr;
+}
+
+void TfrmFinalizaVendaBalcao::BloquearLinhasPagas()
+{
+    for (const auto &l : *fLstFormaPgto) {
+        if (!l->TrasacaoEfetuada) continue;
+        TEditEx *campo = campoDaLinha(l.get());
+        if (!campo) continue;
+        campo->SetReadOnlyEx(true);
+        campo->setEnabled(false);
+        QPalette p = campo->palette();
+        p.setColor(QPalette::Base, QColor(215, 228, 242));
+        campo->setPalette(p);
+        for (size_t j = 0; j < fLinhaPrazo.size(); ++j)
+            if (fLinhaPrazo[j] == l)
+                for (QWidget *w : std::initializer_list<QWidget *>{cbTipoPg[j], edtQtdeParc[j], dtPagamento[j]}) w->setEnabled(false);
+    }
+}
+
+void TfrmFinalizaVendaBalcao::PagaComTEF(TFormaPgtoDto &linha, TResultadoPagamento &resultado)
+{
+    resultado = {};
+    try {
+        TTipoTransacao tipo;
+        if (!tipoCartao(linha.TipoNFCe(), tipo)) return;
+        TfrmPGTef frm(this);
+        frm.TipoCD = tipo;
+        frm.ValorOperacao = linha.Valor;
+        frm.Data = linha.Vencimento();
+        frm.NomeFormaPG = QStringLiteral("[%1] %2").arg(linha.CodTipoPg, linha.Descricao);
+        frm.QtdeParcelas = linha.Tipo == TTipoFormaPgto::Parcela ? linha.QtdeParcelas : 1;
+        if (frm.exec() != QDialog::Accepted) return;
+        resultado.Efetuado = true;
+        resultado.Valor = linha.Valor;
+        resultado.Desconto = frm.ValorDesconto;
+        const TDadosNFCe d = InstanciaTEF->GetDadosNFCe();
+        linha.TipoIntegracao = 1;
+        linha.NumeroControle = InstanciaTEF->NumControle();
+        linha.CNPJRedeAdquirente = d.CNPJ;
+        linha.IdMaquineta = GetConfig(QStringLiteral("TEF"), QStringLiteral("IdMaquinetaTef"), 0, fConexao).toInt();
+        linha.IdBandeira = d.Bandeira;
+        linha.NumeroAutorizacaoRede = d.NumeroAutorizacao;
+        linha.BinCartao = d.BinCartao;
+        linha.InstituicaoFinanceira = d.InstituicaoFinanceira;
+        linha.DonoCartao = d.DonoCartao;
+        linha.DataExpiracao = d.DataExpiracao;
+        linha.UltimosQuatroDigitos = d.UltimosQuatroDigitos;
+        // Ceará's NFC-e on layout 3.10 knows only the first four brands.
+        if (DadosEmpresa.UF.compare(QStringLiteral("CE"), Qt::CaseInsensitive) == 0 &&
+            GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, fConexao).toInt() == 0 &&
+            ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), false, fConexao), false) &&
+            linha.IdBandeira > 4)
+            linha.IdBandeira = 99;
+        Desconto += resultado.Desconto;
+        fDescontoCartao += resultado.Desconto;
+    } catch (...) {
+        resultado.Efetuado = false;
+        try {
+            GravarLogErro(QStringLiteral("TfrmFinalizaCupom.PagaComTEF: ") + ErrorReport::textOf(std::current_exception()), true);
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmFinalizaVendaBalcao::PagaComPOS(TFormaPgtoDto &linha, TResultadoPagamento &resultado)
+{
+    resultado = {};
+    try {
+        if (bMFe && bDeliveryVFPe &&
+            MsgBox(QStringLiteral("Deseja informar os dados do pagamento posteriormente?"), caption(), MB_YESNO_QUESTION, false) ==
+                IUserInteraction::IdYes) {
+            resultado.Efetuado = true;
+            resultado.Valor = linha.Valor;
+            linha.TipoIntegracao = 2;
+            return;
+        }
+        TTipoTransacao tipo;
+        if (!tipoCartao(linha.TipoNFCe(), tipo)) return;
+        TfrmPGPos frm(fConexao, this);
+        frm.ValorOperacao = linha.Valor;
+        frm.VFPe = bMFe;
+        frm.TipoCD = tipo;
+        if (frm.exec() != QDialog::Accepted) return;
+        resultado.Efetuado = true;
+        resultado.Valor = linha.Valor;
+        linha.TipoIntegracao = 2;
+        linha.NumeroControle = frm.NSU;
+        linha.CNPJRedeAdquirente.clear();
+        linha.IdMaquineta = frm.IdMaquineta;
+        linha.IdBandeira = frm.Bandeira;
+        linha.NumeroAutorizacaoRede = frm.CodigoAutorizacao;
+        linha.InstituicaoFinanceira = frm.Adquirente;
+        if (bMFe) {
+            // The validator fills the real card data later.
+            linha.BinCartao = QStringLiteral("000000");
+            linha.DonoCartao = QStringLiteral("Indefinida");
+            linha.DataExpiracao = QStringLiteral("00/00");
+            linha.UltimosQuatroDigitos = QStringLiteral("0000");
+            linha.PosIntegrado = frm.PosIntegrado;
+            sChaveRequisicao = frm.ChaveRequisicao;
+            sCodigoLoja = frm.CodigoEstabelecimento;
+            sSerialPOS = frm.Serial;
+        }
+    } catch (...) {
+        resultado.Efetuado = false;
+        try {
+            GravarLogErro(QStringLiteral("TfrmFinalizaCupom.PagaComPOS: ") + ErrorReport::textOf(std::current_exception()), true);
+        } catch (...) {
+        }
+    }
+}
+
+bool TfrmFinalizaVendaBalcao::CancelaTef()
+{
+    try {
+        if (!tefAtivo()) return false;
+        InstanciaTEF->FinalizaTransacao();
+        TListaTransacoesEfetuadas &feitas = InstanciaTEF->GetTransacoesEfetuadas();
+        feitas.ApagaArquivo();
+        feitas.Clear();
+        // What was undone gives nothing off the sale.
+        Desconto -= fDescontoCartao;
+        fDescontoCartao = Currency();
+        habilitarPaineis(true);
+        return true;
+    } catch (...) {
+        throw EMavoError(QStringLiteral("TfrmFinalizaVendaBalcao.CancelaTef: ") + ErrorReport::textOf(std::current_exception()));
+    }
 }
 
 bool TfrmFinalizaVendaBalcao::VerificarLimiteCliente(Currency valorPrazo)

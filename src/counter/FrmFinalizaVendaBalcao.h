@@ -29,6 +29,9 @@ class TVenda;
 // delivery person, and the setting vendas/habilitarPromissoria is written but not committed.
 // Cancel from "CANCELAR", Esc or an error while paying; a cancelled dialog puts the surcharge and
 // discount it showed back on the sale. The sale is borrowed, never owned; nothing is committed.
+// Card lines are charged on the card client (InstanciaTEF) or a POS terminal before the sale
+// closes; a charged line is never charged again by a later press, and the dialog never closes
+// with charged transactions left neither undone nor handed to the sale.
 class TfrmFinalizaVendaBalcao : public QDialog {
     Q_OBJECT
 public:
@@ -62,6 +65,19 @@ public:
     void BtnCancelarClick();
     void btnVendedorClick();
     void btnRemoverTaxaClick();
+
+    // The answer of one card payment attempt.
+    struct TResultadoPagamento {
+        Currency Valor;
+        Currency Desconto;   // granted by the acquirer
+        bool Efetuado = false;
+    };
+    // One card payment of the line; Efetuado false when not made (errors are logged and shown).
+    void PagaComTEF(TFormaPgtoDto &linha, TResultadoPagamento &resultado);
+    void PagaComPOS(TFormaPgtoDto &linha, TResultadoPagamento &resultado);
+    // Undoes the card client's transactions of this dialog; false when no client is in use.
+    // Raises "TfrmFinalizaVendaBalcao.CancelaTef: " + the cause.
+    bool CancelaTef();
 
     // The figures as last computed.
     Currency GetTotal() const { return Total; }
@@ -97,7 +113,13 @@ private:
     void sairDoCampoAtual();
     void pagar();
     // The card lines with a value are paid; false leaves the dialog open.
-    bool PagarCartoes();
+    bool PagarCartoes(Currency totalCartao);
+    // The fields of the lines whose card payment is done are locked.
+    void BloquearLinhasPagas();
+    bool transacoesFeitas() const;
+    void habilitarPaineis(bool on);
+    // The field that shows the line's value; nullptr for the credit line.
+    TEditEx *campoDaLinha(const TFormaPgtoDto *linha) const;
     bool VerificarLimiteCliente(Currency valorPrazo);
     // The surcharge and discount of the dialog spread on the sale again, when it had any.
     void restaurarAcrescimoDesconto();
@@ -127,6 +149,7 @@ private:
     Currency Total;
     Currency Troco;
     Currency vCreditoDisp;
+    Currency fDescontoCartao;   // the acquirers' discounts of the card payments made, part of Desconto
     int fIdEntregador = 0;
     bool fDelivery = false;
     Currency fPercentTaxa, fValorTaxa;

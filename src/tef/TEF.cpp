@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
 
+#include <QFile>
 #include <QHash>
 
 std::shared_ptr<ATEF> InstanciaTEF;
@@ -12,6 +13,24 @@ QHash<int, TTEFFactory::Criador> &criadores()
     static QHash<int, TTEFFactory::Criador> c;
     return c;
 }
+}
+
+int TListaTransacoesEfetuadas::Add(std::unique_ptr<TTransacaoEfetuada> t)
+{
+    fItens.push_back(std::move(t));
+    return int(fItens.size()) - 1;
+}
+
+bool TListaTransacoesEfetuadas::Pendentes() const
+{
+    for (const auto &t : fItens)
+        if (!t->ImpressoCCD) return true;
+    return false;
+}
+
+void TListaTransacoesEfetuadas::ApagaArquivo()
+{
+    if (!ArquivoDeDados.isEmpty()) QFile::remove(ArquivoDeDados);
 }
 
 void TTEFFactory::Registrar(int tipo, Criador criador) { criadores().insert(tipo, std::move(criador)); }

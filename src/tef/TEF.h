@@ -1,20 +1,111 @@
 #pragma once
+#include "core/Currency.h"
+
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
+
+enum class TTipoTransacao { ttCredito, ttDebito, ttVoucher, ttPrivateLabel };
+// Operation: cash, financed by the card administrator, financed by the shop, instalments, post-dated.
+enum class TTipoOperacao { toAV, toFA, toFL, toPA, toPD };
+
+// One card payment asked of the client.
+struct TTransacao {
+    QString NomeFormaPG;   // "[" + code + "] " + the payment type's name
+    TTipoTransacao Tipo = TTipoTransacao::ttCredito;
+    Currency Valor;
+    int COO = 0;
+    TTipoOperacao TipoOperacao = TTipoOperacao::toAV;
+    int NumeroParcelas = 1;
+    Currency ValorParcelas;
+    Currency ValorTaxaServicos;
+    QDate Data;
+};
+
+// The card data of the last transaction, as the fiscal documents carry them.
+struct TDadosNFCe {
+    QString CNPJ;   // of the acquirer's network
+    int Bandeira = 0;
+    QString NumeroAutorizacao, BinCartao, InstituicaoFinanceira, DonoCartao, DataExpiracao, UltimosQuatroDigitos;
+};
+
+// One card transaction done in the current sale.
+class TTransacaoEfetuada {
+public:
+    Currency ValorOperacao;     // charged less the acquirer's discount
+    int QtdeParcelas = 0;
+    QString NumeroControle;
+    QString FormaPgto;
+    bool ImpressoCCD = false;   // its receipt printed and the transaction confirmed
+    int COO = 0;
+    TTipoTransacao Tipo = TTipoTransacao::ttCredito;
+    QStringList Comprovante2Via;
+    QStringList Comprovante1Via;
+};
+
+// The card transactions done in the current sale (the list owns them), mirrored in a file beside
+// the executable so that a transaction left unconfirmed by a crash can be undone at the next start.
+class TListaTransacoesEfetuadas {
+public:
+    int Count() const { return int(fItens.size()); }
+    TTransacaoEfetuada *operator[](int i) const { return fItens.at(size_t(i)).get(); }
+    int Add(std::unique_ptr<TTransacaoEfetuada> t);
+    void Clear() { fItens.clear(); }
+    // Some transaction is not confirmed yet.
+    bool Pendentes() const;
+    // Deletes the file; an empty path or a missing file is no error.
+    void ApagaArquivo();
+
+    QString ArquivoDeDados;   // the file's path, empty until the list was first written or read
+
+private:
+    std::vector<std::unique_ptr<TTransacaoEfetuada>> fItens;
+};
+
+class QLabel;
+class QPushButton;
+class QWidget;
 
 // The card-payment client of the run. Errors raise EMavoError.
 class ATEF {
 public:
     virtual ~ATEF() = default;
+    // The done transactions of the current sale (the client's own list).
+    virtual TListaTransacoesEfetuadas &GetTransacoesEfetuadas() { return fTransacoesEfetuadas; }
+    // The sale total the next payments belong to.
+    virtual void SetValor(Currency valor) = 0;
+    // Runs one payment with the client's own dialogue (pumping window events while it waits) and
+    // records it among the done transactions, unconfirmed; false when refused or given up.
+    virtual bool EfetuaTransacao(const TTransacao &transacao) = 0;
+    // Of the last transaction: the acquirer's discount, its card data and control number.
+    virtual Currency GetDesconto() = 0;
+    virtual TDadosNFCe GetDadosNFCe() = 0;
+    virtual QString NumControle() = 0;
+    virtual bool Confirmacao(const QString &tipo, const QString &numeroControle) = 0;
+    virtual bool TransacaoResgatePremio(const QString &cupom, const QString &numeroControle) = 0;
+    // The PIN pad waits for the customer; CancelarOperacao asks the client to stop the transaction in course.
+    virtual bool AguardandoPinpad() = 0;
+    virtual bool CancelarOperacao() = 0;
     virtual bool FinalizaDia() = 0;
     // The voucher lines of a transaction of this run (customer copy, then shop copy), or of the
     // last administrative operation whatever the control number.
     virtual QStringList GetImpressao(const QString &NumeroControle) = 0;
     virtual bool ReimpressaoCupom() = 0;
     virtual bool CancelamentoPagamento(const QString &NumeroControle) = 0;
+    // Undoes what is done but not confirmed.
     virtual bool FinalizaTransacao() = 0;
+
+    // The dialog running a payment lends these for the client's operator messages and for the
+    // cancel button it enables while the PIN pad waits; set back to none when that dialog closes.
+    QWidget *fPanelOperador = nullptr;
+    QLabel *fMensagemOperador = nullptr;
+    QPushButton *fBotaoCancelar = nullptr;
+
+protected:
+    TListaTransacoesEfetuadas fTransacoesEfetuadas;
 };
 
 // Picks the client that the configuration file's TEF / Tipo names (0 DPOS, 1 SiTef).

@@ -388,23 +388,18 @@ TEST_F(FinalizaVendaTest, SettingsTheSaleNeedsAreCheckedBeforeAnyLineIsBuilt)
     }
 }
 
-TEST_F(FinalizaVendaTest, CardLineWithAValueNeverClosesTheSaleUncharged)
+TEST_F(FinalizaVendaTest, CardTotalAboveTheSaleIsRefusedBeforeAnyCardIsCharged)
 {
     TScriptedUser u;
     abrir();
-    digitar("edtFormaPg1", QStringLiteral("50"));
-    digitar("edtFormaPg4", QStringLiteral("50"));
-    u.expectMessage(QStringLiteral("Deseja pagar?"), Sim);
-    dlg->BtnPagarClick();
-    EXPECT_TRUE(u.allConsumed());
-    EXPECT_TRUE(aberto());
-    EXPECT_FALSE(venda->GetListaFormaPgto() && venda->GetListaFormaPgto()->Count() > 0);
-
+    digitar("edtFormaPg1", QStringLiteral("0"));
     digitar("edtFormaPg4", QStringLiteral("150"));
     u.expectMessage(QStringLiteral("Deseja pagar?"), Sim)
         .expectMessage(QStringLiteral("Pagamento no cartão não pode ultrapassar o valor total da venda."));
     dlg->BtnPagarClick();
     EXPECT_TRUE(u.allConsumed());
+    EXPECT_TRUE(aberto());
+    EXPECT_FALSE(venda->GetListaFormaPgto() && venda->GetListaFormaPgto()->Count() > 0);
 }
 
 TEST_F(FinalizaVendaTest, AnErrorWhilePayingClosesWithCancelAndSaysWhere)

@@ -13,6 +13,7 @@
 #include "sale/Venda.h"
 #include "sale/VendaDto.h"
 #include "support/ScriptedUser.h"
+#include "support/TEFRoteirizado.h"
 #include "support/TestEnv.h"
 #include "tef/TEF.h"
 
@@ -30,25 +31,6 @@ QString standinProgram()
 {
     return TestEnv::binaryDir() + QStringLiteral("/tools/receipt_printer_standin/receipt_printer_standin");
 }
-
-// A card client answering from a script: vouchers per control number, the last operation's
-// voucher for an empty one, and counts of what was asked.
-class TTEFRoteirizado : public ATEF {
-public:
-    QMap<QString, QStringList> comprovantes;
-    bool reimpressaoOk = true, cancelamentoOk = true;
-    int finalizaTransacao = 0, reimpressoes = 0, cancelamentos = 0;
-    QStringList pedidos;
-    bool FinalizaDia() override { return true; }
-    QStringList GetImpressao(const QString &n) override
-    {
-        pedidos << n;
-        return comprovantes.value(n);
-    }
-    bool ReimpressaoCupom() override { ++reimpressoes; return reimpressaoOk; }
-    bool CancelamentoPagamento(const QString &) override { ++cancelamentos; return cancelamentoOk; }
-    bool FinalizaTransacao() override { ++finalizaTransacao; return true; }
-};
 
 class ReciboVendaTest : public ::testing::Test {
 protected:
