@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -17,7 +18,13 @@ using namespace dfetest;
 namespace {
 
 const QString kModulo = "/usr/lib/softhsm/libsofthsm2.so";
-const QString kSerieClient = "E0C909234130B7F5", kSerieBranch = "E0C909234130B7F7", kSerieOther = "E0C909234130B7F8";
+// The test PKI draws its serial numbers at random each time it is made: read them from its files.
+QString serieDe(const QString &nome)
+{
+    const QList<QSslCertificate> l = QSslCertificate::fromPath(pki(nome + ".pem"));
+    return l.isEmpty() ? QString() : QString::fromLatin1(l.first().serialNumber()).remove(':').toUpper();
+}
+const QString kSerieClient = serieDe("client"), kSerieBranch = serieDe("client-branch"), kSerieOther = serieDe("client-other");
 const QString kPinErrado = "O cartão não pode ser acessado porque o PIN errado foi apresentado.";
 
 // The token copied once per test program, so wrong PINs never touch the fixture itself.
