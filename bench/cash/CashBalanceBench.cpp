@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     }
     TConexao::Params p;
     p.socket = server.socket();
-    p.user = QStringLiteral("root");
+    p.user = benchDbUser();
     TConexao admin;
     if (!admin.open(p) || !bench::exec(admin, QStringLiteral("CREATE DATABASE bench_cash"))) return 1;
     p.database = QStringLiteral("bench_cash");
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     QProcess load;
     load.setStandardInputFile(QStringLiteral(MAVOPDV_SOURCE_DIR_DEFAULT "/db/schema.d/40_cash.sql"));
     load.start(QStringLiteral("mysql"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + p.socket,
-                                         QStringLiteral("-uroot"), QStringLiteral("bench_cash")});
+                                         QStringLiteral("-u") + benchDbUser(), QStringLiteral("bench_cash")});
     if (!load.waitForFinished(60000) || load.exitCode() != 0) return 1;
     const bool dados =
         bench::exec(c, QStringLiteral("INSERT INTO caixas VALUES (1, 'CAIXA 01')")) &&

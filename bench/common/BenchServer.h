@@ -13,6 +13,15 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include <pwd.h>
+#include <unistd.h>
+
+// The server's install gives its administrator account to the user who ran it (socket-authenticated).
+inline QString benchDbUser()
+{
+    const passwd *pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
+}
 
 namespace bench {
 
@@ -61,7 +70,7 @@ inline bool loadSchema(const QString &socket, const QString &db)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket,
-                                        QStringLiteral("-uroot"), db});
+                                        QStringLiteral("-u") + benchDbUser(), db});
     if (!p.waitForStarted(30000)) return false;
     p.write(sql);
     p.closeWriteChannel();

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         TConexao admin;
         TConexao::Params p;
         p.socket = socket;
-        p.user = QStringLiteral("root");
+        p.user = benchDbUser();
         if (admin.open(p) && bench::exec(admin, QStringLiteral("CREATE DATABASE %1").arg(dbName))) {
             TConexao c;
             p.database = dbName;

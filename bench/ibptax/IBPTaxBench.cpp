@@ -141,7 +141,7 @@ int main(int argc, char **argv)
         TConexao admin;
         TConexao::Params p;
         p.socket = socket;
-        p.user = QStringLiteral("root");
+        p.user = benchDbUser();
         if (admin.open(p) && bench::exec(admin, QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(dbName))
             && bench::loadSchema(socket, dbName)) {
             TConexao c;

@@ -10,6 +10,17 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+// The server's install gives its administrator account to the user who ran it (socket-authenticated).
+QString contaAdministrador()
+{
+    const passwd *pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
+}
+}
 
 namespace {
 QAtomicInt g_seq;
@@ -71,7 +82,7 @@ TConexao::Params TTestDatabase::params() const
 {
     TConexao::Params p;
     p.socket = m_socket;
-    p.user = QStringLiteral("root");
+    p.user = contaAdministrador();
     p.database = m_name;
     return p;
 }
@@ -86,7 +97,7 @@ std::unique_ptr<TConexao> TTestDatabase::newConnection() const
 bool TTestDatabase::runSql(const QString &sql, QString *error) const
 {
     QProcess p;
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socket, QStringLiteral("-uroot"),
+    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + m_socket, QStringLiteral("-u") + contaAdministrador(),
                      QStringLiteral("--default-character-set=utf8mb4")};
     if (!m_name.isEmpty() && !sql.startsWith(QStringLiteral("DROP DATABASE"))) args << m_name;
     p.start(clientBinary(), args);

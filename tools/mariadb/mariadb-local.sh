@@ -22,12 +22,16 @@ free_port() {
   echo 0
 }
 
+# The install gives the server's administrator account to whoever runs it, authenticated by the
+# socket: root when run as root, else that user.
+dbuser=$(id -un)
+
 case "$cmd" in
 start)
   mariadbd=$(find_bin mariadbd mysqld)
   installdb=$(find_bin mariadb-install-db mysql_install_db)
   client=$(find_bin mariadb mysql)
-  if [ -S "$sock" ] && "$client" --no-defaults --socket="$sock" -uroot -e 'SELECT 1' >/dev/null 2>&1; then
+  if [ -S "$sock" ] && "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1; then
     echo "MariaDB already up: socket $sock"; exit 0
   fi
   fresh=0
@@ -50,23 +54,23 @@ start)
     --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 &
   for _ in $(seq 1 300); do
-    "$client" --no-defaults --socket="$sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
+    "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1 && break
     sleep 0.1
   done
-  "$client" --no-defaults --socket="$sock" -uroot -e 'SELECT 1' >/dev/null || { cat "$dir/error.log" >&2; exit 1; }
+  "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null || { cat "$dir/error.log" >&2; exit 1; }
   if [ "$opt" = "--seed" ] && [ "$fresh" = 1 ]; then
-    "$client" --no-defaults --socket="$sock" -uroot -e 'CREATE DATABASE mavopdv CHARACTER SET utf8mb4'
+    "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'CREATE DATABASE mavopdv CHARACTER SET utf8mb4'
     cat "$root/db/schema.sql" "$root"/db/schema.d/*.sql "$root"/db/seed.d/*.sql "$root/db/seed.sql" 2>/dev/null \
-      | "$client" --no-defaults --socket="$sock" -uroot mavopdv
+      | "$client" --no-defaults --socket="$sock" -u"$dbuser" mavopdv
     # The program logs in over TCP with a password of its own.
-    "$client" --no-defaults --socket="$sock" -uroot -e \
+    "$client" --no-defaults --socket="$sock" -u"$dbuser" -e \
       "CREATE USER IF NOT EXISTS 'mavopdv'@'127.0.0.1' IDENTIFIED BY 'mavopdv'; GRANT ALL ON *.* TO 'mavopdv'@'127.0.0.1'; FLUSH PRIVILEGES;"
   fi
   echo "MariaDB up: socket $sock port $port"
   ;;
 stop)
   client=$(find_bin mariadb-admin mysqladmin)
-  if [ -S "$sock" ]; then "$client" --no-defaults --socket="$sock" -uroot shutdown >/dev/null 2>&1 || true; fi
+  if [ -S "$sock" ]; then "$client" --no-defaults --socket="$sock" -u"$dbuser" shutdown >/dev/null 2>&1 || true; fi
   if [ -f "$dir/mysqld.pid" ]; then
     pid=$(cat "$dir/mysqld.pid" 2>/dev/null || true)
     for _ in $(seq 1 100); do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
