@@ -78,9 +78,10 @@ void TImagem::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) co
         return;
     QRectF alvo(area.topLeft(), AutoTamanho ? QSizeF(Imagem.size()) : area.size());
     if (!AutoTamanho && !Esticar) {
-        // Proportions kept: the picture as large as the area allows, never larger than itself.
+        // Proportions kept: the picture as large as the area allows, larger than itself only
+        // when scaled.
         QSizeF s = QSizeF(Imagem.size());
-        if (s.width() > alvo.width() || s.height() > alvo.height())
+        if (Dimensionar || s.width() > alvo.width() || s.height() > alvo.height())
             s.scale(alvo.size(), Qt::KeepAspectRatio);
         alvo.setSize(s);
     }

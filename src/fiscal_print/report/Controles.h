@@ -85,6 +85,7 @@ public:
     QImage Imagem;
     bool AutoTamanho = false;   // the area takes the picture's own size
     bool Esticar = false;       // fills the area, proportions lost
+    bool Dimensionar = false;   // as large as the area allows with its proportions, enlarged too
     bool Centralizar = false;
     double alturaNecessaria() const override;
     void desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &pg) const override;

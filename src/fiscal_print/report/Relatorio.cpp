@@ -3,10 +3,7 @@
 #include "fiscal_print/report/Medida.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QtMath>
 #include <algorithm>
@@ -159,42 +156,23 @@ private:
     std::vector<TPagina> m_paginas;
 };
 
-QString escaparXml(const QString &t) { return t.toHtmlEscaped(); }
-
-QByteArray xmp(const QString &titulo, const QString &palavras)
-{
-    const QString x = QStringLiteral(
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-        "xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
-        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
-        "<pdf:Keywords>%2</pdf:Keywords>\n"
-        "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>")
-                          .arg(escaparXml(titulo), escaparXml(palavras));
-    return x.toUtf8();
-}
-
-QPageSize tamanho(const TPagina &p) { return QPageSize(p.tamanhoMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch); }
-
-QString tituloDe(const TComposicao &job)
-{
-    if (!job.Titulo.isEmpty() || job.Relatorios.empty())
-        return job.Titulo;
-    return job.Relatorios.front()->Titulo;
-}
-
-QString palavrasDe(const TComposicao &job)
-{
-    if (!job.PalavrasChave.isEmpty() || job.Relatorios.empty())
-        return job.PalavrasChave;
-    return job.Relatorios.front()->PalavrasChave;
-}
-
 } // namespace
 
 std::vector<TPagina> TRelatorio::paginar() { return TPaginador(*this).executar(); }
+
+QString TComposicao::titulo() const
+{
+    if (!Titulo.isEmpty() || Relatorios.empty())
+        return Titulo;
+    return Relatorios.front()->Titulo;
+}
+
+QString TComposicao::palavrasChave() const
+{
+    if (!PalavrasChave.isEmpty() || Relatorios.empty())
+        return PalavrasChave;
+    return Relatorios.front()->PalavrasChave;
+}
 
 std::vector<TPagina> TComposicao::paginar() const
 {
@@ -220,34 +198,6 @@ void DesenharPaginas(QPainter &p, const std::vector<TPagina> &paginas, const std
         }
         p.restore();
     }
-}
-
-bool SalvarPDF(const TComposicao &job, const QString &arquivo, QString *erro)
-{
-    const std::vector<TPagina> paginas = job.paginar();
-    QPdfWriter w(arquivo);
-    w.setTitle(tituloDe(job));
-    w.setCreator(QStringLiteral("MavoPDV"));
-    w.setDocumentXmpMetadata(xmp(tituloDe(job), palavrasDe(job)));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    if (!paginas.empty())
-        w.setPageSize(tamanho(paginas.front()));
-    QPainter p;
-    if (!p.begin(&w)) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar o arquivo PDF: ") + arquivo;
-        return false;
-    }
-    bool primeira = true;
-    DesenharPaginas(p, paginas, [&](const TPagina &pg) {
-        if (!primeira) {
-            w.setPageSize(tamanho(pg));
-            w.newPage();
-        }
-        primeira = false;
-    });
-    p.end();
-    return true;
 }
 
 namespace {
@@ -284,8 +234,8 @@ QString imagemDe(const TItemPagina &i, const TPaginaAtual &n)
 bool SalvarHTML(const TComposicao &job, const QString &arquivo, QString *erro)
 {
     const std::vector<TPagina> paginas = job.paginar();
-    QString h = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + tituloDe(job).toHtmlEscaped()
-                + QStringLiteral("</title><meta name=\"keywords\" content=\"") + palavrasDe(job).toHtmlEscaped()
+    QString h = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + job.titulo().toHtmlEscaped()
+                + QStringLiteral("</title><meta name=\"keywords\" content=\"") + job.palavrasChave().toHtmlEscaped()
                 + QStringLiteral("\"></head>\n<body style=\"background:#eee\">\n");
     for (const TPagina &pg : paginas) {
         h += QStringLiteral("<div class=\"pagina\" style=\"position:relative;background:#fff;margin:0 0 16px 0;width:%1;height:%2\">\n")

@@ -60,6 +60,14 @@ struct TPagina {
     TPaginaAtual numero;
 };
 
+// How a report goes to a printer; set by the layouts from their print component.
+struct TOpcoesImpressao {
+    QString Impressora;              // spooler queue; empty: the default one
+    int Copias = 1;
+    bool MostrarDialogo = false;     // the print dialog before the job
+    bool MostrarProgresso = true;    // the progress of the pages while they are drawn
+};
+
 class TRelatorio {
 public:
     TRelatorio() = default;
@@ -71,6 +79,7 @@ public:
     double LarguraPapelMm = 210;
     double AlturaPapelMm = 297;   // 0: a roll, one page as long as its content
     double MargemSuperiorMm = 10, MargemInferiorMm = 10, MargemEsquerdaMm = 10, MargemDireitaMm = 10;
+    TOpcoesImpressao Impressao;
     // The detail records (1 when unset: one detail print); AoMudarRegistro moves to record i.
     std::function<int()> NumeroRegistros;
     std::function<void(int)> AoMudarRegistro;
@@ -86,12 +95,15 @@ private:
     std::vector<std::unique_ptr<TBanda>> m_bandas;
 };
 
-// Reports printed as one job; page numbers start again with each report.
+// Reports printed as one job; page numbers start again with each report. The job prints with
+// its first report's print options.
 class TComposicao {
 public:
     std::vector<TRelatorio *> Relatorios;
     QString Titulo;                     // empty: the first report's title
     QString PalavrasChave;
+    QString titulo() const;           // Titulo, else the first report's
+    QString palavrasChave() const;    // likewise
     std::vector<TPagina> paginar() const;
 };
 
@@ -99,6 +111,12 @@ public:
 // and may set its size first).
 void DesenharPaginas(QPainter &p, const std::vector<TPagina> &paginas,
                      const std::function<void(const TPagina &)> &novaPagina);
+
+// The engine's PDF save filter: the file a job is written to.
+struct TFiltroPDF {
+    QString NomeArquivo;
+    bool MostrarProgresso = true;
+};
 
 // Writes the job as PDF, its title in the document information and its keywords in the XMP
 // metadata; false with the reason when the file cannot be written.
