@@ -1,9 +1,12 @@
 #include "app/Registro.h"
 #include "core/ConfigTable.h"
 #include "core/DataModule.h"
+#include "fiscal_print/RegistrarExtratos.h"
 
 void RegistrarServicos()
 {
     // The SAT settings kept in the table reach it through the program's connection.
     SetConexaoDados(&TDM1::GetInstance().ZConnection());
+    // The CF-e extract the SAT interface creates for the receipt-printer kind.
+    fimp::registrarExtratos();
 }

@@ -1,5 +1,6 @@
 #include "fiscal_print/TextoImpressao.h"
 
+#include "core/EditQuery.h"
 #include "fiscal_xml/TextoXML.h"
 
 #include <QStringList>
@@ -176,6 +177,39 @@ QString QuebrarLinhas(const QString &texto, int colunas)
             saida << resto;
     }
     return saida.join(QStringLiteral("\r\n"));
+}
+
+namespace {
+
+QString digitosDe(const QString &t)
+{
+    QString d;
+    for (QChar c : t)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+} // namespace
+
+QString FormatarCNPJ(const QString &cnpj)
+{
+    return AplicarMascara(QStringLiteral("99.999.999/9999-99"), digitosDe(cnpj).rightJustified(14, QLatin1Char('0')));
+}
+
+QString FormatarCNPJouCPF(const QString &documento)
+{
+    const QString d = digitosDe(documento);
+    if (d.isEmpty())
+        return QString();
+    if (d.size() == 14)
+        return FormatarCNPJ(d);
+    return AplicarMascara(QStringLiteral("999.999.999-99"), d.rightJustified(11, QLatin1Char('0')));
+}
+
+QString FormatarCEP(const QString &cep)
+{
+    return AplicarMascara(QStringLiteral("99999-999"), digitosDe(cep).rightJustified(8, QLatin1Char('0')));
 }
 
 QString PassarPorCP1252(const QString &texto) { return CP1252ParaTexto(TextoParaCP1252(texto)); }

@@ -21,6 +21,13 @@ QString Justificar(const QString &texto, int colunas);
 // the broken line), a word longer than the line is cut; the next line loses its leading blanks.
 // The text first passes through Windows-1252, so characters outside it become "?".
 QString QuebrarLinhas(const QString &texto, int colunas);
+// The digits of a CNPJ as 00.000.000/0000-00, zeros added on the left up to 14.
+QString FormatarCNPJ(const QString &cnpj);
+// The digits of 14 as a CNPJ, any other non-empty value as a CPF 000.000.000-00 (zeros added on
+// the left up to 11); empty stays empty.
+QString FormatarCNPJouCPF(const QString &documento);
+// 00000-000, zeros added on the left up to 8 digits.
+QString FormatarCEP(const QString &cep);
 // The text as Windows-1252 can hold it.
 QString PassarPorCP1252(const QString &texto);
 

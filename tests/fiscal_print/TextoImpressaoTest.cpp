@@ -93,3 +93,25 @@ TEST(TextoImpressao, QuebrarLinhasEmBrancos)
         EXPECT_EQ(QuebrarLinhas(QString::fromUtf8(c.texto), c.colunas), QString::fromUtf8(c.esperado));
     }
 }
+
+TEST(TextoImpressao, MascarasDeDocumentoECep)
+{
+    struct Caso {
+        const char *nome;
+        QString (*formatar)(const QString &);
+        const char *entrada, *esperado;
+    } casos[] = {
+        {"CNPJ", FormatarCNPJ, "11222333000181", "11.222.333/0001-81"},
+        {"CNPJ curto ganha zeros", FormatarCNPJ, "1222333000181", "01.222.333/0001-81"},
+        {"CNPJ ja mascarado", FormatarCNPJ, "11.222.333/0001-81", "11.222.333/0001-81"},
+        {"14 digitos sao CNPJ", FormatarCNPJouCPF, "11222333000181", "11.222.333/0001-81"},
+        {"CPF", FormatarCNPJouCPF, "12345678909", "123.456.789-09"},
+        {"CPF curto ganha zeros", FormatarCNPJouCPF, "2345678909", "023.456.789-09"},
+        {"vazio fica vazio", FormatarCNPJouCPF, "  ", ""},
+        {"CEP", FormatarCEP, "1234567", "01234-567"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.formatar(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.esperado));
+    }
+}
