@@ -24,6 +24,7 @@
 #include "core/Startup.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
+#include "counter/RegistrarJanelas.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
@@ -122,6 +123,7 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     });
 
     lists::registrarJanelas(fConexao, [this] { return &fModulo->Acesso(); });
+    counter::registrarJanelas(fConexao);
     montarMenu();
     fModulo->SetMenu(fMenu, QStringLiteral("frmPrincipal"));
     carregarEmpresa();

@@ -209,12 +209,14 @@ QString TlstAuxiliar::Padrao(const QString &filtro, bool emBranco, bool preview)
     return QLatin1Char('%') + t + QLatin1Char('%');
 }
 
-QString TlstAuxiliar::NomeConsulta() const
+QString NomeConsulta(const QObject *owner, const QString &caption)
 {
-    QString caption = RemoverAcentos(windowTitle());
-    caption.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return (m_owner ? m_owner->objectName() : QString()) + QLatin1Char('_') + Operador::IdOperador() + QLatin1Char('_') + caption;
+    QString texto = RemoverAcentos(caption);
+    texto.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return (owner ? owner->objectName() : QString()) + QLatin1Char('_') + Operador::IdOperador() + QLatin1Char('_') + texto;
 }
+
+QString TlstAuxiliar::NomeConsulta() const { return ::NomeConsulta(m_owner, windowTitle()); }
 
 void TlstAuxiliar::aplicarOrdem()
 {

@@ -46,6 +46,11 @@ public:
     int Posicao = -1;               // the chosen row
 };
 
+// The name of the remembered search an owner window keeps for a window caption: the owner's
+// name, the logged operator's id and the caption without accents, blanks as "_", joined by "_".
+QString NomeConsulta(const QObject *owner, const QString &caption);
+
+
 // The lookup list: the caller fills SQL() with "%%" wherever the search text belongs (inside a
 // double-quoted LIKE pattern) and "?" wherever a value of its own belongs (AddParametro, in the
 // order of the "?"), shows it modally and reads the chosen row with Valor(column). Every value
