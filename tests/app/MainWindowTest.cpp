@@ -13,6 +13,7 @@
 #include "core/IBPTax.h"
 #include "core/Startup.h"
 #include "core/VersionInfo.h"
+#include "counter/FrmPesquisaProduto.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
 #include "sat/Sat.h"
@@ -54,14 +55,6 @@ public:
     void TelaCheia() override { ++telaCheia; }
 };
 
-class TfrmPesquisaTeste : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    int execucoes = 0;
-    Q_INVOKABLE void Execute() { ++execucoes; }
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     TTestHome home;
@@ -75,13 +68,13 @@ protected:
         TConfigIni::DeleteInstance();
         TFrmPrincipalSeams();
         TFormRegistry::instance().registerForm("TfrmVendaBalcao", [](QWidget *) -> QWidget * { return new TfrmVendaBalcaoTeste; });
-        TFormRegistry::instance().registerForm("TfrmPesquisaProduto", [](QWidget *) -> QWidget * { return new TfrmPesquisaTeste; });
         ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO empresa (idEmpresa, razaoSocial, cnpj, uf) VALUES (1, 'LOJA TESTE', '12.345.678/0001-95', 'SP');")));
     }
     void TearDown() override
     {
         TFormRegistry::instance().unregisterForm("TfrmVendaBalcao");
         TFormRegistry::instance().unregisterForm("TfrmPesquisaProduto");
+        TFormRegistry::instance().unregisterForm("TfrmTextoContrato");
         InstanciaSat.reset();
         TfrmPrincipal::SetVerificaOnline({});
         TfrmPrincipal::SetAutoAtualizar(true);
@@ -163,7 +156,7 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     EXPECT_EQ(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")), venda);
     EXPECT_EQ(venda->venda.get(), antes);
 
-    // F12 twice: one product search, run once.
+    // F12 twice: one product search, run once on the program's connection.
     w.show();
     w.TimerInicio.stop();   // start-up already ran above
     w.activateWindow();
@@ -175,7 +168,18 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     for (QWidget *f : TMDI::instance().openForms())
         if (TMDI::classNameOf(f) == QLatin1String("TfrmPesquisaProduto")) ++pesquisas;
     EXPECT_EQ(pesquisas, 1);
-    EXPECT_EQ(qobject_cast<TfrmPesquisaTeste *>(TMDI::instance().FindForm(QStringLiteral("TfrmPesquisaProduto")))->execucoes, 1);
+    auto *pesquisa = qobject_cast<TfrmPesquisaProduto *>(TMDI::instance().FindForm(QStringLiteral("TfrmPesquisaProduto")));
+    ASSERT_NE(pesquisa, nullptr);
+    EXPECT_EQ(pesquisa->Connector(), &db.conexao());
+    EXPECT_EQ(pesquisa->Consulta()->parent(), &w);
+
+    // "Editar Contrato" opens the contract template, made on first use.
+    TDM1::GetInstance().UsarConexao(&db.conexao());
+    w.Acao({QStringLiteral("Vendas"), QStringLiteral("Editar Contrato")})->trigger();
+    EXPECT_NE(TMDI::instance().FindForm(QStringLiteral("TfrmTextoContrato")), nullptr);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT descricao FROM mala_direta WHERE tipo = 1")), QStringLiteral("CONTRATO DE VENDAS"));
+    TDM1::GetInstance().zqMalaDireta->Close();
+    TDM1::GetInstance().UsarConexao(nullptr);
 
     TScriptedUser user;
     user.expectMessage(QStringLiteral("O sistema não pode ser encerrado.\rUma ou mais telas estão abertas."));
