@@ -620,84 +620,52 @@ void TfrmPesquisaProduto::PlanoVendasChange()
 
 void TfrmPesquisaProduto::QtdeExit() { Calcular(); }
 
-void TfrmPesquisaProduto::DescontoValorExit()
+void TfrmPesquisaProduto::converter(TEditEx *origem, TEditEx *par, bool deValor, bool sobreLiquido,
+                                    void (TfrmPesquisaProduto::*verificar)())
 {
     try {
         TFiguras f;
         if (!figuras(f)) return;
-        edtPDesconto->setText(fixo(numero(edtVDesconto) / f.bruto * Currency(100), 3));
+        const Currency base = sobreLiquido ? f.liquido : f.bruto;
+        const Currency v = numero(origem);
+        par->setText(fixo(deValor ? v / base * Currency(100) : v / Currency(100) * base, 3));
     } catch (...) {
         return;
     }
-    VerificarDesconto();
+    (this->*verificar)();
     Calcular();
+}
+
+void TfrmPesquisaProduto::DescontoValorExit()
+{
+    converter(edtVDesconto, edtPDesconto, true, false, &TfrmPesquisaProduto::VerificarDesconto);
 }
 
 void TfrmPesquisaProduto::DescontoPercentualExit()
 {
-    try {
-        TFiguras f;
-        if (!figuras(f)) return;
-        edtVDesconto->setText(fixo(numero(edtPDesconto) / Currency(100) * f.bruto, 3));
-    } catch (...) {
-        return;
-    }
-    VerificarDesconto();
-    Calcular();
+    converter(edtPDesconto, edtVDesconto, false, false, &TfrmPesquisaProduto::VerificarDesconto);
 }
 
 void TfrmPesquisaProduto::AcrescimoValorExit()
 {
-    try {
-        TFiguras f;
-        if (!figuras(f)) return;
-        edtPAcrescimo->setText(fixo(numero(edtVAcrescimo) / f.bruto * Currency(100), 3));
-    } catch (...) {
-        return;
-    }
-    VerificarAcrescimo();
-    Calcular();
+    converter(edtVAcrescimo, edtPAcrescimo, true, false, &TfrmPesquisaProduto::VerificarAcrescimo);
 }
 
 void TfrmPesquisaProduto::AcrescimoPercentualExit()
 {
-    try {
-        TFiguras f;
-        if (!figuras(f)) return;
-        edtVAcrescimo->setText(fixo(numero(edtPAcrescimo) / Currency(100) * f.bruto, 3));
-    } catch (...) {
-        return;
-    }
-    VerificarAcrescimo();
-    Calcular();
+    converter(edtPAcrescimo, edtVAcrescimo, false, false, &TfrmPesquisaProduto::VerificarAcrescimo);
 }
 
 void TfrmPesquisaProduto::EntradaValorExit()
 {
-    try {
-        TFiguras f;
-        if (!figuras(f)) return;
-        edtPEntrada->setText(fixo(numero(edtVEntrada) / f.liquido * Currency(100), 3));
-    } catch (...) {
-        return;
-    }
     if (edtVEntrada->text() != m_vEntradaMostrada) EntradaDigitada = true;
-    VerificarEntrada();
-    Calcular();
+    converter(edtVEntrada, edtPEntrada, true, true, &TfrmPesquisaProduto::VerificarEntrada);
 }
 
 void TfrmPesquisaProduto::EntradaPercentualExit()
 {
-    try {
-        TFiguras f;
-        if (!figuras(f)) return;
-        if (edtPEntrada->text() != m_pEntradaMostrada) EntradaDigitada = true;
-        edtVEntrada->setText(fixo(numero(edtPEntrada) / Currency(100) * f.liquido, 3));
-    } catch (...) {
-        return;
-    }
-    VerificarEntrada();
-    Calcular();
+    if (edtPEntrada->text() != m_pEntradaMostrada) EntradaDigitada = true;
+    converter(edtPEntrada, edtVEntrada, false, true, &TfrmPesquisaProduto::VerificarEntrada);
 }
 
 const TControleAcesso &TfrmPesquisaProduto::acesso()

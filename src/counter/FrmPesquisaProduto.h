@@ -92,6 +92,9 @@ private:
     bool figuras(TFiguras &f) const;
     TPlanoVendasDto PlanoContas() const;
     static int GetQtdeParcelas(const QString &intervalo);
+    // Leaving a value or percentage field writes its twin against the gross (or the net total),
+    // then checks the limit and simulates again; a text that is no number stops there.
+    void converter(TEditEx *origem, TEditEx *par, bool deValor, bool sobreLiquido, void (TfrmPesquisaProduto::*verificar)());
     void VerificarDesconto();
     void VerificarAcrescimo();
     void VerificarEntrada();
