@@ -2,6 +2,7 @@
 #include "core/ConfigTable.h"
 #include "core/DataModule.h"
 #include "fiscal_print/RegistrarExtratos.h"
+#include "sat/SatConfigurador.h"
 
 void RegistrarServicos()
 {
@@ -9,4 +10,6 @@ void RegistrarServicos()
     SetConexaoDados(&TDM1::GetInstance().ZConnection());
     // The CF-e extract the SAT interface creates for the receipt-printer kind.
     fimp::registrarExtratos();
+    // The SAT device (1) and the MF-e (2) back-ends for the main window's TSatFactory::GetTSat.
+    SatConfigurador::RegistrarBackends();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Currency.h"
 #include "core/ReturnRecords.h"
 #include "core/SatEnumerators.h"
 
@@ -91,6 +92,16 @@ struct TResposta {
     }
 };
 
+// The data of the last card-payment validator call.
+struct TRespVPFE {
+    QString IdPagamento, BinCartao, DonoCartao, DataExpiracao, InstituicaoFinanceira;
+    int NumParcelas = 0;
+    QString UltimosQuatroDigitos, CodigoPagamento;
+    Currency ValorPagamento;
+    QString TipoPagamento, CodigoAutorizacao, MensagemRetorno;
+    void Clear();
+};
+
 // The device's operational status.
 struct TSatStatus {
     QString NumeroSerie, LanMac;
@@ -111,9 +122,11 @@ struct TSatStatus {
     void Clear() { *this = TSatStatus(); }
 };
 
-// The SAT/MF-e interface held for the whole run. Validation and device failures raise ESat or
-// the SAT component's EFxSATErro; the operations that answer a reply line or a result record
-// report their failures there instead, as each says.
+// The SAT/MF-e interface held for the whole run. On the SAT device back-end validation and
+// device failures raise ESat or the SAT component's EFxSATErro; the MF-e back-end raises none
+// from its device operations and leaves the failure in GetResposta's message instead (only its
+// configuration, start, stop and GetStatusOperacional raise). Operations that answer a reply
+// line or a result record report their failures there on both, as each says.
 class ISat {
 public:
     virtual ~ISat() = default;
@@ -136,6 +149,22 @@ public:
     virtual bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const QString &CodigoAtual, const QString &NovoCodigo) = 0;
     virtual bool Parar() = 0;
     virtual TResposta GetResposta() = 0;
+    // The card-payment validator through the Integrador: true when it answers "AP"; AMsgRetorno
+    // takes its text, or the call's label + CR + the error (nothing raises).
+    virtual bool EnviarPagamento(const QString &AChaveRequisicao, const QString &ASerialPOS,
+                                 const QString &ACodigoEstabelecimento, double AIcmsBase, double AValorTotalVenda,
+                                 QString &AMsgRetorno) = 0;
+    virtual bool VerificarStatusValidador(const QString &AIdPagamento, QString &AMsgRetorno) = 0;
+    virtual bool EnviarStatusValidador(const QString &AIdPagamento, const QString &ACodigoAutorizacao, const QString &ABin,
+                                       const QString &ADonoCartao, const QString &ADataExpiracao,
+                                       const QString &AInstituicaoFinanceira, const QString &AParcelas,
+                                       const QString &ACodigoPagamento, double AValorPagamento, const QString &ATipo,
+                                       const QString &AUltimosQuatroDigitos, QString &AMsgRetorno) = 0;
+    virtual bool RespostaFiscal(const QString &AIdPagamento, const QString &AChaveAcesso, const QString &ANsu,
+                                const QString &ANumerodeAprovacao, const QString &ABandeira, const QString &AAdquirente,
+                                const QString &AImpressaoFiscal, const QString &ANumeroDocumento, QString &AMsgRetorno) = 0;
+    // Owned by the interface.
+    virtual TRespVPFE &GetRespVPFE() = 0;
     // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's.
     virtual TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) = 0;
     virtual TReturnString GetXML() = 0;

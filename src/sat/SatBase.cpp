@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLocale>
 
 namespace {
 
@@ -219,6 +220,35 @@ void TSat::LimparPastasIntegrador()
         for (const QFileInfo &fi : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
             QFile::remove(fi.absoluteFilePath());
     }
+}
+
+void TSat::GerarXMLInterfaceRede(const QString &NomeArquivo)
+{
+    ExigirNomeArquivo(NomeArquivo);
+    FxSAT1->Rede().SaveToFile(NomeArquivo);
+}
+
+void TSat::LerXMLInterfaceRede(const QString &NomeArquivo)
+{
+    ExigirNomeArquivo(NomeArquivo);
+    if (!QFileInfo::exists(NomeArquivo)) throw ESat(QStringLiteral("Arquivo não encontrado."));
+    TAmpulheta cursor;
+    FxSAT1->Rede().LoadFromFile(NomeArquivo);
+    FxSAT1->ConfigurarInterfaceDeRede();
+}
+
+void TSat::SetConfigRede(const TConfigRede *Configuracoes)
+{
+    if (!Configuracoes) throw ESat(QStringLiteral("Informe as configorações de rede."));
+    AplicarConfigRede(*Configuracoes);
+}
+
+double TSat::LerVersaoDadosEnt(const QString &texto, bool &ok)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double v = QLocale::c().toDouble(t, &ok);
+    return ok ? v : 0;
 }
 
 bool TSat::Iniciar()

@@ -37,6 +37,28 @@ public:
     TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) override;
     TReturnString GetXML() override;
     TReturnBoolean EnviarEmail(const QString &xml, const QString &email) override;
+    // The same on both back-ends; errors reach the caller.
+    std::unique_ptr<TConfigImpressao> GetConfigImpressao() override { return ConfigImpressaoDoComponente(); }
+    std::unique_ptr<TConfigRede> GetConfigRede() override { return ConfigRedeDoComponente(); }
+    std::unique_ptr<TConfigSat> GetConfigSat() override { return ConfigSatDoComponente(); }
+    void GerarXMLInterfaceRede(const QString &NomeArquivo) override;
+    void LerXMLInterfaceRede(const QString &NomeArquivo) override;
+    void SetConfigImpressao(const TConfigImpressao *Configuracoes) override { AplicarConfigImpressao(Configuracoes); }
+    void SetConfigRede(const TConfigRede *Configuracoes) override;
+    bool EnviarPagamento(const QString &AChaveRequisicao, const QString &ASerialPOS, const QString &ACodigoEstabelecimento,
+                         double AIcmsBase, double AValorTotalVenda, QString &AMsgRetorno) override;
+    bool VerificarStatusValidador(const QString &AIdPagamento, QString &AMsgRetorno) override;
+    bool EnviarStatusValidador(const QString &AIdPagamento, const QString &ACodigoAutorizacao, const QString &ABin,
+                               const QString &ADonoCartao, const QString &ADataExpiracao,
+                               const QString &AInstituicaoFinanceira, const QString &AParcelas,
+                               const QString &ACodigoPagamento, double AValorPagamento, const QString &ATipo,
+                               const QString &AUltimosQuatroDigitos, QString &AMsgRetorno) override;
+    bool RespostaFiscal(const QString &AIdPagamento, const QString &AChaveAcesso, const QString &ANsu,
+                        const QString &ANumerodeAprovacao, const QString &ABandeira, const QString &AAdquirente,
+                        const QString &AImpressaoFiscal, const QString &ANumeroDocumento, QString &AMsgRetorno) override;
+    TRespVPFE &GetRespVPFE() override { return RespVPFE; }
+    // The card brand's code: 1-9 as given, a brand's name by its word, anything else "99".
+    static QString CodigoBandeira(const QString &texto);
 
     // The components, for the program's wiring and for tests.
     TFxSAT &FxSAT() { return *FxSAT1; }
@@ -84,6 +106,8 @@ protected:
     void PrepararCancelamento(const QString &NomeArquivo);
     void SalvarCancelado();
     // Configuration shared by both back-ends (the model is set by the caller).
+    // The layout version read the same on any machine, "0.07" or "0,07"; ok false when it is no number.
+    static double LerVersaoDadosEnt(const QString &texto, bool &ok);
     void AplicarConfigSat(const TConfigSat &c, double versaoDadosEnt);
     TResposta RespostaDoComponente(const QString &semResposta);
     TSatStatus StatusDoComponente();
@@ -136,6 +160,9 @@ protected:
     std::unique_ptr<TFxSATExtratoFortes> FxSATExtratoFortes1;
     TMailConta m_fxMail;
 
+    TRespVPFE RespVPFE;
+
 private:
     void imprimir(bool cancelamento);
+    bool vfpe(const QString &rotulo, QString &AMsgRetorno, const std::function<bool()> &chamada);
 };

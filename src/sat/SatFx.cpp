@@ -72,9 +72,6 @@ bool TSatFx::TesteFimAFim()
     return FxSAT1->Resposta().codigoDeRetorno == 9000;
 }
 
-std::unique_ptr<TConfigImpressao> TSatFx::GetConfigImpressao() { return ConfigImpressaoDoComponente(); }
-std::unique_ptr<TConfigRede> TSatFx::GetConfigRede() { return ConfigRedeDoComponente(); }
-std::unique_ptr<TConfigSat> TSatFx::GetConfigSat() { return ConfigSatDoComponente(); }
 
 TSatStatus TSatFx::GetStatusOperacional()
 {
@@ -157,37 +154,11 @@ void TSatFx::ExtrairLogs(const QString &NomeArquivo)
     FxSAT1->ExtrairLogs(NomeArquivo);
 }
 
-void TSatFx::GerarXMLInterfaceRede(const QString &NomeArquivo)
-{
-    ExigirNomeArquivo(NomeArquivo);
-    FxSAT1->Rede().SaveToFile(NomeArquivo);
-}
-
-void TSatFx::LerXMLInterfaceRede(const QString &NomeArquivo)
-{
-    ExigirNomeArquivo(NomeArquivo);
-    if (!QFileInfo::exists(NomeArquivo)) throw ESat(QStringLiteral("Arquivo não encontrado."));
-    TAmpulheta cursor;
-    FxSAT1->Rede().LoadFromFile(NomeArquivo);
-    FxSAT1->ConfigurarInterfaceDeRede();
-}
-
-void TSatFx::SetConfigImpressao(const TConfigImpressao *Configuracoes) { AplicarConfigImpressao(Configuracoes); }
-
-void TSatFx::SetConfigRede(const TConfigRede *Configuracoes)
-{
-    if (!Configuracoes) throw ESat(QStringLiteral("Informe as configorações de rede."));
-    AplicarConfigRede(*Configuracoes);
-}
-
 void TSatFx::SetConfigSat(const TConfigSat *Configuracoes)
 {
     if (!Configuracoes) throw ESat(QStringLiteral("Informe as configorações do SAT."));
-    // the layout version is read the same on any machine: "0.07" or "0,07"
-    QString texto = Configuracoes->versaoDadosEnt.trimmed();
-    texto.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double versao = QLocale::c().toDouble(texto, &ok);
+    const double versao = LerVersaoDadosEnt(Configuracoes->versaoDadosEnt, ok);
     if (!ok) throw ESat(QStringLiteral("'%1' não é um número válido").arg(Configuracoes->versaoDadosEnt));
     FxSAT1->SetModelo(TFxSATModelo(int(Configuracoes->Modelo)));
     AplicarConfigSat(*Configuracoes, versao);

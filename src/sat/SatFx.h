@@ -13,9 +13,6 @@ public:
     QString ConsultarNumeroSessao(int Numero) override;
     QString ConsultarSat() override;
     bool EnviarVenda(TSATDto *Venda) override;
-    std::unique_ptr<TConfigImpressao> GetConfigImpressao() override;
-    std::unique_ptr<TConfigRede> GetConfigRede() override;
-    std::unique_ptr<TConfigSat> GetConfigSat() override;
     TSatStatus GetStatusOperacional() override;
     bool Iniciar() override;
     bool TesteFimAFim() override;
@@ -28,10 +25,6 @@ public:
     void DesbloquearSat() override;
     void ComunicarSertificado(const QString &NomeArquivo) override;
     void ExtrairLogs(const QString &NomeArquivo) override;
-    void GerarXMLInterfaceRede(const QString &NomeArquivo) override;
-    void LerXMLInterfaceRede(const QString &NomeArquivo) override;
-    void SetConfigImpressao(const TConfigImpressao *Configuracoes) override;
-    void SetConfigRede(const TConfigRede *Configuracoes) override;
     void SetConfigSat(const TConfigSat *Configuracoes) override;
 
 protected:

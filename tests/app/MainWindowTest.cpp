@@ -232,6 +232,15 @@ public:
     bool TrocarCodigoAtivacao(TSatTipoCodigo, const QString &, const QString &) override { return false; }
     bool Parar() override { return true; }
     TResposta GetResposta() override { return {}; }
+    bool EnviarPagamento(const QString &, const QString &, const QString &, double, double, QString &) override { return false; }
+    bool VerificarStatusValidador(const QString &, QString &) override { return false; }
+    bool EnviarStatusValidador(const QString &, const QString &, const QString &, const QString &, const QString &,
+                               const QString &, const QString &, const QString &, double, const QString &, const QString &,
+                               QString &) override { return false; }
+    bool RespostaFiscal(const QString &, const QString &, const QString &, const QString &, const QString &,
+                        const QString &, const QString &, const QString &, QString &) override { return false; }
+    TRespVPFE &GetRespVPFE() override { return resp; }
+    TRespVPFE resp;
     TReturnList<QString> GetXMLsPeriodo(const QDate &, const QDate &) override { return {}; }
     TReturnString GetXML() override { return {}; }
     TReturnBoolean EnviarEmail(const QString &, const QString &) override { return {}; }
