@@ -48,6 +48,34 @@ QString oneLine(QString s)
     return s;
 }
 
+// What the operator reads; libcurl's own text follows it for the support.
+QString motivo(CURLcode rc, const QString &detalhe)
+{
+    switch (rc) {
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("usuário ou senha recusados pelo servidor");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("o servidor não respondeu no tempo limite");
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("não foi possível conectar ao servidor");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("o certificado do servidor não pôde ser verificado");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("o servidor não oferece conexão segura");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return detalhe.contains(QLatin1String("RCPT")) ? QStringLiteral("destinatário recusado pelo servidor")
+                                                         : QStringLiteral("a conexão com o servidor foi interrompida");
+    default:
+        return detalhe.contains(QLatin1String("RCPT")) ? QStringLiteral("destinatário recusado pelo servidor")
+                                                         : QStringLiteral("erro no envio");
+    }
+}
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     ~CurlGlobal() { curl_global_cleanup(); }
@@ -95,6 +123,13 @@ QByteArray TMailSender::Montar(const TMailConta &conta, const TMailMensagem &msg
         for (const QString &p : msg.copia) cc << oneLine(p);
         out += "Cc: " + cc.join(QStringLiteral(", ")).toUtf8() + "\r\n";
     }
+    if (!msg.responderPara.isEmpty()) {
+        QStringList rt;
+        for (const QString &p : msg.responderPara) rt << oneLine(p);
+        out += "Reply-To: " + rt.join(QStringLiteral(", ")).toUtf8() + "\r\n";
+    }
+    if (!msg.confirmarLeituraPara.isEmpty())
+        out += "Disposition-Notification-To: " + oneLine(msg.confirmarLeituraPara).toUtf8() + "\r\n";
     out += "Subject: " + encodedWord(oneLine(msg.assunto)) + "\r\n";
     const QDateTime now = Clock::now();
     const int offset = now.offsetFromUtc() / 60;
@@ -146,7 +181,7 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
         erro = QStringLiteral("Não foi possível iniciar o envio de e-mail.");
         return false;
     }
-    const bool tlsDireto = conta.porta == 465;
+    const bool tlsDireto = conta.porta == 465 || conta.tlsImplicito;
     const QByteArray url = QStringLiteral("%1://%2:%3").arg(tlsDireto ? "smtps" : "smtp", conta.servidor.trimmed()).arg(conta.porta).toUtf8();
     const QByteArray user = conta.usuario.toUtf8(), pass = conta.senha.toUtf8();
     const QByteArray from = "<" + oneLine(conta.emailRemetente).toUtf8() + ">";
@@ -159,7 +194,7 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
 
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(conta.exigirStartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
@@ -179,7 +214,8 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK) return true;
-    erro = QStringLiteral("Falha ao enviar o e-mail: %1").arg(QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+    const QString detalhe = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    erro = QStringLiteral("Falha ao enviar o e-mail: %1 (%2)").arg(motivo(rc, detalhe), detalhe);
     return false;
 }
 

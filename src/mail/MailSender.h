@@ -15,6 +15,8 @@ struct TMailConta {
     // Extra trusted certificates (PEM); empty: the system's store. Verification is always on.
     QString arquivoCA;
     int tempoLimiteMs = 30000;
+    bool tlsImplicito = false;      // TLS from the connection's start, whatever the port
+    bool exigirStartTls = false;    // refuse a server that does not offer STARTTLS
 };
 
 struct TMailAnexo {
@@ -25,14 +27,17 @@ struct TMailAnexo {
 struct TMailMensagem {
     QStringList para;
     QStringList copia;      // Cc
+    QStringList responderPara;   // Reply-To
+    QString confirmarLeituraPara;   // Disposition-Notification-To, when set
     QString assunto;
     QString corpo;          // plain text, UTF-8
     QString corpoHtml;      // when set, sent beside corpo as its HTML alternative
     QList<TMailAnexo> anexos;
 };
 
-// Sends over SMTP with libcurl: STARTTLS whenever the server offers it (port 465: TLS from the
-// start), the server's certificate verified, AUTH with the account, a time-out.
+// Sends over SMTP with libcurl: STARTTLS whenever the server offers it (port 465 or tlsImplicito:
+// TLS from the start), the server's certificate verified, AUTH with the account, a time-out.
+// The error text names the reason in Portuguese.
 class TMailSender {
 public:
     // Blocking; for a worker thread.

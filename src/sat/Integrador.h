@@ -9,6 +9,7 @@
 #include "fiscal_xml/Gerador.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -104,7 +105,8 @@ class TRespostaVerificarStatusValidador;
 class TRespostaStatusPagamento;
 class TRetornoRespostaFiscal;
 
-class TFxIntegrador {
+// A QObject so that the components linked to it (the NF-e web services) notice when it is freed.
+class TFxIntegrador : public QObject {
 public:
     TFxIntegrador();
     TFxIntegrador(const TFxIntegrador &) = delete;

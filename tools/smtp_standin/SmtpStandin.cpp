@@ -142,6 +142,10 @@ void TSmtpStandin::linha(QSslSocket *s, Sessao &st, const QByteArray &l)
         st.de = QString::fromUtf8(l.mid(10).trimmed());
         s->write("250 OK\r\n");
     } else if (up.startsWith("RCPT TO:")) {
+        if (m_modo == Modo::RecusarDestinatario) {
+            s->write("550 5.1.1 Mailbox unavailable\r\n");
+            return;
+        }
         st.para << QString::fromUtf8(l.mid(8).trimmed());
         s->write("250 OK\r\n");
     } else if (up == "DATA") {

@@ -12,7 +12,8 @@ class QSslSocket;
 class TSmtpStandin : public QTcpServer {
     Q_OBJECT
 public:
-    enum class Modo { Normal, CredenciaisErradas, CortarNoData, Silencio };
+    // RecusarDestinatario answers every RCPT with a permanent failure (550).
+    enum class Modo { Normal, CredenciaisErradas, CortarNoData, Silencio, RecusarDestinatario };
 
     explicit TSmtpStandin(const QString &pastaMensagens, QObject *parent = nullptr);
     bool iniciar(quint16 porta = 0);   // 127.0.0.1 only
