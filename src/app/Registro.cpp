@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "sat/SatConfigurador.h"
+#include "tef/DPOS.h"
+#include "tef/TEF.h"
 
 void RegistrarServicos()
 {
@@ -12,4 +14,6 @@ void RegistrarServicos()
     fimp::registrarExtratos();
     // The SAT device (1) and the MF-e (2) back-ends for the main window's TSatFactory::GetTSat.
     SatConfigurador::RegistrarBackends();
+    // The card client of TEF/Tipo 0.
+    TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
 }

@@ -127,6 +127,7 @@ void TTEF::SetPDV(int v) { GravarIni(kTEF, QStringLiteral("PDV"), {}, n(v)); m_p
 void TTEF::SetEnderecoIP(const QString &v) { GravarIni(kTEF, QStringLiteral("EnderecoIP"), {}, v); m_enderecoIP = v; }
 void TTEF::SetNumeroTerminal(const QString &v) { GravarIni(kTEF, QStringLiteral("NumeroTerminal"), {}, v); m_numeroTerminal = v; }
 void TTEF::SetPortaPinPad(int v) { GravarIni(kTEF, QStringLiteral("PortaPinPad"), {}, n(v)); m_portaPinPad = v; }
+void TTEF::SetBibliotecaDPOS(const QString &v) { GravarIni(kTEF, QStringLiteral("BibliotecaDPOS"), {}, v); m_bibliotecaDPOS = v; }
 
 // ---- TServOnline, TSATIni, TBalanca, TNFe, TAcessoREST
 
@@ -280,6 +281,7 @@ void TConfigIni::lerTudo()
     t.m_enderecoIP = l.texto(kTEF, "EnderecoIP", QStringLiteral("127.0.0.1"));
     t.m_numeroTerminal = l.texto(kTEF, "NumeroTerminal", QStringLiteral("SE000001"));
     t.m_portaPinPad = l.estrito(kTEF, "PortaPinPad", QStringLiteral("0"));
+    t.m_bibliotecaDPOS = l.texto(kTEF, "BibliotecaDPOS", QStringLiteral("libDPOSDRV.so"));
 
     m_sat.m_numeroSessao = l.estrito(kSAT, "NumeroSessao", QStringLiteral("0"));
 

@@ -187,6 +187,9 @@ public:
     QString EnderecoIP() const { return m_enderecoIP; }
     QString NumeroTerminal() const { return m_numeroTerminal; }
     int PortaPinPad() const { return m_portaPinPad; }
+    // The DPOS client library's file, loaded for each operation by the system's library search
+    // unless the name holds a folder.
+    QString BibliotecaDPOS() const { return m_bibliotecaDPOS; }
     void SetAtivarTEF(bool v);
     void SetTipo(int v);
     void SetCaminhoCupom(const QString &v);
@@ -194,12 +197,13 @@ public:
     void SetEnderecoIP(const QString &v);
     void SetNumeroTerminal(const QString &v);
     void SetPortaPinPad(int v);
+    void SetBibliotecaDPOS(const QString &v);
 
 private:
     friend class TConfigIni;
     bool m_ativar = false;
     int m_tipo = 0, m_pdv = 1, m_portaPinPad = 0;
-    QString m_caminhoCupom, m_enderecoIP, m_numeroTerminal;
+    QString m_caminhoCupom, m_enderecoIP, m_numeroTerminal, m_bibliotecaDPOS;
 };
 
 class TServOnline : public TBaseConfig {

@@ -2,6 +2,9 @@
 #include "core/Currency.h"
 
 #include <QDate>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +14,8 @@
 enum class TTipoTransacao { ttCredito, ttDebito, ttVoucher, ttPrivateLabel };
 // Operation: cash, financed by the card administrator, financed by the shop, instalments, post-dated.
 enum class TTipoOperacao { toAV, toFA, toFL, toPA, toPD };
+// What the next GetImpressao returns: a sale payment's receipt, a reprint, a cancellation.
+enum class TTipoImpressao { tiVenda, tiReimpressao, tiCancelamento };
 
 // One card payment asked of the client.
 struct TTransacao {
@@ -58,6 +63,11 @@ public:
     bool Pendentes() const;
     // Deletes the file; an empty path or a missing file is no error.
     void ApagaArquivo();
+    // Writes the whole list to a new file renamed over the old one, so a crash never loses the
+    // only record of an approved payment. Errors (a folder that cannot be written) raise EMavoError.
+    void GravarArquivo();
+    // Appends the transactions of the file to the list; a missing file adds none.
+    void LerArquivo();
 
     QString ArquivoDeDados;   // the file's path, empty until the list was first written or read
 
@@ -65,57 +75,82 @@ private:
     std::vector<std::unique_ptr<TTransacaoEfetuada>> fItens;
 };
 
-class QLabel;
-class QPushButton;
-class QWidget;
-
 // The card-payment client of the run. Errors raise EMavoError.
 class ATEF {
 public:
     virtual ~ATEF() = default;
+    // Open and close the card-payment day with the client library.
+    virtual bool InicializaDia() = 0;
+    virtual bool FinalizaDia() = 0;
     // The done transactions of the current sale (the client's own list).
     virtual TListaTransacoesEfetuadas &GetTransacoesEfetuadas() { return fTransacoesEfetuadas; }
-    // The sale total the next payments belong to.
-    virtual void SetValor(Currency valor) = 0;
+    // The card total of the whole sale, as the closing dialog passes it.
+    virtual void SetValor(Currency valor) { ValorTotal = valor; }
     // Runs one payment with the client's own dialogue (pumping window events while it waits) and
-    // records it among the done transactions, unconfirmed; false when refused or given up.
+    // records it among the done transactions, unconfirmed, writing their file; false when refused
+    // or given up.
     virtual bool EfetuaTransacao(const TTransacao &transacao) = 0;
+    // Confirms a done transaction to the acquirer; `tipo` is the card kind's TTipoTransacao ordinal as text.
+    virtual bool Confirmacao(const QString &tipo, const QString &numeroControle) = 0;
+    // Undoes what is done but not confirmed.
+    virtual bool FinalizaTransacao() = 0;
+    // The PIN pad waits for the customer; CancelarOperacao asks the client to stop the transaction in course.
+    virtual bool CancelarOperacao() = 0;
     // Of the last transaction: the acquirer's discount, its card data and control number.
     virtual Currency GetDesconto() = 0;
     virtual TDadosNFCe GetDadosNFCe() = 0;
-    virtual QString NumControle() = 0;
-    virtual bool Confirmacao(const QString &tipo, const QString &numeroControle) = 0;
+    virtual QString NumControle() { return FNumeroControle; }
+    virtual bool CancelamentoPagamento(const QString &NumeroControle) = 0;
+    virtual bool TransacaoResumoVendas(const QString &NumeroControle) = 0;
+    virtual bool ConsultaParcelas(const QString &NumeroControle) = 0;
+    virtual bool ReimpressaoCupom() = 0;
+    // Tells the client library the software house and the program version.
+    virtual bool IdentificacaoAutomacaoComercial(const QString &NomeAutomacao, const QString &VersaoAutomacao) = 0;
     virtual bool TransacaoResgatePremio(const QString &cupom, const QString &numeroControle) = 0;
-    // The PIN pad waits for the customer; CancelarOperacao asks the client to stop the transaction in course.
-    virtual bool AguardandoPinpad() = 0;
-    virtual bool CancelarOperacao() = 0;
-    virtual bool FinalizaDia() = 0;
     // The voucher lines of a transaction of this run (customer copy, then shop copy), or of the
     // last administrative operation whatever the control number.
     virtual QStringList GetImpressao(const QString &NumeroControle) = 0;
-    virtual bool ReimpressaoCupom() = 0;
-    virtual bool CancelamentoPagamento(const QString &NumeroControle) = 0;
-    // Undoes what is done but not confirmed.
-    virtual bool FinalizaTransacao() = 0;
+    virtual bool AguardandoPinpad() = 0;
 
-    // The dialog running a payment lends these for the client's operator messages and for the
-    // cancel button it enables while the PIN pad waits; set back to none when that dialog closes.
-    QWidget *fPanelOperador = nullptr;
-    QLabel *fMensagemOperador = nullptr;
-    QPushButton *fBotaoCancelar = nullptr;
+    // The dialog running a payment lends these for the client's operator and customer messages and
+    // for the cancel button it enables while the PIN pad waits; each reads as none once its
+    // control is destroyed, so a message arriving after the dialog closed is dropped.
+    QPointer<QWidget> fPanelOperador;
+    QPointer<QLabel> fMensagemOperador;
+    QPointer<QWidget> fPanelCliente;
+    QPointer<QLabel> fMensagemCliente;
+    QPointer<QPushButton> fBotaoCancelar;
 
 protected:
+    // The receipt of the last transaction (the client that keeps receipts in files).
+    virtual QString GetComprovante() = 0;
+
+    // The first `largura` characters, blank-padded on the right.
+    static QString FormataTexto(const QString &texto, int largura);
+    // The digits cut to their first `largura`, zero-padded on the left.
+    static QString FormataNumero(qint64 numero, int largura);
+    // The amount with `decimais` decimals and no separators, cut to `largura`, zero-padded on the left.
+    static QString FormataValor(int largura, int decimais, Currency valor);
+
+    QString FNumeroControle;   // of the last transaction
     TListaTransacoesEfetuadas fTransacoesEfetuadas;
+    TTipoImpressao TipoImpressao = TTipoImpressao::tiVenda;
+    Currency ValorTotal;       // set by SetValor
 };
 
 // Picks the client that the configuration file's TEF / Tipo names (0 DPOS, 1 SiTef).
-// Clients register themselves at start-up; a kind nobody registered gives none.
+// Clients are registered at start-up; a creator only constructs its client, GetTTEF then starts
+// it: DPOS undoes what its library left unconfirmed, opens the day, reads the pending file and
+// identifies the program; SiTef identifies the program, opens the day and reads the pending file.
+// A kind nobody registered gives none.
 class TTEFFactory {
 public:
     using Criador = std::function<std::shared_ptr<ATEF>()>;
     static void Registrar(int tipo, Criador criador);
     // Raises "TTEFFactory.GetTTEF: " + the cause.
     static std::shared_ptr<ATEF> GetTTEF();
+    // The installation setting with the software house's legal name.
+    static constexpr const char *ChaveSoftwareHouse = "RazaoSocialSoftwareHouse";
 };
 
 // The program's card-payment client, present only when TEF is on and the client was made.

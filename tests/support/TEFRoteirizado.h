@@ -48,7 +48,12 @@ public:
         return out;
     }
 
+    int inicializaDia = 0, identificacoes = 0, resumos = 0, consultasParcelas = 0;
+    bool InicializaDia() override { ++inicializaDia; return true; }
     bool FinalizaDia() override { return true; }
+    bool IdentificacaoAutomacaoComercial(const QString &, const QString &) override { ++identificacoes; return true; }
+    bool TransacaoResumoVendas(const QString &) override { ++resumos; return true; }
+    bool ConsultaParcelas(const QString &) override { ++consultasParcelas; return true; }
     QStringList GetImpressao(const QString &n) override
     {
         pedidos << n;
@@ -91,6 +96,9 @@ public:
         pinpadAguardando = false;
         return true;
     }
+
+protected:
+    QString GetComprovante() override { return comprovantes.value(m_controle).join(QLatin1Char('\n')); }
 
 private:
     Resposta m_ultima;

@@ -1,0 +1,328 @@
+#include "tef/DPOS.h"
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/ConfigIni.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+Currency C(const char *s) { return Currency::parse(QString::fromLatin1(s)); }
+
+// The formatters the client uses, for the tests.
+class TDPOSAberto : public TDPOS {
+public:
+    using ATEF::FormataNumero;
+    using ATEF::FormataTexto;
+    using ATEF::FormataValor;
+};
+}
+
+// The DPOS client on the stand-in library: a scenario file, the journal of its calls, receipts in
+// a folder of a fresh data folder, the station 1, a manual clock in November.
+class DPOSTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::install(&relogio);
+        TConfigIni::DeleteInstance();
+        QDir().mkpath(cupons());
+        TTEF &cfg = TConfigIni::GetInstance().TEF();
+        cfg.SetBibliotecaDPOS(QStringLiteral(DPOS_STANDIN_LIB));
+        cfg.SetCaminhoCupom(cupons());
+        cfg.SetPDV(1);
+        qputenv("MAVO_STANDIN_SCRIPT", home.file(QStringLiteral("cenario.txt")).toLocal8Bit());
+        qputenv("MAVO_STANDIN_JOURNAL", home.file(QStringLiteral("diario.txt")).toLocal8Bit());
+        cenario({});
+    }
+    void TearDown() override
+    {
+        qunsetenv("MAVO_STANDIN_SCRIPT");
+        qunsetenv("MAVO_STANDIN_JOURNAL");
+        TConfigIni::DeleteInstance();
+        Clock::install(nullptr);
+    }
+    QString cupons() const { return home.file(QStringLiteral("cupons")); }
+    void cenario(const QStringList &linhas)
+    {
+        QFile f(home.file(QStringLiteral("cenario.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringList({"controle=123", "pasta=" + cupons(), "pdv=1"}) + linhas).join(QLatin1Char('\n')).toUtf8());
+    }
+    QStringList diario() const
+    {
+        QFile f(home.file(QStringLiteral("diario.txt")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList chamadas(const QString &entrada) const { return diario().filter(QRegularExpression("^" + entrada + "\\b")); }
+
+    TTestHome home;
+    TManualClock relogio{QDateTime(QDate(2026, 11, 20), QTime(15, 0))};
+};
+
+TEST_F(DPOSTest, CreditPassesFixedWidthFieldsAndRecordsTheTransaction)
+{
+    cenario({"log.ultimos4=4321", "log.validade=2812", "log.autorizacao=654321", "log.rede=12", "log.desconto=000000000150",
+             "log.bandeira=12", "log.cnpj=01027058000191", "log.dono=MARIA DA SILVA"});
+    TDPOS tef;
+    TTransacao t;
+    t.NomeFormaPG = QStringLiteral("[3] CRÉDITO");
+    t.Valor = C("12.50");
+    t.TipoOperacao = TTipoOperacao::toFL;
+    t.NumeroParcelas = 3;
+    ASSERT_TRUE(tef.EfetuaTransacao(t));
+    EXPECT_EQ(diario(), QStringList({"TransacaoCartaoCreditoCompleta [000000001250] [000000] [] [FL] [03] [000000000000] "
+                                     "[000000000000] [N] [] -> 0 000123",
+                                     "ObtemLogUltimaTransacao []", "ObtemLogUltimaTransacao [LOGESTENDIDO]"}));
+    EXPECT_EQ(tef.NumControle(), "000123");
+    EXPECT_EQ(tef.GetDesconto(), C("1.50"));
+
+    const TDadosNFCe d = tef.GetDadosNFCe();
+    EXPECT_EQ(d.UltimosQuatroDigitos, "4321");
+    EXPECT_EQ(d.DataExpiracao, "12/28");
+    EXPECT_EQ(d.NumeroAutorizacao, "654321");
+    EXPECT_EQ(d.InstituicaoFinanceira, "Paggo");
+    EXPECT_EQ(d.Bandeira, 4);
+    EXPECT_EQ(d.CNPJ, "01027058000191");
+    EXPECT_EQ(d.DonoCartao, "MARIA DA SILVA");
+    EXPECT_EQ(d.BinCartao, "000000");
+
+    TListaTransacoesEfetuadas &lista = tef.GetTransacoesEfetuadas();
+    ASSERT_EQ(lista.Count(), 1);
+    EXPECT_EQ(lista[0]->NumeroControle, "000123");
+    EXPECT_EQ(lista[0]->ValorOperacao, C("11"));
+    EXPECT_EQ(lista[0]->QtdeParcelas, 3);
+    EXPECT_EQ(lista[0]->FormaPgto, t.NomeFormaPG);
+    EXPECT_FALSE(lista[0]->ImpressoCCD);
+    EXPECT_EQ(lista[0]->Comprovante1Via, QStringList({"COMPROVANTE CREDITO", "CONTROLE 000123", "VALOR 000000001250"}));
+    EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))));
+
+    // The sale receipt of control 123 at station 1 is 000123.001.
+    EXPECT_EQ(tef.GetImpressao(QStringLiteral("123")), lista[0]->Comprovante1Via);
+    EXPECT_TRUE(tef.Confirmacao(QString::number(int(TTipoTransacao::ttCredito)), QStringLiteral("000123")));
+    EXPECT_EQ(chamadas("ConfirmaCartaoCredito"), QStringList({"ConfirmaCartaoCredito [000123] -> 0"}));
+    EXPECT_FALSE(tef.AguardandoPinpad());
+}
+
+TEST_F(DPOSTest, DebitInstalmentsGoOneCallEachWithTheirDates)
+{
+    TDPOS tef;
+    TTransacao t;
+    t.Tipo = TTipoTransacao::ttDebito;
+    t.Valor = C("90");
+    t.TipoOperacao = TTipoOperacao::toPA;
+    t.NumeroParcelas = 3;
+    ASSERT_TRUE(tef.EfetuaTransacao(t));
+    EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta"),
+              QStringList({"TransacaoCartaoDebitoCompleta [000000009000] [000000] [] [PC] [03] [01] [01122026] "
+                           "[000000000000] [000000000000] [N] [] -> 0 000123",
+                           "TransacaoCartaoDebitoCompleta [000000009000] [000000] [] [PC] [03] [02] [01012027] "
+                           "[000000000000] [000000000000] [N] [] -> 0 000124",
+                           "TransacaoCartaoDebitoCompleta [000000009000] [000000] [] [PC] [03] [03] [01022027] "
+                           "[000000000000] [000000000000] [N] [] -> 0 000125"}));
+    // Every instalment is kept, so each is confirmed and its receipt printed.
+    TListaTransacoesEfetuadas &lista = tef.GetTransacoesEfetuadas();
+    ASSERT_EQ(lista.Count(), 3);
+    EXPECT_EQ(lista[0]->NumeroControle, "000123");
+    EXPECT_EQ(lista[2]->NumeroControle, "000125");
+    EXPECT_EQ(lista[0]->ValorOperacao + lista[1]->ValorOperacao + lista[2]->ValorOperacao, C("90"));
+    EXPECT_EQ(lista[2]->Comprovante1Via.value(1), "CONTROLE 000125");
+    EXPECT_EQ(tef.NumControle(), "000125");
+
+    t.TipoOperacao = TTipoOperacao::toPD;
+    t.NumeroParcelas = 1;
+    t.Data = QDate(2026, 12, 5);
+    ASSERT_TRUE(tef.EfetuaTransacao(t));
+    EXPECT_TRUE(chamadas("TransacaoCartaoDebitoCompleta").last().contains(QStringLiteral("[PD] [01] [01] [05122026]")));
+}
+
+TEST_F(DPOSTest, ARefusedDebitInstalmentUndoesTheEarlierOnesAndRecordsNothing)
+{
+    cenario({"retorno.TransacaoCartaoDebitoCompleta=0,11"});
+    TDPOS tef;
+    TTransacao t;
+    t.Tipo = TTipoTransacao::ttDebito;
+    t.Valor = C("90");
+    t.TipoOperacao = TTipoOperacao::toPA;
+    t.NumeroParcelas = 3;
+    EXPECT_FALSE(tef.EfetuaTransacao(t));
+    EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta").size(), 2);
+    EXPECT_EQ(chamadas("FinalizaTransacao"), QStringList({"FinalizaTransacao -> 0"}));
+    EXPECT_EQ(tef.GetTransacoesEfetuadas().Count(), 0);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))));
+}
+
+TEST_F(DPOSTest, ReturnCodesOfAPayment)
+{
+    struct Caso {
+        const char *codigo;
+        bool feita;
+    } casos[] = {{"0", true}, {"5", true}, {"11", false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        cenario({QStringLiteral("retorno.TransacaoCartaoCreditoCompleta=") + QLatin1String(c.codigo)});
+        TDPOS tef;
+        TTransacao t;
+        t.Valor = C("10");
+        try {
+            EXPECT_TRUE(tef.EfetuaTransacao(t));
+            EXPECT_TRUE(c.feita);
+            EXPECT_EQ(tef.nRetorno, QString::fromLatin1(c.codigo).toInt());
+        } catch (const EMavoError &e) {
+            EXPECT_FALSE(c.feita);
+            EXPECT_EQ(e.message(), "Transação não efetuada.");
+        }
+        EXPECT_EQ(tef.GetTransacoesEfetuadas().Count(), c.feita ? 1 : 0);
+    }
+}
+
+TEST_F(DPOSTest, OversizedFieldsAreRefusedBeforeTheCall)
+{
+    TDPOS tef;
+    TTransacao t;
+    t.Valor = C("10000000000");
+    try {
+        tef.EfetuaTransacao(t);
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "Valor acima do limite da transação TEF (9.999.999.999,99).");
+    }
+    t.Valor = C("9999999999.99");
+    t.COO = 1234567;
+    try {
+        tef.EfetuaTransacao(t);
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "Número do cupom acima de 6 dígitos: 1234567.");
+    }
+    EXPECT_TRUE(diario().isEmpty());
+}
+
+TEST_F(DPOSTest, ReprintCancellationAndOtherOperations)
+{
+    TDPOS tef;
+    QFile velho(cupons() + QStringLiteral("/ULTIMO.PRN"));
+    ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    velho.write("VELHO\r\n");
+    velho.close();
+    ASSERT_TRUE(tef.ReimpressaoCupom());
+    EXPECT_EQ(tef.GetImpressao({}), QStringList({"REIMPRESSAO", "ULTIMO COMPROVANTE"}));
+
+    ASSERT_TRUE(tef.CancelamentoPagamento(QStringLiteral("77")));
+    EXPECT_EQ(chamadas("TransacaoCancelamentoPagamento"), QStringList({"TransacaoCancelamentoPagamento [77    ] -> 0 000123"}));
+    EXPECT_EQ(chamadas("ConfirmaCartao"), QStringList({"ConfirmaCartao [000123] -> 0"}));
+    EXPECT_EQ(tef.NumControle(), "000123");
+    EXPECT_EQ(tef.GetImpressao({}).value(0), "COMPROVANTE CANCELAMENTO");
+
+    EXPECT_TRUE(tef.ConsultaParcelas(QStringLiteral("1")));
+    EXPECT_TRUE(tef.TransacaoResumoVendas(QStringLiteral("2")));
+    EXPECT_TRUE(tef.TransacaoResgatePremio(QStringLiteral("0"), {}));
+    EXPECT_EQ(chamadas("TransacaoResgatePremio"), QStringList({"TransacaoResgatePremio [000000] [      ] -> 0"}));
+
+    cenario({"retorno.TransacaoConsultaParcelas=11"});
+    try {
+        tef.ConsultaParcelas(QStringLiteral("1"));
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "TDPOS.ConsultaParcelas\rTransação não efetuada.");
+    }
+}
+
+TEST_F(DPOSTest, MissingLibraryOrEntryPoints)
+{
+    TConfigIni::GetInstance().TEF().SetBibliotecaDPOS(home.file(QStringLiteral("nao-existe.so")));
+    TDPOS tef;
+    TTransacao t;
+    t.Valor = C("10");
+    EXPECT_FALSE(tef.EfetuaTransacao(t));
+    EXPECT_TRUE(tef.InicializaDia());
+    EXPECT_TRUE(tef.FinalizaDia());
+    try {
+        tef.FinalizaTransacao();
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "TDPOS.FinalizaTransacao\rTransação não efetuada.");
+    }
+
+    TConfigIni::GetInstance().TEF().SetBibliotecaDPOS(QStringLiteral(DPOS_STANDIN_INCOMPLETO_LIB));
+    t.Tipo = TTipoTransacao::ttVoucher;
+    try {
+        tef.EfetuaTransacao(t);
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "Transação não efetuada.");
+    }
+    t.Tipo = TTipoTransacao::ttCredito;
+    EXPECT_TRUE(tef.EfetuaTransacao(t));   // the bound entry points still work
+    EXPECT_FALSE(diario().isEmpty());
+}
+
+TEST_F(DPOSTest, TablesAndFormatters)
+{
+    EXPECT_EQ(TDPOS::TabelaRedesAut().size(), 128);
+    EXPECT_EQ(TDPOS::TabelaRedesAut().first(), "0001=Cielo");
+    EXPECT_EQ(TDPOS::TabelaRedesAut().last(), "0136=Sipag");
+    const std::pair<int, int> bandeiras[] = {{1, 1}, {2, 2}, {3, 3}, {4, 99}, {5, 7}, {6, 5}, {9, 8}, {12, 4}, {15, 9}, {23, 6}, {0, 99}};
+    for (auto [biblioteca, nfce] : bandeiras) {
+        SCOPED_TRACE(biblioteca);
+        EXPECT_EQ(TDPOS::BandeiraNFCe(biblioteca), nfce);
+    }
+    EXPECT_EQ(TDPOSAberto::FormataTexto(QStringLiteral("ABC"), 6), "ABC   ");
+    EXPECT_EQ(TDPOSAberto::FormataTexto(QString(36, QLatin1Char('x')), 20), QString(20, QLatin1Char('x')));
+    EXPECT_EQ(TDPOSAberto::FormataNumero(1234567, 6), "123456");
+    EXPECT_EQ(TDPOSAberto::FormataNumero(7, 6), "000007");
+    EXPECT_EQ(TDPOSAberto::FormataValor(12, 2, C("12.5")), "000000001250");
+}
+
+TEST_F(DPOSTest, FactoryStartsTheClientOfTheStoredKind)
+{
+    TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
+    TConfigIni::GetInstance().TEF().SetTipo(2);   // read back as 0
+    TConfigIni::DeleteInstance();
+    ASSERT_EQ(TConfigIni::GetInstance().TEF().Tipo(), 0);
+    std::shared_ptr<ATEF> tef = TTEFFactory::GetTTEF();
+    ASSERT_TRUE(std::dynamic_pointer_cast<TDPOS>(tef));
+    QStringList ordem;
+    for (const QString &l : diario()) ordem << l.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(ordem, QStringList({"FinalizaTransacao", "InicializaDPOS", "IdentificacaoAutomacaoComercial"}));
+    EXPECT_TRUE(chamadas("IdentificacaoAutomacaoComercial").first().contains(QStringLiteral("] [1] -> 0")));
+
+    TConfigIni::GetInstance().TEF().SetTipo(1);   // nobody registered SiTef here
+    EXPECT_EQ(TTEFFactory::GetTTEF(), nullptr);
+
+    TConfigIni::GetInstance().TEF().SetTipo(0);
+    TConfigIni::GetInstance().TEF().SetBibliotecaDPOS(home.file(QStringLiteral("nao-existe.so")));
+    try {
+        TTEFFactory::GetTTEF();
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "TTEFFactory.GetTTEF: TDPOS.FinalizaTransacao\rTransação não efetuada.");
+    }
+}
+
+TEST_F(DPOSTest, APaymentOfAKilledRunIsReadAtTheNextStart)
+{
+    TConfigIni::DeleteInstance();   // the helper reads the same configuration file
+    QProcess auxiliar;
+    auxiliar.start(QStringLiteral(TEF_VENDA_INTERROMPIDA), {home.path()});
+    ASSERT_TRUE(auxiliar.waitForFinished(30000));
+    EXPECT_EQ(auxiliar.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))));
+
+    TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
+    std::shared_ptr<ATEF> tef = TTEFFactory::GetTTEF();
+    ASSERT_TRUE(tef);
+    TListaTransacoesEfetuadas &lista = tef->GetTransacoesEfetuadas();
+    ASSERT_EQ(lista.Count(), 1);
+    EXPECT_EQ(lista[0]->NumeroControle, "000123");
+    EXPECT_EQ(lista[0]->ValorOperacao, C("50"));
+    EXPECT_EQ(lista[0]->FormaPgto, QStringLiteral("[3] CARTÃO DE CRÉDITO"));
+    EXPECT_FALSE(lista[0]->ImpressoCCD);
+    // The library's own unconfirmed transaction was finished before the day opened.
+    EXPECT_EQ(chamadas("FinalizaTransacao").size(), 1);
+}
