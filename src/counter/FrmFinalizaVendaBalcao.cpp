@@ -26,6 +26,7 @@
 #include "sale/Venda.h"
 #include "sale/VendaDto.h"
 #include "sale/VendaFormaPgtoBlo.h"
+#include "sat/Sat.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/EditEx.h"
 #include "ui/KeyFilters.h"
@@ -921,6 +922,7 @@ void TfrmFinalizaVendaBalcao::pagar()
     fVenda->SetComissaoTaxa(fValorTaxa);
     fVenda->SetEntregador(fIdEntregador);
     fVenda->SetPagamento(fLstFormaPgto);
+    EnviarValidador();
 
     // Committed by the finishing, which reads it to print the promissory notes.
     SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, false);
@@ -948,6 +950,7 @@ bool TfrmFinalizaVendaBalcao::PagarCartoes(Currency totalCartao)
         usarTEF = quantidadeMaquinasPOS(fConexao) < 2 ||
                   MsgBox(QStringLiteral("Deseja fazer a transação via TEF?"), caption(), MB_YESNO_QUESTION) == IUserInteraction::IdYes;
     if (usarTEF) InstanciaTEF->SetValor(totalCartao);
+    fUsouTEF = usarTEF;
 
     bool todas = true;
     for (const auto &l : *fLstFormaPgto) {
@@ -1103,6 +1106,68 @@ void TfrmFinalizaVendaBalcao::PagaComPOS(TFormaPgtoDto &linha, TResultadoPagamen
         try {
             GravarLogErro(QStringLiteral("TfrmFinalizaCupom.PagaComPOS: ") + ErrorReport::textOf(std::current_exception()), true);
         } catch (...) {
+        }
+    }
+}
+
+void TfrmFinalizaVendaBalcao::EnviarValidador()
+{
+    if (!bMFe || !InstanciaSat) return;
+    if (ConfigBool(GetConfig(QStringLiteral("SAT"), QStringLiteral("TransmitirVFPePosteriormente"), true, fConexao), true)) return;
+    if (fUsouTEF) {
+        sChaveRequisicao = ConfigTexto(GetConfig(QStringLiteral("TEF"), QStringLiteral("ChaveRequisicao"), QString(), fConexao));
+        sCodigoLoja = ConfigTexto(GetConfig(QStringLiteral("TEF"), QStringLiteral("CodigoLoja"), QStringLiteral("00000000"), fConexao));
+        sSerialPOS = QStringLiteral("TEF");
+    }
+    ISat &sat = *InstanciaSat;
+    const QString titulo = QStringLiteral("Status do componente Integrador");
+    struct TFecharStatus {
+        ~TFecharStatus() { FecharStatus(); }
+    } fechar;
+    for (const auto &l : *fLstFormaPgto) {
+        if (!l->TEF || l->Valor <= Currency() || !l->TrasacaoEfetuada) continue;
+        if (!l->PosIntegrado && l->NumeroControle.isEmpty()) continue;
+        const QString falta = sChaveRequisicao.isEmpty() ? QStringLiteral("Informe a Chave Requisição nas Configurações.")
+                              : sCodigoLoja.isEmpty()   ? QStringLiteral("Informe o Código do Estabelecimento nas Configurações.")
+                              : sSerialPOS.isEmpty()    ? QStringLiteral("Informe o Serial do POS no cadastro da Maquineta POS.")
+                                                        : QString();
+        if (!falta.isEmpty()) {
+            MsgBox(falta, caption(), MB_ICONERROR);
+            return;
+        }
+        ExibirStatus(titulo, QStringLiteral("Transmitindo Pagamento VFP-e..."));
+        QString msg;
+        const double valor = l->Valor.toDouble();
+        // A payment the validator did not take has nothing to be queried or completed.
+        if (!sat.EnviarPagamento(sChaveRequisicao, sSerialPOS, sCodigoLoja, valor, valor, msg)) continue;
+        if (!msg.contains(QLatin1String("Pagamento enviado com sucesso"))) return;
+        l->IdPagamento = sat.GetRespVPFE().IdPagamento;
+        if (l->PosIntegrado) {
+            // The linked terminal's card data come from the validator once it has them.
+            for (;;) {
+                ExibirStatus(titulo, QStringLiteral("Consultando Pagamento VFP-e..."));
+                if (sat.VerificarStatusValidador(l->IdPagamento, msg)) {
+                    const TRespVPFE &r = sat.GetRespVPFE();
+                    l->NumeroAutorizacaoRede = r.CodigoAutorizacao;
+                    l->NumeroControle = r.CodigoPagamento;
+                    l->QtdeParcelas = r.NumParcelas;
+                    l->IdBandeira = TextToIntDef(r.TipoPagamento.trimmed());
+                    l->InstituicaoFinanceira = r.InstituicaoFinanceira;
+                    l->BinCartao = r.BinCartao;
+                    l->DonoCartao = r.DonoCartao;
+                    l->DataExpiracao = r.DataExpiracao;
+                    l->UltimosQuatroDigitos = r.UltimosQuatroDigitos;
+                    break;
+                }
+                FecharStatus();
+                if (MensagemTime(QStringLiteral("Pagamento ") + l->IdPagamento + QStringLiteral(" não encontrado, deseja consultar novamente?"),
+                                 caption(), 10, nullptr, TTipoMensagem::tmPerguntaAutomatico, false) == IUserInteraction::IdNo)
+                    break;
+            }
+        } else if (tefAtivo()) {
+            sat.EnviarStatusValidador(l->IdPagamento, l->NumeroAutorizacaoRede, l->BinCartao, l->DonoCartao, l->DataExpiracao,
+                                      l->InstituicaoFinanceira, QString::number(l->QtdeParcelas), l->NumeroControle, valor,
+                                      PadLeft(QString::number(l->IdBandeira), QStringLiteral("0"), 2), l->UltimosQuatroDigitos, msg);
         }
     }
 }

@@ -116,6 +116,9 @@ private:
     bool PagarCartoes(Currency totalCartao);
     // The fields of the lines whose card payment is done are locked.
     void BloquearLinhasPagas();
+    // With an MF-e, the card payments made go to the state's payment validator (unless it is
+    // told later, SAT/TransmitirVFPePosteriormente); its failures never hold up the sale.
+    void EnviarValidador();
     bool transacoesFeitas() const;
     void habilitarPaineis(bool on);
     // The field that shows the line's value; nullptr for the credit line.
@@ -157,6 +160,7 @@ private:
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     bool bMFe = false;
     bool bDeliveryVFPe = false;            // setting SAT/DeliveryVFPe
+    bool fUsouTEF = false;                 // the card lines went to the card client
     QString sChaveRequisicao, sCodigoLoja, sSerialPOS;
     bool bValRec1Informado = false;
     bool bDescAcre = false;
