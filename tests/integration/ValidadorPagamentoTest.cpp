@@ -190,3 +190,23 @@ TEST_F(ValidadorPagamentoTest, MissingKeyLaterSendingAndRefusalNeverHoldUpTheSal
         EXPECT_TRUE(linha("03")->IdPagamento.isEmpty());
     }
 }
+
+// A POS payment whose data are told later has no NSU: the validator gets nothing for it.
+TEST_F(ValidadorPagamentoTest, PaymentWithItsDataLaterIsNotSent)
+{
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+    maquina(3, "CIELO BALCAO", 0);
+    config("SAT", "DeliveryVFPe", true);
+    TScriptedUser u;
+    abrir([](TfrmFinalizaVendaBalcao &d) { d.SetMFe(true); });
+    digitar("edtFormaPg1", QStringLiteral("20"));
+    digitar("edtFormaPg3", QStringLiteral("80"));
+    u.expectMessage(QStringLiteral("Deseja pagar?"), Sim);
+    u.expectMessage(QStringLiteral("Deseja informar os dados do pagamento posteriormente?"), Sim);
+    dlg->BtnPagarClick();
+    EXPECT_TRUE(u.allConsumed());
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(linha("03")->TrasacaoEfetuada);
+    EXPECT_EQ(sim.journal(), QStringList());
+    EXPECT_EQ(status.textos, QStringList());
+}
