@@ -75,6 +75,17 @@ QMap<QString, QString> Controle::Leitura::para(const QString &operacao, const QS
     return out;
 }
 
+QList<Controle::Entrada> Controle::Leitura::proprias(const QString &operacao)
+{
+    QList<Entrada> out;
+    for (const Entrada &e : m_entradas) {
+        if (e.operacao != operacao.toLower()) continue;
+        out << e;
+        if (e.once) m_usadas.insert(e.linha);
+    }
+    return out;
+}
+
 void Controle::Leitura::consumir()
 {
     if (m_usadas.isEmpty()) return;

@@ -26,6 +26,9 @@ public:
     class Leitura {
     public:
         QMap<QString, QString> para(const QString &operacao, const QString &chave = {}, const QString &host = {});
+        // The entries of exactly this operation ("*" aside), each on its own; one-shot ones are
+        // marked used.
+        QList<Entrada> proprias(const QString &operacao);
         void consumir();   // marks the one-shot entries used by this request
 
     private:

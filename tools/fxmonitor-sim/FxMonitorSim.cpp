@@ -5,6 +5,7 @@
 #include "Diario.h"
 #include "Eventos.h"
 #include "Nfe.h"
+#include "Restos.h"
 #include "Xml.h"
 #include "XmlDsig.h"
 
@@ -189,8 +190,22 @@ QString FxMonitorSim::arquivoDeTroca(const QString &caminho) const
     return f.absoluteFilePath();
 }
 
+QString FxMonitorSim::resposta(const QString &arquivo) const
+{
+    return m_pastas.respostas + "/" + arquivo.chopped(4) + "-resp.txt";
+}
+
 void FxMonitorSim::varrer()
 {
+    deixarRestosDoControle(
+        m_estado, m_controle, "fxmonitor", m_relogio.agora(),
+        [this](const QString &a) {
+            return a.endsWith(".txt") ? QList<Arquivo>{{resposta(a), "ERRO: Resposta de uma execução anterior\r\n"}}
+                                      : QList<Arquivo>{};
+        },
+        [this](const QString &a, const QString &desfecho) {
+            Diario(m_op.diario).registrar(QJsonObject{{"arquivo", a}, {"desfecho", desfecho}}, m_relogio.dh());
+        });
     const QDir dir(m_pastas.comandos);
     for (const QString &arquivo : dir.entryList({"*.txt"}, QDir::Files, QDir::Name)) {
         const QString caminho = dir.filePath(arquivo);
@@ -199,7 +214,7 @@ void FxMonitorSim::varrer()
         QFile::remove(caminho);
         const QString texto = deWindows1252(bytes);
         const Comando c = interpretar(texto.section('\n', 0, 0));
-        const QString resposta = m_pastas.respostas + "/" + arquivo.chopped(4) + "-resp.txt";
+        const QString resposta = this->resposta(arquivo);
 
         auto trava = m_estado.lock();
         Controle::Leitura leitura = m_controle.ler();
@@ -228,9 +243,7 @@ void FxMonitorSim::varrer()
             e.arquivos.clear();
         } else {
             e.arquivos << Arquivo{resposta, corpo};
-            e.atrasoMs = ctl.value("atraso").toInt() * 1000;
-            e.duasEtapas = ctl.value("escrita") == "duas-etapas";
-            e.vazioAntes = ctl.contains("vazio");
+            e.aplicarControle(ctl);
         }
         QJsonObject linha{{"arquivo", arquivo}, {"desfecho", desfecho}};
         linha.insert("campos", campos);

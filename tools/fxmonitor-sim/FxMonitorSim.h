@@ -48,6 +48,7 @@ public:
 
 private:
     struct Secoes;
+    QString resposta(const QString &arquivo) const;   // the reply file of a command file
     QByteArray atender(const Comando &c, const QMap<QString, QString> &ctl, QList<fsim::Arquivo> &antes,
                        QJsonObject &campos, QString &desfecho);
     QByteArray enviarNFe(const Comando &c, const QMap<QString, QString> &ctl, QList<fsim::Arquivo> &antes,

@@ -5,6 +5,7 @@
 #include "Diario.h"
 #include "Eventos.h"
 #include "Nfe.h"
+#include "Restos.h"
 #include "Xml.h"
 #include "XmlDsig.h"
 
@@ -137,8 +138,38 @@ bool UniNFeSim::aindaIncompleto(const QString &arquivo)
     return true;
 }
 
+QList<Arquivo> UniNFeSim::respostasDeErro(const QString &arquivo) const
+{
+    for (const Nome &n : nomes()) {
+        const QRegularExpressionMatch m = n.re.match(arquivo);
+        if (!m.hasMatch()) continue;
+        const QString base = m.captured(1);
+        const QByteArray texto = "Resposta de uma execução anterior";
+        const QByteArray pedido = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- pedido de uma execução anterior -->";
+        const Arquivo naPastaErro{em(m_pastas.erro, arquivo), pedido};
+        switch (n.op) {
+        case Operacao::Envio: return {{em(m_pastas.retorno, base + "-nfe.err"), texto}, naPastaErro};
+        case Operacao::Cancelamento: return {{em(m_pastas.retorno, base + "-ret-env-canc.err"), texto}, naPastaErro};
+        case Operacao::Cce:
+            return {{em(m_pastas.retorno, base + "-" + m.captured(2) + "-ret-env-cce.err"), texto}, naPastaErro};
+        case Operacao::Inutilizacao: return {{em(m_pastas.retorno, base + "-inu.err"), texto}, naPastaErro};
+        case Operacao::Situacao: return {{em(m_pastas.retorno, base + "-sit.err"), texto}};
+        case Operacao::Status: return {{em(m_pastas.retorno, base + "-sta.err"), texto}};
+        }
+    }
+    return {};
+}
+
+void UniNFeSim::deixarRestos()
+{
+    deixarRestosDoControle(
+        m_estado, m_controle, "uninfe", m_relogio.agora(), [this](const QString &a) { return respostasDeErro(a); },
+        [this](const QString &a, const QString &desfecho) { registrar(a, {}, desfecho); });
+}
+
 void UniNFeSim::varrer()
 {
+    deixarRestos();
     const QDir dir(m_pastas.envio);
     for (const QString &arquivo : dir.entryList(QDir::Files, QDir::Name)) {
         const QString caminho = dir.filePath(arquivo);
@@ -182,9 +213,7 @@ void UniNFeSim::varrer()
         } else {
             if (!doc) ctl.insert("erro", "Arquivo XML mal formado ou fora de UTF-8: " + erroXml);
             r = atender(p, ctl, desfecho);
-            r.atrasoMs = ctl.value("atraso").toInt() * 1000;
-            r.duasEtapas = ctl.value("escrita") == "duas-etapas";
-            r.vazioAntes = ctl.contains("vazio");
+            r.aplicarControle(ctl);
         }
         leitura.consumir();
         registrar(arquivo, p.campos, desfecho);

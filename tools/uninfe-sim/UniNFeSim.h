@@ -50,6 +50,10 @@ private:
     QByteArray assinar(const QByteArray &xml, const char *elemento, QString *erro) const;
     void registrar(const QString &arquivo, const QJsonObject &campos, const QString &desfecho) const;
     bool aindaIncompleto(const QString &arquivo);
+    // Control entries "restos arquivo=NAME": the error answer of that request as an earlier run
+    // left it, dated an hour back, written once.
+    void deixarRestos();
+    QList<fsim::Arquivo> respostasDeErro(const QString &arquivo) const;
 
     PastasUniNFe m_pastas;
     QString m_formato;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -273,4 +274,22 @@ TEST_F(FxMonitorSimTest, CancellationEventsVoidDistributionAndStatus)
     controle("nfe.statusservico mudo\n");
     EXPECT_EQ(comando("sta", "NFE.StatusServico"), QByteArray());
     EXPECT_FALSE(QFile::exists(pasta("comandos/sta.txt")));
+}
+
+TEST_F(FxMonitorSimTest, StaleReplyOfAnEarlierRunLeftByControlOnce)
+{
+    const QString k = "35261211222333000181550010000000421000000421";
+    controle(("restos arquivo=\"" + k + "-nfe.txt\"\nrestos arquivo=\"Modelo.xml\"\n").toUtf8());
+    rodar();
+    const QString resposta = pasta("respostas/" + k + "-nfe-resp.txt");
+    EXPECT_EQ(ler("respostas/" + k + "-nfe-resp.txt"), "ERRO: Resposta de uma execução anterior\r\n");
+    EXPECT_EQ(QFileInfo(resposta).lastModified().toUTC(), QDateTime(QDate(2026, 12, 15), QTime(14, 0), Qt::UTC));
+    EXPECT_EQ(QDir(pasta("respostas")).entryList(QDir::Files).size(), 1);
+    const QList<QJsonObject> j = diario();
+    ASSERT_EQ(j.size(), 2);
+    EXPECT_EQ(j[0].value("desfecho").toString(), "restos deixados");
+    EXPECT_EQ(j[1].value("desfecho").toString(), "restos: nome desconhecido");
+    QFile::remove(resposta);
+    rodar();
+    EXPECT_FALSE(QFile::exists(resposta));
 }

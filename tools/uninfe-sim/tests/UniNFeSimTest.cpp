@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@ namespace {
 
 const QByteArray kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 const QString kNs = "http://www.portalfiscal.inf.br/nfe";
+const QString kStampRestos = "20261215T115900";
 
 class UniNFeSimTest : public ::testing::Test {
 protected:
@@ -387,4 +389,57 @@ TEST_F(UniNFeSimTest, AKeyAuthorisedHereIsADuplicateAtTheStandInAuthority)
     const Http h = postar(url, envelope("NFeAutorizacao4", msg), acao("NFeAutorizacao4", "/nfeAutorizacaoLote"));
     ASSERT_EQ(h.codigo, 200) << h.corpo.constData();
     EXPECT_EQ(campo(h.corpo, "cStat", 1), "204") << h.corpo.constData();
+}
+
+TEST_F(UniNFeSimTest, StaleAnswersOfAnEarlierRunLeftByControlOnce)
+{
+    const QString k = "35261211222333000181550010000000411000000410";
+    const QString id = UniNFeSimTest::id(5, 6);
+    controle(("restos arquivo=\"" + k + "-nfe.xml\"\n"
+              "restos arquivo=\"" + k + "-env-canc.xml\" once\n"
+              "restos arquivo=\"" + k + "-03-env-cce.xml\"\n"
+              "restos arquivo=\"" + id + "-ped-inu.xml\"\n"
+              "restos arquivo=\"" + k + "-ped-sit.xml\"\n"
+              "restos arquivo=\"" + kStampRestos + "-ped-sta.xml\"\n"
+              "restos arquivo=\"nota.xml\"\n").toUtf8());
+    rodar();
+    struct Caso {
+        QString arquivo;
+        bool texto;   // the error text, else the request left in the error folder
+    };
+    const Caso casos[] = {
+        {"retorno/" + k + "-nfe.err", true},
+        {"erro/" + k + "-nfe.xml", false},
+        {"retorno/" + k + "-ret-env-canc.err", true},
+        {"erro/" + k + "-env-canc.xml", false},
+        {"retorno/" + k + "-03-ret-env-cce.err", true},
+        {"erro/" + k + "-03-env-cce.xml", false},
+        {"retorno/" + id + "-inu.err", true},
+        {"erro/" + id + "-ped-inu.xml", false},
+        {"retorno/" + k + "-sit.err", true},
+        {"retorno/" + kStampRestos + "-sta.err", true},
+    };
+    // dated an hour before the stand-in's now (12:00 at -03:00)
+    const QDateTime antes(QDate(2026, 12, 15), QTime(14, 0), Qt::UTC);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        ASSERT_TRUE(existe(c.arquivo));
+        if (c.texto) EXPECT_EQ(ler(c.arquivo), "Resposta de uma execução anterior");
+        EXPECT_EQ(QFileInfo(pasta(c.arquivo)).lastModified().toUTC(), antes);
+    }
+    EXPECT_EQ(arquivos("retorno").size() + arquivos("erro").size(), int(std::size(casos)));
+    EXPECT_TRUE(arquivos("envio").isEmpty());
+    const QList<QJsonObject> j = diario();
+    ASSERT_EQ(j.size(), 7);
+    EXPECT_EQ(j[0].value("desfecho").toString(), "restos deixados");
+    EXPECT_EQ(j[6].value("arquivo").toString(), "nota.xml");
+    EXPECT_EQ(j[6].value("desfecho").toString(), "restos: nome desconhecido");
+    EXPECT_TRUE(ler("controle.txt").contains("#usado restos arquivo=\"" + k.toUtf8() + "-env-canc.xml\" once"));
+
+    // the program clears them; the next poll leaves them alone
+    for (const QString &p : {QString("retorno"), QString("erro")})
+        for (const QString &a : arquivos(p)) QFile::remove(pasta(p + "/" + a));
+    rodar();
+    EXPECT_TRUE(arquivos("retorno").isEmpty());
+    EXPECT_TRUE(arquivos("erro").isEmpty());
 }
