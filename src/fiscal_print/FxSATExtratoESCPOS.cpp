@@ -1,6 +1,7 @@
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 
 #include "core/ClassErrors.h"
+#include "fiscal_print/ExtratoTextos.h"
 #include "fiscal_print/TextoImpressao.h"
 #include "fiscal_xml/Conversao.h"
 #include "printers/FxPosPrinter.h"
@@ -12,48 +13,17 @@
 
 namespace fimp {
 
+using namespace extrato;
+
 namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
-
-QString dinheiro(const Currency &v) { return FormatarFloat(QStringLiteral(",0.00"), v.toDouble()); }
-QString serieSAT(int n) { return FormatarFloat(QStringLiteral("000,000,000"), n); }
-QString dataHora(const QDate &d, const QTime &t)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") + t.toString(QStringLiteral("HH:mm:ss"));
-}
-
-// Eleven groups of four digits.
-QString chaveFormatada(const QString &chave)
-{
-    QStringList grupos;
-    for (qsizetype i = 0; i < chave.size(); i += 4)
-        grupos << chave.mid(i, 4);
-    return grupos.join(QLatin1Char(' '));
-}
 
 int linhasDe(const QString &texto) { return int(texto.count(kQuebra)) + 1; }
 
 QString tagsQRCode(const QString &conteudo)
 {
     return QStringLiteral("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode>") + conteudo + QStringLiteral("</qrcode>");
-}
-
-QString nomeDoMeio(TfisCodigoMP m)
-{
-    switch (m) {
-    case mpDinheiro: return QStringLiteral("Dinheiro");
-    case mpCheque: return QStringLiteral("Cheque");
-    case mpCartaodeCredito: return QStringLiteral("Cartão de Crédito");
-    case mpCartaodeDebito: return QStringLiteral("Cartão de Débito");
-    case mpCreditoLoja: return QStringLiteral("Crédito Loja");
-    case mpValeAlimentacao: return QStringLiteral("Vale Alimentação");
-    case mpValeRefeicao: return QStringLiteral("Vale Refeição");
-    case mpValePresente: return QStringLiteral("Vale Presente");
-    case mpValeCombustivel: return QStringLiteral("Vale Combustível");
-    case mpOutros: return QStringLiteral("Outros");
-    }
-    return QString();
 }
 
 const Currency kZero;
@@ -203,8 +173,8 @@ void TFxSATExtratoESCPOS::MontarItens()
         const QString un = p.uCom.trimmed();
         const QString vun = FormatarFloat(p.EhCombustivel ? QStringLiteral(",0.000") : CasasDecimais.MaskvUnCom, p.vUnCom);
         const Currency &trib = det.Imposto.vItem12741;
-        const QString tributos = trib > kZero ? QStringLiteral(" (") + dinheiro(trib) + QStringLiteral(") ") : QStringLiteral(" ");
-        const QString valor = dinheiro(p.vProd);
+        const QString tributos = trib > kZero ? QStringLiteral(" (") + Dinheiro(trib) + QStringLiteral(") ") : QStringLiteral(" ");
+        const QString valor = Dinheiro(p.vProd);
         if (ImprimeEmUmaLinha) {
             QString linha = num + QLatin1Char(' ') + cod + QLatin1Char(' ') + QStringLiteral("[DesProd] ") + qtd + QLatin1Char(' ') + un
                             + QStringLiteral(" X ") + vun + tributos + valor;
@@ -236,7 +206,7 @@ void TFxSATExtratoESCPOS::MontarItens()
         const fiscfe::TISSQN &iss = det.Imposto.ISSQN;
         if (iss.vDeducISSQN > kZero) {
             ajuste(QStringLiteral("dedução para ISSQN"), iss.vDeducISSQN, QStringLiteral("-,0.00"));
-            adicionar(QStringLiteral("</ae><c>") + Justificar(QStringLiteral("base de cálculo ISSQN|") + dinheiro(iss.vBC), colunas));
+            adicionar(QStringLiteral("</ae><c>") + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
         }
         if (extra && i + 1 < c.Det.Count())
             adicionar(QStringLiteral(" "));
@@ -247,7 +217,7 @@ void TFxSATExtratoESCPOS::MontarTotais(bool cancelamento)
 {
     const fiscfe::TTotal &t = CFe()->Total;
     if (cancelamento) {
-        adicionar(QStringLiteral("</ae></fn><n>TOTAL R$</n> ") + dinheiro(t.vCFe));
+        adicionar(QStringLiteral("</ae></fn><n>TOTAL R$</n> ") + Dinheiro(t.vCFe));
         return;
     }
     const int colunas = C();
@@ -255,7 +225,7 @@ void TFxSATExtratoESCPOS::MontarTotais(bool cancelamento)
     const Currency &desconto = t.DescAcrEntr.vDescSubtot, &acrescimo = t.DescAcrEntr.vAcresSubtot;
     adicionar(QStringLiteral("</ae><c> "));
     if (!d.isZero() || !desconto.isZero() || !acrescimo.isZero())
-        adicionar(Justificar(QStringLiteral("Total Bruto de Itens|") + dinheiro(t.ICMSTot.vProd), colunas));
+        adicionar(Justificar(QStringLiteral("Total Bruto de Itens|") + Dinheiro(t.ICMSTot.vProd), colunas));
     if (!d.isZero())
         adicionar(Justificar(QStringLiteral("Total de descontos/acréscimos sobre item|")
                                  + FormatarFloat(d > kZero ? QStringLiteral("+,0.00") : QStringLiteral("-,0.00"), d.abs().toDouble()),
@@ -264,7 +234,7 @@ void TFxSATExtratoESCPOS::MontarTotais(bool cancelamento)
         adicionar(Justificar(QStringLiteral("Desconto sobre subtotal|") + FormatarFloat(QStringLiteral("-,0.00"), desconto.toDouble()), colunas));
     if (acrescimo > kZero)
         adicionar(Justificar(QStringLiteral("Acréscimo sobre subtotal|") + FormatarFloat(QStringLiteral("+,0.00"), acrescimo.toDouble()), colunas));
-    adicionar(QStringLiteral("</ae></fn><e>") + Justificar(QStringLiteral("TOTAL R$|") + dinheiro(t.vCFe), E()) + QStringLiteral("</e>"));
+    adicionar(QStringLiteral("</ae></fn><e>") + Justificar(QStringLiteral("TOTAL R$|") + Dinheiro(t.vCFe), E()) + QStringLiteral("</e>"));
 }
 
 void TFxSATExtratoESCPOS::MontarPagamentos()
@@ -272,9 +242,9 @@ void TFxSATExtratoESCPOS::MontarPagamentos()
     const fiscfe::TMPCollection &pg = CFe()->Pagto;
     adicionar(QStringLiteral("</ae></fn> "));
     for (int i = 0; i < pg.Count(); ++i)
-        adicionar(Justificar(nomeDoMeio(pg.Items(i).cMP) + QLatin1Char('|') + dinheiro(pg.Items(i).vMP), N()));
+        adicionar(Justificar(NomeDoMeio(pg.Items(i).cMP) + QLatin1Char('|') + Dinheiro(pg.Items(i).vMP), N()));
     if (pg.vTroco > kZero)
-        adicionar(Justificar(QStringLiteral("Troco R$|") + dinheiro(pg.vTroco), N()));
+        adicionar(Justificar(QStringLiteral("Troco R$|") + Dinheiro(pg.vTroco), N()));
 }
 
 void TFxSATExtratoESCPOS::MontarObsFisco()
@@ -324,7 +294,7 @@ void TFxSATExtratoESCPOS::MontarObsContribuinte()
         adicionar(QStringLiteral("<c>*Valor aproximado dos tributos do item"));
     if (olho) {
         adicionar(QStringLiteral("<c>")
-                  + Justificar(QStringLiteral("Valor aproximado dos tributos deste cupom R$|<n>") + dinheiro(c.Total.vCFeLei12741) + QStringLiteral("</n>"),
+                  + Justificar(QStringLiteral("Valor aproximado dos tributos deste cupom R$|<n>") + Dinheiro(c.Total.vCFeLei12741) + QStringLiteral("</n>"),
                                C()));
         adicionar(QStringLiteral("(conforme Lei Fed. 12.741/2012)"));
     }
@@ -347,7 +317,7 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
 {
     const fiscfe::TCFe &c = *CFe();
     const bool lateral = PodeQRCodeLateral();
-    const QString serie = serieSAT(c.ide.nserieSAT), quando = dataHora(c.ide.dEmi(), c.ide.hEmi());
+    const QString serie = SerieSAT(c.ide.nserieSAT), quando = DataHora(c.ide.dEmi(), c.ide.hEmi());
     if (lateral) {
         adicionar(QStringLiteral(" "));
     } else {
@@ -357,7 +327,7 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
         adicionar(quando);
     }
     const QString &id = c.infCFe.ID;
-    QString chave = chaveFormatada(id);
+    QString chave = ChaveFormatada(id);
     if (chave.size() > C())
         chave = id;
     if (chave.size() > C()) {
@@ -410,7 +380,7 @@ void TFxSATExtratoESCPOS::MontarCancelamento()
 {
     const fiscfecanc::TCFeCanc &k = *CFeCanc();
     const bool lateral = PodeQRCodeLateral();
-    const QString serie = serieSAT(k.ide.nserieSAT), quando = dataHora(k.ide.dEmi(), k.ide.hEmi());
+    const QString serie = SerieSAT(k.ide.nserieSAT), quando = DataHora(k.ide.dEmi(), k.ide.hEmi());
     adicionar(QStringLiteral("</fn></linha_simples>"));
     adicionar(QStringLiteral("</ce><n>DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO</n>"));
     if (!lateral) {
@@ -418,7 +388,7 @@ void TFxSATExtratoESCPOS::MontarCancelamento()
         adicionar(quando);
     }
     const QString &id = k.infCFe.ID;
-    const QString formatada = chaveFormatada(id);
+    const QString formatada = ChaveFormatada(id);
     adicionar(QStringLiteral("<c>") + (formatada.size() > C() ? id : formatada));
     const bool code128c = !PosPrinter->TagsNaoSuportadas().contains(QStringLiteral("<code128c>"));
     codigosDeBarras(id, ImprimeChaveEmUmaLinha == rSim || (ImprimeChaveEmUmaLinha == rAuto && code128c));

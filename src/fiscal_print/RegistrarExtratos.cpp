@@ -1,12 +1,14 @@
 #include "fiscal_print/RegistrarExtratos.h"
 
 #include "fiscal_print/FxSATExtratoESCPOS.h"
+#include "fiscal_print/FxSATExtratoFortes.h"
 
 namespace fimp {
 
 void registrarExtratos()
 {
     SatExtratos::RegistrarESCPOS([] { return std::make_unique<TFxSATExtratoESCPOS>(); });
+    SatExtratos::RegistrarFortes([] { return std::make_unique<TFxSATExtratoFortes>(); });
 }
 
 } // namespace fimp

@@ -1,0 +1,197 @@
+// The CF-e extract as a band report: saved as PDF and HTML under the SAT folder with its title as
+// file name, read back by outside tools (text, page width, QR code and both barcodes), printed on
+// the private CUPS queue, and shown in the preview.
+#include "fiscal_print/FxSATExtratoFortes.h"
+#include "fiscal_print/RegistrarExtratos.h"
+#include "fiscal_print/report/Impressao.h"
+#include "fiscal_print/report/Relatorio.h"
+#include "CFeDeTeste.h"
+#include "RelatorioDeTeste.h"
+#include "support/CupsPrivado.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cfeteste;
+using fimp::rel::teste::executar;
+using TExtratoRelatorio = fimp::TFxSATExtratoFortes;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("CFe-3520_0811_2223_3300_0181_5990_0001_2340_0001_2345_6781");
+
+// The text in reading order with runs of blanks and line breaks as one blank: long lines wrap on
+// the narrow roll.
+QString textoDoPdf(const QString &pdf) { return executar(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified(); }
+
+class TPreviaEmPdf : public fimp::rel::IDialogosImpressao {
+public:
+    QString pdf;
+    int previas = 0, dialogos = 0;
+    bool escolherImpressora(QPrinter &) override { return ++dialogos > 0; }
+    void visualizar(QPrinter &p, const std::function<void(QPrinter &)> &desenhar) override
+    {
+        ++previas;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        desenhar(p);
+    }
+};
+
+class ExtratoRelatorio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preencher(cfe);
+        preencherCancelamento(canc);
+        extrato.Sistema = QStringLiteral("MAVO SISTEMAS");
+        extrato.Site = QStringLiteral("www.mavo.com.br");
+        fimp::rel::DialogosImpressao::install(&dialogos);
+    }
+    void TearDown() override { fimp::rel::DialogosImpressao::install(nullptr); }
+
+    TTestHome home;
+    fiscfe::TCFe cfe;
+    fiscfecanc::TCFeCanc canc;
+    TExtratoRelatorio extrato;
+    TPreviaEmPdf dialogos;
+};
+
+} // namespace
+
+TEST_F(ExtratoRelatorio, VendaEmPdfNaPastaSatLidaPorFerramentasDeFora)
+{
+    extrato.Filtro = fimp::fiPDF;
+    extrato.UsaSeparadorPathPDF = true;
+    extrato.LarguraBobina = 275;
+    extrato.ImprimeQRCodeLateral = false;
+    extrato.setArquivoPDF(QStringLiteral("anterior.pdf"));
+    extrato.ImprimirExtrato(&cfe);
+    const QString pdf = home.file(QStringLiteral("pdf/SAT/") + kTitulo + QStringLiteral(".pdf"));
+    EXPECT_EQ(extrato.ArquivoPDF(), pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("extrato-cfe-venda-73mm.pdf"), f.readAll());
+
+    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x")).match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, 73, 0.1);
+    EXPECT_TRUE(info.contains(kTitulo)) << info.toStdString();
+
+    const QString texto = textoDoPdf(pdf);
+    for (const char *t : {"MERCADO EXEMPLO LTDA", "EXTRATO N° 001234 do CUPOM FISCAL ELETRÔNICO - SAT", "CPF/CNPJ Consumidor: CONSUMIDOR NÃO IDENTIFICADO",
+                          "3520 0811 2223 3300 0181 5990 0001 2340 0001 2345 6781", "TOTAL R$", "33,00", "Dinheiro", "50,00", "Troco R$", "17,00",
+                          "ARROZ TIPO 1", "SAT N°:", "000.123.456", "14/08/2020 - 08:00:00", "MAVO SISTEMAS"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+
+    // the codes as a reader sees them on paper
+    const QString png = home.file(QStringLiteral("extrato"));
+    executar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-singlefile"), pdf, png});
+    QByteArray lido;
+    executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png + QStringLiteral(".png")}, &lido);
+    EXPECT_TRUE(lido.contains(QByteArray("\xEF\xBB\xBF") + kQr.toUtf8())) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(kChave.left(22).toLatin1())) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(kChave.right(22).toLatin1())) << lido.toStdString();
+}
+
+TEST_F(ExtratoRelatorio, VendaEmHtmlComOsMesmosTextos)
+{
+    extrato.Filtro = fimp::fiHTML;
+    extrato.setNomeDocumento(home.file(QStringLiteral("saida/extrato")));
+    cfe.Emit.IM = QStringLiteral("0");
+    cfe.Dest.CNPJCPF = QStringLiteral("12345678909");
+    cfe.Dest.xNome = QStringLiteral("JOSE DA SILVA");
+    extrato.ImprimirExtrato(&cfe);
+    EXPECT_EQ(extrato.ArquivoPDF(), home.file(QStringLiteral("saida/extrato.html")));
+    QFile f(extrato.ArquivoPDF());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("extrato-cfe-venda-qr-lateral.html"), html.toUtf8());
+    // the consumer beside the QR code, not in the header; IM 0 printed on this layout
+    for (const char *t : {"EXTRATO N° 001234", "CNPJ:11222333000181 IE:111111111111 IM:0", "Consumidor", "123.456.789-09 - JOSE DA SILVA",
+                          "N° Série SAT ", "TOTAL R$", "33,00", "Troco R$"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(t).toHtmlEscaped())) << t;
+    EXPECT_FALSE(html.contains(QStringLiteral("CPF/CNPJ Consumidor")));
+}
+
+TEST_F(ExtratoRelatorio, CancelamentoEmHomologacaoEProducao)
+{
+    extrato.Filtro = fimp::fiPDF;
+    extrato.ImprimeQRCodeLateral = false;
+    struct Caso {
+        const char *nome;
+        TfisTipoAmbiente ambiente;
+        const char *numero;
+        bool teste;
+    } casos[] = {{"producao: numero sem zeros", taProducao, "EXTRATO N° 1240 do CUPOM", false},
+                 {"homologacao", taHomologacao, "EXTRATO N° 000000 do CUPOM", true}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        cfe.ide.tpAmb = c.ambiente;
+        extrato.ImprimirExtratoCancelamento(&cfe, &canc);
+        EXPECT_TRUE(extrato.ArquivoPDF().endsWith(QStringLiteral("/pdf/CFeCan-3520_0811_2223_3300_0181_5990_0001_2340_0001_2445_6787.pdf")))
+            << extrato.ArquivoPDF().toStdString();
+        const QString t = textoDoPdf(extrato.ArquivoPDF());
+        for (const char *s : {"CANCELAMENTO", "DADOS DO CUPOM FISCAL ELETRÔNICO CANCELADO", "DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO",
+                              "14/08/2020 - 08:30:15", "3520 0811 2223 3300 0181 5990 0001 2340 0001 2445 6787"})
+            EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.numero))) << t.toStdString();
+        // pdftotext closes up the spaced letters of the stamp
+        EXPECT_EQ(QString(t).remove(QLatin1Char(' ')).contains(QStringLiteral("=TESTE=") + QString(20, QLatin1Char('>'))), c.teste) << t.toStdString();
+    }
+}
+
+TEST_F(ExtratoRelatorio, LarguraDoRoloEmMilimetros)
+{
+    struct Caso {
+        int pixels;
+        double mm;
+    } casos[] = {{302, 80}, {189, 50}};   // 79.9 and 50.006 mm
+    extrato.Filtro = fimp::fiPDF;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.pixels);
+        extrato.LarguraBobina = c.pixels;
+        extrato.ImprimirExtrato(&cfe);
+        const QString info = executar(QStringLiteral("pdfinfo"), {extrato.ArquivoPDF()});
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x")).match(info);
+        ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, c.mm, 0.1);
+    }
+}
+
+// As the SAT interface sets it: the printer dialog before a direct print, the preview instead
+// when asked; the job reaches the queue with its title and copies.
+TEST_F(ExtratoRelatorio, ImpressaoNaFilaOuPrevia)
+{
+    TCupsPrivado &cups = TCupsPrivado::instancia();
+    ASSERT_TRUE(cups.ok()) << cups.erro().toStdString();
+    fimp::registrarExtratos();
+    std::unique_ptr<::TFxSATExtratoFortes> criado = SatExtratos::CriarFortes();
+    ASSERT_TRUE(dynamic_cast<TExtratoRelatorio *>(criado.get()));
+    criado->MostraSetup = true;
+    criado->MostraPreview = false;
+    criado->Impressora = TCupsPrivado::filaPadrao();
+    auto &e = static_cast<TExtratoRelatorio &>(*criado);
+    e.setNumCopias(2);
+    e.ImprimirExtrato(&cfe);
+    EXPECT_EQ(dialogos.dialogos, 1);
+    const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(kTitulo);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->copias, 2);
+    EXPECT_TRUE(textoDoPdf(cups.arquivoDocumento(*t)).contains(QStringLiteral("ARROZ TIPO 1")));
+
+    criado->MostraPreview = true;
+    dialogos.pdf = home.file(QStringLiteral("previa.pdf"));
+    e.ImprimirExtrato(&cfe);
+    EXPECT_EQ(dialogos.previas, 1);
+    EXPECT_EQ(dialogos.dialogos, 1);   // the preview has its own
+    EXPECT_TRUE(textoDoPdf(dialogos.pdf).contains(QStringLiteral("TOTAL R$")));
+}
