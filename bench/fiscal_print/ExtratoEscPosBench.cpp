@@ -1,17 +1,18 @@
 // The CF-e extract on the receipt printer: a sale of 100 and of 200 items composed into the
 // printer's buffer, beside appending the same finished lines of the 100-item extract to the
 // buffer; medians of the ratios of rounds measured one after the other.
+#include "Tempo.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "printers/FxPosPrinter.h"
 #include "sat/CFe.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
+
+using benchfp::mediana;
+using benchfp::ms;
 
 namespace {
 
@@ -65,19 +66,6 @@ protected:
         PosPrinter->BufferClear();
     }
 };
-
-double ms(const std::function<void()> &f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

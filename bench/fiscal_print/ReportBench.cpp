@@ -1,6 +1,7 @@
 // Band reports: a receipt roll of 300 and 600 detail bands (two labels and a dotted rule each)
 // laid out and saved as PDF, beside the same 300 bands' texts and rules drawn straight on a
 // QPdfWriter; medians of the ratios of rounds measured one after the other.
+#include "Tempo.h"
 #include "fiscal_print/report/Medida.h"
 #include "fiscal_print/report/Relatorio.h"
 
@@ -8,13 +9,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace fimp::rel;
+
+using benchfp::mediana;
+using benchfp::ms;
 
 namespace {
 
@@ -78,19 +79,6 @@ void direto(const QString &arquivo, int bandas)
         p.setPen(pontilhado);
         p.drawLine(QPointF(esquerda, y + 14), QPointF(esquerda + w, y + 14));
     }
-}
-
-double ms(const std::function<void()> &f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -40,4 +40,34 @@ QString NomeDoMeio(TfisCodigoMP meio)
     return QString();
 }
 
+QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const QString &xBairro)
+{
+    QString t;
+    if (!nro.trimmed().isEmpty())
+        t += QStringLiteral(", ") + nro.trimmed();
+    t += QLatin1Char(' ');
+    if (!xCpl.trimmed().isEmpty())
+        t += xCpl.trimmed() + QLatin1Char(' ');
+    if (!xBairro.trimmed().isEmpty())
+        t += xBairro.trimmed() + QLatin1Char(' ');
+    return t;
+}
+
+QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
+{
+    const struct {
+        const char *rotulo;
+        const Currency &valor;
+        const char *padrao;
+    } ajustes[] = {{"desconto sobre item", vDesc, "-,0.00"},
+                   {"acréscimo sobre item", vOutro, "+,0.00"},
+                   {"rateio de desconto sobre subtotal", vRatDesc, "-,0.00"},
+                   {"rateio de acréscimo sobre subtotal", vRatAcr, "+,0.00"}};
+    QList<TAjusteItem> r;
+    for (const auto &a : ajustes)
+        if (a.valor > Currency())
+            r.append({QString::fromUtf8(a.rotulo), FormatarFloat(QString::fromLatin1(a.padrao), a.valor.toDouble())});
+    return r;
+}
+
 } // namespace fimp::extrato

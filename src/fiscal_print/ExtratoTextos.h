@@ -3,6 +3,7 @@
 #include "fiscal_xml/Conversao.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTime>
 
@@ -14,5 +15,15 @@ QString SerieSAT(int numero);                        // 000.123.456
 QString DataHora(const QDate &d, const QTime &t);   // 14/08/2020 - 08:00:00
 QString ChaveFormatada(const QString &chave);       // groups of four digits between blanks
 QString NomeDoMeio(TfisCodigoMP meio);               // "Dinheiro", "Cartão de Crédito", ...
+// ", " and the number when there is one, a blank, then the complement and the district each
+// followed by a blank when present: the middle of an address line.
+QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const QString &xBairro);
+
+// The item's discount, surcharge and apportioned subtotal discount and surcharge that are
+// positive, each with its label and signed value text.
+struct TAjusteItem {
+    QString rotulo, valor;
+};
+QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr);
 
 } // namespace fimp::extrato

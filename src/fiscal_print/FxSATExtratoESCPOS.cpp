@@ -87,15 +87,7 @@ QString TFxSATExtratoESCPOS::TextoEnderecoEmitente() const
 {
     const fiscfe::TCFe &c = *CFe();
     const fiscfe::TenderEmit &e = c.Emit.EnderEmit;
-    QString t = e.xLgr.trimmed();
-    if (!e.nro.trimmed().isEmpty())
-        t += QStringLiteral(", ") + e.nro.trimmed();
-    t += QLatin1Char(' ');
-    if (!e.xCpl.trimmed().isEmpty())
-        t += e.xCpl.trimmed() + QLatin1Char(' ');
-    if (!e.xBairro.trimmed().isEmpty())
-        t += e.xBairro.trimmed() + QLatin1Char(' ');
-    return t + e.xMun.trimmed() + QLatin1Char('-') + CodigoUFToStr(c.ide.cUF) + QLatin1Char(' ') + FormatarCEP(QString::number(e.CEP));
+    return e.xLgr.trimmed() + NumeroComplementoBairro(e.nro, e.xCpl, e.xBairro) + e.xMun.trimmed() + QLatin1Char('-') + CodigoUFToStr(c.ide.cUF) + QLatin1Char(' ') + FormatarCEP(QString::number(e.CEP));
 }
 
 void TFxSATExtratoESCPOS::MontarCabecalho(bool cancelamento)
@@ -191,21 +183,16 @@ void TFxSATExtratoESCPOS::MontarItens()
             adicionar(QStringLiteral("</ae><c>") + Justificar(segunda, colunas));
         }
         bool extra = false;
-        auto ajuste = [&](const QString &rotulo, const Currency &v, const QString &padrao) {
-            if (v > kZero) {
-                adicionar(QStringLiteral("</ae><c>") + Justificar(rotulo + QLatin1Char('|') + FormatarFloat(padrao, v.toDouble()), colunas));
-                extra = true;
-            }
+        auto ajuste = [&](const QString &rotulo, const QString &valor) {
+            adicionar(QStringLiteral("</ae><c>") + Justificar(rotulo + QLatin1Char('|') + valor, colunas));
+            extra = true;
         };
-        if (ImprimeDescAcrescItem) {
-            ajuste(QStringLiteral("desconto sobre item"), p.vDesc, QStringLiteral("-,0.00"));
-            ajuste(QStringLiteral("acréscimo sobre item"), p.vOutro, QStringLiteral("+,0.00"));
-            ajuste(QStringLiteral("rateio de desconto sobre subtotal"), p.vRatDesc, QStringLiteral("-,0.00"));
-            ajuste(QStringLiteral("rateio de acréscimo sobre subtotal"), p.vRatAcr, QStringLiteral("+,0.00"));
-        }
+        if (ImprimeDescAcrescItem)
+            for (const TAjusteItem &a : AjustesDoItem(p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr))
+                ajuste(a.rotulo, a.valor);
         const fiscfe::TISSQN &iss = det.Imposto.ISSQN;
         if (iss.vDeducISSQN > kZero) {
-            ajuste(QStringLiteral("dedução para ISSQN"), iss.vDeducISSQN, QStringLiteral("-,0.00"));
+            ajuste(QStringLiteral("dedução para ISSQN"), FormatarFloat(QStringLiteral("-,0.00"), iss.vDeducISSQN.toDouble()));
             adicionar(QStringLiteral("</ae><c>") + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
         }
         if (extra && i + 1 < c.Det.Count())
@@ -266,15 +253,9 @@ void TFxSATExtratoESCPOS::MontarEntrega()
         && e.xMun.trimmed().isEmpty())
         return;
     const QString rotulo = QStringLiteral("ENDEREÇO DE ENTREGA:");
-    QString t = rotulo + QLatin1Char(' ') + e.xLgr.trimmed() + QLatin1Char(' ');
-    if (!e.nro.trimmed().isEmpty())
-        t += QStringLiteral(", ") + e.nro.trimmed();
-    t += QLatin1Char(' ');
-    if (!e.xCpl.trimmed().isEmpty())
-        t += e.xCpl.trimmed() + QLatin1Char(' ');
-    if (!e.xBairro.trimmed().isEmpty())
-        t += e.xBairro.trimmed() + QLatin1Char(' ');
-    t += e.xMun.trimmed() + QLatin1Char('-') + e.UF;
+    // unlike the issuer's, a blank between the street and the number's comma
+    const QString t = rotulo + QLatin1Char(' ') + e.xLgr.trimmed() + QLatin1Char(' ') + NumeroComplementoBairro(e.nro, e.xCpl, e.xBairro)
+                      + e.xMun.trimmed() + QLatin1Char('-') + e.UF;
     adicionar(QStringLiteral("</ae><c> "));
     adicionar(TFxDFeReport::DestacarTexto(QuebrarLinhas(t, C()), rotulo, QStringLiteral("<n>")));
 }

@@ -344,20 +344,15 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
         m.memo(b, 0, t, fItem, Qt::AlignLeft, xTexto, wTexto);
         m.texto(b, 0, Dinheiro(p.vProd), fItem, Qt::AlignRight, xTexto + wTexto, wValor);
         bool extra = false;
-        auto ajuste = [&](const QString &rotulo, const Currency &v, const QString &padrao) {
-            if (v > kZero) {
-                m.par(rotulo, FormatarFloat(padrao, v.toDouble()), fItem, fItem);
-                extra = true;
-            }
+        auto ajuste = [&](const QString &rotulo, const QString &valor) {
+            m.par(rotulo, valor, fItem, fItem);
+            extra = true;
         };
-        if (ImprimeDescAcrescItem) {
-            ajuste(QStringLiteral("desconto sobre item"), p.vDesc, QStringLiteral("-,0.00"));
-            ajuste(QStringLiteral("acréscimo sobre item"), p.vOutro, QStringLiteral("+,0.00"));
-            ajuste(QStringLiteral("rateio de desconto sobre subtotal"), p.vRatDesc, QStringLiteral("-,0.00"));
-            ajuste(QStringLiteral("rateio de acréscimo sobre subtotal"), p.vRatAcr, QStringLiteral("+,0.00"));
-        }
+        if (ImprimeDescAcrescItem)
+            for (const TAjusteItem &a : AjustesDoItem(p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr))
+                ajuste(a.rotulo, a.valor);
         if (det.Imposto.ISSQN.vDeducISSQN > kZero) {
-            ajuste(QStringLiteral("Dedução para ISSQN"), det.Imposto.ISSQN.vDeducISSQN, QStringLiteral("-,0.00"));
+            ajuste(QStringLiteral("Dedução para ISSQN"), FormatarFloat(QStringLiteral("-,0.00"), det.Imposto.ISSQN.vDeducISSQN.toDouble()));
             m.par(QStringLiteral("Base de cálculo ISSQN"), Dinheiro(det.Imposto.ISSQN.vBC), fItem, fItem);
         }
         if (extra && i + 1 < c.Det.Count())
