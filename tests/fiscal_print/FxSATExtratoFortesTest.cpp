@@ -2,6 +2,7 @@
 // file name, read back by outside tools (text, page width, QR code and both barcodes), printed on
 // the private CUPS queue, and shown in the preview.
 #include "fiscal_print/FxSATExtratoFortes.h"
+#include "core/ClassErrors.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "fiscal_print/report/Impressao.h"
 #include "fiscal_print/report/Relatorio.h"
@@ -194,4 +195,22 @@ TEST_F(ExtratoRelatorio, ImpressaoNaFilaOuPrevia)
     EXPECT_EQ(dialogos.previas, 1);
     EXPECT_EQ(dialogos.dialogos, 1);   // the preview has its own
     EXPECT_TRUE(textoDoPdf(dialogos.pdf).contains(QStringLiteral("TOTAL R$")));
+}
+
+// A save that fails says so and leaves no earlier file named as the one written.
+TEST_F(ExtratoRelatorio, GravacaoQueFalhaNaoDeixaArquivoAnterior)
+{
+    QFile ocupado(home.file(QStringLiteral("ocupado")));
+    ASSERT_TRUE(ocupado.open(QIODevice::WriteOnly));
+    ocupado.close();
+    extrato.Filtro = fimp::fiPDF;
+    extrato.setArquivoPDF(QStringLiteral("/tmp/anterior.pdf"));
+    extrato.setNomeDocumento(home.file(QStringLiteral("ocupado/extrato.pdf")));
+    try {
+        extrato.ImprimirExtrato(&cfe);
+        ADD_FAILURE() << "sem erro";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível gravar o arquivo PDF: ") + home.file(QStringLiteral("ocupado/extrato.pdf")));
+    }
+    EXPECT_EQ(extrato.ArquivoPDF(), QString());
 }

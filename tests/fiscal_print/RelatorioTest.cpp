@@ -196,3 +196,34 @@ TEST(Relatorio, FontesDosLayoutsViramAsLiberation)
     const QFontMetricsF fm(QFont(QStringLiteral("Lucida Console"), 9), &dispositivoDeMedida());
     EXPECT_DOUBLE_EQ(fm.horizontalAdvance(QStringLiteral("iiii")), fm.horizontalAdvance(QStringLiteral("MMMM")));
 }
+
+// A picture keeps its size unless scaled (enlarged with its proportions) or stretched.
+TEST(Relatorio, ImagemNaturalDimensionadaOuEsticada)
+{
+    QImage quadro(10, 10, QImage::Format_RGB32);
+    quadro.fill(Qt::black);
+    struct Caso {
+        const char *nome;
+        bool dimensionar, esticar;
+        QSize esperado;
+    } casos[] = {{"natural", false, false, {10, 10}}, {"dimensionada", true, false, {20, 20}}, {"esticada", false, true, {40, 20}}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TImagem img;
+        img.Imagem = quadro;
+        img.Dimensionar = c.dimensionar;
+        img.Esticar = c.esticar;
+        QImage alvo(60, 40, QImage::Format_RGB32);
+        alvo.fill(Qt::white);
+        {
+            QPainter p(&alvo);
+            img.desenhar(p, QRectF(0, 0, 40, 20), TPaginaAtual());
+        }
+        QRect pintado;
+        for (int y = 0; y < alvo.height(); ++y)
+            for (int x = 0; x < alvo.width(); ++x)
+                if (qGray(alvo.pixel(x, y)) < 128)
+                    pintado |= QRect(x, y, 1, 1);
+        EXPECT_EQ(pintado.size(), c.esperado);
+    }
+}
