@@ -5,6 +5,7 @@
 #include "sat/SatConfigurador.h"
 #include "tef/DPOS.h"
 #include "tef/TEF.h"
+#include "vfpe/RegistrarJanelas.h"
 
 void RegistrarServicos()
 {
@@ -16,4 +17,6 @@ void RegistrarServicos()
     SatConfigurador::RegistrarBackends();
     // The card client of TEF/Tipo 0.
     TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
+    // The validator's sending window, opened from the main menu's "Transmitir VFP-e".
+    vfpe::registrarJanelas();
 }

@@ -18,8 +18,11 @@
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
+#include "vfpe/FrmEnviaVFPe.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QFile>
 #include <QRegularExpression>
@@ -160,4 +163,26 @@ TEST_F(MainWindowSatTest, TheCheckWarnsWhenTheIntegradorDoesNotAnswerAndWaitsDur
     EXPECT_TRUE(user.allConsumed());
     EXPECT_FALSE(bEmOperacao);
     EXPECT_TRUE(w.TimerMFe.isActive());
+}
+
+// "Transmitir VFP-e" opens the validator window modally on the main window's connection.
+TEST_F(MainWindowSatTest, TheMenuOpensTheValidatorWindowOnTheProgramsConnection)
+{
+    TfrmPrincipal w(db.conexao());
+    iniciar(w);
+    QAction *acao = w.Acao({QStringLiteral("Vendas"), QStringLiteral("Transmitir VFP-e")});
+    ASSERT_NE(acao, nullptr);
+    EXPECT_TRUE(acao->isEnabled());
+    void *conector = nullptr;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto *janela = qobject_cast<TfrmEnviaVFPe *>(QApplication::activeModalWidget());
+        if (!janela) return;
+        modal = true;
+        conector = janela->property("Connector").value<void *>();
+        janela->BtnCancelar->click();
+    });
+    acao->trigger();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(conector, static_cast<void *>(&db.conexao()));
 }
