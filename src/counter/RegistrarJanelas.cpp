@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "counter/FrmPesquisaProduto.h"
 #include "counter/FrmTextoContrato.h"
+#include "counter/FrmVendaBalcao.h"
 #include "ui/MDI.h"
 
 namespace counter {
@@ -16,6 +17,8 @@ void registrarJanelas(TConexao &conexao)
     TFormRegistry::instance().registerForm(QStringLiteral("TfrmTextoContrato"), [con](QWidget *parent) -> QWidget * {
         return new TfrmTextoContrato(*con, TDM1::GetInstance().zqMalaDireta, parent);
     });
+    TFormRegistry::instance().registerForm(QStringLiteral("TfrmVendaBalcao"),
+                                           [con](QWidget *parent) -> QWidget * { return new TfrmVendaBalcao(*con, parent); });
 }
 
 }

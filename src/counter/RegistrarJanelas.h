@@ -4,6 +4,6 @@ class TConexao;
 
 namespace counter {
 // Registers the counter-sale screens with the window manager ("TfrmPesquisaProduto",
-// "TfrmTextoContrato"), on the program's connection.
+// "TfrmTextoContrato", "TfrmVendaBalcao"), on the program's connection.
 void registrarJanelas(TConexao &conexao);
 }

@@ -45,6 +45,8 @@ public:
             paint(colorReadOnly);
         } else if (m_readOnlyPainted) {
             m_readOnlyPainted = false;
+            // Leaving the field later must not bring back the read-only colour it had on entering.
+            m_saved = m_beforeReadOnly;
             paint(focused && colorSelection.isValid() ? colorSelection : m_beforeReadOnly);
         }
     }

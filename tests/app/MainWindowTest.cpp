@@ -15,7 +15,12 @@
 #include "core/VersionInfo.h"
 #include "counter/FrmPesquisaProduto.h"
 #include "sale/Venda.h"
-#include "sale/VendaBalcaoForm.h"
+#include "cash/ControleCaixa.h"
+#include "counter/Balanca.h"
+#include "counter/Estoque.h"
+#include "counter/FrmVendaBalcao.h"
+#include "sale/PessoaDto.h"
+#include "sale/VendaDto.h"
 #include "sat/Sat.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
@@ -43,18 +48,6 @@
 
 namespace {
 
-// Stands in for the counter-sale window until the counter screens register theirs.
-class TfrmVendaBalcaoTeste : public QWidget, public IVendaBalcaoForm {
-public:
-    using QWidget::QWidget;
-    std::unique_ptr<TVenda> venda;
-    int telaCheia = 0;
-    void SetVenda(std::unique_ptr<TVenda> v) override { venda = std::move(v); }
-    void SetMainMenu(QMenuBar *) override {}
-    void SetTipoComissao(TTipoComissao) override {}
-    void TelaCheia() override { ++telaCheia; }
-};
-
 class MainWindowTest : public ::testing::Test {
 protected:
     TTestHome home;
@@ -67,11 +60,19 @@ protected:
         Clock::install(&clock);
         TConfigIni::DeleteInstance();
         TFrmPrincipalSeams();
-        TFormRegistry::instance().registerForm("TfrmVendaBalcao", [](QWidget *) -> QWidget * { return new TfrmVendaBalcaoTeste; });
         ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO empresa (idEmpresa, razaoSocial, cnpj, uf) VALUES (1, 'LOJA TESTE', '12.345.678/0001-95', 'SP');")));
+        TControleCaixa::DeleteInstance();
+        TBalancaFx::DeleteInstance();
+        IdCaixaEstacao = 1;
     }
     void TearDown() override
     {
+        for (QWidget *w : TMDI::instance().openForms()) TMDI::instance().ApagaForm(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TControleCaixa::DeleteInstance();
+        TBalancaFx::DeleteInstance();
+        TEstoque::DeleteInstance();
+        bEmOperacao = false;
         TFormRegistry::instance().unregisterForm("TfrmVendaBalcao");
         TFormRegistry::instance().unregisterForm("TfrmPesquisaProduto");
         TFormRegistry::instance().unregisterForm("TfrmTextoContrato");
@@ -111,6 +112,12 @@ protected:
 
 TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindows)
 {
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'CONTROLEDOCAIXA', 'True');"
+        "INSERT INTO caixas (idCaixa, descricao) VALUES (1, 'CAIXA 01');"
+        "INSERT INTO cidades (codCidade, cidade, uf) VALUES ('3509502', 'CAMPINAS', 'SP');"
+        "INSERT INTO pessoas (idPessoa, tipo, razaoSocial, cpfCnpj, tpCliente, status, codCidade) VALUES"
+        " (15, 'F', 'MARIA DA SILVA', '12345678909', 'S', 'A', '3509502');")));
     TfrmPrincipal w(db.conexao());
     w.CicloLogin()->SetTimerAutomatico(false);
     operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
@@ -134,10 +141,13 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
         EXPECT_FALSE(w.close());
     }
     entrar(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
-    auto *venda = dynamic_cast<TfrmVendaBalcaoTeste *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")));
+    const auto balcao = [] { return qobject_cast<TfrmVendaBalcao *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao"))); };
+    TfrmVendaBalcao *venda = balcao();
     ASSERT_NE(venda, nullptr);
-    ASSERT_NE(venda->venda, nullptr);
-    EXPECT_EQ(venda->telaCheia, 1);
+    ASSERT_NE(venda->Venda(), nullptr);
+    EXPECT_TRUE(venda->EmTelaCheia());
+    EXPECT_FALSE(w.menuBar()->isVisible());
+    EXPECT_EQ(venda->findChild<QLabel *>("lblAviso")->text(), QStringLiteral("CAIXA FECHADO"));
     EXPECT_EQ(w.Panel(1)->text(), QStringLiteral(" Operador: CAIXA"));
     const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
     EXPECT_EQ(db.conexao().sessionVariable(QStringLiteral("IdUser")).toString(), id);
@@ -151,10 +161,10 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     EXPECT_EQ(Operador::NomeOperador(), QStringLiteral("CAIXA"));
 
     // A second "Venda Balcão" brings the same window forward and keeps its sale.
-    TVenda *antes = venda->venda.get();
+    TVenda *antes = venda->Venda();
     w.Acao({QStringLiteral("Vendas"), QStringLiteral("Venda Balcão")})->trigger();
-    EXPECT_EQ(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")), venda);
-    EXPECT_EQ(venda->venda.get(), antes);
+    EXPECT_EQ(balcao(), venda);
+    EXPECT_EQ(venda->Venda(), antes);
 
     // F12 twice: one product search, run once on the program's connection.
     w.show();
@@ -181,6 +191,39 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     TDM1::GetInstance().zqMalaDireta->Close();
     TDM1::GetInstance().UsarConexao(nullptr);
 
+    // Leaving gives the menu and the border back; the menu opens the window again, now with the
+    // operator's shift open.
+    QTest::keyClick(venda->findChild<TEditEx *>("edtLancamento"), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(balcao(), nullptr);
+    EXPECT_TRUE(w.menuBar()->isVisible());
+    EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada)"
+                                         " VALUES (1, 1, %1, '2026-03-10 08:00:00');").arg(w.Acesso()->IdUsuario())));
+    w.Acao({QStringLiteral("Vendas"), QStringLiteral("Venda Balcão")})->trigger();
+    venda = balcao();
+    ASSERT_NE(venda, nullptr);
+    EXPECT_EQ(venda->findChild<QLabel *>("lblAviso")->text(), QStringLiteral("CAIXA ABERTO"));
+    TEditEx *codigo = venda->findChild<TEditEx *>("edtLancamento");
+    QTest::keyClicks(codigo, QStringLiteral("E15"));
+    QTest::keyClick(codigo, Qt::Key_Return);
+    EXPECT_EQ(venda->Venda()->GetDados()->Cliente->Idpessoa(), 15);
+    EXPECT_EQ(venda->findChild<TEditEx *>("edtNome")->text(), QStringLiteral("MARIA DA SILVA"));
+
+    // An open sale keeps the window, and the window keeps the program.
+    auto item = std::make_unique<TItemVendaDto>();
+    item->IdProduto = 1;
+    item->Qtde = 1;
+    item->ValUn = 3;
+    venda->Venda()->AddItem(std::move(item));
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("Existe uma venda em aberto. Finalize a venda ou cancele antes de sair."));
+        QTest::keyClick(codigo, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(user.allConsumed());
+        EXPECT_EQ(balcao(), venda);
+    }
     TScriptedUser user;
     user.expectMessage(QStringLiteral("O sistema não pode ser encerrado.\rUma ou mais telas estão abertas."));
     EXPECT_FALSE(w.close());

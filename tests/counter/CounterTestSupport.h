@@ -1,7 +1,13 @@
 #pragma once
 #include "core/ClassErrors.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QPushButton>
 #include <QString>
+#include <QTableView>
+#include <QTimer>
 #include <functional>
 
 // The text of the program error a call raises; "<sem erro>" when it raises none.
@@ -13,4 +19,35 @@ inline QString erroDe(const std::function<void()> &f)
         return e.message();
     }
     return QStringLiteral("<sem erro>");
+}
+
+// What a modal window showed, and the row the operator took there (-1: cancelled).
+struct Escolha {
+    QString caption;
+    QList<qint64> ids;   // first column of each row
+    int linha = -1;
+    bool visto = false;
+};
+
+// Answers the next modal window (the lookup list or a picker): records its rows, then takes
+// `linha` with "Ok e Sair" or cancels.
+inline void responder(Escolha &e)
+{
+    QTimer::singleShot(0, [&e] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) return;
+        e.visto = true;
+        e.caption = w->windowTitle();
+        QTableView *grid = w->findChild<QTableView *>();
+        for (int r = 0; grid && r < grid->model()->rowCount(); ++r) e.ids << grid->model()->index(r, 0).data().toLongLong();
+        if (e.linha >= 0 && grid) {
+            grid->setCurrentIndex(grid->model()->index(e.linha, 0));
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == "Ok e Sair") b->click();
+        } else {
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->text() == "Cancelar") b->click();
+        }
+        if (QApplication::activeModalWidget() == w) static_cast<QDialog *>(w)->done(0);
+    });
 }

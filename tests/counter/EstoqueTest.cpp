@@ -18,37 +18,6 @@
 namespace {
 Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
 
-// What a modal window showed, and the row the operator took there (-1: cancelled).
-struct Escolha {
-    QString caption;
-    QList<qint64> ids;   // first column of each row
-    int linha = -1;
-    bool visto = false;
-};
-
-// Answers the next modal window (the lookup list or a picker): records its rows, then takes
-// `linha` with "Ok e Sair" or cancels.
-void responder(Escolha &e)
-{
-    QTimer::singleShot(0, [&e] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) return;
-        e.visto = true;
-        e.caption = w->windowTitle();
-        QTableView *grid = w->findChild<QTableView *>();
-        for (int r = 0; grid && r < grid->model()->rowCount(); ++r) e.ids << grid->model()->index(r, 0).data().toLongLong();
-        if (e.linha >= 0 && grid) {
-            grid->setCurrentIndex(grid->model()->index(e.linha, 0));
-            for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == "Ok e Sair") b->click();
-        } else {
-            for (QPushButton *b : w->findChildren<QPushButton *>())
-                if (b->text() == "Cancelar") b->click();
-        }
-        if (QApplication::activeModalWidget() == w) static_cast<QDialog *>(w)->done(0);
-    });
-}
-
 // A small shop: one stock location, groups of each kind, and products that share codes.
 class EstoqueTest : public ::testing::Test {
 protected:

@@ -87,6 +87,12 @@ TEST(TEditEx, ColoursOldTextAndAlterado)
     f.leave();
     f.control->SetReadOnlyEx(false);
     EXPECT_EQ(f.control->palette().color(QPalette::Base), before);
+    // Made editable while it has the focus: leaving gives the normal colour, not the read-only one.
+    f.control->SetReadOnlyEx(true);
+    f.control->setFocus();
+    f.control->SetReadOnlyEx(false);
+    f.leave();
+    EXPECT_EQ(f.control->palette().color(QPalette::Base), before);
 
     // A click on a focused field selects all its text.
     f.control->setFocus();

@@ -1,0 +1,56 @@
+#pragma once
+#include "core/ReturnRecords.h"
+
+#include <QString>
+#include <functional>
+
+class TConexao;
+
+// What the sale screens ask of the NF-e/NFC-e emitter. The emitter lives in a folder above
+// them, which registers its factory at start-up; until then GetEmissorNFe answers none, and
+// callers treat none as "this station issues no NF-e". The emitter is the run's one object:
+// callers borrow it and never keep it past the step that asked for it.
+namespace EmissorNFe {
+enum class TTipoVendaXML { toNFe, toNFCe };                        // document model 55 or 65
+enum class TTipoOperacao { toEmissao, toDownload, toEnvioEmail };  // what the emitter is wanted for
+enum class TTipoXML { txNFe, txCancelamento, txCCe };              // the note, its cancellation, its correction
+}
+
+class IEmissorNFe {
+public:
+    virtual ~IEmissorNFe() = default;
+
+    // The authority's service status.
+    virtual TReturnBoolean ConsultaServico() = 0;
+    // Builds the note of a stock movement and saves it as XML; Value = the saved file, HasError
+    // when nothing was built.
+    virtual TReturnString GerarXMLMovimentacao(qint64 idMovimentacao) = 0;
+    virtual TReturnBoolean LerArquivoXML(const QString &fileName) = 0;
+    // The loaded note's local business-rule checks; false with the rejections in erros.
+    virtual bool ValidarRegrasdeNegocios(QString &erros) = 0;
+    virtual TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) = 0;
+    // The last send was refused as a duplicate.
+    virtual bool DuplicidadeNFe() = 0;
+    // Looks the loaded note up at the authority.
+    virtual TReturnBoolean VerificarNFe() = 0;
+    virtual bool GravarXML(const QString &PathNomeArquivo) = 0;
+    // Mails the note with its DANFE; raises on a configuration failure.
+    virtual TReturnBoolean EnviarEmail(const QString &xml, const QString &email) = 0;
+    virtual void Imprimir() = 0;
+    virtual void ImprimirCancelado() = 0;
+    // Loads a stored note (txNFe) or event by its access key.
+    virtual TReturnBoolean CarregarPelaChave(EmissorNFe::TTipoXML TipoXML, const QString &chave, const QString &numCCe) = 0;
+    // Sends the cancellation event of the loaded note; Value = the answer's status code.
+    virtual TReturnInteger CancelarNFe(const QString &motivo) = 0;
+    // Stores the last event reply (txCancelamento or txCCe).
+    virtual bool GravarEvento(EmissorNFe::TTipoXML TipoEvento, const QString &PathNomeArquivo) = 0;
+};
+
+namespace EmissorNFe {
+using Fabrica = std::function<IEmissorNFe *(TTipoVendaXML, TConexao &, TTipoOperacao)>;
+// The emitter folder's factory; an empty one removes it.
+void Registrar(Fabrica fabrica);
+// The configured emitter, reconfigured for the model asked for, or nullptr when none is
+// registered or configured. The factory's errors reach the caller.
+IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+}

@@ -1,0 +1,209 @@
+#pragma once
+#include "core/Currency.h"
+#include "counter/ItensVendaModel.h"
+#include "sale/Venda.h"
+#include "sale/VendaBalcaoForm.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class TBalancaFx;
+class TConexao;
+class TConfigSATBlo;
+class TEditEx;
+class TEstoque;
+class TPanel;
+class TProdutoDto;
+class TUCControls;
+
+// The cashier's screen ("Venda Balcão"): one sale at a time, typed from the keyboard, under the
+// main window's window manager. The creator hands it a new sale controller, which the window
+// owns and frees. Every button handler returns at once when its button is disabled (by the
+// operator's rights, group "Venda Balcão", or by the creator), and keys and code-field commands
+// run the same handlers, so a forbidden button cannot be reached by key either. Steps that
+// change stored data commit on their own; closing rolls back whatever is left uncommitted.
+// The window closes only through "Sair"/Esc, never by a window-manager request.
+class TfrmVendaBalcao : public QWidget, public IVendaBalcaoForm {
+    Q_OBJECT
+public:
+    explicit TfrmVendaBalcao(TConexao &conexao, QWidget *parent = nullptr);
+    ~TfrmVendaBalcao() override;
+
+    // Creation protocol (main menu and delivery-order window).
+    void SetVenda(std::unique_ptr<TVenda> venda) override;
+    void SetMainMenu(QMenuBar *menu) override { fMainMenu = menu; }
+    QMenuBar *MainMenu() const { return fMainMenu; }
+    void SetTipoComissao(TTipoComissao tipo) override { fTipoComissao = tipo; }
+    TTipoComissao TipoComissao() const { return fTipoComissao; }
+    void TelaCheia() override;
+    bool AutoFechar() const { return fAutoFechar; }
+    void SetAutoFechar(bool on);
+    int IdQmc() const { return fIdQmc; }
+    void SetIdQmc(int id) { fIdQmc = id; }
+    bool Delivery() const { return fDelivery; }
+    void SetDelivery(bool on) { fDelivery = on; }
+    int IdEntregador() const { return fIdEntregador; }
+    void SetIdEntregador(int id) { fIdEntregador = id; }
+    Currency PercentTaxa() const { return fPercentTaxa; }
+    void SetPercentTaxa(Currency v) { fPercentTaxa = v; }
+    Currency ValorTaxa() const { return fValorTaxa; }
+    void SetValorTaxa(Currency v) { fValorTaxa = v; }
+    bool TaxaServico() const { return bTaxaServico; }
+    void SetTaxaServico(bool on) { bTaxaServico = on; }
+    // Items of the creator's menu that get F8 and F11 back when the window closes.
+    QAction *MenuProcesso() const { return fMenuProcesso; }
+    void SetMenuProcesso(QAction *a) { fMenuProcesso = a; }
+    QAction *MenuContas() const { return fMenuContas; }
+    void SetMenuContas(QAction *a) { fMenuContas = a; }
+
+    // Loads a saved sale into the window.
+    void AbrirVenda(qint64 idVenda, bool QXVN, bool PagamentoParcial);
+
+    // Empty state: items, panels and customer fields cleared (with the flag also the controller);
+    // the fee fields are kept.
+    void LimparTela(bool LimparVenda);
+    void ExibirAviso();
+    void AtualizarTotais();
+    void BloquearCliente(bool bloquear);
+    // The code of the price-table menu's default item; padrao when it is no number ("T"), 0
+    // when no item is default.
+    int GetIdTabelaPreco(int padrao) const;
+
+    // Button handlers; keys and code-field commands call them too.
+    void btnFinalizarVendaClick();
+    void BtnCacelaItemClick();
+    void BtnCancelClick();
+    void btnClienteClick();
+    void btnLocalizarClick();
+    void btnVendasClick();
+    void btnTabelaPrecoClick();
+    void btnFuncoesADMClick();
+    void btnTEFClick();
+    void btnGravarClick();
+    void btnSairClick();
+    void btnCidadeClick();
+
+    // The service-status check, 500 ms after the window is shown.
+    void TimerServicoTimer();
+    QTimer &TimerServico() { return fTimerServico; }
+
+    TVenda *Venda() const { return fVenda.get(); }
+    TTipoEmissaoDocumento GetTipoEmissao() const { return TipoEmissao; }
+    bool MFE() const { return bMFE; }
+    bool VendaAberta() const { return bVendaAberta; }
+    bool EmTelaCheia() const { return bTelaCheia; }
+    Currency PercentDesconto() const { return fPercentDesconto; }
+    TItensVendaModel &Itens() { return cdsItens; }
+    QWidget *FocusControl() const { return fEdtFocusControl; }
+    // The shown rows of the item grid: its height div 35.
+    int LinhasVisiveis() const { return fLinhasVisiveis; }
+    QMenu *MenuADM() const { return pFuncoesADM; }
+    QMenu *MenuTEF() const { return pTef; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+private:
+    void montarTela();
+    QPushButton *botao(const char *nome, const QString &caption, const QString &hint);
+    TPanel *painel(const char *nome, const QString &titulo, QLabel **valor);
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void EntrarTelaCheia();
+    void SairTelaCheia();
+    void CarregarFundo();
+    void ajustarLinha3();
+    void ajustarGravar();
+    // The button may act: enabled, and shown where the key map asks for a shown button.
+    bool ativo(const QWidget *botao, bool exigeVisivel = false) const;
+    bool teclaDaJanela(QObject *alvo, QKeyEvent *k);
+    bool filtrarTecla(QObject *o, QKeyEvent *k);
+    void refocar();
+    void limparTransacoesTEF(bool desfazerPendentes);
+    QString caption() const;
+    int operador() const;
+
+    // Customer panel.
+    void edtCpfCnpjKeyPress(QKeyEvent *k, bool &aceita);
+    void edtNumeroKeyPress(QKeyEvent *k, bool &aceita);
+    void SelecionarCliente(const QString &id, bool comId);
+
+    // Item entry.
+    void edtLancamentoKeyPress(QKeyEvent *k, bool &aceita);
+    void edtLancamentoKeyDown();
+    void edtQtdeKeyDown();
+    void LancarProduto(const QString &texto);
+    void EntradaManual();
+    void LimparProduto();
+    bool IniciarVenda();
+    void CarregarTabelasPreco();
+
+    // Finishing, administration, cancelling and saving.
+    void FinalizarVenda();
+
+    TConexao &fConexao;
+    std::unique_ptr<TVenda> fVenda;
+    TTipoEmissaoDocumento TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
+    bool bMFE = false;
+    TConfigSATBlo *Configuracoes = nullptr;
+    TBalancaFx *BalancaFx = nullptr;
+    bool bVendaAberta = false;
+    std::unique_ptr<TProdutoDto> fProduto;   // waiting in the panels for a quantity
+    QPointer<QWidget> fEdtFocusControl;
+    bool bTelaCheia = false;
+    QPointer<QMenuBar> fMainMenu;
+    QPointer<QAction> fMenuProcesso, fMenuContas;
+    int fIdQmc = 0;
+    bool fAutoFechar = false;
+    bool fDelivery = false;
+    int fIdEntregador = 0;
+    bool bTaxaServico = false;
+    Currency fPercentTaxa, fValorTaxa;
+    TTipoComissao fTipoComissao = TTipoComissao::Normal;
+    Currency fPercentDesconto;               // column pDesconto of the chosen customer
+    bool fFechando = false;                  // "Sair" accepted: the close request is ours
+    int fLinhasVisiveis = 1;
+    QMetaObject::Connection fAtivacao;       // activation of our sub-window
+
+    TItensVendaModel cdsItens;
+    QTimer fTimerServico;
+    std::unique_ptr<TUCControls> fUC;
+
+    QWidget *pnlCabecalho = nullptr;
+    QLabel *imgLogo = nullptr;
+    QLabel *imgFundo = nullptr;
+    TEditEx *edtNome = nullptr, *edtCpfCnpj = nullptr, *edtCidade = nullptr, *edtUF = nullptr, *EdtBairro = nullptr,
+            *edtLogradouro = nullptr, *edtNumero = nullptr, *edtVale = nullptr, *edtObservacao = nullptr;
+    QPushButton *btnCidade = nullptr;
+    TEditEx *edtLancamento = nullptr;
+    TEditEx *edtQtde = nullptr;
+    QLabel *lblValorUn = nullptr, *lblTotalItem = nullptr, *lblProduto = nullptr, *lblAviso = nullptr;
+    QLabel *lblSubtotal = nullptr, *lblTaxa = nullptr, *lblTituloTaxa = nullptr, *lblPgAntecipado = nullptr,
+           *lblTotal = nullptr;
+    QList<TPanel *> fPaineis;
+    TPanel *liSubtotal = nullptr, *liTaxa = nullptr, *liPgAntecipado = nullptr;
+    QTableView *grdItens = nullptr;
+    QPushButton *btnFinalizarVenda = nullptr, *BtnCacelaItem = nullptr, *BtnCancel = nullptr, *btnCliente = nullptr,
+                *btnLocalizar = nullptr, *btnVendas = nullptr, *btnTabelaPreco = nullptr, *btnFuncoesADM = nullptr,
+                *btnTEF = nullptr, *btnGravar = nullptr, *btnSair = nullptr;
+    QWidget *pnlLinha3 = nullptr, *spcTabelaPreco = nullptr, *spcADM = nullptr, *spcGravar = nullptr;
+    QMenu *pFuncoesADM = nullptr, *pTef = nullptr, *pTabelaPreco = nullptr;
+    QAction *AberturadeCaixa1 = nullptr, *FechamentodeCaixa1 = nullptr, *VisualizarCaixa1 = nullptr,
+            *Suprimento1 = nullptr, *Sangria1 = nullptr, *Despesa1 = nullptr, *ReimprimirVenda1 = nullptr,
+            *ReimprimirSuprimentoSangria1 = nullptr, *ReimprimirTransao1 = nullptr, *ResgatedePrmio1 = nullptr,
+            *CancelarUltimaTransao1 = nullptr;
+};
