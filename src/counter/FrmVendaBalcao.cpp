@@ -368,6 +368,7 @@ void TfrmVendaBalcao::montarTela()
     clique(btnGravar, &TfrmVendaBalcao::btnGravarClick);
     clique(btnSair, &TfrmVendaBalcao::btnSairClick);
     clique(btnCidade, &TfrmVendaBalcao::btnCidadeClick);
+    connect(edtQtde, &QLineEdit::textChanged, this, [this] { ErrorReport::guard([this] { edtQtdePropertiesChange(); }); });
 }
 
 void TfrmVendaBalcao::FormCreate()

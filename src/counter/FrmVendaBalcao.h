@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -20,6 +21,7 @@ class TConexao;
 class TConfigSATBlo;
 class TEditEx;
 class TEstoque;
+class TItemVendaDto;
 class TPanel;
 class TProdutoDto;
 class TUCControls;
@@ -73,6 +75,10 @@ public:
     void ExibirAviso();
     void AtualizarTotais();
     void BloquearCliente(bool bloquear);
+    // One item into the sale and the grid; its unit price and quantity must be above 0.
+    void AdicionarItem(std::unique_ptr<TItemVendaDto> item);
+    // The product lookup set up for this sale.
+    TEstoque &GetEstoque();
     // The code of the price-table menu's default item; padrao when it is no number ("T"), 0
     // when no item is default.
     int GetIdTabelaPreco(int padrao) const;
@@ -146,7 +152,26 @@ private:
     void edtLancamentoKeyPress(QKeyEvent *k, bool &aceita);
     void edtLancamentoKeyDown();
     void edtQtdeKeyDown();
+    void edtQtdePropertiesChange();
     void LancarProduto(const QString &texto);
+    // The form of a typed item.
+    enum class Forma { Etiqueta, QtdeCodigoTotal, ValorCodigo, QtdeCodigo, Simples };
+    // How the items of one entry are made.
+    struct TLancamento {
+        std::optional<Currency> total;   // typed total: each item's unit price is total / its quantity
+        bool bloquearEstoque = true;
+        Currency acrescimo, desconto;    // of the manual entry
+        QString limite;                  // the message of the 999.999,00 limit; empty: no limit
+    };
+    // Stock blocking, the kit's components, the opening of the sale and the items; false when
+    // nothing was to be added.
+    bool lancarLista(TProdutoDto &produto, const TLancamento &l);
+    bool bloqueiaEstoque(const TProdutoDto &produto, Currency qtde);
+    std::unique_ptr<TItemVendaDto> montarItem(const TProdutoDto &p, const TLancamento &l) const;
+    std::unique_ptr<TProdutoDto> buscarProduto(const QString &codigo, bool mensagem);
+    TReturnInteger SelecionarGrade(qint64 idProduto);
+    // The price table of the customer, else the menu's ("Todos": -2).
+    int tabelaPrecoVenda() const;
     void EntradaManual();
     void LimparProduto();
     bool IniciarVenda();
