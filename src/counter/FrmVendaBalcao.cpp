@@ -578,7 +578,8 @@ void TfrmVendaBalcao::EntrarTelaCheia()
 {
     try {
         QWidget *principal = fMainMenu ? fMainMenu->window() : TMDI::instance().FormPai();
-        if (fMainMenu) fMainMenu->hide();
+        // Out of sight but still there: the menu's shortcuts (F12 and the like) keep working.
+        if (fMainMenu) fMainMenu->setFixedHeight(0);
         if (principal && principal != this) {
             principal->showNormal();
             principal->setWindowFlag(Qt::FramelessWindowHint, true);
@@ -594,7 +595,10 @@ void TfrmVendaBalcao::EntrarTelaCheia()
 void TfrmVendaBalcao::SairTelaCheia()
 {
     try {
-        if (fMainMenu) fMainMenu->show();
+        if (fMainMenu) {
+            fMainMenu->setMinimumHeight(0);
+            fMainMenu->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) sub->showMinimized();
         QWidget *principal = fMainMenu ? fMainMenu->window() : TMDI::instance().FormPai();
         if (principal && principal != this) {

@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     ASSERT_NE(venda, nullptr);
     ASSERT_NE(venda->Venda(), nullptr);
     EXPECT_TRUE(venda->EmTelaCheia());
-    EXPECT_FALSE(w.menuBar()->isVisible());
+    EXPECT_EQ(w.menuBar()->maximumHeight(), 0);
     EXPECT_EQ(venda->findChild<QLabel *>("lblAviso")->text(), QStringLiteral("CAIXA FECHADO"));
     EXPECT_EQ(w.Panel(1)->text(), QStringLiteral(" Operador: CAIXA"));
     const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     QTest::keyClick(venda->findChild<TEditEx *>("edtLancamento"), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(balcao(), nullptr);
-    EXPECT_TRUE(w.menuBar()->isVisible());
+    EXPECT_EQ(w.menuBar()->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
     ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada)"
                                          " VALUES (1, 1, %1, '2026-03-10 08:00:00');").arg(w.Acesso()->IdUsuario())));
@@ -506,6 +506,10 @@ TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
     entrar(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
     const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
     ASSERT_EQ(db.conexao().sessionVariable(QStringLiteral("IdUser")).toString(), id);
+    // The counter sale opened by the login is left first.
+    if (QWidget *balcao = TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")))
+        QTest::keyClick(balcao->findChild<QWidget *>(QStringLiteral("edtLancamento")), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const auto aberta = [](const char *classe) { return TMDI::instance().FindForm(QString::fromLatin1(classe)) != nullptr; };
     using Roteiro = std::function<void(TScriptedUser &)>;

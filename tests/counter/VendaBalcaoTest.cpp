@@ -356,14 +356,14 @@ TEST_F(VendaBalcaoTest, FullScreenHidesTheMenuAndClosingGivesItBack)
     TfrmVendaBalcao *w = abrir();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->EmTelaCheia());
-    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(menu->height(), 0);
     EXPECT_TRUE(principal.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(filho(w, "pnlCabecalho")->height(), 105);
     EXPECT_TRUE(qobject_cast<QMdiSubWindow *>(w->parentWidget())->isMaximized());
     tecla(w, Qt::Key_Escape);
     fecharPendentes();
     EXPECT_FALSE(aberta());
-    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_FALSE(principal.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(principal.isVisible());
 }
