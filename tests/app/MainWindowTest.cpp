@@ -60,6 +60,8 @@ protected:
         Clock::install(&clock);
         TConfigIni::DeleteInstance();
         TFrmPrincipalSeams();
+        // As at start-up, the data module's shared queries run on the main window's connection.
+        TDM1::GetInstance().UsarConexao(&db.conexao());
         ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO empresa (idEmpresa, razaoSocial, cnpj, uf) VALUES (1, 'LOJA TESTE', '12.345.678/0001-95', 'SP');")));
         TControleCaixa::DeleteInstance();
         TBalancaFx::DeleteInstance();
@@ -80,6 +82,7 @@ protected:
         TfrmPrincipal::SetVerificaOnline({});
         TfrmPrincipal::SetAutoAtualizar(true);
         TConfigIni::DeleteInstance();
+        TDM1::DeleteInstance();
         Clock::install(nullptr);
     }
     static void TFrmPrincipalSeams()
@@ -184,12 +187,10 @@ TEST_F(MainWindowTest, LoginOpensTheCounterSaleOnceAndClosingFollowsTheOpenWindo
     EXPECT_EQ(pesquisa->Consulta()->parent(), &w);
 
     // "Editar Contrato" opens the contract template, made on first use.
-    TDM1::GetInstance().UsarConexao(&db.conexao());
     w.Acao({QStringLiteral("Vendas"), QStringLiteral("Editar Contrato")})->trigger();
     EXPECT_NE(TMDI::instance().FindForm(QStringLiteral("TfrmTextoContrato")), nullptr);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT descricao FROM mala_direta WHERE tipo = 1")), QStringLiteral("CONTRATO DE VENDAS"));
     TDM1::GetInstance().zqMalaDireta->Close();
-    TDM1::GetInstance().UsarConexao(nullptr);
 
     // Leaving gives the menu and the border back; the menu opens the window again, now with the
     // operator's shift open.
@@ -502,6 +503,9 @@ TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
     TfrmPrincipal w(db.conexao());
     w.CicloLogin()->SetTimerAutomatico(false);
     operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+    // Shown before its start-up tick, as the program does: a first show after the login would
+    // start the tick again and log the operator off at the next event loop.
+    w.show();
     w.TimerInicioTimer();
     entrar(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
     const QString id = db.scalar(QStringLiteral("SELECT idOperador FROM acesso_operadores WHERE login = 'caixa'"));
