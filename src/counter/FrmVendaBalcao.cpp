@@ -378,10 +378,7 @@ void TfrmVendaBalcao::FormCreate()
     Configuracoes = &TConfigSATBlo::GetInstance();
     const int equipamento = Configuracoes->Sat().EquipamentoSAT();
     bMFE = equipamento == 2 || (equipamento == 1 && DadosEmpresa.UF.toUpper() == QLatin1String("CE"));
-    TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
-    if (equipamento != 0) TipoEmissao = TTipoEmissaoDocumento::CFe;
-    if (ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), QStringLiteral("False"), fConexao), false))
-        TipoEmissao = TTipoEmissaoDocumento::NFCe;
+    TipoEmissao = tipoConfigurado();
     CarregarTabelasPreco();
 
     bVendaAberta = false;
@@ -421,6 +418,14 @@ void TfrmVendaBalcao::FormCreate()
             MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONWARNING);
         }
     }
+}
+
+TTipoEmissaoDocumento TfrmVendaBalcao::tipoConfigurado() const
+{
+    if (ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), QStringLiteral("False"), fConexao), false))
+        return TTipoEmissaoDocumento::NFCe;
+    if (Configuracoes && Configuracoes->Sat().EquipamentoSAT() != 0) return TTipoEmissaoDocumento::CFe;
+    return TTipoEmissaoDocumento::dNaoFiscal;
 }
 
 void TfrmVendaBalcao::ajustarLinha3()
@@ -560,6 +565,8 @@ void TfrmVendaBalcao::LimparTela(bool LimparVenda)
     for (TEditEx *e : {edtNome, edtCpfCnpj, edtCidade, edtUF, EdtBairro, edtLogradouro, edtNumero, edtVale, edtObservacao})
         e->clear();
     fPercentDesconto = Currency();
+    fCFeEmitido = false;
+    fImprimirCFe = false;
     limparTransacoesTEF(true);
     edtLancamento->setFocus(Qt::OtherFocusReason);
     ExibirAviso();

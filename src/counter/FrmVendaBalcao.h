@@ -18,6 +18,7 @@ class QPushButton;
 class QTableView;
 class TBalancaFx;
 class TConexao;
+class IEmissorNFe;
 class TConfigSATBlo;
 class TEditEx;
 class TEstoque;
@@ -179,6 +180,20 @@ private:
 
     // Finishing, administration, cancelling and saving.
     void FinalizarVenda();
+    // The kind the station's settings ask for: NFC-e over CF-e over none.
+    TTipoEmissaoDocumento tipoConfigurado() const;
+    bool transacoesTEF() const;
+    // Customer fields onto the sale; false (message shown, field focused) when one is wrong.
+    bool conferirCliente();
+    // The CF-e road after the device authorised: the finishing writes and the tail.
+    void concluirCFe(bool imprimir);
+    // The tail of every finished sale: VFP-e answers, printing, promissory note, cash limit,
+    // the window cleared. Without an emitter an NFC-e kind prints nothing fiscal.
+    void concluirVenda(bool imprimir, IEmissorNFe *emissor);
+    void ImprimirConfirmarTEF();
+    void AtualizarStatusDelivery();
+    // Commits the step just run; false (message shown) when the server refused it.
+    bool confirmar();
 
     TConexao &fConexao;
     std::unique_ptr<TVenda> fVenda;
@@ -200,6 +215,10 @@ private:
     Currency fPercentTaxa, fValorTaxa;
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
+    // The device authorised this sale's CF-e but its finishing failed: F6 repeats only the
+    // finishing, with the print decision of the pass that sent it.
+    bool fCFeEmitido = false;
+    bool fImprimirCFe = false;
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

@@ -1,7 +1,69 @@
 // Finishing a counter sale (F6): payments in the closing dialog, the fiscal document, printing.
 #include "counter/FrmVendaBalcao.h"
 
+#include "cash/ControleCaixa.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigSat.h"
+#include "core/ConfigTable.h"
+#include "core/Connection.h"
+#include "core/Conversion.h"
+#include "core/DocumentChecks.h"
+#include "core/EmissorNFe.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/StatusDelivery.h"
+#include "core/StringUtils.h"
+#include "counter/FrmFinalizaVendaBalcao.h"
+#include "sale/FinanceiroEstorno.h"
+#include "sale/MovimentacaoBlo.h"
+#include "sale/PessoaDto.h"
+#include "sale/ReciboVenda.h"
+#include "sale/VendaDto.h"
+#include "sat/Sat.h"
+#include "sat/SatDto.h"
+#include "tef/TEF.h"
+#include "ui/EditEx.h"
+
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONINFORMATION = 64;
+constexpr int IDYES = 6;
+const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
+
+// The status window closes on every way out of the finishing.
+struct TFecharStatus {
+    ~TFecharStatus() { FecharStatus(); }
+};
+
+QVariant valorDe(TConexao &c, const QString &sql, const QVariantList &valores = {})
+{
+    QSqlQuery q(c.database());
+    q.prepare(sql);
+    for (const QVariant &v : valores) q.addBindValue(v);
+    if (!q.exec()) throw EMavoError(q.lastError().text());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QString nomeTipo(TTipoTransacao t)
+{
+    switch (t) {
+    case TTipoTransacao::ttDebito: return QStringLiteral("ttDebito");
+    case TTipoTransacao::ttVoucher: return QStringLiteral("ttVoucher");
+    case TTipoTransacao::ttPrivateLabel: return QStringLiteral("ttPrivateLabel");
+    default: return QStringLiteral("ttCredito");
+    }
+}
+
+bool documentoValido(const QString &digitos)
+{
+    return (digitos.size() == 11 && CPFValido(digitos)) || (digitos.size() == 14 && CNPJValido(digitos));
+}
+}
 
 void TfrmVendaBalcao::btnFinalizarVendaClick()
 {
@@ -9,4 +71,339 @@ void TfrmVendaBalcao::btnFinalizarVendaClick()
     FinalizarVenda();
 }
 
-void TfrmVendaBalcao::FinalizarVenda() {}
+bool TfrmVendaBalcao::transacoesTEF() const
+{
+    return TConfigIni::GetInstance().TEF().AtivarTEF() && InstanciaTEF && InstanciaTEF->GetTransacoesEfetuadas().Count() > 0;
+}
+
+bool TfrmVendaBalcao::confirmar()
+{
+    const TReturnBoolean r = fVenda->Confirmar();
+    if (r.HasError) MsgBox(r.Mensage, caption(), MB_ICONERROR);
+    return !r.HasError;
+}
+
+bool TfrmVendaBalcao::conferirCliente()
+{
+    TVendaDto *d = fVenda->GetDados();
+    TPessoaDto *cliente = d->Cliente;
+    const QString documento = edtCpfCnpj->text().trimmed();
+    const auto invalido = [this] {
+        MsgBox(QStringLiteral("CPF/CNPJ Inválido."), caption(), MB_ICONERROR);
+        return false;
+    };
+    if (cliente->Idpessoa() > 0) {
+        if (!documento.isEmpty() && !documentoValido(SomenteNumeros(documento))) return invalido();
+    } else if (!edtNome->text().trimmed().isEmpty()) {
+        cliente->Razaosocial = edtNome->text();
+        if (!documento.isEmpty()) {
+            const QString digitos = SomenteNumeros(documento);
+            if (!documentoValido(digitos)) return invalido();
+            cliente->Cpfcnpj = digitos;
+        }
+        if (!cliente->Codcidade.isEmpty()) {
+            const struct {
+                TEditEx *campo;
+                int minimo;
+                const char *mensagem;
+            } exigidos[] = {{EdtBairro, 2, "Informe o bairro."},
+                            {edtLogradouro, 2, "Informe o logradouro."},
+                            {edtNumero, 1, "Informe o número."}};
+            for (const auto &e : exigidos)
+                if (e.campo->text().trimmed().size() < e.minimo) {
+                    MsgBox(QString::fromUtf8(e.mensagem), caption(), MB_ICONERROR);
+                    e.campo->setFocus(Qt::OtherFocusReason);
+                    return false;
+                }
+            cliente->Bairro = EdtBairro->text();
+            cliente->Logradouro = edtLogradouro->text();
+            cliente->Numero = edtNumero->text();
+        }
+    }
+    if (!edtObservacao->text().trimmed().isEmpty()) d->Obs = edtObservacao->text().trimmed();
+    const int vale = TextToIntDef(edtVale->text().trimmed());
+    if (vale > 0) d->Vale = vale;
+    return true;
+}
+
+void TfrmVendaBalcao::FinalizarVenda()
+{
+    if (!fVenda) return;
+    TFecharStatus fechar;
+    TVendaDto *d = fVenda->GetDados();
+
+    // A CF-e the device already authorised is never sent again: only its finishing is repeated.
+    if (fCFeEmitido) {
+        concluirCFe(fImprimirCFe);
+        return;
+    }
+
+    const Currency total = d->GetTotal(true, true, true);
+    if ((total + fValorTaxa).isZero()) return;
+    if (d->Tipo == QLatin1String("ESP")) d->Tipo = QStringLiteral("NOR");
+    if (valorDe(fConexao, QStringLiteral("SELECT COUNT(*) AS qtde FROM tipo_pg")).toInt() == 0) {
+        MsgBox(QStringLiteral("Cadastre os tipos de Pgto. antes de finalizar a venda."), caption(), MB_ICONINFORMATION);
+        return;
+    }
+    if (d->Vendedor->Idpessoa() < 1) {
+        const QVariant vendedor = valorDe(fConexao,
+                                          QStringLiteral("SELECT s.idPessoa FROM setores_por_operador s"
+                                                         " JOIN pessoas p ON p.idPessoa = s.idPessoa"
+                                                         " WHERE s.idOperador = ? AND p.tpVendedor = 'S'"
+                                                         " ORDER BY s.idSetor LIMIT 1"),
+                                          {operador()});
+        if (vendedor.isValid() && !vendedor.isNull()) fVenda->SetVendedor(vendedor.toInt());
+    }
+
+    const TTipoEmissaoDocumento configurado = tipoConfigurado();
+    TipoEmissao = fVenda->CriarMovimentacao() ? configurado : TTipoEmissaoDocumento::dNaoFiscal;
+    // The limits go by the configured kinds, also for a sale lowered to no document.
+    const Currency semTaxa = d->GetTotal(true, true, true);
+    if (configurado == TTipoEmissaoDocumento::NFCe && semTaxa > Currency(10000) && d->Cliente->Idpessoa() < 1) {
+        MsgBox(QStringLiteral("Segundo a Nota Técnica  (NT 2013.005, pág 93)  disponibilizada\r"
+                              "pela  Sefaz,  não é permitido que seja emitida uma NFC-e com o\r"
+                              "valor superior a R$10.000,00 sem que seja informado o Endereço\r"
+                              "do destinatário."),
+               caption(), MB_ICONINFORMATION);
+        return;
+    }
+    if (configurado == TTipoEmissaoDocumento::CFe && semTaxa >= Currency(10000)) {
+        MsgBox(QStringLiteral("A Secretária  da Fazenda  definiu  que na  emissão de CFe, o\r"
+                              "Valor Máximo  permitido  é de  R$ 10.000,00 (dez mil reais).\r"
+                              "Nessa situação,  quando o  Valor da Venda for maior ou igual\r"
+                              "a R$ 10.000,00, a emissão de CFe está vedada, porém, pode-se\r"
+                              "substituir a  emissão de CFe  por  Nota Fiscal, 1 ou 1-A, ou\r"
+                              "Nota Fiscal Eletrônica - NF-e, modelo 55."),
+               caption(), MB_ICONINFORMATION);
+        return;
+    }
+    if (semTaxa > Currency(999999)) {
+        MsgBox(QStringLiteral("O valor da venda não deve ultrapassar 999.999,00"), caption(), MB_ICONINFORMATION);
+        return;
+    }
+    if (!conferirCliente()) return;
+    const TReturnBoolean estoque = fVenda->VerificarEstoque();
+    if (estoque.HasError) {
+        MsgBox(estoque.Mensage, caption(), MB_ICONINFORMATION);
+        return;
+    }
+
+    {
+        TfrmFinalizaVendaBalcao dialogo(fConexao, this);
+        dialogo.SetIdEntregador(fIdEntregador);
+        dialogo.SetDelivery(fDelivery);
+        dialogo.SetPercentTaxa(fPercentTaxa);
+        dialogo.SetValorTaxa(fValorTaxa);
+        dialogo.SetTaxaServico(bTaxaServico);
+        dialogo.SetTipoComissao(fTipoComissao);
+        dialogo.SetMFe(bMFE);
+        dialogo.SetVenda(fVenda.get());
+        dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
+        if (dialogo.exec() != QDialog::Accepted) return;
+    }
+
+    const bool cartoes = transacoesTEF();
+    const bool imprimir =
+        TConfigIni::GetInstance().ImpComprovante() ||
+        MsgBox(QStringLiteral("Deseja Imprimir o comprovante?"), caption(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
+    if (TipoEmissao != TTipoEmissaoDocumento::dNaoFiscal && !imprimir &&
+        ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("EmitirSomenteImprimirVenda"), QStringLiteral("False"), fConexao),
+                   false))
+        TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
+    IEmissorNFe *emissor = nullptr;
+    if (TipoEmissao == TTipoEmissaoDocumento::NFCe) {
+        try {
+            emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
+            if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
+        } catch (...) {
+            MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
+            return;
+        }
+    }
+    if (fVenda->PagamentoParcial) TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
+    fVenda->GerarOBS();
+    const TReturnBoolean pre = fVenda->PreFinalizar(TipoEmissao);
+    if (pre.HasError) {
+        MsgBox(pre.Mensage, caption(), MB_ICONERROR);
+        return;
+    }
+    if (!confirmar()) return;
+
+    switch (TipoEmissao) {
+    case TTipoEmissaoDocumento::NFCe: {
+        AtualizarStatusDelivery();
+        if (!confirmar()) return;
+        const TReturnString xml = emissor->GerarXMLMovimentacao(fVenda->GetIdMovimentacao());
+        if (xml.HasError) {
+            // Nothing was built, so nothing of this sale is at the emitter: the sale ends as
+            // non-fiscal with its NFC-e pending.
+            MsgBox(kPendente, caption(), MB_ICONINFORMATION);
+            TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
+            concluirVenda(imprimir, nullptr);
+            return;
+        }
+        QString falha;
+        const TReturnBoolean lido = emissor->LerArquivoXML(xml.Value);
+        QString erros;
+        if (lido.HasError) {
+            falha = lido.Mensage;
+        } else if (!emissor->ValidarRegrasdeNegocios(erros)) {
+            falha = erros;
+        } else {
+            const TReturnBoolean enviado = emissor->Enviar(1, false, true);
+            bool autorizado = !enviado.HasError && enviado.Value;
+            if (!autorizado && emissor->DuplicidadeNFe()) {
+                const TReturnBoolean consulta = emissor->VerificarNFe();
+                autorizado = !consulta.HasError && consulta.Value;
+            }
+            if (!autorizado) falha = enviado.Mensage;
+        }
+        if (falha.isEmpty()) {
+            emissor->GravarXML(QString());
+            fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
+            if (!confirmar()) return;
+            const QString email = d->Cliente->Email.trimmed();
+            if (!email.isEmpty()) {
+                try {
+                    emissor->EnviarEmail(xml.Value, email);
+                } catch (...) {
+                    MsgBox(QStringLiteral("Não foi possível enviar o arquivo XML por email.\r"
+                                          "Verifique suas configurações para envio de emails."),
+                           caption(), MB_ICONINFORMATION);
+                }
+            }
+            concluirVenda(imprimir, emissor);
+            return;
+        }
+        if (fIdQmc == 0 && !cartoes &&
+            MsgBox(QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + falha + QStringLiteral("\rDeseja cancelar a operação?"),
+                   caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            fVenda->CancelarVenda();
+            if (!confirmar()) return;
+            LimparTela(true);
+            TipoEmissao = configurado;
+            return;
+        }
+        MsgBox(fIdQmc > 0 || cartoes ? QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + falha + QLatin1Char('\r') + kPendente : kPendente,
+               caption(), MB_ICONINFORMATION);
+        ImprimirConfirmarTEF();
+        if (!confirmar()) return;
+        LimparTela(true);
+        TipoEmissao = configurado;
+        return;
+    }
+    case TTipoEmissaoDocumento::CFe: {
+        const int equipamento = Configuracoes->Sat().EquipamentoSAT();
+        ExibirStatus(equipamento == 2 ? QStringLiteral("Status do componente Integrador") : QStringLiteral("Status do componente SAT/MFe"),
+                     QStringLiteral("Emitindo CF-e..."));
+        if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+        if (!InstanciaSat->EnviarVenda(fVenda->GetSAT())) {
+            FecharStatus();
+            const TResposta r = InstanciaSat->GetResposta();
+            MsgBox(QStringLiteral("Erro ao Emitir CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
+                   caption(), MB_ICONERROR);
+            return;
+        }
+        const TSATDto *sat = fVenda->GetSAT();
+        if (!sat || sat->NumCFe == 0 || sat->Chave.isEmpty()) {
+            FecharStatus();
+            MsgBox(QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), caption(), MB_ICONERROR);
+            return;
+        }
+        fCFeEmitido = true;
+        fImprimirCFe = imprimir;
+        concluirCFe(imprimir);
+        return;
+    }
+    default:
+        AtualizarStatusDelivery();
+        if (!confirmar()) return;
+        concluirVenda(imprimir, nullptr);
+        return;
+    }
+}
+
+void TfrmVendaBalcao::concluirCFe(bool imprimir)
+{
+    TipoEmissao = TTipoEmissaoDocumento::CFe;
+    const TReturnBoolean r = fVenda->Finalizar(TTipoEmissaoDocumento::CFe);
+    if (r.HasError) {
+        FecharStatus();
+        MsgBox(r.Mensage, caption(), MB_ICONERROR);
+        return;
+    }
+    AtualizarStatusDelivery();
+    if (!confirmar()) return;
+    fCFeEmitido = false;
+    FecharStatus();
+    concluirVenda(imprimir, nullptr);
+}
+
+void TfrmVendaBalcao::concluirVenda(bool imprimir, IEmissorNFe *emissor)
+{
+    if (imprimir) {
+        ExibirStatus(QStringLiteral("Status do componente Impressora"), QStringLiteral("Imprimindo Venda..."));
+        switch (TipoEmissao) {
+        case TTipoEmissaoDocumento::NFCe:
+            if (emissor) emissor->Imprimir();
+            break;
+        case TTipoEmissaoDocumento::CFe:
+            if (InstanciaSat) InstanciaSat->ImprimirCFe(QString());
+            break;
+        default: TReciboVenda(*fVenda).Imprimir(); break;
+        }
+    }
+    ImprimirConfirmarTEF();
+    if (ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), QStringLiteral("False"), fConexao), false))
+        TReciboVenda(*fVenda).ImprimirPromissoria();
+    FecharStatus();
+    TipoEmissao = tipoConfigurado();
+
+    if (ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("ControleDoCaixa"), QStringLiteral("False"), fConexao), false)) {
+        const Currency limite =
+            Currency::parse(ConfigTexto(GetConfig(QStringLiteral("vendas"), QStringLiteral("limiteCredito"), QStringLiteral("0"), fConexao)));
+        if (limite > Currency()) {
+            const QString dinheiro = GetCodTipoPg(fConexao, int(TTipoNFCe::Dinheiro));
+            if (TControleCaixa::GetInstance(&fConexao)->LimiteSangriaDespesa(dinheiro, IdCaixaEstacao) > limite)
+                MsgBox(QStringLiteral("Realizar a sangria"), caption(), MB_ICONINFORMATION);
+        }
+    }
+    LimparTela(true);
+    if (fAutoFechar) btnSairClick();
+}
+
+void TfrmVendaBalcao::ImprimirConfirmarTEF()
+{
+    if (!transacoesTEF()) return;
+    TListaTransacoesEfetuadas &lista = InstanciaTEF->GetTransacoesEfetuadas();
+    TReciboVenda recibo(*fVenda);
+    for (bool impresso = false; !impresso;) {
+        impresso = true;
+        for (int i = 0; i < lista.Count(); ++i) {
+            ExibirStatus(QStringLiteral("Status do componente Impressora"), QStringLiteral("Imprimindo TEF..."));
+            if (!recibo.ImprimirTEF(lista[i]->NumeroControle).Value) {
+                FecharStatus();
+                impresso = false;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < lista.Count(); ++i) {
+        InstanciaTEF->Confirmacao(nomeTipo(lista[i]->Tipo), lista[i]->NumeroControle);
+        lista[i]->ImpressoCCD = true;
+    }
+    if (lista.Count() > 0) InstanciaTEF->FinalizaTransacao();
+}
+
+void TfrmVendaBalcao::AtualizarStatusDelivery()
+{
+    const TVendaDto *d = fVenda->GetDados();
+    IStatusDelivery *delivery = StatusDelivery::Manipulador();
+    if (d->Status != TStatusVenda::svFinalizada || d->TpDeliveryWeb < 0 || !delivery) return;
+    try {
+        const TReturnBoolean r = delivery->SetStatusOrder(d->TpDeliveryWeb, d->CorrelationId, TStatusOrder::soDelivered);
+        if (r.HasError) MsgBox(r.Mensage, QStringLiteral("Delivery Web"), MB_ICONERROR);
+    } catch (...) {
+        MsgBox(ErrorReport::textOf(std::current_exception()), QStringLiteral("Delivery Web"), MB_ICONERROR);
+    }
+}

@@ -21,6 +21,24 @@ inline QString erroDe(const std::function<void()> &f)
     return QStringLiteral("<sem erro>");
 }
 
+// Runs f on the next modal window that is a T (the outer dialog or a list opened from it).
+template <class T> void quandoAbrir(std::function<void(T *)> f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            // The timer (and this lambda) may go while f runs a window of its own.
+            const auto g = f;
+            timer->deleteLater();
+            QApplication::setActiveWindow(w);
+            g(w);
+        }
+    });
+    timer->start();
+}
+
 // What a modal window showed, and the row the operator took there (-1: cancelled).
 struct Escolha {
     QString caption;

@@ -15,24 +15,6 @@
 namespace {
 Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
 
-// Runs f on the next modal window that is a T (the outer dialog or a list opened from it).
-template <class T> void quandoAbrir(std::function<void(T *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            // The timer (and this lambda) may go while f runs a window of its own.
-            const auto g = f;
-            timer->deleteLater();
-            QApplication::setActiveWindow(w);
-            g(w);
-        }
-    });
-    timer->start();
-}
-
 // A sale's item as (product, quantity, unit price, grid).
 struct Item {
     qint64 produto;

@@ -1,0 +1,360 @@
+// Finishing a counter sale with F6: the checks before the closing dialog, the non-fiscal road to
+// the receipt printer, the kinds lowered on the way, the cash limit and the delivered web order.
+#include "StandinClient.h"
+#include "VendaBalcaoFixture.h"
+#include "core/ConfigSat.h"
+#include "core/StatusDelivery.h"
+#include "counter/FrmFinalizaVendaBalcao.h"
+#include "printers/MiniImpressora.h"
+#include "sale/ItemVendaDto.h"
+#include "support/TEFRoteirizado.h"
+
+namespace {
+Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
+
+// Runs f on the closing dialog once it is shown.
+void quandoFechar(std::function<void(TfrmFinalizaVendaBalcao *)> f) { quandoAbrir<TfrmFinalizaVendaBalcao>(std::move(f)); }
+void pagar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnPagarClick(); }); }
+void cancelar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnCancelarClick(); }); }
+
+// A delivery-order manager recording what it was told.
+class TDeliveryRoteirizado : public IStatusDelivery {
+public:
+    QStringList pedidos;
+    TReturnBoolean resposta;
+    TDeliveryRoteirizado() { resposta.HasError = false; }
+    TReturnBoolean SetStatusOrder(int plataforma, const QString &id, TStatusOrder) override
+    {
+        pedidos << QStringLiteral("%1 %2").arg(plataforma).arg(id);
+        return resposta;
+    }
+};
+
+// A shop selling rice at 8,00 and a service, cash and term payment types, printing to the
+// stand-in receipt printer.
+class FinalizarVendaBalcaoTest : public VendaBalcaoTest {
+protected:
+    std::unique_ptr<TStandinPrinterProcess> impressora;
+
+    void SetUp() override
+    {
+        VendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        TVenda::SetEstacao({1, Operador::IdOperador(), Operador::NomeOperador(), false});
+        config("InfoGeral", "idEstoquePadraoVenda", 1);
+        config("InfoGeral", "codContasCaixaVenda", "1.01.001");
+        ASSERT_TRUE(db.runSql(
+            "INSERT INTO estoque (idEstoque, descricao, status) VALUES (1, 'LOJA', 'A');"
+            "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', '1'),"
+            " ('05', 'CREDIARIO', 'S', '5');"
+            "INSERT INTO grupo_produtos (idGrupoProduto, descricao, Tipo, SubTipo, tpFracionado, tpRestaurante, comissaoVenda) VALUES"
+            " (1, 'MERCEARIA', 'P', '00', 'N', 'N', 0), (2, 'SERVICOS', 'S', '00', 'N', 'N', 0);"
+            "INSERT INTO produtos (idProduto, nome, status, idgrupoProduto, codBarras, un, valVenda, valCompra, custo, valAquisicao,"
+            "  tpManufatura, pICMS, cstICMS, cstPIS, cstCOFINS, cstIPI, codCfop, ncm, origem, cargaBalanca, tipoProd) VALUES"
+            " (10, 'ARROZ', 'A', 1, '', 'UN', 8, 5, 5, 5, 'T', 18, '00', '01', '01', '99', '5102', '10063021', '0', 'S', 0),"
+            " (60, 'INSTALACAO', 'A', 2, '', 'UN', 30, 0, 0, 0, 'T', 0, '00', '01', '01', '99', '5933', '00000000', '0', 'S', 0);"
+            "INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) VALUES (10, 1, 100), (60, 1, 100);"));
+        ASSERT_TRUE(db.conexao().Commit());
+        impressora = std::make_unique<TStandinPrinterProcess>(
+            TestEnv::binaryDir() + QStringLiteral("/tools/receipt_printer_standin/receipt_printer_standin"), QStringLiteral("epson"));
+        ASSERT_TRUE(impressora->started()) << impressora->erro().toStdString();
+        TMiniImpressora &mini = TConfigIni::GetInstance().MiniImpressora();
+        mini.SetFabricante(impEpsonPOS);
+        mini.SetPorta(impressora->porta());
+    }
+    void TearDown() override
+    {
+        StatusDelivery::Registrar(nullptr);
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+        TVenda::SetEstacao({});
+        VendaBalcaoTest::TearDown();
+        impressora.reset();
+    }
+    // The count of committed rows: the uncommitted ones go first.
+    QString linhas(const char *tabela)
+    {
+        db.conexao().Rollback();
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(tabela)));
+    }
+    QString committed()
+    {
+        QStringList r;
+        for (const char *t : {"vendas", "itens_vendas", "movimentacao", "contas", "livro_caixa"})
+            r << QStringLiteral("%1=%2").arg(QLatin1String(t), linhas(t));
+        return r.join(QLatin1Char(' '));
+    }
+    QString impresso()
+    {
+        impressora->sync();
+        return impressora->textLines().join(QLatin1Char('\n'));
+    }
+    static void item(TfrmVendaBalcao *w, qint64 produto, const char *valUn, const char *tipo = "P")
+    {
+        auto i = std::make_unique<TItemVendaDto>();
+        i->IdProduto = produto;
+        i->Nome = produto == 60 ? QStringLiteral("INSTALACAO") : QStringLiteral("ARROZ");
+        i->Tipo = QString::fromLatin1(tipo);
+        i->IdEstoque = 1;
+        i->Qtde = Currency(1);
+        i->ValUn = C(valUn);
+        w->AdicionarItem(std::move(i));
+    }
+};
+
+TEST_F(FinalizarVendaBalcaoTest, AKeyboardSaleInCashIsCommittedPrintedAndTheWindowCleared)
+{
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    digitar(w, QStringLiteral("2*10"));
+    ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    pagar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT status FROM vendas")), VendaStatus::letra(TStatusVenda::svFinalizada));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CAST(ROUND(valor * 100) AS SIGNED) FROM contas")), QStringLiteral("1600"));
+    const QString papel = impresso();
+    EXPECT_TRUE(papel.contains(QStringLiteral("ARROZ"))) << papel.toStdString();
+    EXPECT_TRUE(papel.contains(QStringLiteral("16,00"))) << papel.toStdString();
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+    EXPECT_EQ(w->Itens().rowCount(), 0);
+    EXPECT_EQ(texto(w, "lblTotal"), QStringLiteral("0,00"));
+    EXPECT_FALSE(w->VendaAberta());
+}
+
+TEST_F(FinalizarVendaBalcaoTest, ChecksBeforeTheDialogStopWithTheirMessageAndCommitNothing)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TfrmVendaBalcao *)> preparar;
+        QString mensagem;        // empty: none, and no dialog
+        const char *foco = nullptr;
+    };
+    const QString nfce10mil = QStringLiteral(
+        "Segundo a Nota Técnica  (NT 2013.005, pág 93)  disponibilizada\r"
+        "pela  Sefaz,  não é permitido que seja emitida uma NFC-e com o\r"
+        "valor superior a R$10.000,00 sem que seja informado o Endereço\r"
+        "do destinatário.");
+    const QString cfe10mil = QStringLiteral(
+        "A Secretária  da Fazenda  definiu  que na  emissão de CFe, o\r"
+        "Valor Máximo  permitido  é de  R$ 10.000,00 (dez mil reais).\r"
+        "Nessa situação,  quando o  Valor da Venda for maior ou igual\r"
+        "a R$ 10.000,00, a emissão de CFe está vedada, porém, pode-se\r"
+        "substituir a  emissão de CFe  por  Nota Fiscal, 1 ou 1-A, ou\r"
+        "Nota Fiscal Eletrônica - NF-e, modelo 55.");
+    const Caso casos[] = {
+        {"nothing to pay", [](TfrmVendaBalcao *) {}, {}},
+        {"no payment types", [this](TfrmVendaBalcao *w) {
+             ASSERT_TRUE(db.runSql("DELETE FROM tipo_pg;"));
+             item(w, 10, "8");
+         }, QStringLiteral("Cadastre os tipos de Pgto. antes de finalizar a venda.")},
+        {"NFC-e above 10.000,00 without a customer", [this](TfrmVendaBalcao *w) {
+             config("NFCe", "ativado", "True");
+             item(w, 10, "10000.01");
+         }, nfce10mil},
+        {"NFC-e limit also on a services-only sale", [this](TfrmVendaBalcao *w) {
+             config("NFCe", "ativado", "True");
+             item(w, 60, "10000.01", "S");
+         }, nfce10mil},
+        {"CF-e at exactly 10.000,00", [](TfrmVendaBalcao *w) {
+             TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+             item(w, 10, "10000");
+         }, cfe10mil},
+        {"above 999.999,00", [](TfrmVendaBalcao *w) { item(w, 10, "999999.01"); },
+         QStringLiteral("O valor da venda não deve ultrapassar 999.999,00")},
+        {"walk-in customer with a wrong CPF", [](TfrmVendaBalcao *w) {
+             item(w, 10, "8");
+             w->BloquearCliente(false);
+             filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("JOSE"));
+             filho<TEditEx>(w, "edtCpfCnpj")->setText(QStringLiteral("12345678900"));
+         }, QStringLiteral("CPF/CNPJ Inválido.")},
+        {"walk-in customer with a city and no district", [](TfrmVendaBalcao *w) {
+             item(w, 10, "8");
+             w->BloquearCliente(false);
+             filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("JOSE"));
+             w->Venda()->GetDados()->Cliente->Codcidade = QStringLiteral("3509502");
+             filho<TEditEx>(w, "EdtBairro")->setText(QStringLiteral(" C "));
+         }, QStringLiteral("Informe o bairro."), "EdtBairro"},
+        {"walk-in customer with a city and no number", [](TfrmVendaBalcao *w) {
+             item(w, 10, "8");
+             w->BloquearCliente(false);
+             filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("JOSE"));
+             w->Venda()->GetDados()->Cliente->Codcidade = QStringLiteral("3509502");
+             filho<TEditEx>(w, "EdtBairro")->setText(QStringLiteral("CENTRO"));
+             filho<TEditEx>(w, "edtLogradouro")->setText(QStringLiteral("RUA UM"));
+         }, QStringLiteral("Informe o número."), "edtNumero"},
+    };
+    // A dialog opened by mistake is cancelled and fails the case.
+    bool dialogo = false;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&dialogo] {
+        if (auto *d = qobject_cast<TfrmFinalizaVendaBalcao *>(QApplication::activeModalWidget())) {
+            dialogo = true;
+            d->BtnCancelarClick();
+        }
+    });
+    vigia.start();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        c.preparar(w);
+        {
+            TScriptedUser u;
+            if (!c.mensagem.isEmpty()) u.expectMessage(c.mensagem);
+            dialogo = false;
+            tecla(w, Qt::Key_F6);
+            EXPECT_TRUE(u.allConsumed());
+            EXPECT_FALSE(dialogo);
+            if (c.foco) EXPECT_EQ(QApplication::focusWidget(), filho(w, c.foco));
+        }
+        EXPECT_EQ(committed(), QStringLiteral("vendas=0 itens_vendas=0 movimentacao=0 contas=0 livro_caixa=0"));
+        w->LimparTela(true);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE grupo = 'NFCE';"
+                              "INSERT IGNORE INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', '1'),"
+                              " ('05', 'CREDIARIO', 'S', '5');"));
+        ASSERT_TRUE(db.conexao().Commit());
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+    }
+}
+
+TEST_F(FinalizarVendaBalcaoTest, KindsLoweredOnTheWayAndTheOneWithoutEmitter)
+{
+    struct Caso {
+        const char *nome;
+        bool servico;
+        bool imprimirSoVendaImpressa;   // InfoGeral/EmitirSomenteImprimirVenda, and No to the print question
+        QString erro;                   // the closing error; empty: the sale is saved without a document
+        QString committed;
+    };
+    const Caso casos[] = {
+        {"a services-only sale needs no NFC-e", true, false, {},
+         QStringLiteral("vendas=1 itens_vendas=1 movimentacao=0 contas=1 livro_caixa=1")},
+        {"an unprinted sale on a print-only station", false, true, {},
+         QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1")},
+        {"NFC-e without an emitter", false, false, QStringLiteral("Emissor de NFC-e não configurado."),
+         QStringLiteral("vendas=0 itens_vendas=0 movimentacao=0 contas=0 livro_caixa=0")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas; DELETE FROM itens; DELETE FROM movimentacao;"
+                              " DELETE FROM servicos_itens; DELETE FROM servicos; DELETE FROM itens_vendas; DELETE FROM vendas;"));
+        config("NFCe", "ativado", "True");
+        config("InfoGeral", "EmitirSomenteImprimirVenda", c.imprimirSoVendaImpressa ? "True" : "False");
+        TConfigIni::GetInstance().SetImpComprovante(!c.imprimirSoVendaImpressa);
+        ASSERT_TRUE(db.conexao().Commit());
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        if (c.servico) item(w, 60, "30", "S");
+        else item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        if (c.imprimirSoVendaImpressa) u.expectMessage(QStringLiteral("Deseja Imprimir o comprovante?"), IUserInteraction::IdNo);
+        if (!c.erro.isEmpty()) u.expectMessage(c.erro);
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(committed(), c.committed);
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), c.erro.isEmpty() ? 0 : 1);
+        EXPECT_EQ(w->GetTipoEmissao(), TTipoEmissaoDocumento::NFCe);
+        if (!c.erro.isEmpty()) {
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas"), QStringLiteral("0"));
+            w->LimparTela(true);
+        }
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+    }
+}
+
+TEST_F(FinalizarVendaBalcaoTest, CancelledDialogKeepsTheSaleAndCommitsNothing)
+{
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    cancelar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_EQ(committed(), QStringLiteral("vendas=0 itens_vendas=0 movimentacao=0 contas=0 livro_caixa=0"));
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+    w->LimparTela(true);
+}
+
+TEST_F(FinalizarVendaBalcaoTest, CashAboveTheLimitAsksForAWithdrawalNeverWithLimitZero)
+{
+    config("InfoGeral", "ControleDoCaixa", "True");
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada)"
+                                         " VALUES (1, 1, %1, '2026-03-10 08:00:00');")
+                              .arg(Operador::IdOperador())));
+    ASSERT_TRUE(db.conexao().Commit());
+    struct Caso { const char *nome; const char *limite; bool sangria; };
+    const Caso casos[] = {{"under the limit", "100", false}, {"above the limit", "10", true}, {"limit 0", "0", false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        config("vendas", "limiteCredito", c.limite);
+        ASSERT_TRUE(db.conexao().Commit());
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "16");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        if (c.sangria) u.expectMessage(QStringLiteral("Realizar a sangria"));
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
+        ASSERT_TRUE(db.conexao().Commit());
+    }
+}
+
+TEST_F(FinalizarVendaBalcaoTest, CardVouchersPrintThenEveryTransactionIsConfirmed)
+{
+    auto tef = std::make_shared<TTEFRoteirizado>();
+    tef->comprovantes[QStringLiteral("000101")] = {QStringLiteral("COMPROVANTE CARTAO 000101")};
+    InstanciaTEF = tef;
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    // The card was charged in the dialog.
+    quandoFechar([tef](TfrmFinalizaVendaBalcao *d) {
+        tef->efetuada(QStringLiteral("000101"), false);
+        d->BtnPagarClick();
+    });
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE CARTAO 000101")));
+    EXPECT_TRUE(tef->pendentes().isEmpty());
+    EXPECT_TRUE(tef->desfeitas.isEmpty());
+    EXPECT_EQ(tef->GetTransacoesEfetuadas().Count(), 0);   // the cleared window dropped the list
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
+TEST_F(FinalizarVendaBalcaoTest, AFinishedWebOrderIsReportedDeliveredAndAnErrorOnlyShown)
+{
+    TDeliveryRoteirizado delivery;
+    StatusDelivery::Registrar(&delivery);
+    delivery.resposta.HasError = true;
+    delivery.resposta.Mensage = QStringLiteral("pedido não encontrado");
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    w->Venda()->GetDados()->TpDeliveryWeb = 1;
+    w->Venda()->GetDados()->CorrelationId = QStringLiteral("PED-77");
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes).expectMessage(QStringLiteral("pedido não encontrado"));
+    pagar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(delivery.pedidos, QStringList{QStringLiteral("1 PED-77")});
+    EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
+}
+}
