@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "sat/SatConfigurador.h"
+#include "settings/RegistrarJanelas.h"
 #include "tef/DPOS.h"
 #include "tef/TEF.h"
 #include "vfpe/RegistrarJanelas.h"
@@ -19,4 +20,5 @@ void RegistrarServicos()
     TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
     // The validator's sending window, opened from the main menu's "Transmitir VFP-e".
     vfpe::registrarJanelas();
+    settings::registrarJanelas();
 }

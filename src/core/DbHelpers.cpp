@@ -236,9 +236,8 @@ QString GetNomeTabela(const QStringList &sql)
 
 QString GetNomeTabela(const TEditQuery &query) { return GetNomeTabela(query.SQL()); }
 
-bool SalvarRegistro(TEditQuery &query)
+bool CamposObrigatoriosPreenchidos(TEditQuery &query)
 {
-    if (query.State() != TDataSetState::dsEdit && query.State() != TDataSetState::dsInsert) return true;
     for (int i = 0; i < query.FieldCount(); ++i) {
         TEditField &f = query.Field(i);
         if (f.Required && f.IsNull() && f.AutoGenerateValue != TAutoGenerate::arAutoInc) {
@@ -247,6 +246,13 @@ bool SalvarRegistro(TEditQuery &query)
             return false;
         }
     }
+    return true;
+}
+
+bool SalvarRegistro(TEditQuery &query)
+{
+    if (query.State() != TDataSetState::dsEdit && query.State() != TDataSetState::dsInsert) return true;
+    if (!CamposObrigatoriosPreenchidos(query)) return false;
     try {
         query.Post();
         return true;

@@ -42,6 +42,9 @@ QImage GetImagemProduto(const QString &id, bool grupo, TConexao &conexao);
 
 // Data-aware windows.
 bool SalvarRegistro(TEditQuery &query);
+// The check SalvarRegistro makes before posting: the first required, non-auto-increment field
+// left null is refused with its message box; true when none is.
+bool CamposObrigatoriosPreenchidos(TEditQuery &query);
 bool ApagarRegistro(TEditQuery &query);
 void TratarErroGravacao(const QString &erro);
 void PreencherAutoInc(TEditQuery &query);
