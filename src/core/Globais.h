@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 // Values of the run, held once per process and read by many folders.
 
@@ -25,6 +27,9 @@ struct TEmpresa {
 };
 
 extern TEmpresa DadosEmpresa;
+// Copies the table's columns into DadosEmpresa field by field, each read through `valor` by its
+// column name (the CNPJ kept as digits); the fields not filled from the table stay as they are.
+void PreencherDadosEmpresa(const std::function<QVariant(const QString &coluna)> &valor);
 // True from the start until the splash animation has played once.
 extern bool bAberturaAtiva;
 // The station's cash register (the configuration file's InfoGeral / idCaixa).

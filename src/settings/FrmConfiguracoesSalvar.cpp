@@ -290,61 +290,7 @@ void TfrmConfiguracoes::gravarSat()
 
 void TfrmConfiguracoes::atualizarDadosEmpresa()
 {
-    TEmpresa &e = DadosEmpresa;
-    const auto t = [this](const char *c) { return texto(QString::fromLatin1(c)); };
-    const auto n = [this](const char *c) { return campo(QString::fromLatin1(c)).toInt(); };
-    e.RazaoSocial = t("razaoSocial");
-    e.NomeFantasia = t("nomeFantasia");
-    e.CNPJ = t("cnpj");
-    e.CPF = t("cpf");
-    e.IE = t("ie");
-    e.IM = t("im");
-    e.CNAE = t("cnae");
-    e.Suframa = t("Suframa");
-    e.Perfil = t("perfil");
-    e.TpAtividade = t("tpAtividade");
-    e.DiaPagamentoICMS = n("diaPagamentoICMS");
-    e.CodigoReceita = t("codigoReceita");
-    e.CRT = n("crt");
-    e.Lucro = t("lucro");
-    e.CodCidade = t("codCidade");
-    e.UF = t("uf");
-    e.Cidade = t("cidade");
-    e.Bairro = t("bairro");
-    e.Logradouro = t("logradouro");
-    e.Numero = t("numero");
-    e.Complemento = t("complemento");
-    e.CEP = t("cep");
-    e.Tel = t("tel");
-    e.Email = t("email");
-    e.HomePage = t("homePage");
-    e.Ambiente = n("ambiente");
-    e.Aguardando = t("aguardando");
-    e.Enviar = t("enviar");
-    e.Enviadas = t("enviadas");
-    e.Retorno = t("retorno");
-    e.Recusadas = t("recusadas");
-    e.TributacaoIss = n("tributacaoIss");
-    e.PastaISS = t("pastaISS");
-    e.CnaeSecundarios = t("cnaeSecundarios");
-    TContador &c = e.Contador;
-    c.Nome = t("contadorNome");
-    c.CPF = t("contadorCpf");
-    c.CRC = t("contadorCrc");
-    c.CNPJ = t("contadorCnpj");
-    c.CodCidade = t("contadorCodCidade");
-    c.UF = t("contadoruf");
-    c.Cidade = t("contadorcidade");
-    c.Bairro = t("contadorBairro");
-    c.Logradouro = t("contadorLogradouro");
-    c.Numero = t("contadorNumero");
-    c.Complemento = t("contadorComplemento");
-    c.CEP = t("contadorCep");
-    c.Tel = t("contadorTel");
-    c.Fax = t("contadorFax");
-    c.EMail = t("contadorEMail");
-    e.IdToken = t("idToken");
-    e.CSC = t("csc");
+    PreencherDadosEmpresa([this](const QString &coluna) { return campo(coluna); });
 }
 
 void TfrmConfiguracoes::closeEvent(QCloseEvent *e)
