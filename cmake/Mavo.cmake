@@ -13,14 +13,19 @@ function(mavo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# mavo_tests(<folder> [LIBS <targets>...] [FIXTURES <fixtures>...]): one test program per tests/ folder,
-# labelled by folder, run offscreen against the run's throw-away database server (and the other
-# CTest fixtures named).
+# mavo_tests(<folder> [LIBS <targets>...] [FIXTURES <fixtures>...] [LOCKS <resources>...]): one test
+# program per tests/ folder, labelled by folder, run offscreen against the run's throw-away database
+# server (and the other CTest fixtures named); LOCKS keeps its tests from running beside any other
+# test holding the same resource (a fixed port).
 function(mavo_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;FIXTURES;LOCKS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe test_${folder})
   set(fixtures testdb ${ARG_FIXTURES})
+  set(locks "")
+  if(ARG_LOCKS)
+    set(locks RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
@@ -30,6 +35,7 @@ function(mavo_tests folder)
     PROPERTIES
       LABELS ${folder}
       FIXTURES_REQUIRED "${fixtures}"
+      ${locks}
       TIMEOUT 300)
 endfunction()
 

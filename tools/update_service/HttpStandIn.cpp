@@ -1,5 +1,7 @@
 #include "HttpStandIn.h"
 
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -40,21 +42,40 @@ QHash<QString, QString> parseForm(const QByteArray &contentType, const QByteArra
 } // namespace
 
 THttpStandIn::THttpStandIn(Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler))
+    : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_handler(std::move(handler))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &THttpStandIn::onConnection);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &THttpStandIn::onConnection);
 }
 
-bool THttpStandIn::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool THttpStandIn::listen() { return m_server->listen(QHostAddress::LocalHost, 0); }
+
+bool THttpStandIn::listenTls(const QSslConfiguration &tls, quint16 port)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    server->setHandshakeTimeout(10000);
+    connect(server.get(), &QSslServer::sslErrors, this, [](QSslSocket *s, const QList<QSslError> &) { s->abort(); });
+    connect(server.get(), &QSslServer::handshakeInterruptedOnError, this, [](QSslSocket *s, const QSslError &) { s->abort(); });
+    connect(server.get(), &QSslServer::errorOccurred, this, [](QSslSocket *s, QAbstractSocket::SocketError) { s->abort(); });
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &THttpStandIn::onConnection);
+    m_server = std::move(server);
+    m_tls = true;
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
 
 QString THttpStandIn::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port()).arg(path);
 }
 
 void THttpStandIn::onConnection()
 {
-    while (QTcpSocket *s = m_server.nextPendingConnection()) {
+    while (QTcpSocket *s = m_server->nextPendingConnection()) serve(s);
+}
+
+void THttpStandIn::serve(QTcpSocket *s)
+{
+    {
         auto *buffer = new QByteArray;
         connect(s, &QTcpSocket::disconnected, s, [s, buffer] { delete buffer; s->deleteLater(); });
         connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
@@ -86,5 +107,7 @@ void THttpStandIn::onConnection()
             s->write(out);
             s->disconnectFromHost();
         });
+        // Bytes that arrived during the handshake are already waiting.
+        if (s->bytesAvailable()) QMetaObject::invokeMethod(s, "readyRead", Qt::QueuedConnection);
     }
 }

@@ -3,10 +3,13 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
 
-// A minimal HTTP/1.1 server on 127.0.0.1 for stand-in services: one handler answers each request.
+// A minimal HTTP/1.1 server on 127.0.0.1 for stand-in services: one handler answers each request,
+// in the clear or (listenTls) over TLS with the given server certificate.
 class THttpStandIn : public QObject {
     Q_OBJECT
 public:
@@ -28,14 +31,19 @@ public:
 
     explicit THttpStandIn(Handler handler, QObject *parent = nullptr);
     bool listen();                 // a free port on 127.0.0.1
-    quint16 port() const { return m_server.serverPort(); }
+    // HTTPS on 127.0.0.1 (port 0: a free one); a failed handshake drops the connection.
+    bool listenTls(const QSslConfiguration &tls, quint16 port = 0);
+    quint16 port() const { return m_server->serverPort(); }
+    QString errorString() const { return m_server->errorString(); }
     QString url(const QString &path) const;
     int requestCount() const { return m_count; }
     QList<Request> requests;       // every request seen, in order
 
 private:
     void onConnection();
-    QTcpServer m_server;
+    void serve(QTcpSocket *s);
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     Handler m_handler;
     int m_count = 0;
 };
