@@ -570,3 +570,23 @@ TEST_F(SettingsWindowTest, UniNfeImportFillsTheFoldersFromAFileOfThisCompanyOnly
     f.escolherPasta(QStringLiteral("btnArqLog"));
     EXPECT_FALSE(c<QLineEdit>("edtLog")->text().isEmpty());
 }
+
+TEST_F(SettingsWindowTest, AFailedMultiServerWriteStillPutsTheTriggerSwitchBack)
+{
+    empresa();
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "DELIMITER //\n"
+        "CREATE TRIGGER recusa_idserv BEFORE INSERT ON configuracoes FOR EACH ROW BEGIN\n"
+        "  IF NEW.chave = 'IDSERV' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'linha recusada'; END IF;\n"
+        "END//\n"
+        "DELIMITER ;\n")));
+    ASSERT_TRUE(db.runSql("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('INFOGERAL', 'WHATSAPP', '85988887777');"));
+    abrir();
+    user->expectMessage(QStringLiteral("Erro SetConfig."));
+    c<QPushButton>("BtnOk")->click();   // the error is shown, never raised past the button
+    EXPECT_TRUE(user->allConsumed());
+    ASSERT_FALSE(janela.isNull());
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec("SELECT @exec_trigger IS NULL") && q.next());
+    EXPECT_TRUE(q.value(0).toBool());
+}
