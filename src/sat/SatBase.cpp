@@ -253,8 +253,21 @@ double TSat::LerVersaoDadosEnt(const QString &texto, bool &ok)
 
 bool TSat::Iniciar()
 {
-    if (!bIntegradorAtivo) LimparPastasIntegrador();
+    TAmpulheta cursor;
+    if (bIntegradorAtivo) return true;
+    LimparPastasIntegrador();
+    FxSAT1->Inicializar();
+    bIntegradorAtivo = FxSAT1->Inicializado();
     return bIntegradorAtivo;
+}
+
+bool TSat::Parar()
+{
+    TAmpulheta cursor;
+    FxSAT1->DesInicializar();
+    // a later Iniciar starts the device again
+    bIntegradorAtivo = false;
+    return !FxSAT1->Inicializado();
 }
 
 // ---- printing, mail, XML ---------------------------------------------------------------------

@@ -32,6 +32,7 @@ public:
     static bool InstanceIsNull();
 
     bool Iniciar() override;
+    bool Parar() override;
     void ImprimirCFe(const QString &NomeArquivo) override;
     void ImprimirCFeCancelado(const QString &NomeArquivo) override;
     TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) override;

@@ -80,24 +80,6 @@ TSatStatus TSatFx::GetStatusOperacional()
     return StatusDoComponente();
 }
 
-bool TSatFx::Iniciar()
-{
-    TAmpulheta cursor;
-    TSat::Iniciar();
-    if (bIntegradorAtivo) return true;
-    FxSAT1->Inicializar();
-    bIntegradorAtivo = FxSAT1->Inicializado();
-    return bIntegradorAtivo;
-}
-
-bool TSatFx::Parar()
-{
-    TAmpulheta cursor;
-    FxSAT1->DesInicializar();
-    // a later Iniciar starts the device again
-    bIntegradorAtivo = false;
-    return !FxSAT1->Inicializado();
-}
 
 TResposta TSatFx::GetResposta() { return RespostaDoComponente(kSemResposta); }
 

@@ -330,23 +330,6 @@ TSatStatus TSatIntegrador::GetStatusOperacional()
 }
 
 
-bool TSatIntegrador::Iniciar()
-{
-    TAmpulheta cursor;
-    TSat::Iniciar();
-    if (bIntegradorAtivo) return true;
-    FxSAT1->Inicializar();
-    bIntegradorAtivo = FxSAT1->Inicializado();
-    return bIntegradorAtivo;
-}
-
-bool TSatIntegrador::Parar()
-{
-    TAmpulheta cursor;
-    FxSAT1->DesInicializar();
-    bIntegradorAtivo = false;
-    return !FxSAT1->Inicializado();
-}
 
 void TSatIntegrador::SetConfigSat(const TConfigSat *Configuracoes)
 {

@@ -28,10 +28,8 @@ public:
     QString ConsultarSat() override;
     bool EnviarVenda(TSATDto *Venda) override;
     TSatStatus GetStatusOperacional() override;
-    bool Iniciar() override;
     bool TesteFimAFim() override;
     bool TrocarCodigoAtivacao(TSatTipoCodigo Tipo, const QString &CodigoAtual, const QString &NovoCodigo) override;
-    bool Parar() override;
     TResposta GetResposta() override;
     void AssociarAssinatura(const QString &CNPJEmitente, const QString &CNPJSoftwareHouse, const QString &Assinatura) override;
     void Ativar(const QString &CNPJEmitente, int UFEmitente) override;
