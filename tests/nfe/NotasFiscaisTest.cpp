@@ -12,6 +12,7 @@
 #include "mail/FxMail.h"
 #include "nfe/DANFE.h"
 #include "nfe/FxNFe.h"
+#include "NotasFixture.h"
 #include "support/TestEnv.h"
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -503,4 +504,47 @@ TEST_F(NotasFiscaisTest, BatchLimitsComeBeforeAnySigningOrLookup)
               "Não existe NFe com a chave [35240311222333000181650010000000101123456787] carregada");
     fx.NotasFiscais().Clear();
     EXPECT_EQ(erroDe([&] { fx.Consultar(); }), "ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+}
+
+// The list checks each note under the component's own state, environment and emission form.
+TEST_F(NotasFiscaisTest, BusinessRulesReadTheComponentsStateEnvironmentAndEmissionForm)
+{
+    relogio.set(notasteste::kAgora);
+    struct Caso {
+        const char *nome;
+        QString uf;
+        TfisTipoAmbiente ambiente;
+        TfisTipoEmissao forma;
+        QStringList falhas;
+    };
+    const Caso casos[] = {
+        {"configurado como a nota", "SP", taHomologacao, teNormal, {}},
+        {"outro estado", "RJ", taHomologacao, teNormal,
+         {"226-Rejeição: Código da UF do Emitente diverge da UF autorizadora"}},
+        {"produção", "SP", taProducao, teNormal,
+         {"252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da NF-e difere do "
+          "ambiente do Web Service)"}},
+        {"contingência SCAN", "SP", taHomologacao, teSCAN,
+         {"571-Rejeição: Tipo de Emissão informado diferente de 3 para contingência SCAN"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fx.NotasFiscais().Clear();
+        fx.Configuracoes().WebServices().setUF(c.uf);
+        fx.Configuracoes().WebServices().Ambiente = c.ambiente;
+        fx.Configuracoes().Geral().FormaEmissao = c.forma;
+        NotaFiscal &n = fx.NotasFiscais().Add();
+        notasteste::preencherNFe(n.NFe());
+        n.ErroRegrasdeNegocios = "de antes";
+        QString erros = "de antes";
+        const bool passou = fx.NotasFiscais().ValidarRegrasdeNegocios(erros);
+        EXPECT_EQ(passou, c.falhas.isEmpty());
+        EXPECT_EQ(n.ValidarRegrasdeNegocios(), c.falhas.isEmpty());
+        QString esperado;
+        if (!c.falhas.isEmpty())
+            esperado = "Erro(s) nas Regras de negócios da nota: " + QString::number(n.NFe().Ide.nNF) + "\r\n"
+                       + c.falhas.join("\r\n") + "\r\n";
+        EXPECT_EQ(n.ErroRegrasdeNegocios, esperado);
+        EXPECT_EQ(erros, esperado.isEmpty() ? QString() : esperado + "\n");
+    }
 }
