@@ -6,6 +6,7 @@
 #include "settings/RegistrarJanelas.h"
 #include "tef/DPOS.h"
 #include "tef/TEF.h"
+#include "topup/RegistrarJanelas.h"
 #include "vfpe/RegistrarJanelas.h"
 
 void RegistrarServicos()
@@ -21,4 +22,5 @@ void RegistrarServicos()
     // The validator's sending window, opened from the main menu's "Transmitir VFP-e".
     vfpe::registrarJanelas();
     settings::registrarJanelas();
+    topup::registrarJanelas();
 }

@@ -167,8 +167,9 @@ QByteArray TTopupStandIn::responder(int codigo, const QHash<QString, QString> &f
     }
     case 8: {
         QByteArray x = "<pendentes>";
+        // Registered and neither confirmed nor undone: the provider holds it, whatever the status queries said.
         for (const Venda &v : std::as_const(m_vendas))
-            if (v.status == 2)
+            if (v.status == 1 || v.status == 2)
                 x += "<pendente><cod_online>" + QByteArray::number(v.codOnline) + "</cod_online><compra>" + QByteArray::number(v.compra) +
                      "</compra><data>2026-12-16 10:15:00</data><face>" + esc(v.valor) + "</face><valor>" + esc(v.valor) +
                      "</valor><nsu>" + QByteArray::number(500000 + v.compra) + "</nsu><ddd>" + esc(v.ddd) + "</ddd><fone>" + esc(v.fone) +

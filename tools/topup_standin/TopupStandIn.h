@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMap>
 #include <QString>
 
 // The top-up provider: one form POST per request at /integracao_xml.php, one "cellcard" XML reply.
@@ -34,7 +35,7 @@ private:
 
     Opcoes m_op;
     THttpStandIn m_http;
-    QHash<int, Venda> m_vendas;
+    QMap<int, Venda> m_vendas;   // by purchase number, so lists come in that order
     qint64 m_proximoCodigo = 9000000001LL;   // beyond 32 bits on purpose
     int m_sequencia = 0;
 };
