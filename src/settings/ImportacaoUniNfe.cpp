@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
@@ -22,7 +23,9 @@ QString FormatoDataUniNfe(const QString &diretorioSalvarComo)
     return f.toLower();
 }
 
-TPastasUniNfe LerConfigUniNfe(const QString &arquivo)
+namespace {
+// The file as a document, read with network access, DTDs and entity substitution off.
+std::unique_ptr<xmlDoc, FreeDoc> lerDocumento(const QString &arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -31,8 +34,37 @@ TPastasUniNfe LerConfigUniNfe(const QString &arquivo)
     // No XML_PARSE_NOENT / DTDLOAD: entities stay unexpanded and no outside file or address is read.
     std::unique_ptr<xmlDoc, FreeDoc> doc(xmlReadMemory(dados.constData(), int(dados.size()), nullptr, nullptr,
                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    xmlNode *raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!raiz) throw EMavoError(QStringLiteral("O arquivo %1 não é um XML válido.").arg(arquivo));
+    if (!doc || !xmlDocGetRootElement(doc.get())) throw EMavoError(QStringLiteral("O arquivo %1 não é um XML válido.").arg(arquivo));
+    return doc;
+}
+}
+
+void GravarTpEmisUniNfe(const QString &arquivo, const QString &tpEmis)
+{
+    std::unique_ptr<xmlDoc, FreeDoc> doc = lerDocumento(arquivo);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    xmlNode *alvo = nullptr;
+    for (xmlNode *n = raiz->children; n && !alvo; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "tpEmis")) alvo = n;
+    const QByteArray valor = tpEmis.toUtf8();
+    if (!alvo) alvo = xmlNewChild(raiz, nullptr, BAD_CAST "tpEmis", nullptr);
+    xmlNodeSetContent(alvo, nullptr);
+    xmlNodeAddContent(alvo, BAD_CAST valor.constData());
+    xmlChar *texto = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &texto, &tamanho, "UTF-8");
+    const QByteArray saida(reinterpret_cast<const char *>(texto), tamanho);
+    xmlFree(texto);
+    // Written beside it and moved over it: a failed write leaves the old file whole.
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(saida) != saida.size() || !f.commit())
+        throw EMavoError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
+}
+
+TPastasUniNfe LerConfigUniNfe(const QString &arquivo)
+{
+    std::unique_ptr<xmlDoc, FreeDoc> doc = lerDocumento(arquivo);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
     QHash<QString, QString> textos;
     for (xmlNode *n = raiz->children; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE) continue;

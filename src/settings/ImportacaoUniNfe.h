@@ -13,3 +13,6 @@ struct TPastasUniNfe {
 TPastasUniNfe LerConfigUniNfe(const QString &arquivo);
 // "diretorioSalvarComo" as a date format: A -> yyyy, M -> mm, D -> dd (any case), lower-cased.
 QString FormatoDataUniNfe(const QString &diretorioSalvarComo);
+// Sets the root's "tpEmis" element (made when missing) to the emission type and writes the file
+// back through a temporary name. Raises EMavoError when it cannot be read, parsed or written.
+void GravarTpEmisUniNfe(const QString &arquivo, const QString &tpEmis);

@@ -1,6 +1,6 @@
 #pragma once
 
 namespace settings {
-// Registers the settings window with the window manager ("TfrmConfiguracoes").
+// Registers the settings windows with the window manager ("TfrmConfiguracoes", "TfrmConfiguracoesLivres").
 void registrarJanelas();
 }
