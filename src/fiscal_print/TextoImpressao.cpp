@@ -3,6 +3,7 @@
 #include "core/EditQuery.h"
 #include "fiscal_xml/TextoXML.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -210,6 +211,53 @@ QString FormatarCNPJouCPF(const QString &documento)
 QString FormatarCEP(const QString &cep)
 {
     return AplicarMascara(QStringLiteral("99999-999"), digitosDe(cep).rightJustified(8, QLatin1Char('0')));
+}
+
+QString FormatarFone(const QString &fone)
+{
+    const QString d = digitosDe(fone);
+    switch (d.size()) {
+    case 8: return AplicarMascara(QStringLiteral("9999-9999"), d);
+    case 9: return AplicarMascara(QStringLiteral("99999-9999"), d);
+    case 10: return AplicarMascara(QStringLiteral("(99)9999-9999"), d);
+    case 11: return AplicarMascara(QStringLiteral("(99)99999-9999"), d);
+    default: return fone.trimmed();
+    }
+}
+
+QString FormatarIE(const QString &ie, const QString &uf)
+{
+    // The usual written forms, by state; a state may have more than one length.
+    static const QHash<QString, QStringList> formas = {
+        {QStringLiteral("AC"), {QStringLiteral("99.999.999/999-99")}},
+        {QStringLiteral("AM"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("BA"), {QStringLiteral("999999-99"), QStringLiteral("9999999-99")}},
+        {QStringLiteral("CE"), {QStringLiteral("99999999-9")}},
+        {QStringLiteral("DF"), {QStringLiteral("99999999999-99")}},
+        {QStringLiteral("ES"), {QStringLiteral("999.999.99-9")}},
+        {QStringLiteral("GO"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("MG"), {QStringLiteral("999.999.999/9999")}},
+        {QStringLiteral("MT"), {QStringLiteral("9999999999-9")}},
+        {QStringLiteral("PA"), {QStringLiteral("99-999999-9")}},
+        {QStringLiteral("PB"), {QStringLiteral("99999999-9")}},
+        {QStringLiteral("PE"), {QStringLiteral("9999999-99")}},
+        {QStringLiteral("PR"), {QStringLiteral("99999999-99")}},
+        {QStringLiteral("RJ"), {QStringLiteral("99.999.99-9")}},
+        {QStringLiteral("RN"), {QStringLiteral("99.999.999-9"), QStringLiteral("99.9.999.999-9")}},
+        {QStringLiteral("RO"), {QStringLiteral("9999999999999-9")}},
+        {QStringLiteral("RS"), {QStringLiteral("999/9999999")}},
+        {QStringLiteral("SC"), {QStringLiteral("999.999.999")}},
+        {QStringLiteral("SE"), {QStringLiteral("99999999-9")}},
+        {QStringLiteral("SP"), {QStringLiteral("999.999.999.999")}},
+    };
+    const QString t = ie.trimmed();
+    const QString d = digitosDe(t);
+    if (d.isEmpty() || d.size() != t.size())
+        return t;
+    for (const QString &forma : formas.value(uf.trimmed().toUpper()))
+        if (forma.count(QLatin1Char('9')) == d.size())
+            return AplicarMascara(forma, d);
+    return t;
 }
 
 QString PassarPorCP1252(const QString &texto) { return CP1252ParaTexto(TextoParaCP1252(texto)); }

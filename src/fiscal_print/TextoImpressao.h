@@ -28,6 +28,12 @@ QString FormatarCNPJ(const QString &cnpj);
 QString FormatarCNPJouCPF(const QString &documento);
 // 00000-000, zeros added on the left up to 8 digits.
 QString FormatarCEP(const QString &cep);
+// A telephone's digits grouped: (00)0000-0000, (00)00000-0000, 0000-0000 or 00000-0000 by their
+// count; another count prints as given.
+QString FormatarFone(const QString &fone);
+// A state registration grouped as that state writes it when its digit count fits the state's
+// form; "ISENTO" and any other value print as given.
+QString FormatarIE(const QString &ie, const QString &uf);
 // The text as Windows-1252 can hold it.
 QString PassarPorCP1252(const QString &texto);
 

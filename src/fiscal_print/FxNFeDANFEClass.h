@@ -1,0 +1,46 @@
+#pragma once
+#include "fiscal_print/FxDFeDANFeReport.h"
+
+#include <QFlags>
+
+namespace fis {
+class TpagCollectionItem;
+}
+
+namespace fimp {
+
+enum TDescricaoPagamento { icaTipo = 0x1, icaBandeira = 0x2, icaAutorizacao = 0x4 };
+using TDescricaoPagamentos = QFlags<TDescricaoPagamento>;
+
+// What both NFC-e DANFE layouts share: roll width, item and payment options, the side logo and
+// QR code switches, and the text of a payment. Item lines: one line, two justified lines (report
+// layout only) or, with both off, each layout's default two-line form; never both on.
+class TFxNFeDANFCEClass : public TFxDFeDANFeReport {
+public:
+    TFxNFeDANFCEClass() = default;
+
+    // Kind, then brand and authorisation of a card payment that went through an integrated
+    // terminal or carries an authorisation code. Trailing blanks are part of the text.
+    virtual QString ManterDescricaoPagamentos(const fis::TpagCollectionItem &aPagto) const;
+
+    bool ImprimeEmUmaLinha() const { return m_umaLinha; }
+    void setImprimeEmUmaLinha(bool v);      // true clears ImprimeEmDuasLinhas
+    bool ImprimeEmDuasLinhas() const { return m_duasLinhas; }
+    void setImprimeEmDuasLinhas(bool v);    // true clears ImprimeEmUmaLinha
+
+    int EspacoFinal = 38;                   // report pixels after the last line (report layout)
+    int LarguraBobina = 302;                // report pixels at 96 per inch
+    bool ImprimeDescAcrescItem = true;
+    bool ImprimeItens = true;
+    bool ViaConsumidor = false;
+    Currency vTroco;                        // printed when the note carries no change
+    bool ImprimeQRCodeLateral = false;
+    bool ImprimeLogoLateral = false;
+    TDescricaoPagamentos DescricaoPagamentos = TDescricaoPagamentos(icaTipo) | icaBandeira;
+
+private:
+    bool m_umaLinha = false;
+    bool m_duasLinhas = false;
+};
+
+} // namespace fimp

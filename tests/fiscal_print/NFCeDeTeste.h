@@ -1,0 +1,98 @@
+#pragma once
+// The NFC-e the DANFE tests print: an authorised production sale of two items to an unidentified
+// consumer, paid in cash with change, with its QR code text, and the events printed for it.
+#include "core/Currency.h"
+#include "fiscal_xml/ChaveAcesso.h"
+#include "fiscal_xml/NFe.h"
+#include "nfe/EnvEventoNFe.h"
+
+#include <QString>
+
+namespace nfceteste {
+
+inline Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
+
+inline const QDateTime kEmissao(QDate(2024, 3, 15), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600);
+inline const QString kQr = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=35240311222333000181650010000012341102030400|2|1|1|"
+                                          "0D4C4E27A0D1C3A0B2F1E8D7C6B5A4938271605F");
+
+inline void preencher(fis::TNFe &n)
+{
+    using namespace fis;
+    n.infNFe.SetVersao(4.0);
+    TIde &i = n.Ide;
+    i.cUF = 35;
+    i.cNF = 10203040;
+    i.modelo = 65;
+    i.serie = 1;
+    i.nNF = 1234;
+    i.dEmi = kEmissao;
+    i.tpImp = tiNFCe;
+    i.tpEmis = teNormal;
+    i.tpAmb = taProducao;
+    n.infNFe.ID = QStringLiteral("NFe") + MontarChaveAcesso(i.cUF, QStringLiteral("11222333000181"), i.serie, i.modelo, i.cNF, 1, i.nNF, i.dEmi);
+
+    TEmit &e = n.Emit;
+    e.CNPJCPF = QStringLiteral("11222333000181");
+    e.xNome = QStringLiteral("MERCADO EXEMPLO LTDA");
+    e.xFant = QStringLiteral("MERCADO EXEMPLO");
+    e.IE = QStringLiteral("111111111111");
+    e.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
+    e.EnderEmit.nro = QStringLiteral("12");
+    e.EnderEmit.xBairro = QStringLiteral("CENTRO");
+    e.EnderEmit.xMun = QStringLiteral("SAO PAULO");
+    e.EnderEmit.UF = QStringLiteral("SP");
+    e.EnderEmit.CEP = 1234567;
+    e.EnderEmit.fone = QStringLiteral("1133334444");
+
+    auto item = [&](int nItem, const char *cod, const char *desc, const char *q, double vun, const char *total) {
+        TDetCollectionItem *d = n.Det.New();
+        d->Prod.nItem = nItem;
+        d->Prod.cProd = QString::fromLatin1(cod);
+        d->Prod.cEAN = QStringLiteral("SEM GTIN");
+        d->Prod.xProd = QString::fromLatin1(desc);
+        d->Prod.qCom = C(q);
+        d->Prod.uCom = QStringLiteral("UN");
+        d->Prod.vUnCom = vun;
+        d->Prod.vProd = C(total);
+        return d;
+    };
+    item(1, "123", "ARROZ TIPO 1", "2", 10.0, "20.00");
+    item(2, "456", "FEIJAO CARIOCA", "1.5", 8.0, "12.00");
+
+    TICMSTot &t = n.Total.ICMSTot;
+    t.vProd = C("32.00");
+    t.vNF = C("32.00");
+    t.vTotTrib = C("5.10");
+    TpagCollectionItem *p = n.pag.New();
+    p->tPag = fpDinheiro;
+    p->vPag = C("50.00");
+    n.pag.vTroco = C("18.00");
+
+    n.infNFeSupl.qrCode = kQr;
+    n.infNFeSupl.urlChave = QStringLiteral("www.nfce.fazenda.sp.gov.br/consulta");
+    n.procNFe.nProt = QStringLiteral("135240000012345");
+    n.procNFe.dhRecbto = kEmissao.addSecs(2);
+    n.procNFe.cStat = 100;
+}
+
+inline QString chave(const fis::TNFe &n) { return n.infNFe.ID.mid(3); }
+
+// The cancellation of the note, authorised in production.
+inline void cancelamento(TEventoNFe &l, const fis::TNFe &n)
+{
+    TInfEventoCollectionItem *e = l.Evento.New();
+    e->InfEvento.chNFe = chave(n);
+    e->InfEvento.tpEvento = teCancelamento;
+    e->InfEvento.dhEvento = kEmissao.addSecs(600);
+    e->InfEvento.nSeqEvento = 1;
+    e->InfEvento.versaoEvento = QStringLiteral("1.00");
+    e->InfEvento.detEvento.xJust = QStringLiteral("DESISTENCIA DO CLIENTE NA COMPRA");
+    e->RetInfEvento.tpAmb = taProducao;
+    e->RetInfEvento.cStat = 135;
+    e->RetInfEvento.xMotivo = QStringLiteral("Evento registrado e vinculado a NF-e");
+    e->RetInfEvento.nProt = QStringLiteral("135240000099999");
+    e->RetInfEvento.dhRegEvento = kEmissao.addSecs(605);
+}
+
+} // namespace nfceteste
