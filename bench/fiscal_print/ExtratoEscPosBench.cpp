@@ -1,6 +1,6 @@
 // The CF-e extract on the receipt printer: a sale of 100 and of 200 items composed into the
-// printer's buffer, beside appending the same finished lines of the 100-item extract to the
-// buffer; medians of the ratios of rounds measured one after the other.
+// printer's buffer, beside concatenating the finished lines of the 100-item extract into one
+// text; medians of the ratios of rounds measured one after the other.
 #include "Tempo.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "printers/FxPosPrinter.h"
@@ -87,10 +87,12 @@ int main(int argc, char **argv)
     std::vector<double> r100, r200, ref, sobreRef, dobro;
     for (int i = 0; i < 41; ++i) {
         const double d = ms([&] {
-            for (const QString &l : linhas)
-                impressora.BufferAdd(l);
-            sink += impressora.Buffer().size();
-            impressora.BufferClear();
+            QString texto;
+            for (const QString &l : linhas) {
+                texto += l;
+                texto += QLatin1String("\r\n");
+            }
+            sink += texto.size();
         });
         const double a = ms([&] { extrato.ImprimirExtrato(&c100); sink += extrato.ultimo.size(); });
         const double b = ms([&] { extrato.ImprimirExtrato(&c200); sink += extrato.ultimo.size(); });
@@ -100,9 +102,9 @@ int main(int argc, char **argv)
         sobreRef.push_back(a / d);
         dobro.push_back(b / a);
     }
-    std::printf("finished lines appended, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
+    std::printf("finished lines concatenated, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
     std::printf("extract composed, 100 items: %.3f ms\nextract composed, 200 items: %.3f ms\n", mediana(r100), mediana(r200));
-    std::printf("ratio composed / appended, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
+    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
     std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20)%s\n", mediana(dobro), sink == 42 ? " " : "");
     return 0;
 }

@@ -29,7 +29,7 @@ QString centralizar(const QString &texto, int n, QChar preenchimento)
 {
     const QString t = texto.left(n);
     const int antes = (n - int(t.size())) / 2;
-    return (QString(antes, preenchimento) + t).leftJustified(n, preenchimento);
+    return QString(QString(antes, preenchimento) + t).leftJustified(n, preenchimento);
 }
 
 QString dataHora(const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
@@ -384,7 +384,7 @@ QString TFxNFeDANFeESCPOS::TextoConsumidor(int largura) const
     r += QuebrarLinhas(d.xNome.trimmed(), largura) + kQuebra;
     const fis::TenderDest &e = d.EnderDest;
     const QString rua = e.xLgr.trimmed();
-    const QString endereco = (rua + QLatin1Char(' ') + (rua.isEmpty() ? QString() : e.nro.trimmed()) + QLatin1Char(' ') + e.xCpl.trimmed()
+    const QString endereco = QString(rua + QLatin1Char(' ') + (rua.isEmpty() ? QString() : e.nro.trimmed()) + QLatin1Char(' ') + e.xCpl.trimmed()
                               + QLatin1Char(' ') + e.xBairro.trimmed() + QLatin1Char(' ') + e.xMun.trimmed() + QLatin1Char(' ') + e.UF.trimmed())
                                  .trimmed();
     if (!endereco.isEmpty())
@@ -397,7 +397,7 @@ QString TFxNFeDANFeESCPOS::TextoIdentificacao(int largura, bool meia) const
     const fis::TNFe &n = *m_nfe;
     const QString s = meia ? kQuebra : QStringLiteral(" ");
     const QString protocolo = n.procNFe.nProt.trimmed();
-    auto parte = [&](QString t) { return QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura) + kQuebra; };
+    auto parte = [&](QString t) -> QString { return QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura) + kQuebra; };
     QString r = QStringLiteral("</ce>") + C() + QStringLiteral("<n>");
     QString id = QStringLiteral("NFC-e nº ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" Série ") + zeros(n.Ide.serie, 3) + QLatin1Char('|')
                  + dataHora(n.Ide.dEmi) + QStringLiteral("</n>");

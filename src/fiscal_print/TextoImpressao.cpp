@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace fimp {
 
@@ -15,104 +17,108 @@ namespace {
 
 bool digito(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
 
-// The decimal digits of |valor| rounded half away from zero to `casas` places, without a point:
-// the integer part and the fraction apart. Taken from the shortest text that reads back as the
-// same double, so a value typed as 1.005 rounds as 1.005 and not as its binary neighbour.
-void digitosArredondados(double valor, int casas, QString &inteiro, QString &fracao)
+// The decimal digits of |valor| rounded half away from zero to `casas` places, without a point,
+// into `saida` (room for 312 + casas); answers how many of them belong to the integer part.
+// Taken from the shortest text that reads back as the same double, so a value typed as 1.005
+// rounds as 1.005 and not as its binary neighbour. Receipts format thousands of numbers, so this
+// works on characters and allocates nothing.
+int digitosArredondados(double valor, int casas, char *saida)
 {
-    char buf[64];
+    char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::fixed);
-    QString t = QString::fromLatin1(buf, int(r.ptr - buf));
-    qsizetype ponto = t.indexOf(QLatin1Char('.'));
-    QString i = ponto < 0 ? t : t.left(ponto);
-    QString f = ponto < 0 ? QString() : t.mid(ponto + 1);
-    const bool sobe = f.size() > casas && f[casas] >= QLatin1Char('5');
-    f = f.left(casas).leftJustified(casas, QLatin1Char('0'));
-    QString todos = i + f;
-    if (sobe) {
-        qsizetype k = todos.size() - 1;
-        for (; k >= 0; --k) {
-            if (todos[k] == QLatin1Char('9')) {
-                todos[k] = QLatin1Char('0');
-                continue;
-            }
-            todos[k] = QChar(todos[k].unicode() + 1);
-            break;
-        }
-        if (k < 0)
-            todos.prepend(QLatin1Char('1'));
+    const char *fim = r.ptr;
+    const char *ponto = std::find(static_cast<const char *>(buf), fim, '.');
+    const int nInteiro = int(ponto - buf);
+    const char *f = ponto == fim ? fim : ponto + 1;
+    const int nFracao = int(fim - f);
+    std::memcpy(saida + 1, buf, size_t(nInteiro));
+    for (int k = 0; k < casas; ++k)
+        saida[1 + nInteiro + k] = k < nFracao ? f[k] : '0';
+    int total = 1 + nInteiro + casas;
+    saida[0] = '0';   // room for a carry
+    if (nFracao > casas && f[casas] >= '5') {
+        int k = total - 1;
+        while (saida[k] == '9')
+            saida[k--] = '0';
+        ++saida[k];
     }
-    inteiro = todos.left(todos.size() - casas);
-    fracao = todos.right(casas);
-    while (inteiro.size() > 1 && inteiro[0] == QLatin1Char('0'))
-        inteiro.remove(0, 1);
-    if (inteiro.isEmpty())
-        inteiro = QStringLiteral("0");
+    // Leading zeros go, down to one integer digit.
+    int inicio = 0;
+    while (inicio < total - casas - 1 && saida[inicio] == '0')
+        ++inicio;
+    std::memmove(saida, saida + inicio, size_t(total - inicio));
+    return total - inicio - casas;
 }
 
 } // namespace
 
 QString FormatarFloat(const QString &padrao_, double valor)
 {
-    const QString padrao = padrao_.isEmpty() ? QStringLiteral(",0.00") : padrao_;
+    static const QString vazio = QStringLiteral(",0.00");
+    const QString &padrao = padrao_.isEmpty() ? vazio : padrao_;
+    const qsizetype n = padrao.size();
     const qsizetype ponto = padrao.indexOf(QLatin1Char('.'));
-    const QString parteInteira = ponto < 0 ? padrao : padrao.left(ponto);
-    const QString parteFracao = ponto < 0 ? QString() : padrao.mid(ponto + 1);
+    const qsizetype fimInteira = ponto < 0 ? n : ponto;
 
     qsizetype primeiro = 0;
-    while (primeiro < padrao.size() && !digito(padrao[primeiro]))
+    while (primeiro < n && !digito(padrao[primeiro]))
         ++primeiro;
-    if (primeiro == padrao.size())
+    if (primeiro == n)
         return padrao;   // no digit at all: the pattern is the text
 
     // Integer digits always shown: the placeholders from the first "0" on.
     int minimoInteiro = 0;
-    bool agrupar = false;
-    {
-        bool contando = false;
-        for (QChar c : parteInteira) {
-            if (c == QLatin1Char(','))
-                agrupar = true;
-            if (c == QLatin1Char('0'))
-                contando = true;
-            if (contando && digito(c))
-                ++minimoInteiro;
-        }
+    bool agrupar = false, contando = false;
+    for (qsizetype k = 0; k < fimInteira; ++k) {
+        const QChar c = padrao[k];
+        if (c == QLatin1Char(','))
+            agrupar = true;
+        if (c == QLatin1Char('0'))
+            contando = true;
+        if (contando && digito(c))
+            ++minimoInteiro;
     }
     int casas = 0, minimoFracao = 0;
-    for (QChar c : parteFracao)
-        if (digito(c)) {
+    for (qsizetype k = fimInteira + 1; k < n; ++k)
+        if (digito(padrao[k])) {
             ++casas;
-            if (c == QLatin1Char('0'))
+            if (padrao[k] == QLatin1Char('0'))
                 minimoFracao = casas;
         }
 
-    QString inteiro, fracao;
-    digitosArredondados(valor, casas, inteiro, fracao);
-    while (fracao.size() > minimoFracao && fracao.endsWith(QLatin1Char('0')))
-        fracao.chop(1);
-    if (inteiro == QLatin1String("0") && minimoInteiro == 0)
-        inteiro.clear();
-    inteiro = inteiro.rightJustified(minimoInteiro, QLatin1Char('0'));
-    if (agrupar)
-        for (qsizetype k = inteiro.size() - 3; k > 0; k -= 3)
-            inteiro.insert(k, QLatin1Char('.'));
-    const QString mostrados = inteiro + fracao;
-    const bool zero = std::all_of(mostrados.begin(), mostrados.end(),
-                                  [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
+    QVarLengthArray<char, 400> digitos(312 + casas);
+    int nInteiro = digitosArredondados(valor, casas, digitos.data());
+    const char *fracao = digitos.data() + nInteiro;
+    int nFracao = casas;
+    while (nFracao > minimoFracao && fracao[nFracao - 1] == '0')
+        --nFracao;
+    const char *inteiro = digitos.data();
+    if (nInteiro == 1 && inteiro[0] == '0' && minimoInteiro == 0)
+        nInteiro = 0;
+    const int zerosAEsquerda = std::max(0, minimoInteiro - nInteiro);
+    const bool zero = std::all_of(inteiro, inteiro + nInteiro, [](char c) { return c == '0'; })
+                      && std::all_of(fracao, fracao + nFracao, [](char c) { return c == '0'; });
 
     // Literals before the first placeholder lead, the others follow the number in their order.
     QString r;
+    r.reserve(n + nInteiro + zerosAEsquerda + (nInteiro + zerosAEsquerda) / 3 + nFracao + 2);
     if (valor < 0 && !zero)
         r += QLatin1Char('-');
     auto literal = [&](qsizetype k) { return !digito(padrao[k]) && padrao[k] != QLatin1Char(',') && k != ponto; };
     for (qsizetype k = 0; k < primeiro; ++k)
         if (literal(k))
             r += padrao[k];
-    r += inteiro;
-    if (!fracao.isEmpty())
-        r += QLatin1Char(',') + fracao;
-    for (qsizetype k = primeiro; k < padrao.size(); ++k)
+    const int largura = zerosAEsquerda + nInteiro;
+    for (int k = 0; k < largura; ++k) {
+        if (agrupar && k > 0 && (largura - k) % 3 == 0)
+            r += QLatin1Char('.');
+        r += QLatin1Char(k < zerosAEsquerda ? '0' : inteiro[k - zerosAEsquerda]);
+    }
+    if (nFracao > 0) {
+        r += QLatin1Char(',');
+        r += QLatin1String(fracao, nFracao);
+    }
+    for (qsizetype k = primeiro; k < n; ++k)
         if (literal(k))
             r += padrao[k];
     return r;

@@ -1,0 +1,112 @@
+// The NFC-e DANFE on the receipt printer: a note of 100 and of 200 items composed into the
+// printer's buffer, beside concatenating the finished lines of the 100-item receipt into one
+// text; medians of the ratios of rounds measured one after the other.
+#include "Tempo.h"
+#include "fiscal_print/FxNFeDANFeESCPOS.h"
+#include "fiscal_xml/NFe.h"
+#include "printers/FxPosPrinter.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+using benchfp::mediana;
+using benchfp::ms;
+
+namespace {
+
+Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
+
+void nota(fis::TNFe &n, int itens)
+{
+    n.infNFe.ID = QStringLiteral("NFe35240311222333000181650010000012341102030400");
+    n.infNFe.SetVersao(4.0);
+    n.Ide.cUF = 35;
+    n.Ide.nNF = 1234;
+    n.Ide.serie = 1;
+    n.Ide.dEmi = QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600);
+    n.Emit.CNPJCPF = QStringLiteral("11222333000181");
+    n.Emit.xNome = QStringLiteral("MERCADO EXEMPLO LTDA");
+    n.Emit.IE = QStringLiteral("111111111111");
+    n.Emit.EnderEmit.xLgr = QStringLiteral("RUA DAS FLORES");
+    n.Emit.EnderEmit.nro = QStringLiteral("12");
+    n.Emit.EnderEmit.xMun = QStringLiteral("SAO PAULO");
+    n.Emit.EnderEmit.UF = QStringLiteral("SP");
+    n.Emit.EnderEmit.CEP = 1234567;
+    for (int i = 1; i <= itens; ++i) {
+        fis::TDetCollectionItem *d = n.Det.New();
+        d->Prod.nItem = i;
+        d->Prod.cProd = QString::number(7890000 + i);
+        d->Prod.xProd = QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(i);
+        d->Prod.qCom = i % 3 ? C("2") : C("1.5");
+        d->Prod.uCom = QStringLiteral("UN");
+        d->Prod.vUnCom = 10.5;
+        d->Prod.vProd = C("21.00");
+        if (i % 5 == 0)
+            d->Prod.vDesc = C("0.50");
+    }
+    n.Total.ICMSTot.vProd = C("2100.00");
+    n.Total.ICMSTot.vNF = C("2100.00");
+    fis::TpagCollectionItem *p = n.pag.New();
+    p->tPag = fpDinheiro;
+    p->vPag = C("2100.00");
+    n.infNFeSupl.qrCode = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=35240311222333000181650010000012341102030400|2|1|1|0D4C4E27");
+    n.infNFeSupl.urlChave = QStringLiteral("www.nfce.fazenda.sp.gov.br/consulta");
+    n.procNFe.nProt = QStringLiteral("135240000012345");
+}
+
+// Composes without printing: the buffer is what the comparison is about.
+class TSemImprimir : public fimp::TFxNFeDANFeESCPOS {
+public:
+    QStringList ultimo;
+
+protected:
+    void EnviarParaImpressora() override
+    {
+        ultimo = PosPrinter->Buffer();
+        PosPrinter->BufferClear();
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    fis::TNFe n100, n200;
+    nota(n100, 100);
+    nota(n200, 200);
+    TFxPosPrinter impressora;
+    impressora.setModelo(ppEscPosEpson);
+    impressora.setPorta(QStringLiteral("FILE:") + dir.filePath(QStringLiteral("danfe.prn")));
+    TSemImprimir danfe;
+    danfe.PosPrinter = &impressora;
+    danfe.ImprimirDANFE(&n100);
+    const QStringList linhas = danfe.ultimo;
+    qsizetype sink = 0;
+    std::vector<double> r100, r200, ref, sobreRef, dobro;
+    for (int i = 0; i < 41; ++i) {
+        const double d = ms([&] {
+            QString texto;
+            for (const QString &l : linhas) {
+                texto += l;
+                texto += QLatin1String("\r\n");
+            }
+            sink += texto.size();
+        });
+        const double a = ms([&] { danfe.ImprimirDANFE(&n100); sink += danfe.ultimo.size(); });
+        const double b = ms([&] { danfe.ImprimirDANFE(&n200); sink += danfe.ultimo.size(); });
+        ref.push_back(d);
+        r100.push_back(a);
+        r200.push_back(b);
+        sobreRef.push_back(a / d);
+        dobro.push_back(b / a);
+    }
+    std::printf("finished lines concatenated, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
+    std::printf("receipt composed, 100 items: %.3f ms\nreceipt composed, 200 items: %.3f ms\n", mediana(r100), mediana(r200));
+    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
+    std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20)%s\n", mediana(dobro), sink == 42 ? " " : "");
+    return 0;
+}
