@@ -1,18 +1,13 @@
 // The NFC-e DANFE on the receipt printer: a note of 100 and of 200 items composed into the
 // printer's buffer, beside concatenating the finished lines of the 100-item receipt into one
 // text; medians of the ratios of rounds measured one after the other.
-#include "Tempo.h"
+#include "Composicao.h"
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
 #include "fiscal_xml/NFe.h"
 #include "printers/FxPosPrinter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <vector>
-
-using benchfp::mediana;
-using benchfp::ms;
 
 namespace {
 
@@ -56,19 +51,6 @@ void nota(fis::TNFe &n, int itens)
     n.procNFe.nProt = QStringLiteral("135240000012345");
 }
 
-// Composes without printing: the buffer is what the comparison is about.
-class TSemImprimir : public fimp::TFxNFeDANFeESCPOS {
-public:
-    QStringList ultimo;
-
-protected:
-    void EnviarParaImpressora() override
-    {
-        ultimo = PosPrinter->Buffer();
-        PosPrinter->BufferClear();
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,32 +63,11 @@ int main(int argc, char **argv)
     TFxPosPrinter impressora;
     impressora.setModelo(ppEscPosEpson);
     impressora.setPorta(QStringLiteral("FILE:") + dir.filePath(QStringLiteral("danfe.prn")));
-    TSemImprimir danfe;
+    benchfp::TSemImprimir<fimp::TFxNFeDANFeESCPOS> danfe;
     danfe.PosPrinter = &impressora;
-    danfe.ImprimirDANFE(&n100);
-    const QStringList linhas = danfe.ultimo;
-    qsizetype sink = 0;
-    std::vector<double> r100, r200, ref, sobreRef, dobro;
-    for (int i = 0; i < 41; ++i) {
-        const double d = ms([&] {
-            QString texto;
-            for (const QString &l : linhas) {
-                texto += l;
-                texto += QLatin1String("\r\n");
-            }
-            sink += texto.size();
-        });
-        const double a = ms([&] { danfe.ImprimirDANFE(&n100); sink += danfe.ultimo.size(); });
-        const double b = ms([&] { danfe.ImprimirDANFE(&n200); sink += danfe.ultimo.size(); });
-        ref.push_back(d);
-        r100.push_back(a);
-        r200.push_back(b);
-        sobreRef.push_back(a / d);
-        dobro.push_back(b / a);
-    }
-    std::printf("finished lines concatenated, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
-    std::printf("receipt composed, 100 items: %.3f ms\nreceipt composed, 200 items: %.3f ms\n", mediana(r100), mediana(r200));
-    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
-    std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20)%s\n", mediana(dobro), sink == 42 ? " " : "");
+    benchfp::compararComposicao("receipt", [&](int itens) {
+        danfe.ImprimirDANFE(itens == 100 ? &n100 : &n200);
+        return danfe.ultimo;
+    });
     return 0;
 }

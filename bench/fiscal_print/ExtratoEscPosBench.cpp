@@ -1,18 +1,13 @@
 // The CF-e extract on the receipt printer: a sale of 100 and of 200 items composed into the
 // printer's buffer, beside concatenating the finished lines of the 100-item extract into one
 // text; medians of the ratios of rounds measured one after the other.
-#include "Tempo.h"
+#include "Composicao.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "printers/FxPosPrinter.h"
 #include "sat/CFe.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <vector>
-
-using benchfp::mediana;
-using benchfp::ms;
 
 namespace {
 
@@ -54,19 +49,6 @@ void venda(fiscfe::TCFe &c, int itens)
     c.Pagto.New()->vMP = C("2100.00");
 }
 
-// Composes without printing: the buffer is what the comparison is about.
-class TSemImprimir : public fimp::TFxSATExtratoESCPOS {
-public:
-    QStringList ultimo;
-
-protected:
-    void EnviarParaImpressora() override
-    {
-        ultimo = PosPrinter->Buffer();
-        PosPrinter->BufferClear();
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,32 +61,11 @@ int main(int argc, char **argv)
     TFxPosPrinter impressora;
     impressora.setModelo(ppEscPosEpson);
     impressora.setPorta(QStringLiteral("FILE:") + dir.filePath(QStringLiteral("extrato.prn")));
-    TSemImprimir extrato;
+    benchfp::TSemImprimir<fimp::TFxSATExtratoESCPOS> extrato;
     extrato.PosPrinter = &impressora;
-    extrato.ImprimirExtrato(&c100);
-    const QStringList linhas = extrato.ultimo;
-    qsizetype sink = 0;
-    std::vector<double> r100, r200, ref, sobreRef, dobro;
-    for (int i = 0; i < 41; ++i) {
-        const double d = ms([&] {
-            QString texto;
-            for (const QString &l : linhas) {
-                texto += l;
-                texto += QLatin1String("\r\n");
-            }
-            sink += texto.size();
-        });
-        const double a = ms([&] { extrato.ImprimirExtrato(&c100); sink += extrato.ultimo.size(); });
-        const double b = ms([&] { extrato.ImprimirExtrato(&c200); sink += extrato.ultimo.size(); });
-        ref.push_back(d);
-        r100.push_back(a);
-        r200.push_back(b);
-        sobreRef.push_back(a / d);
-        dobro.push_back(b / a);
-    }
-    std::printf("finished lines concatenated, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
-    std::printf("extract composed, 100 items: %.3f ms\nextract composed, 200 items: %.3f ms\n", mediana(r100), mediana(r200));
-    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
-    std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20)%s\n", mediana(dobro), sink == 42 ? " " : "");
+    benchfp::compararComposicao("extract", [&](int itens) {
+        extrato.ImprimirExtrato(itens == 100 ? &c100 : &c200);
+        return extrato.ultimo;
+    });
     return 0;
 }

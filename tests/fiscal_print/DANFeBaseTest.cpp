@@ -28,17 +28,6 @@ public:
     }
 };
 
-template <class F>
-QString erroDe(F &&f)
-{
-    try {
-        f();
-    } catch (const EMavoError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(nenhum erro)");
-}
-
 } // namespace
 
 TEST(DANFeBase, TextosDosConstrutores)

@@ -35,17 +35,6 @@ protected:
     }
 };
 
-template <class F>
-QString erroDe(F &&f)
-{
-    try {
-        f();
-    } catch (const EMavoError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(nenhum erro)");
-}
-
 class DANFeESCPOS : public ::testing::Test {
 protected:
     void SetUp() override

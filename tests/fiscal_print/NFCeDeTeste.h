@@ -1,6 +1,7 @@
 #pragma once
 // The NFC-e the DANFE tests print: an authorised production sale of two items to an unidentified
 // consumer, paid in cash with change, with its QR code text, and the events printed for it.
+#include "core/ClassErrors.h"
 #include "core/Currency.h"
 #include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/NFe.h"
@@ -74,6 +75,18 @@ inline void preencher(fis::TNFe &n)
     n.procNFe.nProt = QStringLiteral("135240000012345");
     n.procNFe.dhRecbto = kEmissao.addSecs(2);
     n.procNFe.cStat = 100;
+}
+
+// The text of the error the call raises.
+template <class F>
+QString erroDe(F &&f)
+{
+    try {
+        f();
+    } catch (const EMavoError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(nenhum erro)");
 }
 
 inline QString chave(const fis::TNFe &n) { return n.infNFe.ID.mid(3); }
