@@ -141,6 +141,7 @@ QString Justificar(const QString &texto, int colunas)
     const int cada = brancos / marcas;
     const int aMais = brancos - marcas * cada;   // the rightmost ones take one more
     QString r;
+    r.reserve(n);
     int vista = 0;
     for (QChar c : t) {
         if (c != QLatin1Char('|')) {
@@ -148,7 +149,8 @@ QString Justificar(const QString &texto, int colunas)
             continue;
         }
         ++vista;
-        r += QString(cada + (vista > marcas - aMais ? 1 : 0), QLatin1Char(' '));
+        for (int k = cada + (vista > marcas - aMais ? 1 : 0); k > 0; --k)
+            r += QLatin1Char(' ');
     }
     return r;
 }
