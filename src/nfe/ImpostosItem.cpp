@@ -9,10 +9,7 @@ using namespace fis;
 
 namespace {
 
-Currency dinheiro(const TLinhaItem &l, const char *coluna)
-{
-    return Currency::parse(l.value(QString::fromLatin1(coluna)).toString().trimmed(), Currency());
-}
+Currency dinheiro(const TLinhaItem &l, const char *coluna) { return DinheiroDaColuna(l.value(QString::fromLatin1(coluna))); }
 
 QString texto(const TLinhaItem &l, const char *coluna) { return l.value(QString::fromLatin1(coluna)).toString(); }
 
@@ -61,6 +58,16 @@ Currency percentualDe(Currency base, Currency p1, Currency p2 = Currency(100))
 }
 
 } // namespace
+
+Currency DinheiroDaColuna(const QVariant &valor)
+{
+    if (valor.isNull())
+        return Currency();
+    Currency c;
+    if (valor.typeId() == QMetaType::Double || valor.typeId() == QMetaType::Float)
+        return Currency::fromDouble(valor.toDouble());
+    return Currency::tryParse(valor.toString().trimmed(), c) ? c : Currency();
+}
 
 qint64 ComoNumero(const QVariant &valor, const QString &nome)
 {

@@ -17,6 +17,10 @@ struct TContextoItem {
     QString ufEmitente, ufDestinatario;
 };
 
+// A money column as the four-decimal type: floating-point columns to the nearest ten-thousandth,
+// texts exactly; NULL, empty or unreadable gives 0.
+Currency DinheiroDaColuna(const QVariant &valor);
+
 // A text field as a 64-bit number; raises " " + nome + " inválido" when it is not one.
 qint64 ComoNumero(const QVariant &valor, const QString &nome);
 
