@@ -234,8 +234,9 @@ public:
         EXPECT_EQ(n.Total.ICMSTot.vProd, vProd);
         EXPECT_EQ(n.Total.ICMSTot.vICMS, vICMS);
         EXPECT_EQ(n.Total.ICMSTot.vNF, vNF);
-        if (n.Ide.finNFe != fnDevolucao && n.Ide.finNFe != fnAjuste)
+        if (n.Ide.finNFe != fnDevolucao && n.Ide.finNFe != fnAjuste) {
             EXPECT_EQ(pagos, vNF);
+        }
     }
 
     TTestDatabase db;
@@ -526,7 +527,7 @@ TEST_F(RaizXMLTest, EveryRefusalCarriesThePrefixAndLeavesNoNote)
         const char *nome;
         TColunas movimento, item;
         QString erro;
-        std::function<void(RaizXMLTest &, qint64)> extra;
+        std::function<void(RaizXMLTest &, qint64)> extra = nullptr;
     };
     const Caso casos[] = {
         {"NF-e sem destinatário", {{"nomePessoa", QVariant()}}, {}, p + "Informe o destinatário/Remetente."},
@@ -564,8 +565,12 @@ TEST_F(RaizXMLTest, EveryRefusalCarriesThePrefixAndLeavesNoNote)
     }
 
     EXPECT_EQ(montar(0), p + "Informe a ID da movimentação.");
-    DadosEmpresa.CodCidade.clear();
+    // A good note built before is not left in the component by a failing one.
     inserir("movimentacao", movimentoNFe(++id));
+    inserir("itens", itemArroz(id, 1));
+    ASSERT_EQ(montar(id), QString());
+    ASSERT_EQ(fx.NotasFiscais().Count(), 1);
+    DadosEmpresa.CodCidade.clear();
     EXPECT_EQ(montar(id), p + "Informe a cidade do emitente.");
 }
 
@@ -641,8 +646,9 @@ TEST_F(RaizXMLTest, TechnicalResponsibleByStateAndTheAccountantsDownload)
         EXPECT_EQ(nota().infRespTec.CNPJ, c.respTec ? TRaizXML::ProdutoPadrao().CNPJ : QString());
         EXPECT_EQ(nota().infRespTec.xContato, c.respTec ? TRaizXML::ProdutoPadrao().xContato : QString());
         ASSERT_EQ(nota().autXML.Count(), c.autXML.isEmpty() ? 0 : 1);
-        if (!c.autXML.isEmpty())
+        if (!c.autXML.isEmpty()) {
             EXPECT_EQ(nota().autXML[0].CNPJCPF, c.autXML);
+        }
     }
 }
 
@@ -681,8 +687,9 @@ TEST_F(RaizXMLTest, OwnComponentTakesTheSettingsAndTheServerId)
         EXPECT_EQ(conf.WebServices().UF(), "PR");
         EXPECT_EQ(conf.WebServices().Ambiente, taProducao);
         EXPECT_FALSE(conf.Arquivos().Salvar);
-        if (c.idServ)
+        if (c.idServ) {
             EXPECT_EQ(conf.Arquivos().PathSchemas(), TestEnv::schemaDir() + "/nfe-4.00/");
+        }
         EXPECT_EQ(raiz.ChaveNfe(), QString());
     }
     TRaizXML doEmissor(db.conexao(), &fx);
