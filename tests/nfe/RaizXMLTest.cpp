@@ -376,6 +376,24 @@ TEST_F(RaizXMLTest, NFeFixturesPassSchemaAndRulesWithTotalsAndPaymentsThatAgree)
              EXPECT_EQ(n.Total.ICMSTot.vST, C("7.20"));
              EXPECT_EQ(n.Total.ICMSTot.vNF, C("110.00"));   // 100 + 7.20 ST + 2.80 FCP ST
          }},
+        {"importacao",
+         [](RaizXMLTest &t, qint64 id) {
+             t.inserir("movimentacao", juntar(movimentoNFe(id), {{"modoMov", "E"}, {"nomePessoa", "ACME FOODS INC"}, {"cpfCnpj", ""},
+                                                                 {"rgIe", ""}, {"uf", "EX"}, {"codCidade", "9999999"},
+                                                                 {"cidade", "EXTERIOR"}, {"codPais", "2496"}, {"cep", ""},
+                                                                 {"nDI", "240012345678"}, {"dDI", kDia.addDays(-10)},
+                                                                 {"xLocDesemb", "SANTOS"}, {"UFDesemb", "SP"},
+                                                                 {"dDesemb", kDia.addDays(-5)}, {"tpViaTransp", "1"},
+                                                                 {"vAFRMM", 12.5}, {"tpIntermedio", "1"}}));
+             t.inserir("itens", juntar(itemArroz(id, 1), {{"codCfop", "3102"}, {"nAdicao", 1}, {"nSeqAdic", 1},
+                                                          {"cFabricante", "FAB01"}, {"bcII", 25.9}, {"vII", 2.59}}));
+         },
+         [](const TNFe &n) {
+             EXPECT_EQ(n.Ide.idDest, doExterior);
+             EXPECT_EQ(n.Dest.EnderDest.cPais, 2496);
+             EXPECT_EQ(n.Det[0].Prod.DI.Count(), 1);
+             EXPECT_EQ(n.Total.ICMSTot.vNF, C("28.49"));   // 25.90 + 2.59 import tax
+         }},
         {"devolucao-sem-pagamento",
          [](RaizXMLTest &t, qint64 id) {
              t.inserir("movimentacao", juntar(movimentoNFe(id), {{"finNFe", 4}, {"modoMov", "E"}}));
@@ -454,14 +472,14 @@ TEST_F(RaizXMLTest, ItemFieldsRecipientKindsAndTheCountryOfAnAddressInBrazil)
              EXPECT_EQ(p.comb.vPart, C("7.6923"));
              EXPECT_EQ(p.comb.pGLP, Currency(55));   // an NF-e takes the item's shares
          }},
-        {"importação", {{"nDI", "2412345678"}, {"dDI", kDia.addDays(-10)}, {"xLocDesemb", "SANTOS"}, {"UFDesemb", "SP"},
+        {"importação", {{"nDI", "240012345678"}, {"dDI", kDia.addDays(-10)}, {"xLocDesemb", "SANTOS"}, {"UFDesemb", "SP"},
                         {"dDesemb", kDia.addDays(-5)}, {"tpViaTransp", "1"}, {"vAFRMM", 12.5}, {"tpIntermedio", "1"},
                         {"modoMov", "E"}},
          {{"codCfop", "3102"}, {"nAdicao", 1}, {"nSeqAdic", 1}, {"cFabricante", "FAB01"}, {"bcII", 25.9}, {"vII", 2.59}},
          [](const TNFe &n) {
              const TProd &p = n.Det[0].Prod;
              ASSERT_EQ(p.DI.Count(), 1);
-             EXPECT_EQ(p.DI[0].nDi, "2412345678");
+             EXPECT_EQ(p.DI[0].nDi, "240012345678");
              EXPECT_EQ(p.DI[0].tpViaTransp, tvMaritima);
              EXPECT_EQ(p.DI[0].cExportador, "sem codigo");
              EXPECT_EQ(p.DI[0].CNPJ, "11222333000181");
