@@ -190,6 +190,8 @@ private:
     // The tail of every finished sale: VFP-e answers, printing, promissory note, cash limit,
     // the window cleared. Without an emitter an NFC-e kind prints nothing fiscal.
     void concluirVenda(bool imprimir, IEmissorNFe *emissor);
+    // An MF-e's validated payments are told the sale's document (none for a non-fiscal one).
+    void responderVFPe();
     void ImprimirConfirmarTEF();
     void AtualizarStatusDelivery();
     // Commits the step just run; false (message shown) when the server refused it.

@@ -339,8 +339,35 @@ void TfrmVendaBalcao::concluirCFe(bool imprimir)
     concluirVenda(imprimir, nullptr);
 }
 
+void TfrmVendaBalcao::responderVFPe()
+{
+    if (!bMFE || !InstanciaSat || !fVenda->GetVFPe() ||
+        ConfigBool(GetConfig(QStringLiteral("SAT"), QStringLiteral("TransmitirVFPePosteriormente"), QStringLiteral("True"), fConexao),
+                   true))
+        return;
+    QString chave, numero;
+    if (TipoEmissao == TTipoEmissaoDocumento::CFe && fVenda->GetSAT()) {
+        chave = fVenda->GetSAT()->Chave;
+        numero = QString::number(fVenda->GetSAT()->NumCFe);
+    } else if (TipoEmissao == TTipoEmissaoDocumento::NFCe) {
+        const TMovimentacao &m = fVenda->GetMovimentancaoBlo()->Registro();
+        chave = m.ChaveNfe;
+        numero = QString::number(m.NumNf);
+    }
+    // The validator's answers change nothing on the sale: a refusal is only its own business.
+    for (const auto &l : *fVenda->GetListaFormaPgto()) {
+        if (l->Valor.isZero() || l->IdPagamento.isEmpty()) continue;
+        ExibirStatus(QStringLiteral("Status do componente Integrador"), QStringLiteral("Transmitindo Resposta Fiscal VFP-e..."));
+        QString resposta;
+        InstanciaSat->RespostaFiscal(l->IdPagamento, chave, l->NumeroControle, l->NumeroAutorizacaoRede,
+                                     QString::number(l->IdBandeira), l->InstituicaoFinanceira, QString(), numero, resposta);
+    }
+    FecharStatus();
+}
+
 void TfrmVendaBalcao::concluirVenda(bool imprimir, IEmissorNFe *emissor)
 {
+    responderVFPe();
     if (imprimir) {
         ExibirStatus(QStringLiteral("Status do componente Impressora"), QStringLiteral("Imprimindo Venda..."));
         switch (TipoEmissao) {
@@ -391,6 +418,8 @@ void TfrmVendaBalcao::ImprimirConfirmarTEF()
     for (int i = 0; i < lista.Count(); ++i) {
         InstanciaTEF->Confirmacao(nomeTipo(lista[i]->Tipo), lista[i]->NumeroControle);
         lista[i]->ImpressoCCD = true;
+        // The file is what the next start settles pending payments from.
+        lista.GravarArquivo();
     }
     if (lista.Count() > 0) InstanciaTEF->FinalizaTransacao();
 }

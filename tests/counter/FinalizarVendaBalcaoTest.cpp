@@ -7,6 +7,7 @@
 #include "counter/FrmFinalizaVendaBalcao.h"
 #include "printers/MiniImpressora.h"
 #include "sale/ItemVendaDto.h"
+#include "sale/MovimentacaoBlo.h"
 #include "support/TEFRoteirizado.h"
 
 namespace {
@@ -30,8 +31,8 @@ public:
     }
 };
 
-// A shop selling rice at 8,00 and a service, cash and term payment types, printing to the
-// stand-in receipt printer.
+// A shop selling rice at 8,00 and a service, cash and term payment types, NFC-e and CF-e
+// numbering ranges, printing to the stand-in receipt printer.
 class FinalizarVendaBalcaoTest : public VendaBalcaoTest {
 protected:
     std::unique_ptr<TStandinPrinterProcess> impressora;
@@ -41,8 +42,10 @@ protected:
         VendaBalcaoTest::SetUp();
         if (HasFatalFailure()) return;
         TVenda::SetEstacao({1, Operador::IdOperador(), Operador::NomeOperador(), false});
+        TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
         config("InfoGeral", "idEstoquePadraoVenda", 1);
         config("InfoGeral", "codContasCaixaVenda", "1.01.001");
+        config("InfoGeral", "codContaCaixaEstorno", "1.01.001");
         ASSERT_TRUE(db.runSql(
             "INSERT INTO estoque (idEstoque, descricao, status) VALUES (1, 'LOJA', 'A');"
             "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', '1'),"
@@ -53,7 +56,9 @@ protected:
             "  tpManufatura, pICMS, cstICMS, cstPIS, cstCOFINS, cstIPI, codCfop, ncm, origem, cargaBalanca, tipoProd) VALUES"
             " (10, 'ARROZ', 'A', 1, '', 'UN', 8, 5, 5, 5, 'T', 18, '00', '01', '01', '99', '5102', '10063021', '0', 'S', 0),"
             " (60, 'INSTALACAO', 'A', 2, '', 'UN', 30, 0, 0, 0, 'T', 0, '00', '01', '01', '99', '5933', '00000000', '0', 'S', 0);"
-            "INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) VALUES (10, 1, 100), (60, 1, 100);"));
+            "INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) VALUES (10, 1, 100), (60, 1, 100);"
+            "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999),"
+            " (2, 'SAT', 'CFe', 1, 0, 999999);"));
         ASSERT_TRUE(db.conexao().Commit());
         impressora = std::make_unique<TStandinPrinterProcess>(
             TestEnv::binaryDir() + QStringLiteral("/tools/receipt_printer_standin/receipt_printer_standin"), QStringLiteral("epson"));
@@ -67,6 +72,7 @@ protected:
         StatusDelivery::Registrar(nullptr);
         TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
         TVenda::SetEstacao({});
+        TMovimentacaoBlo::SetEmpresa({});
         VendaBalcaoTest::TearDown();
         impressora.reset();
     }
@@ -357,4 +363,120 @@ TEST_F(FinalizarVendaBalcaoTest, AFinishedWebOrderIsReportedDeliveredAndAnErrorO
     EXPECT_EQ(delivery.pedidos, QStringList{QStringLiteral("1 PED-77")});
     EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
 }
+}
+
+namespace {
+// An emitter issuing from a script: the note built or not, the send's answer, a duplicate found
+// by the look-up; it counts what it was asked.
+class TEmissorNFCe : public TEmissorRoteirizado {
+public:
+    bool gera = true, autoriza = true, duplicada = false, encontrada = false;
+    QStringList pedidos;
+    TReturnString GerarXMLMovimentacao(qint64 id) override
+    {
+        pedidos << QStringLiteral("gerar %1").arg(id);
+        TReturnString r;
+        r.HasError = !gera;
+        r.Value = QStringLiteral("nfce-%1.xml").arg(id);
+        return r;
+    }
+    TReturnBoolean LerArquivoXML(const QString &f) override
+    {
+        pedidos << QStringLiteral("ler ") + f;
+        return ok(true);
+    }
+    TReturnBoolean Enviar(int, bool, bool) override
+    {
+        pedidos << QStringLiteral("enviar");
+        TReturnBoolean r = ok(autoriza);
+        if (!autoriza) r.Mensage = QStringLiteral("539 - Rejeição: Duplicidade de NF-e");
+        return r;
+    }
+    bool DuplicidadeNFe() override { return duplicada; }
+    TReturnBoolean VerificarNFe() override
+    {
+        pedidos << QStringLiteral("consultar");
+        return ok(encontrada);
+    }
+    bool GravarXML(const QString &) override
+    {
+        pedidos << QStringLiteral("arquivar");
+        return true;
+    }
+    void Imprimir() override { pedidos << QStringLiteral("imprimir"); }
+
+private:
+    static TReturnBoolean ok(bool v)
+    {
+        TReturnBoolean r;
+        r.HasError = !v;
+        r.Value = v;
+        return r;
+    }
+};
+}
+
+TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
+{
+    struct Caso {
+        const char *nome;
+        bool gera, autoriza, duplicada, encontrada;
+        int respostaCancelar;      // 0: not asked
+        QStringList mensagens;     // after the question, if any
+        QStringList pedidos;
+        QString status, stMov;     // of the committed sale and its movement
+        bool recibo;               // the non-fiscal receipt printed
+    };
+    const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r539 - Rejeição: Duplicidade de NF-e");
+    const QString pendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
+    const QString F = VendaStatus::letra(TStatusVenda::svFinalizada), X = VendaStatus::letra(TStatusVenda::svCancelada);
+    const Caso casos[] = {
+        {"authorised", true, true, false, false, 0, {}, {"gerar 1", "ler nfce-1.xml", "enviar", "arquivar", "imprimir"}, F, "E", false},
+        {"a duplicate found authorised", true, false, true, true, 0, {},
+         {"gerar 2", "ler nfce-2.xml", "enviar", "consultar", "arquivar", "imprimir"}, F, "E", false},
+        {"rejected, the operator cancels", true, false, false, false, IUserInteraction::IdYes, {},
+         {"gerar 3", "ler nfce-3.xml", "enviar"}, X, "C", false},
+        {"rejected, kept pending", true, false, false, false, IUserInteraction::IdNo, {pendente},
+         {"gerar 4", "ler nfce-4.xml", "enviar"}, F, "M", false},
+        {"no note built: finished without a document", false, true, false, false, 0, {pendente}, {"gerar 5"}, F, "M", true},
+    };
+    TEmissorNFCe emissor;
+    EmissorNFe::Registrar([&emissor](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
+    config("NFCe", "ativado", "True");
+    ASSERT_TRUE(db.conexao().Commit());
+    int lidas = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor.gera = c.gera;
+        emissor.autoriza = c.autoriza;
+        emissor.duplicada = c.duplicada;
+        emissor.encontrada = c.encontrada;
+        emissor.pedidos.clear();
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        if (c.respostaCancelar)
+            u.expectMessage(erro + QStringLiteral("\rDeseja cancelar a operação?"), c.respostaCancelar);
+        for (const QString &m : c.mensagens) u.expectMessage(m);
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        QStringList esperados;
+        for (const QString &p : c.pedidos) esperados << p;
+        EXPECT_EQ(emissor.pedidos, esperados);
+        db.conexao().Rollback();
+        const QString venda = db.scalar(QStringLiteral("SELECT MAX(idVenda) FROM vendas"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT status FROM vendas WHERE idVenda = %1").arg(venda)), c.status);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT IFNULL(stMov, '') FROM movimentacao WHERE idVenda = %1").arg(venda)), c.stMov);
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        EXPECT_EQ(w->GetTipoEmissao(), TTipoEmissaoDocumento::NFCe);
+        impressora->sync();
+        const QStringList papel = impressora->textLines();
+        EXPECT_EQ(papel.mid(lidas).join(QLatin1Char('\n')).contains(QStringLiteral("ARROZ")), c.recibo);
+        lidas = int(papel.size());
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+    }
 }

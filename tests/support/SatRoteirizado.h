@@ -1,0 +1,95 @@
+#pragma once
+#include "sat/Sat.h"
+#include "sat/SatDto.h"
+
+#include <QStringList>
+
+// A SAT/MF-e interface answering from a script. EnviarVenda takes the next answer of `vendas`
+// (authorised with the next number when the list is empty): an authorised sale gets its
+// number, key, date and serial written back, a refused one leaves its code and message in
+// GetResposta. It records every sale sent, every CF-e printed and every fiscal answer
+// ("id|key|nsu|approval|brand|acquirer|print|number"); the other operations do nothing.
+class TSatRoteirizado : public ISat {
+public:
+    struct Venda {
+        bool autorizada = true;
+        bool completa = true;      // the reply carries the number and key
+        int codigo = 6000;
+        QString mensagem = QStringLiteral("Emitido com sucesso");
+    };
+    QList<Venda> vendas;
+    int enviadas = 0;
+    QStringList impressos, respostasFiscais;
+    bool respostaFiscalOk = true;
+
+    bool EnviarVenda(TSATDto *venda) override
+    {
+        ++enviadas;
+        const Venda v = vendas.isEmpty() ? Venda{} : vendas.takeFirst();
+        m_resposta = {};
+        m_resposta.CodigoDeRetorno = v.codigo;
+        m_resposta.MensagemRetorno = v.mensagem;
+        if (!v.autorizada) return false;
+        if (v.completa) {
+            venda->NumCFe = 100 + enviadas;
+            venda->Chave = QStringLiteral("CFe3526031111111100019159000900123") +
+                           QStringLiteral("%1").arg(venda->NumCFe, 6, 10, QLatin1Char('0')) + QStringLiteral("1234567");
+            venda->NumSerie = 900123456;
+            venda->Data = QDate(2026, 3, 10);
+            venda->Hora = QTime(9, 0);
+        }
+        return true;
+    }
+    TResposta GetResposta() override { return m_resposta; }
+    void ImprimirCFe(const QString &arquivo) override { impressos << arquivo; }
+    bool RespostaFiscal(const QString &id, const QString &chave, const QString &nsu, const QString &aprovacao,
+                        const QString &bandeira, const QString &adquirente, const QString &impressao,
+                        const QString &numero, QString &msg) override
+    {
+        respostasFiscais << QStringList{id, chave, nsu, aprovacao, bandeira, adquirente, impressao, numero}.join(QLatin1Char('|'));
+        msg = respostaFiscalOk ? QStringLiteral("Resposta fiscal registrada") : QStringLiteral("Erro resposta fiscal.");
+        return respostaFiscalOk;
+    }
+
+    bool Ativo() override { return true; }
+    QString AtualizarSoftwareSAT() override { return {}; }
+    bool Cancelar(const QString &) override { return false; }
+    QString ConsultarNumeroSessao(int) override { return {}; }
+    QString ConsultarSat() override { return {}; }
+    std::unique_ptr<TConfigImpressao> GetConfigImpressao() override { return nullptr; }
+    std::unique_ptr<TConfigRede> GetConfigRede() override { return nullptr; }
+    std::unique_ptr<TConfigSat> GetConfigSat() override { return nullptr; }
+    TSatStatus GetStatusOperacional() override { return {}; }
+    bool Iniciar() override { return true; }
+    bool TesteFimAFim() override { return false; }
+    bool TrocarCodigoAtivacao(TSatTipoCodigo, const QString &, const QString &) override { return false; }
+    bool Parar() override { return true; }
+    bool EnviarPagamento(const QString &, const QString &, const QString &, double, double, QString &) override { return false; }
+    bool VerificarStatusValidador(const QString &, QString &) override { return false; }
+    bool EnviarStatusValidador(const QString &, const QString &, const QString &, const QString &, const QString &,
+                               const QString &, const QString &, const QString &, double, const QString &, const QString &,
+                               QString &) override
+    {
+        return false;
+    }
+    TRespVPFE &GetRespVPFE() override { return m_respVPFE; }
+    TReturnList<QString> GetXMLsPeriodo(const QDate &, const QDate &) override { return {}; }
+    TReturnString GetXML() override { return {}; }
+    TReturnBoolean EnviarEmail(const QString &, const QString &) override { return {}; }
+    void AssociarAssinatura(const QString &, const QString &, const QString &) override {}
+    void Ativar(const QString &, int) override {}
+    void BloquearSat() override {}
+    void DesbloquearSat() override {}
+    void ComunicarSertificado(const QString &) override {}
+    void ExtrairLogs(const QString &) override {}
+    void GerarXMLInterfaceRede(const QString &) override {}
+    void LerXMLInterfaceRede(const QString &) override {}
+    void ImprimirCFeCancelado(const QString &) override {}
+    void SetConfigImpressao(const TConfigImpressao *) override {}
+    void SetConfigRede(const TConfigRede *) override {}
+    void SetConfigSat(const TConfigSat *) override {}
+
+private:
+    TResposta m_resposta;
+    TRespVPFE m_respVPFE;
+};
