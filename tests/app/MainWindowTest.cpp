@@ -22,6 +22,7 @@
 #include "sale/PessoaDto.h"
 #include "sale/VendaDto.h"
 #include "sat/Sat.h"
+#include "support/SatRoteirizado.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -258,49 +259,11 @@ TEST_F(MainWindowTest, SatCommandsWithoutADevice)
 }
 
 namespace {
-class SatMudo : public ISat {
+// A device that never answers its query.
+class SatMudo : public TSatRoteirizado {
 public:
     int consultas = 0;
     bool Ativo() override { ++consultas; throw EMavoError(QStringLiteral("sem resposta")); }
-    QString AtualizarSoftwareSAT() override { return {}; }
-    bool Cancelar(const QString &) override { return false; }
-    QString ConsultarNumeroSessao(int) override { return {}; }
-    QString ConsultarSat() override { return {}; }
-    bool EnviarVenda(TSATDto *) override { return false; }
-    std::unique_ptr<TConfigImpressao> GetConfigImpressao() override { return nullptr; }
-    std::unique_ptr<TConfigRede> GetConfigRede() override { return nullptr; }
-    std::unique_ptr<TConfigSat> GetConfigSat() override { return nullptr; }
-    TSatStatus GetStatusOperacional() override { return {}; }
-    bool Iniciar() override { return false; }
-    bool TesteFimAFim() override { return false; }
-    bool TrocarCodigoAtivacao(TSatTipoCodigo, const QString &, const QString &) override { return false; }
-    bool Parar() override { return true; }
-    TResposta GetResposta() override { return {}; }
-    bool EnviarPagamento(const QString &, const QString &, const QString &, double, double, QString &) override { return false; }
-    bool VerificarStatusValidador(const QString &, QString &) override { return false; }
-    bool EnviarStatusValidador(const QString &, const QString &, const QString &, const QString &, const QString &,
-                               const QString &, const QString &, const QString &, double, const QString &, const QString &,
-                               QString &) override { return false; }
-    bool RespostaFiscal(const QString &, const QString &, const QString &, const QString &, const QString &,
-                        const QString &, const QString &, const QString &, QString &) override { return false; }
-    TRespVPFE &GetRespVPFE() override { return resp; }
-    TRespVPFE resp;
-    TReturnList<QString> GetXMLsPeriodo(const QDate &, const QDate &) override { return {}; }
-    TReturnString GetXML() override { return {}; }
-    TReturnBoolean EnviarEmail(const QString &, const QString &) override { return {}; }
-    void AssociarAssinatura(const QString &, const QString &, const QString &) override {}
-    void Ativar(const QString &, int) override {}
-    void BloquearSat() override {}
-    void DesbloquearSat() override {}
-    void ComunicarSertificado(const QString &) override {}
-    void ExtrairLogs(const QString &) override {}
-    void GerarXMLInterfaceRede(const QString &) override {}
-    void LerXMLInterfaceRede(const QString &) override {}
-    void ImprimirCFe(const QString &) override {}
-    void ImprimirCFeCancelado(const QString &) override {}
-    void SetConfigImpressao(const TConfigImpressao *) override {}
-    void SetConfigRede(const TConfigRede *) override {}
-    void SetConfigSat(const TConfigSat *) override {}
 };
 }
 

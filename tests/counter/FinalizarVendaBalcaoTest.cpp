@@ -8,6 +8,9 @@
 #include "printers/MiniImpressora.h"
 #include "sale/ItemVendaDto.h"
 #include "sale/MovimentacaoBlo.h"
+#include "sale/ReciboVenda.h"
+#include "support/SatRoteirizado.h"
+#include "support/StatusGravado.h"
 #include "support/TEFRoteirizado.h"
 
 namespace {
@@ -479,4 +482,273 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         tecla(w, Qt::Key_Escape);
         fecharPendentes();
     }
+}
+
+namespace {
+// The CF-e stations: the scripted device as the program's SAT interface, the status window
+// recorded.
+class FinalizarCFeTest : public FinalizarVendaBalcaoTest {
+protected:
+    std::shared_ptr<TSatRoteirizado> sat = std::make_shared<TSatRoteirizado>();
+    TStatusGravado status;
+
+    void SetUp() override
+    {
+        FinalizarVendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstanciaSat = sat;
+        ProgressDisplay::install(&status);
+    }
+    void TearDown() override
+    {
+        ProgressDisplay::install(nullptr);
+        InstanciaSat.reset();
+        FinalizarVendaBalcaoTest::TearDown();
+    }
+    // A sale of one rice on a station with the given SAT equipment, paid in cash by F6.
+    TfrmVendaBalcao *vender(int equipamento, TScriptedUser &u, const char *produto = "ARROZ")
+    {
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(equipamento);
+        TfrmVendaBalcao *w = abrir();
+        if (!w) return nullptr;
+        if (QLatin1String(produto) == QLatin1String("ARROZ")) item(w, 10, "8");
+        else item(w, 60, "30", "S");
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        return w;
+    }
+    QString situacao()
+    {
+        db.conexao().Rollback();
+        return db.scalar(QStringLiteral("SELECT CONCAT(v.status, ' ', IFNULL(m.stMov, '-'), ' ', IFNULL(m.chaveNFe, '-'))"
+                                        " FROM vendas v LEFT JOIN movimentacao m ON m.idVenda = v.idVenda"
+                                        " ORDER BY v.idVenda DESC LIMIT 1"));
+    }
+};
+}
+
+TEST_F(FinalizarCFeTest, CFeRoadsEndInTheStateTheirOutcomeGivesAndARefusedSaleIsSentAgain)
+{
+    const QString F = VendaStatus::letra(TStatusVenda::svFinalizada), A = VendaStatus::letra(TStatusVenda::svAberta);
+    struct Caso {
+        const char *nome;
+        int equipamento;
+        TSatRoteirizado::Venda resposta;
+        QString erro;       // empty: authorised
+        QString emitindo;   // the status window while the device works
+    };
+    const QString aparelho = QStringLiteral("Status do componente SAT/MFe | Emitindo CF-e...");
+    const QString integrador = QStringLiteral("Status do componente Integrador | Emitindo CF-e...");
+    const Caso casos[] = {
+        {"authorised by the SAT", 1, {}, {}, aparelho},
+        {"authorised through the Integrador", 2, {}, {}, integrador},
+        {"refused with its code", 1, {false, true, 6010, QStringLiteral("Código de ativação inválido")},
+         QStringLiteral("Erro ao Emitir CFe\r6010 - Código de ativação inválido"), aparelho},
+        {"authorised without a key", 2, {true, false}, QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), integrador},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        sat->vendas = {c.resposta};
+        sat->enviadas = 0;
+        sat->impressos.clear();
+        status.textos.clear();
+        TScriptedUser u;
+        TfrmVendaBalcao *w = vender(c.equipamento, u);
+        ASSERT_NE(w, nullptr);
+        if (!c.erro.isEmpty()) u.expectMessage(c.erro);
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(sat->enviadas, 1);
+        EXPECT_EQ(status.textos.value(0), c.emitindo);
+        EXPECT_FALSE(status.aberto);
+        if (c.erro.isEmpty()) {
+            EXPECT_EQ(situacao(), F + QStringLiteral(" E ") + QStringLiteral("35260311111111000191590009001230001011234567"));
+            EXPECT_EQ(sat->impressos.size(), 1);
+            EXPECT_EQ(status.textos.value(1), QStringLiteral("Status do componente Impressora | Imprimindo Venda..."));
+            EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        } else {
+            // Saved open, nothing issued; the window keeps the sale and F6 sends it again.
+            EXPECT_EQ(situacao(), A + QStringLiteral(" - -"));
+            EXPECT_TRUE(sat->impressos.isEmpty());
+            ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+            TScriptedUser again;
+            again.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+            pagar();
+            tecla(w, Qt::Key_F6);
+            EXPECT_TRUE(again.allConsumed());
+            EXPECT_EQ(sat->enviadas, 2);
+            EXPECT_EQ(situacao().left(3), F + QStringLiteral(" E"));
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas WHERE status = '" + A + "'"), QStringLiteral("0"));
+        }
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+    }
+}
+
+// The device authorised the CF-e but the finishing writes failed: the next F6 repeats only the
+// finishing, with no dialog and no second CF-e, and keeps the first pass's print answer and
+// card payments, which are then printed and confirmed.
+TEST_F(FinalizarCFeTest, AnAuthorisedCFeWhoseFinishingFailedIsNeverSentAgain)
+{
+    ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
+                          " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
+    auto tef = std::make_shared<TTEFRoteirizado>();
+    tef->comprovantes[QStringLiteral("000101")] = {QStringLiteral("COMPROVANTE CARTAO 000101")};
+    InstanciaTEF = tef;
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    TScriptedUser u;
+    TfrmVendaBalcao *w = vender(1, u);
+    ASSERT_NE(w, nullptr);
+    u.expectMessage(QStringLiteral("Deseja Imprimir o comprovante?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral("item da movimentacao recusado"));
+    quandoFechar([tef](TfrmFinalizaVendaBalcao *d) {
+        tef->efetuada(QStringLiteral("000101"), false);
+        d->BtnPagarClick();
+    });
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(sat->enviadas, 1);
+    EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svAberta) + QStringLiteral(" - -"));
+    EXPECT_EQ(tef->pendentes(), QStringList{QStringLiteral("000101")});
+    EXPECT_FALSE(status.aberto);
+    ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+
+    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
+    bool dialogo = false;
+    QTimer vigia;
+    vigia.setInterval(0);
+    QObject::connect(&vigia, &QTimer::timeout, [&dialogo] {
+        if (auto *d = qobject_cast<TfrmFinalizaVendaBalcao *>(QApplication::activeModalWidget())) {
+            dialogo = true;
+            d->BtnCancelarClick();
+        }
+    });
+    vigia.start();
+    TScriptedUser again;
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(again.allConsumed());
+    EXPECT_FALSE(dialogo);
+    EXPECT_EQ(sat->enviadas, 1);
+    EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svFinalizada) +
+                              QStringLiteral(" E 35260311111111000191590009001230001011234567"));
+    EXPECT_EQ(sat->impressos.size(), 1);
+    EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE CARTAO 000101")));
+    EXPECT_TRUE(tef->pendentes().isEmpty());
+    EXPECT_TRUE(tef->desfeitas.isEmpty());
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
+// An MF-e telling the validator of its payments at once gives each validated line the sale's
+// document; a non-fiscal sale gives none, and a station telling them later gives nothing.
+TEST_F(FinalizarCFeTest, ValidatedPaymentsOfAnMFeGetTheSalesDocumentAsFiscalAnswer)
+{
+    struct Caso {
+        const char *nome;
+        const char *produto;
+        bool depois;   // SAT/TransmitirVFPePosteriormente
+        QStringList respostas;
+    };
+    const Caso casos[] = {
+        {"CF-e", "ARROZ", false, {"77|35260311111111000191590009001230001011234567|000555|AUT9|2|REDE||101"}},
+        {"services only, no document", "INSTALACAO", false, {"77||000555|AUT9|2|REDE||"}},
+        {"told later", "ARROZ", true, {}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        config("SAT", "TransmitirVFPePosteriormente", c.depois ? "True" : "False");
+        ASSERT_TRUE(db.conexao().Commit());
+        sat->enviadas = 0;
+        sat->respostasFiscais.clear();
+        status.textos.clear();
+        TScriptedUser u;
+        TfrmVendaBalcao *w = vender(2, u, c.produto);
+        ASSERT_NE(w, nullptr);
+        // The closing dialog's validator took the cash line.
+        quandoFechar([w](TfrmFinalizaVendaBalcao *d) {
+            d->BtnPagarClick();
+            TFormaPgtoDto *l = (*w->Venda()->GetListaFormaPgto())[0];
+            l->IdPagamento = QStringLiteral("77");
+            l->NumeroControle = QStringLiteral("000555");
+            l->NumeroAutorizacaoRede = QStringLiteral("AUT9");
+            l->IdBandeira = 2;
+            l->InstituicaoFinanceira = QStringLiteral("REDE");
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(sat->respostasFiscais, c.respostas);
+        EXPECT_EQ(status.textos.contains(QStringLiteral("Status do componente Integrador | Transmitindo Resposta Fiscal VFP-e...")),
+                  !c.respostas.isEmpty());
+        EXPECT_FALSE(status.aberto);
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+    }
+}
+
+namespace {
+// A card client that notes, at each confirmation, which transactions its file says are done.
+class TTEFArquivo : public TTEFRoteirizado {
+public:
+    QStringList confirmacoes;
+    bool Confirmacao(const QString &, const QString &numero) override
+    {
+        TListaTransacoesEfetuadas arquivo;
+        arquivo.ArquivoDeDados = fTransacoesEfetuadas.ArquivoDeDados;
+        arquivo.LerArquivo();
+        QStringList feitas;
+        for (int i = 0; i < arquivo.Count(); ++i)
+            if (arquivo[i]->ImpressoCCD) feitas << arquivo[i]->NumeroControle;
+        confirmacoes << numero + QStringLiteral(" [") + feitas.join(QLatin1Char(' ')) + QLatin1Char(']');
+        return true;
+    }
+};
+}
+
+// A voucher the printer failed is printed again from the first one in a new pass; only then is
+// every transaction confirmed, the file rewritten after each.
+TEST_F(FinalizarVendaBalcaoTest, CardVouchersPrintedAgainAfterAPrinterFailureThenConfirmedOneByOne)
+{
+    auto tef = std::make_shared<TTEFArquivo>();
+    tef->comprovantes[QStringLiteral("000101")] = {QStringLiteral("COMPROVANTE CARTAO 000101")};
+    tef->comprovantes[QStringLiteral("000102")] = {QStringLiteral("COMPROVANTE CARTAO 000102")};
+    tef->GetTransacoesEfetuadas().ArquivoDeDados = home.file("tef-transacoes.ini");
+    InstanciaTEF = tef;
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    int perguntas = 0;
+    const auto perguntar = TReciboVenda::PerguntarReimprimir;
+    TReciboVenda::PerguntarReimprimir = [this, &perguntas] {
+        ++perguntas;
+        EXPECT_TRUE(impressora->setState(QStringLiteral("ok")));
+        return true;
+    };
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral("Deseja Imprimir o comprovante?"), IUserInteraction::IdNo);
+    u.expectMessage(QStringLiteral("Erro de Conexão com a Impressora."));
+    quandoFechar([this, tef](TfrmFinalizaVendaBalcao *d) {
+        tef->efetuada(QStringLiteral("000101"), false);
+        tef->efetuada(QStringLiteral("000102"), false);
+        ASSERT_TRUE(impressora->setState(QStringLiteral("paper_out")));
+        d->BtnPagarClick();
+    });
+    tecla(w, Qt::Key_F6);
+    TReciboVenda::PerguntarReimprimir = perguntar;
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(tef->pedidos, (QStringList{"000101", "000101", "000102"}));
+    EXPECT_EQ(tef->confirmacoes, (QStringList{"000101 []", "000102 [000101]"}));
+    const QString papel = impresso();
+    EXPECT_TRUE(papel.contains(QStringLiteral("COMPROVANTE CARTAO 000101")) && papel.contains(QStringLiteral("COMPROVANTE CARTAO 000102")))
+        << papel.toStdString();
+    EXPECT_TRUE(tef->desfeitas.isEmpty());
+    EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }

@@ -6,19 +6,9 @@
 #include "sat/SatIntegrador.h"
 #include "sat/VFPe.h"
 #include "support/IntegradorSimProcesso.h"
+#include "support/StatusGravado.h"
 
 namespace {
-
-// What the status window was asked to show.
-class TStatusGravado : public IProgressDisplay {
-public:
-    QStringList textos;
-    void showStatus(const QString &title, const QString &status) override { textos << title + QStringLiteral(" | ") + status; }
-    void closeStatus() override {}
-    void showProgress(const QString &, const QString &, const QString &, int) override {}
-    bool advanceProgress() override { return false; }
-    void closeProgress() override {}
-};
 
 // The closing dialog of an MF-e shop whose card payments go to the validator at once
 // (SAT/TransmitirVFPePosteriormente off): the MF-e back-end on the stand-in Integrador, the

@@ -32,7 +32,7 @@ public:
         if (!v.autorizada) return false;
         if (v.completa) {
             venda->NumCFe = 100 + enviadas;
-            venda->Chave = QStringLiteral("CFe3526031111111100019159000900123") +
+            venda->Chave = QStringLiteral("3526031111111100019159000900123") +
                            QStringLiteral("%1").arg(venda->NumCFe, 6, 10, QLatin1Char('0')) + QStringLiteral("1234567");
             venda->NumSerie = 900123456;
             venda->Data = QDate(2026, 3, 10);
