@@ -331,25 +331,28 @@ void TfrmVendaBalcao::montarTela()
     // Menus of the ADM and TEF buttons and of the price tables.
     pFuncoesADM = new QMenu(this);
     pFuncoesADM->setObjectName(QStringLiteral("pFuncoesADM"));
-    const auto acao = [](QMenu *m, const char *nome, const QString &caption) {
+    const auto acao = [this](QMenu *m, const char *nome, const QString &caption, void (TfrmVendaBalcao::*h)() = nullptr) {
         QAction *a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(nome));
+        if (h) connect(a, &QAction::triggered, this, ErrorReport::guarded([this, h] { (this->*h)(); }));
         return a;
     };
-    AberturadeCaixa1 = acao(pFuncoesADM, "AberturadeCaixa1", QStringLiteral("Abertura de Caixa"));
-    FechamentodeCaixa1 = acao(pFuncoesADM, "FechamentodeCaixa1", QStringLiteral("Fechamento de Caixa"));
-    VisualizarCaixa1 = acao(pFuncoesADM, "VisualizarCaixa1", QStringLiteral("Visualizar Caixa"));
-    Suprimento1 = acao(pFuncoesADM, "Suprimento1", QStringLiteral("Suprimento"));
-    Sangria1 = acao(pFuncoesADM, "Sangria1", QStringLiteral("Sangria"));
-    Despesa1 = acao(pFuncoesADM, "Despesa1", QStringLiteral("Despesa"));
+    AberturadeCaixa1 = acao(pFuncoesADM, "AberturadeCaixa1", QStringLiteral("Abertura de Caixa"), &TfrmVendaBalcao::AberturadeCaixa1Click);
+    FechamentodeCaixa1 =
+        acao(pFuncoesADM, "FechamentodeCaixa1", QStringLiteral("Fechamento de Caixa"), &TfrmVendaBalcao::FechamentodeCaixa1Click);
+    VisualizarCaixa1 = acao(pFuncoesADM, "VisualizarCaixa1", QStringLiteral("Visualizar Caixa"), &TfrmVendaBalcao::VisualizarCaixa1Click);
+    Suprimento1 = acao(pFuncoesADM, "Suprimento1", QStringLiteral("Suprimento"), &TfrmVendaBalcao::Suprimento1Click);
+    Sangria1 = acao(pFuncoesADM, "Sangria1", QStringLiteral("Sangria"), &TfrmVendaBalcao::Sangria1Click);
+    Despesa1 = acao(pFuncoesADM, "Despesa1", QStringLiteral("Despesa"), &TfrmVendaBalcao::Despesa1Click);
     ReimprimirVenda1 = acao(pFuncoesADM, "ReimprimirVenda1", QStringLiteral("Reimprimir Venda"));
-    ReimprimirSuprimentoSangria1 =
-        acao(pFuncoesADM, "ReimprimirSuprimentoSangria1", QStringLiteral("Reimprimir Suprimento/Sangria"));
+    ReimprimirSuprimentoSangria1 = acao(pFuncoesADM, "ReimprimirSuprimentoSangria1", QStringLiteral("Reimprimir Suprimento/Sangria"),
+                                        &TfrmVendaBalcao::ReimprimirSuprimentoSangria1Click);
     pTef = new QMenu(this);
     pTef->setObjectName(QStringLiteral("pTef"));
-    ReimprimirTransao1 = acao(pTef, "ReimprimirTransao1", QStringLiteral("Reimprimir Transação"));
-    ResgatedePrmio1 = acao(pTef, "ResgatedePrmio1", QStringLiteral("Resgate de Prêmio"));
-    CancelarUltimaTransao1 = acao(pTef, "CancelarUltimaTransao1", QStringLiteral("Cancelar Transação"));
+    ReimprimirTransao1 = acao(pTef, "ReimprimirTransao1", QStringLiteral("Reimprimir Transação"), &TfrmVendaBalcao::ReimprimirTransao1Click);
+    ResgatedePrmio1 = acao(pTef, "ResgatedePrmio1", QStringLiteral("Resgate de Prêmio"), &TfrmVendaBalcao::ResgatedePrmio1Click);
+    CancelarUltimaTransao1 =
+        acao(pTef, "CancelarUltimaTransao1", QStringLiteral("Cancelar Transação"), &TfrmVendaBalcao::CancelarUltimaTransao1Click);
     pTabelaPreco = new QMenu(this);
     pTabelaPreco->setObjectName(QStringLiteral("pTabelaPreco"));
 

@@ -20,6 +20,7 @@ class TBalancaFx;
 class TConexao;
 class IEmissorNFe;
 class TConfigSATBlo;
+class TControleCaixa;
 class TEditEx;
 class TEstoque;
 class TItemVendaDto;
@@ -97,6 +98,18 @@ public:
     void btnGravarClick();
     void btnSairClick();
     void btnCidadeClick();
+
+    // ADM and TEF menu items.
+    void AberturadeCaixa1Click();
+    void FechamentodeCaixa1Click();
+    void VisualizarCaixa1Click();
+    void Suprimento1Click();
+    void Sangria1Click();
+    void Despesa1Click();
+    void ReimprimirSuprimentoSangria1Click();
+    void ReimprimirTransao1Click();
+    void ResgatedePrmio1Click();
+    void CancelarUltimaTransao1Click();
 
     // The service-status check, 500 ms after the window is shown.
     void TimerServicoTimer();
@@ -196,6 +209,15 @@ private:
     void AtualizarStatusDelivery();
     // Commits the step just run; false (message shown) when the server refused it.
     bool confirmar();
+    TControleCaixa &caixa() const;
+    // The supervisor's release with that prompt; false (message shown) when refused.
+    bool liberar(const QString &texto);
+    // F8: the open or loaded sale, else an earlier one.
+    void EscolherCancelamento();
+    void CancelarVendaAberta(bool pedirSenha);
+    void CancelarVendaAnterior();
+    // The sale's item at that index as a row of the item list.
+    void mostrarItem(int index);
 
     TConexao &fConexao;
     std::unique_ptr<TVenda> fVenda;

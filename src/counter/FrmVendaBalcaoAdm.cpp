@@ -2,8 +2,40 @@
 // sale, saving the open sale as waiting and reopening a saved one.
 #include "counter/FrmVendaBalcao.h"
 
+#include "access/ControleAcesso.h"
+#include "access/Senha.h"
+#include "cash/ControleCaixa.h"
+#include "cash/FrmMovimentoCaixa.h"
+#include "cash/FrmReimprimirSuprimentoSangria.h"
+#include "core/Clock.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigTable.h"
+#include "core/Connection.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/StringUtils.h"
+#include "core/UserInteraction.h"
+#include "counter/Panel.h"
+#include "lists/Acesso.h"
+#include "lists/LstAuxiliar.h"
+#include "sale/FinanceiroEstorno.h"
+#include "sale/ItemVendaDto.h"
+#include "sale/PessoaDto.h"
+#include "sale/ReciboVenda.h"
+#include "sale/VendaDto.h"
+#include "tef/TEF.h"
+#include "ui/EditEx.h"
+
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+
+namespace {
+constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32;
+constexpr int IDNO = 7;
+}
 
 void TfrmVendaBalcao::btnFuncoesADMClick()
 {
@@ -17,24 +49,258 @@ void TfrmVendaBalcao::btnTEFClick()
     pTef->popup(btnTEF->mapToGlobal(QPoint(0, btnTEF->height())));
 }
 
+TControleCaixa &TfrmVendaBalcao::caixa() const { return *TControleCaixa::GetInstance(&fConexao); }
+
+bool TfrmVendaBalcao::liberar(const QString &texto)
+{
+    const TControleAcesso *acesso = lists::Acesso();
+    if (!acesso) {
+        MsgBox(QStringLiteral("Nenhum operador conectado."), caption(), MB_ICONERROR);
+        return false;
+    }
+    TSenha senha(fConexao, *acesso);
+    senha.Titulo = caption();
+    senha.Texto = texto;
+    const TReturnBoolean r = senha.ParaDesconto(true);
+    if (!r.HasError && r.Value) return true;
+    MsgBox(r.Mensage, caption(), MB_ICONERROR);
+    return false;
+}
+
+void TfrmVendaBalcao::AberturadeCaixa1Click()
+{
+    if (caixa().AbrirCaixa(IdCaixaEstacao, operador(), true) &&
+        MsgBox(QStringLiteral("Deseja fazer o suprimento?"), caption(), MB_YESNO | MB_ICONQUESTION) != IDNO)
+        Suprimento1Click();
+    ExibirAviso();
+}
+
+void TfrmVendaBalcao::FechamentodeCaixa1Click()
+{
+    TControleCaixa &c = caixa();
+    if (!c.VerificarCaixa(IdCaixaEstacao, -1, false)) {
+        MsgBox(QStringLiteral("O Caixa já está fechado."), caption(), MB_ICONERROR);
+    } else if (c.GetQtdeCaixaAberto(-1) == 1 && c.GetVendaEmAberto()) {
+        MsgBox(QStringLiteral("O Caixa não pode ser fechado porque ainda há vendas em aberto."), caption(), MB_ICONERROR);
+    } else if (MsgBox(QStringLiteral("Deseja executar o fechamento do caixa?"), caption(), MB_YESNO | MB_ICONQUESTION) != IDNO) {
+        c.FecharCaixa(IdCaixaEstacao, operador(), true);
+    }
+    ExibirAviso();
+}
+
+void TfrmVendaBalcao::VisualizarCaixa1Click()
+{
+    if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    if (liberar(QStringLiteral("Digite a senha para visualizar o Caixa."))) caixa().ExibirPrevia(IdCaixaEstacao);
+}
+
+void TfrmVendaBalcao::Suprimento1Click()
+{
+    if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    TfrmSuprimento janela(fConexao, caixa(), this);
+    janela.exec();
+}
+
+void TfrmVendaBalcao::Despesa1Click()
+{
+    if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    TfrmLancaDespesa janela(fConexao, caixa(), this);
+    janela.exec();
+}
+
+void TfrmVendaBalcao::Sangria1Click()
+{
+    if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    if (!liberar(QStringLiteral("Digite a senha para realizar a sangria."))) return;
+    TfrmSangria janela(fConexao, caixa(), this);
+    janela.ValorTotal = Currency();
+    janela.fFechamentoCaixa = false;
+    janela.exec();
+}
+
+void TfrmVendaBalcao::ReimprimirSuprimentoSangria1Click()
+{
+    TfrmReimprimirSuprimentoSangria janela(this);
+    janela.fConector = &fConexao;
+    if (janela.exec() != QDialog::Accepted) return;
+    if (ICaixaServicos *s = caixa().Servicos())
+        s->ImprimirSuprimentoSangria(janela.fTipo, janela.fData, janela.fValor, janela.fCaixaOrigem, janela.fCaixaDestino,
+                                     janela.fOperador, janela.fLogin, janela.fDescricaoPG);
+}
+
+// The card client shows its own dialogs; nothing it raises reaches the operator here.
+void TfrmVendaBalcao::ReimprimirTransao1Click()
+{
+    try {
+        TReciboVenda(*fVenda).ReimprimirTEF();
+    } catch (...) {
+    }
+}
+
+void TfrmVendaBalcao::ResgatedePrmio1Click()
+{
+    try {
+        if (InstanciaTEF) InstanciaTEF->TransacaoResgatePremio(QStringLiteral("0"), QString());
+    } catch (...) {
+    }
+}
+
+void TfrmVendaBalcao::CancelarUltimaTransao1Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        TReciboVenda(*fVenda).CancelarTEF();
+    } catch (...) {
+    }
+    QApplication::restoreOverrideCursor();
+}
+
 void TfrmVendaBalcao::BtnCacelaItemClick()
 {
-    if (!ativo(BtnCacelaItem)) return;
+    if (!ativo(BtnCacelaItem) || !fVenda || fVenda->GetDados()->Itens.Count() == 0) return;
+    if (!liberar(QStringLiteral("Digite a senha para cancelar o item"))) return;
+    int numero = 0;
+    for (;;) {
+        QString resposta;
+        if (!UserInteraction::instance().inputQuery(QStringLiteral("Cancelar Item"), QStringLiteral("Digite o numero do Item"), resposta))
+            return;
+        resposta = resposta.trimmed();
+        if (resposta.isEmpty()) return;
+        bool ok = false;
+        numero = resposta.toInt(&ok);
+        if (ok && numero > 0) break;
+    }
+    const QString item = QString::number(numero).rightJustified(3, QLatin1Char('0'));
+    for (int row = 0; row < cdsItens.rowCount(); ++row) {
+        if (cdsItens.At(row).Item != item) continue;
+        cdsItens.SetCancelado(row, true);
+        fVenda->CancelItem(fVenda->GetDados()->Itens[cdsItens.At(row).Index]);
+        AtualizarTotais();
+        return;
+    }
+    MsgBox(QStringLiteral("O item ") + item + QStringLiteral(" não foi encontrado"), caption(), MB_ICONERROR);
 }
 
 void TfrmVendaBalcao::BtnCancelClick()
 {
     if (!ativo(BtnCancel)) return;
+    EscolherCancelamento();
+}
+
+void TfrmVendaBalcao::EscolherCancelamento()
+{
+    const TVendaDto *d = fVenda->GetDados();
+    if (d->IdVenda > 0 || d->Itens.Count() > 0) CancelarVendaAberta(true);
+    else CancelarVendaAnterior();
+}
+
+void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
+{
+    if (pedirSenha && !liberar(QStringLiteral("Digite a senha para cancelar a venda"))) return;
+    if (MsgBox(QStringLiteral("Deseja cancelar esta venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+    fVenda->CancelarVenda();
+    limparTransacoesTEF(true);
+    if (!confirmar()) return;
+    LimparTela(true);
+}
+
+void TfrmVendaBalcao::CancelarVendaAnterior()
+{
+    if (!liberar(QStringLiteral("Digite a senha para cancelar a venda"))) return;
+    if (MsgBox(QStringLiteral("Deseja cancelar venda anteriores?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+    if (IdCaixaEstacao <= 0)
+        throw EMavoError(QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão."));
+    if (ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("codContaCaixaEstorno"), QString(), fConexao)).isEmpty())
+        throw EMavoError(QStringLiteral("Defina uma conta de caixa padrão para o estorno."));
+    // Only a station without fiscal documents gets here so far: it has no earlier document to
+    // choose, and the empty controller is only cleared.
+    if (TipoEmissao != TTipoEmissaoDocumento::dNaoFiscal) return;
+    fVenda->CancelarVenda();
+    if (!confirmar()) return;
+    LimparTela(true);
 }
 
 void TfrmVendaBalcao::btnGravarClick()
 {
     if (!ativo(btnGravar, true)) return;
+    TVendaDto *d = fVenda->GetDados();
+    if ((d->GetTotal(true, true, true) + fValorTaxa).isZero()) return;
+    if (MsgBox(QStringLiteral("Deseja gravar a venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+    try {
+        d->Tipo = QStringLiteral("ESP");
+        d->DtVenda = Clock::today();
+        d->HrVenda = Clock::now().time();
+        d->Status = TStatusVenda::svAberta;
+        d->Cliente->Razaosocial = edtNome->text();
+        d->Cliente->Cpfcnpj = SomenteNumeros(edtCpfCnpj->text());
+        const TReturnBoolean r = fVenda->Gravar();
+        if (r.HasError) {
+            MsgBox(r.Mensage, caption(), MB_ICONERROR);
+            return;
+        }
+        if (!confirmar()) return;
+        LimparTela(true);
+    } catch (...) {
+        fConexao.Rollback();
+        throw EMavoError(QStringLiteral("TfrmVendaBalcao.btnGravarClick: ") + ErrorReport::textOf(std::current_exception()));
+    }
 }
 
 void TfrmVendaBalcao::btnVendasClick()
 {
     if (!ativo(btnVendas, true)) return;
+    TlstAuxiliar lista(this, fConexao, true);
+    lista.setWindowTitle(QStringLiteral("Lista auxiliar de Vendas"));
+    lista.SQL() = QStringList{
+        QStringLiteral("SELECT v.idVenda AS \"ID\", LPAD(v.idVenda, 8, '0') AS \"Codigo\","),
+        QStringLiteral("  CONCAT(LPAD(IFNULL(v.idCliente, 0), 4, '0'), ' - ', IFNULL(v.razaoSocial, '')) AS \"Cliente\","),
+        QStringLiteral("  CASE v.tipo WHEN 'ESP' THEN 'ESPERA' WHEN 'NOR' THEN 'NORMAL' WHEN 'PET' THEN 'PET' ELSE v.tipo END AS \"Tipo\","),
+        QStringLiteral("  v.dtVenda AS \"Dt. Venda\", v.vTotal AS \"Total\""),
+        QStringLiteral("FROM vendas v LEFT JOIN pessoas s ON s.idPessoa = v.idVendedor"),
+        QStringLiteral("WHERE v.status = 'A' AND (v.idVenda LIKE \"%%\" OR v.razaoSocial LIKE \"%%\" OR v.idVendedor LIKE \"%%\""
+                       " OR s.razaoSocial LIKE \"%%\" OR v.tipo LIKE \"%%\" OR v.dtVenda LIKE \"%%\" OR v.idCliente LIKE \"%%\")"),
+        QStringLiteral("ORDER BY v.idVenda"),
+    };
+    lista.SetOcultarCampo(QStringLiteral("ID"));
+    lista.Open();
+    if (lista.exec() != QDialog::Accepted || !lista.Valor(QStringLiteral("ID")).isValid()) return;
+    AbrirVenda(lista.Valor(QStringLiteral("ID")).toLongLong(), false, false);
 }
 
-void TfrmVendaBalcao::AbrirVenda(qint64, bool, bool) {}
+void TfrmVendaBalcao::AbrirVenda(qint64 idVenda, bool QXVN, bool PagamentoParcial)
+{
+    try {
+        LimparTela(idVenda > 0);
+        if (idVenda > 0) fVenda->SelectVenda(idVenda, TipoEmissao == TTipoEmissaoDocumento::CFe);
+        fVenda->PagamentoParcial = PagamentoParcial;
+        const TVendaDto *d = fVenda->GetDados();
+        for (int i = 0; i < d->Itens.Count(); ++i)
+            if (d->Itens[i]->Ativo()) mostrarItem(i);
+        const TPessoaDto *c = d->Cliente;
+        edtNome->setText(c->Razaosocial);
+        edtCpfCnpj->setText(c->Cpfcnpj);
+        edtCidade->setText(c->Cidade);
+        edtUF->setText(c->Uf);
+        EdtBairro->setText(c->Bairro);
+        edtLogradouro->setText(c->Logradouro);
+        edtNumero->setText(c->Numero);
+        edtObservacao->setText(d->Obs);
+        edtVale->setText(d->Vale > 0 ? QString::number(d->Vale) : QString());
+        liSubtotal->setVisible(QXVN);
+        liTaxa->setVisible(QXVN);
+        liPgAntecipado->setVisible(PagamentoParcial);
+        if (fDelivery)
+            if (QLabel *titulo = liTaxa->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                titulo->setText(QStringLiteral("TAXA DE ENTREGA"));
+        limparTransacoesTEF(false);
+        AtualizarTotais();
+        bVendaAberta = true;
+        bEmOperacao = true;
+        BloquearCliente(false);
+        ajustarGravar();
+        ExibirAviso();
+        updateGeometry();
+    } catch (...) {
+        throw EMavoError(QStringLiteral("AbrirVenda.") + ErrorReport::textOf(std::current_exception()));
+    }
+}

@@ -335,17 +335,22 @@ void TfrmVendaBalcao::AdicionarItem(std::unique_ptr<TItemVendaDto> item)
         MsgBox(r.Mensage, caption(), MB_ICONINFORMATION);
         return;
     }
-    const TItemVendaDto *i = fVenda->GetDados()->Itens[r.Value];
+    mostrarItem(r.Value);
+}
+
+void TfrmVendaBalcao::mostrarItem(int index)
+{
+    const TItemVendaDto *i = fVenda->GetDados()->Itens[index];
     TItensVendaModel::Linha linha;
     linha.Item = QString::number(i->IdItem).rightJustified(3, QLatin1Char('0'));
-    linha.Nome = produto;
+    linha.Nome = QString::number(i->IdProduto) + QStringLiteral(" - ") + i->Nome;
     linha.Qtde = i->Qtde;
     linha.ValorUn = i->ValUn;
     linha.VAcrescimo = i->VAcrescimo;
     linha.VDesconto = i->VDesconto;
     linha.Total = i->GetTotal(false);
-    linha.Index = r.Value;
-    linha.Cancelado = false;
+    linha.Index = index;
+    linha.Cancelado = !i->Ativo();
     cdsItens.Append(linha);
 }
 
