@@ -16,6 +16,26 @@ inline void quandoFechar(std::function<void(TfrmFinalizaVendaBalcao *)> f) { qua
 inline void pagar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnPagarClick(); }); }
 inline void cancelar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnCancelarClick(); }); }
 
+// Cancels a closing dialog opened by mistake while it lives, and says whether one was.
+class TVigiaDialogo {
+public:
+    bool aberto = false;
+    TVigiaDialogo()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *d = qobject_cast<TfrmFinalizaVendaBalcao *>(QApplication::activeModalWidget())) {
+                aberto = true;
+                d->BtnCancelarClick();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
 // A shop selling rice at 8,00 and a service, cash and term payment types, NFC-e and CF-e
 // numbering ranges, printing to the stand-in receipt printer.
 class FinalizarVendaBalcaoTest : public VendaBalcaoTest {

@@ -106,16 +106,7 @@ TEST_F(FinalizarVendaBalcaoTest, ChecksBeforeTheDialogStopWithTheirMessageAndCom
          }, QStringLiteral("Informe o número."), "edtNumero"},
     };
     // A dialog opened by mistake is cancelled and fails the case.
-    bool dialogo = false;
-    QTimer vigia;
-    vigia.setInterval(0);
-    QObject::connect(&vigia, &QTimer::timeout, [&dialogo] {
-        if (auto *d = qobject_cast<TfrmFinalizaVendaBalcao *>(QApplication::activeModalWidget())) {
-            dialogo = true;
-            d->BtnCancelarClick();
-        }
-    });
-    vigia.start();
+    TVigiaDialogo dialogo;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         TfrmVendaBalcao *w = abrir();
@@ -124,10 +115,10 @@ TEST_F(FinalizarVendaBalcaoTest, ChecksBeforeTheDialogStopWithTheirMessageAndCom
         {
             TScriptedUser u;
             if (!c.mensagem.isEmpty()) u.expectMessage(c.mensagem);
-            dialogo = false;
+            dialogo.aberto = false;
             tecla(w, Qt::Key_F6);
             EXPECT_TRUE(u.allConsumed());
-            EXPECT_FALSE(dialogo);
+            EXPECT_FALSE(dialogo.aberto);
             if (c.foco) EXPECT_EQ(QApplication::focusWidget(), filho(w, c.foco));
         }
         EXPECT_EQ(committed(), QStringLiteral("vendas=0 itens_vendas=0 movimentacao=0 contas=0 livro_caixa=0"));
@@ -526,20 +517,11 @@ TEST_F(FinalizarCFeTest, AnAuthorisedCFeWhoseFinishingFailedIsNeverSentAgain)
     ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
 
     ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
-    bool dialogo = false;
-    QTimer vigia;
-    vigia.setInterval(0);
-    QObject::connect(&vigia, &QTimer::timeout, [&dialogo] {
-        if (auto *d = qobject_cast<TfrmFinalizaVendaBalcao *>(QApplication::activeModalWidget())) {
-            dialogo = true;
-            d->BtnCancelarClick();
-        }
-    });
-    vigia.start();
+    TVigiaDialogo dialogo;
     TScriptedUser again;
     tecla(w, Qt::Key_F6);
     EXPECT_TRUE(again.allConsumed());
-    EXPECT_FALSE(dialogo);
+    EXPECT_FALSE(dialogo.aberto);
     EXPECT_EQ(sat->enviadas, 1);
     EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svFinalizada) +
                               QStringLiteral(" E 35260311111111000191590009001230001011234567"));
