@@ -4,6 +4,7 @@
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/DANFE.h"
 #include "nfe/MensagemNFe.h"
+#include "nfe/WebServices.h"
 #include <QCryptographicHash>
 
 namespace {
@@ -57,7 +58,7 @@ void TFxNFe::setDANFE(IFxNFeDANFe *danfe)
 
 // ---- component
 
-TFxNFe::TFxNFe(QObject *owner) : TFxDFe(owner) {}
+TFxNFe::TFxNFe(QObject *owner) : TFxDFe(owner), m_webServices(std::make_unique<TWebServices>(*this)) {}
 
 TFxNFe::~TFxNFe() { setDANFE(nullptr); }
 
@@ -101,6 +102,18 @@ bool TFxNFe::CstatConfirmada(int cStat)
 }
 
 bool TFxNFe::CstatProcessado(int cStat) { return CstatConfirmada(cStat); }
+
+bool TFxNFe::CstatAutorizado(int cStat) { return cStat == 100 || cStat == 150; }
+
+bool TFxNFe::CstatDenegado(int cStat)
+{
+    switch (cStat) {
+    case 110: case 301: case 302: case 303:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool TFxNFe::CstatCancelada(int cStat)
 {
@@ -287,10 +300,8 @@ bool TFxNFe::Enviar(int lote, bool imprimir, bool sincrono, bool zipado)
 
 bool TFxNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zipado)
 {
-    Q_UNUSED(lote);
-    Q_UNUSED(imprimir);
-    Q_UNUSED(sincrono);
-    Q_UNUSED(zipado);
+    m_webServices->Enviar.Clear();
+    m_webServices->Retorno.Clear();
     // A failure the log handler takes still stops the batch.
     if (m_notas.Count() <= 0) {
         GerarException(QStringLiteral("ERRO: Nenhuma NF-e adicionada ao Lote"));
@@ -303,7 +314,12 @@ bool TFxNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zipa
     }
     m_notas.Assinar();
     m_notas.Validar();
-    semServicoWeb(QStringLiteral("de autorização"));
+    const bool resultado = m_webServices->Envia(lote, sincrono, zipado);
+    if (imprimir && m_danfe)
+        for (int i = 0; i < m_notas.Count(); ++i)
+            if (m_notas.GetItem(i).Confirmada())
+                m_notas.GetItem(i).Imprimir();
+    return resultado;
 }
 
 bool TFxNFe::Consultar(const QString &chave, bool extrairEventos)

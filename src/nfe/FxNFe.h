@@ -10,6 +10,7 @@
 #include <atomic>
 
 class IFxNFeDANFe;
+class TWebServices;
 
 // The NF-e component's failures.
 class EFxNFeException : public EFxDFeException {
@@ -37,6 +38,7 @@ public:
     TCartaCorrecao &CartaCorrecao() { return m_cartaCorrecao; }
     TEventoNFe &EventoNFe() { return m_evento; }
     TinutNFe &InutNFe() { return m_inut; }
+    TWebServices &WebServices() { return *m_webServices; }
 
     IFxNFeDANFe *DANFE() const { return m_danfe; }
     // Linked both ways; the previous DANFE loses its back-link.
@@ -52,6 +54,10 @@ public:
     static bool CstatConfirmada(int cStat);
     static bool CstatProcessado(int cStat);
     static bool CstatCancelada(int cStat);
+    // Of a note's protocol: authorised (100, 150) or denied (110, 301, 302, 303); both count as
+    // confirmed, and a denied note keeps its nfeProc, but only an authorised one is issued.
+    static bool CstatAutorizado(int cStat);
+    static bool CstatDenegado(int cStat);
     static bool EhAutorizacao(TfisVersaoDF versao, TfisModeloDF modelo, int ufCodigo);
 
     // The configured state (SVC-AN / SVC-RS in those emission forms), layout version and environment.
@@ -101,4 +107,5 @@ private:
     TEventoNFe m_evento;
     TinutNFe m_inut;
     std::atomic<TStatusFxNFe> m_status{stIdle};
+    std::unique_ptr<TWebServices> m_webServices;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -92,6 +93,7 @@ TIntegradorSim::TIntegradorSim(QString entrada, QString saida, QString estado)
     QDir().mkpath(m_estado);
     registrar(QStringLiteral("MF-e"), [this](const TComando &c) { return mfe(c); });
     registrar(QStringLiteral("VFP-e"), [this](const TComando &c) { return vfpe(c); });
+    registrar(QStringLiteral("NFCE"), [this](const TComando &c) { return nfce(c); });
     connect(&m_timer, &QTimer::timeout, this, &TIntegradorSim::varrer);
 }
 
@@ -346,4 +348,84 @@ QString TIntegradorSim::vfpe(const TComando &c)
         return aprovado(QStringLiteral("VFP-e"), QStringLiteral("<retorno>%1</retorno>").arg(id));
     }
     return erroEE(QStringLiteral("Método desconhecido do VFP-e: ") + c.metodo);
+}
+
+// NFC-e of the state through the Integrador: the decoded SOAP envelope goes to the tax authority
+// (STATE/nfce.txt: url, p12, senha, ca) by curl, and the reply comes back as the seventh of the
+// "|" fields, in Base64.
+QString TIntegradorSim::nfce(const TComando &c)
+{
+    const auto p = [&](const char *n) {
+        auto it = c.parametros.find(QString::fromLatin1(n));
+        return it == c.parametros.end() ? QString() : it->second;
+    };
+    const int sessao = p("numeroSessao").toInt();
+    if (sessao != c.identificador)
+        return erroEE(QStringLiteral("Identificador %1 difere do numeroSessao %2").arg(c.identificador).arg(sessao));
+    struct TServico {
+        const char *metodo, *v310, *v400;
+    };
+    static const TServico servicos[] = {
+        {"NfeStatusServico2Soap12", "NfeStatusServico2", "NFeStatusServico4"},
+        {"NfeAutorizacaoLote12", "NfeAutorizacao", "NFeAutorizacao4"},
+        {"NfeRetAutorizacaoLote12", "NfeRetAutorizacao", "NFeRetAutorizacao4"},
+        {"NfeConsulta2Soap12", "NfeConsulta2", "NFeConsultaProtocolo4"},
+        {"NfeInutilizacao2Soap12", "NfeInutilizacao2", "NFeInutilizacao4"},
+        {"RecepcaoEvento", "RecepcaoEvento", "NFeRecepcaoEvento4"},
+    };
+    const TServico *servico = nullptr;
+    bool homologacao = false;
+    for (const TServico &sv : servicos) {
+        if (c.metodo == QLatin1String(sv.metodo))
+            servico = &sv;
+        else if (c.metodo == QLatin1Char('H') + QLatin1String(sv.metodo)) {
+            servico = &sv;
+            homologacao = true;
+        }
+    }
+    if (!servico)
+        return erroEE(QStringLiteral("Método desconhecido do NFCE: ") + c.metodo);
+
+    std::map<QString, QString> conf;
+    QFile arq(m_estado + "/nfce.txt");
+    if (arq.open(QIODevice::ReadOnly))
+        for (const QString &l : QString::fromUtf8(arq.readAll()).split('\n', Qt::SkipEmptyParts))
+            conf[l.section('=', 0, 0).trimmed()] = l.section('=', 1).trimmed();
+    static const std::map<int, QString> ufs = {{23, "CE"}, {35, "SP"}, {43, "RS"}, {33, "RJ"}, {31, "MG"}};
+    const auto uf = ufs.find(p("cUF").toInt());
+    const QString nomeServico = p("versaoDados") == QLatin1String("3.10") ? servico->v310 : servico->v400;
+    const QString url = conf["url"] + "/ws/" + (uf == ufs.end() ? QStringLiteral("CE") : uf->second) + '/' +
+                        (homologacao ? 'H' : 'P') + '/' + nomeServico;
+
+    QString erro;
+    QByteArray soap;
+    const QString envio = m_estado + "/nfce-envio.xml";
+    QFile e(envio);
+    if (!e.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        erro = QStringLiteral("Falha ao gravar o envio");
+    } else {
+        e.write(QByteArray::fromBase64(p("dados").toLatin1()));
+        e.close();
+        QProcess curl;
+        curl.start("curl", {"-s", "-S", "--max-time", "60", "--cert", conf["p12"] + ':' + conf["senha"], "--cert-type",
+                            "P12", "--cacert", conf["ca"], "-H", "Content-Type: application/soap+xml; charset=utf-8",
+                            "--data-binary", '@' + envio, url});
+        if (!curl.waitForFinished(70000) || curl.exitCode() != 0)
+            erro = QStringLiteral("Falha na comunicação com a SEFAZ: ") + QString::fromUtf8(curl.readAllStandardError()).trimmed();
+        soap = curl.readAllStandardOutput();
+    }
+
+    // The fields end in "|" so that the element closing the reply is a field of its own.
+    QStringList campos;
+    QString n, fim = QStringLiteral("|");
+    if (!erro.isEmpty() || falhaTomada("nfce_erro").size())
+        campos = {QString::number(sessao), "EE", erro.isEmpty() ? QStringLiteral("Erro simulado na SEFAZ") : erro};
+    else if (falhaTomada("nfce_campos", &n).size())
+        for (int i = 1; i <= n.toInt(); ++i, fim.clear())
+            campos << QString::number(i);
+    else
+        campos = {QString::number(sessao), "AP", "Processado", p("cUF"), c.metodo,
+                  QDateTime::currentDateTime().toString("yyyyMMddHHmmss"),
+                  falhaTomada("nfce_xml").size() ? QString::fromUtf8(soap) : QString::fromLatin1(soap.toBase64())};
+    return aprovado(QStringLiteral("NFCE"), "<retorno><![CDATA[" + campos.join('|') + fim + "]]></retorno>");
 }

@@ -32,6 +32,7 @@ private:
     void responder(int identificador, const QString &corpo, const QString &nome);
     QString mfe(const TComando &c);
     QString vfpe(const TComando &c);
+    QString nfce(const TComando &c);
 
     QString m_entrada, m_saida, m_estado;
     QTimer m_timer;

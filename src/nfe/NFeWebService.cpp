@@ -1,0 +1,118 @@
+#include "nfe/NFeWebService.h"
+#include "nfe/FxNFe.h"
+#include "sat/Integrador.h"
+
+TNFeWebService::TNFeWebService(TFxNFe &owner)
+    : TDFeWebService(owner), m_fxNFe(owner), m_configuracoesNFe(owner.Configuracoes())
+{
+    m_classe = QStringLiteral("TNFeWebService");
+}
+
+void TNFeWebService::definirNomes(const QString &wsdl40, const QString &acao40, const QString &wsdl310,
+                                  const QString &metodoIntegrador)
+{
+    m_wsdl40 = wsdl40;
+    m_acao40 = acao40;
+    m_wsdl310 = wsdl310;
+    m_metodoIntegrador = metodoIntegrador;
+}
+
+TfisVersaoDF TNFeWebService::versaoLayout() { return m_configuracoesNFe.Geral().VersaoDF; }
+
+void TNFeWebService::Clear()
+{
+    TDFeWebService::Clear();
+    Status = stIdle;
+    m_fxNFe.SSL().setUseCertificateHTTP(true);
+}
+
+void TNFeWebService::PrepararServico()
+{
+    TDFeWebService::PrepararServico();
+    m_oldSSLType = m_fxNFe.SSL().SSLType();
+    m_oldHeaderElement = HeaderElement;
+    // Layout 4.00 has no SOAP header.
+    if (m_configuracoesNFe.Geral().VersaoDF == ve400)
+        HeaderElement.clear();
+    m_fxNFe.SetStatus(Status);
+}
+
+void TNFeWebService::EncerrarServico()
+{
+    m_fxNFe.SSL().setSSLType(m_oldSSLType);
+    HeaderElement = m_oldHeaderElement;
+    m_fxNFe.SetStatus(stIdle);
+}
+
+void TNFeWebService::DefinirURL()
+{
+    VersaoServico.clear();
+    URL.clear();
+    Servico.clear();
+    SoapAction.clear();
+    double versao = 0;
+    m_fxNFe.LerServicoDeParams(Layout, versao, URL, Servico, SoapAction);
+    VersaoServico = QString::number(versao, 'f', 2);
+}
+
+void TNFeWebService::DefinirServicoEAction()
+{
+    if (versaoLayout() == ve310) {
+        Servico = ObterUrlWsdl() + m_wsdl310;
+        SoapAction = Servico;
+        return;
+    }
+    // A state's section of the table may give its own names.
+    if (Servico.isEmpty())
+        Servico = ObterUrlWsdl() + m_wsdl40;
+    if (SoapAction.isEmpty())
+        SoapAction = Servico + m_acao40;
+}
+
+void TNFeWebService::DefinirParametrosIntegrador()
+{
+    TDFeWebService::DefinirParametrosIntegrador();
+    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
+        integrador->NomeComponente = m_fxNFe.GetNomeModeloDFe().toUpper();
+    definirMetodoIntegrador();
+}
+
+void TNFeWebService::definirMetodoIntegrador()
+{
+    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
+        integrador->SetNomeMetodo(m_metodoIntegrador, m_configuracoesNFe.WebServices().Ambiente == taHomologacao);
+}
+
+QString TNFeWebService::GerarVersaoDadosSoap()
+{
+    const QString versao = VersaoServico.isEmpty() ? m_fxNFe.LerVersaoDeParams(Layout) : VersaoServico;
+    return QStringLiteral("<versaoDados>") + versao + QStringLiteral("</versaoDados>");
+}
+
+void TNFeWebService::TransmitirEnvelope()
+{
+    TFxIntegrador *integrador = m_fxNFe.Integrador();
+    if (!integrador || m_configuracoesNFe.Geral().ModeloDF() != moNFe) {
+        TDFeWebService::TransmitirEnvelope();
+        return;
+    }
+    // The Integrador serves NFC-e only: an NF-e goes straight to the authority.
+    m_fxNFe.setIntegrador(nullptr);
+    try {
+        TDFeWebService::TransmitirEnvelope();
+    } catch (...) {
+        m_fxNFe.setIntegrador(integrador);
+        throw;
+    }
+    m_fxNFe.setIntegrador(integrador);
+}
+
+TfisModeloDF TNFeWebService::ModeloPelaChave(const QString &chave)
+{
+    const QString modelo = chave.trimmed().mid(20, 2);
+    if (modelo == QLatin1String("55"))
+        return moNFe;
+    if (modelo == QLatin1String("65"))
+        return moNFCe;
+    return m_configuracoesNFe.Geral().ModeloDF();
+}
