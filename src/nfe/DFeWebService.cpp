@@ -286,6 +286,19 @@ void TDFeWebService::ExtrairResposta()
     VerificarResposta();
 }
 
+QByteArray TDFeWebService::SemDeclaracao(const QByteArray &xml)
+{
+    if (!xml.trimmed().startsWith("<?xml"))
+        return xml;
+    const qsizetype fim = xml.indexOf("?>");
+    return fim < 0 ? xml : xml.mid(fim + 2).trimmed();
+}
+
+void TDFeWebService::naoReconhecida(const QByteArray &corpo)
+{
+    throw EFxDFeException(QStringLiteral("Resposta do webservice não reconhecida.\r\n") + QString::fromUtf8(corpo));
+}
+
 void TDFeWebService::VerificarResposta()
 {
     if (!RetWS.isEmpty())

@@ -81,6 +81,8 @@ public:
     static QString DecodificarResposta(const QByteArray &corpo);
     // The SOAP reply inside the Integrador's reply fields; raises EFxDFeException when there is none.
     static QByteArray RespostaDoIntegrador(const QStringList &campos);
+    // The text without a leading XML declaration.
+    static QByteArray SemDeclaracao(const QByteArray &xml);
 
 protected:
     [[noreturn]] void falhar(const QString &texto);
@@ -89,6 +91,8 @@ protected:
     virtual QStringList ElementosResposta() const { return {}; }
     // RetWS from RetornoWS by ElementosResposta, then VerificarResposta.
     void ExtrairResposta();
+    // A reply body that no reader took: its root was not the one expected.
+    [[noreturn]] static void naoReconhecida(const QByteArray &corpo);
 
     TFxDFe &m_owner;
     TConfiguracoes &m_configuracoes;

@@ -324,12 +324,24 @@ bool TFxNFe::Enviar(const QString &lote, bool imprimir, bool sincrono, bool zipa
 
 bool TFxNFe::Consultar(const QString &chave, bool extrairEventos)
 {
-    Q_UNUSED(extrairEventos);
     if (m_notas.Count() <= 0 && chave.isEmpty()) {
         GerarException(QStringLiteral("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!"));
         return false;
     }
-    semServicoWeb(QStringLiteral("de consulta"));
+    TNFeConsulta &consulta = m_webServices->Consulta;
+    if (!chave.isEmpty()) {
+        m_notas.Clear();
+        consulta.setNFeChave(chave);
+        consulta.ExtrairEventos = extrairEventos;
+        consulta.Executar();
+        return true;
+    }
+    for (int i = 0; i < m_notas.Count(); ++i) {
+        consulta.setNFeChave(m_notas.GetItem(i).NumID());
+        consulta.ExtrairEventos = extrairEventos;
+        consulta.Executar();
+    }
+    return true;
 }
 
 bool TFxNFe::EnviarEvento(int idLote)
@@ -345,7 +357,6 @@ bool TFxNFe::EnviarEvento(int idLote)
         return false;
     }
     m_evento.idLote = idLote;
-    bool consultar = false;
     for (int e = 0; e < n; ++e) {
         TInfEvento &ev = m_evento.Evento[e].InfEvento;
         if (ev.nSeqEvento == 0)
@@ -374,11 +385,18 @@ bool TFxNFe::EnviarEvento(int idLote)
             ev.chNFe = nota->NumID();
         if (ev.tpEvento == teCancelamento && ev.detEvento.nProt.trimmed().isEmpty()) {
             ev.detEvento.nProt = nota->NFe().procNFe.nProt;
-            consultar = consultar || ev.detEvento.nProt.trimmed().isEmpty();
+            if (ev.detEvento.nProt.trimmed().isEmpty()) {
+                // The protocol a cancellation names comes from the authority when the note lacks it.
+                TNFeConsulta &consulta = m_webServices->Consulta;
+                consulta.setNFeChave(ev.chNFe);
+                if (!consulta.Executar()) {
+                    GerarException(consulta.Msg);
+                    return false;
+                }
+                ev.detEvento.nProt = consulta.Protocolo;
+            }
         }
     }
-    if (consultar)
-        semServicoWeb(QStringLiteral("de consulta"));
     semServicoWeb(QStringLiteral("de eventos"));
 }
 

@@ -9,22 +9,8 @@
 #include "nfe/RetConsSitNFe.h"
 #include "nfe/RetEnvNFe.h"
 #include "sat/Integrador.h"
-#include <QFile>
 
 namespace {
-
-QByteArray semDeclaracao(const QByteArray &xml)
-{
-    if (!xml.trimmed().startsWith("<?xml"))
-        return xml;
-    const qsizetype fim = xml.indexOf("?>");
-    return fim < 0 ? xml : xml.mid(fim + 2).trimmed();
-}
-
-[[noreturn]] void naoReconhecida(const QByteArray &corpo)
-{
-    throw EFxDFeException(QStringLiteral("Resposta do webservice não reconhecida.\r\n") + QString::fromUtf8(corpo));
-}
 
 QString substituirSemCaixa(QString texto, const QString &de, const QString &para)
 {
@@ -79,14 +65,7 @@ void TNFeWebServiceLote::DefinirURL()
     VersaoServico = QString::number(versao, 'f', 2);
 }
 
-NotaFiscal *TNFeWebServiceLote::notaDaChave(const QString &chave)
-{
-    const QString digitos = nfemsg::Digitos(chave);
-    for (int i = 0; i < m_notas.Count(); ++i)
-        if (m_notas.GetItem(i).NumID() == digitos)
-            return &m_notas.GetItem(i);
-    return nullptr;
-}
+NotaFiscal *TNFeWebServiceLote::notaDaChave(const QString &chave) { return NotaDaChave(m_notas, chave); }
 
 void TNFeWebServiceLote::anexarProtocolo(NotaFiscal &nota, const fis::TProcNFe &p, const QString &xmlProtocolo,
                                          bool processado)
@@ -110,7 +89,7 @@ void TNFeWebServiceLote::anexarProtocolo(NotaFiscal &nota, const fis::TProcNFe &
         return;
 
     fis::TProcNFe proc;
-    proc.XML_NFe = QString::fromUtf8(semDeclaracao(nota.XMLAssinado()));
+    proc.XML_NFe = QString::fromUtf8(SemDeclaracao(nota.XMLAssinado()));
     proc.XML_prot = xmlProtocolo;
     proc.Versao = VersaoServico;
     CopiarOpcoesGerador(proc.Gerador());
@@ -118,14 +97,7 @@ void TNFeWebServiceLote::anexarProtocolo(NotaFiscal &nota, const fis::TProcNFe &
         throw EFxNFeException(QStringLiteral("Falha ao montar o nfeProc da nota ") + nota.NumID() +
                               QStringLiteral(": ") + proc.Gerador().ListaDeAlertas.join(QLatin1Char('\n')));
     nota.setXMLOriginal(proc.Gerador().ArquivoFormatoXML.toUtf8());
-
-    TArquivosConfNFe &arquivos = m_configuracoesNFe.Arquivos();
-    if (!arquivos.Salvar || (arquivos.SalvarApenasNFeProcessadas && !nota.Processada()))
-        return;
-    if (!nota.NomeArq.isEmpty() && QFile::exists(nota.NomeArq))
-        m_fxNFe.Gravar(nota.NomeArq, nota.XMLOriginal());
-    if (nota.CalcularNomeArquivoCompleto() != nota.NomeArq)
-        nota.GravarXML();
+    arquivarNota(nota);
 }
 
 // ---- submission

@@ -73,7 +73,7 @@ bool TNFeStatusServico::TratarResposta()
     TRetConsStatServ r;
     r.Leitor.Arquivo = DecodificarResposta(RetWS);
     if (!r.LerXml())
-        throw EFxDFeException(QStringLiteral("Resposta do webservice não reconhecida.\r\n") + QString::fromUtf8(RetWS));
+        naoReconhecida(RetWS);
     versao = r.versao;
     tpAmb = r.tpAmb;
     verAplic = r.verAplic;

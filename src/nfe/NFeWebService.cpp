@@ -1,6 +1,17 @@
 #include "nfe/NFeWebService.h"
 #include "nfe/FxNFe.h"
+#include "nfe/MensagemNFe.h"
 #include "sat/Integrador.h"
+#include <QFile>
+
+NotaFiscal *NotaDaChave(TNotasFiscais &notas, const QString &chave)
+{
+    const QString digitos = nfemsg::Digitos(chave);
+    for (int i = 0; i < notas.Count(); ++i)
+        if (notas.GetItem(i).NumID() == digitos)
+            return &notas.GetItem(i);
+    return nullptr;
+}
 
 TNFeWebService::TNFeWebService(TFxNFe &owner)
     : TDFeWebService(owner), m_fxNFe(owner), m_configuracoesNFe(owner.Configuracoes())
@@ -115,4 +126,15 @@ TfisModeloDF TNFeWebService::ModeloPelaChave(const QString &chave)
     if (modelo == QLatin1String("65"))
         return moNFCe;
     return m_configuracoesNFe.Geral().ModeloDF();
+}
+
+void TNFeWebService::arquivarNota(NotaFiscal &nota)
+{
+    TArquivosConfNFe &arquivos = m_configuracoesNFe.Arquivos();
+    if (!arquivos.Salvar || (arquivos.SalvarApenasNFeProcessadas && !nota.Processada()))
+        return;
+    if (!nota.NomeArq.isEmpty() && QFile::exists(nota.NomeArq))
+        m_fxNFe.Gravar(nota.NomeArq, nota.XMLOriginal());
+    if (nota.CalcularNomeArquivoCompleto() != nota.NomeArq)
+        nota.GravarXML();
 }

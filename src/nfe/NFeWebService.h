@@ -5,6 +5,11 @@
 
 class TFxNFe;
 class TConfiguracoesNFe;
+class TNotasFiscais;
+class NotaFiscal;
+
+// The first note of the list whose Id digits equal the key's digits, or none.
+NotaFiscal *NotaDaChave(TNotasFiscais &notas, const QString &chave);
 
 // What every NF-e service shares: the component's status while it runs, the address by layout,
 // the versaoDados header item, the WSDL names of its table row and the Integrador's component
@@ -37,6 +42,9 @@ protected:
     virtual TfisVersaoDF versaoLayout();
     // The Integrador's method name, "H" in front in homologation.
     void definirMetodoIntegrador();
+    // A note with its protocol filed when the file settings ask for it: over the file it came from,
+    // and under its standard name when that differs.
+    void arquivarNota(NotaFiscal &nota);
 
     TFxNFe &m_fxNFe;
     TConfiguracoesNFe &m_configuracoesNFe;

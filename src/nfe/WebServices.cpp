@@ -2,7 +2,8 @@
 #include "nfe/FxNFe.h"
 
 TWebServices::TWebServices(TFxNFe &owner)
-    : FxNFe(owner), StatusServico(owner), Enviar(owner, owner.NotasFiscais()), Retorno(owner, owner.NotasFiscais())
+    : FxNFe(owner), StatusServico(owner), Enviar(owner, owner.NotasFiscais()), Retorno(owner, owner.NotasFiscais()),
+      Consulta(owner, owner.NotasFiscais()), Inutilizacao(owner)
 {
 }
 

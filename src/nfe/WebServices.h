@@ -1,4 +1,6 @@
 #pragma once
+#include "nfe/NFeConsulta.h"
+#include "nfe/NFeInutilizacao.h"
 #include "nfe/NFeRecepcao.h"
 #include "nfe/NFeStatusServico.h"
 
@@ -15,6 +17,8 @@ public:
     TNFeStatusServico StatusServico;
     TNFeRecepcao Enviar;
     TNFeRetRecepcao Retorno;
+    TNFeConsulta Consulta;
+    TNFeInutilizacao Inutilizacao;
 
     // Sends the batch and, when it was taken by receipt, polls it. True, or raises with the
     // authority's reason (or the list of notes it did not confirm).

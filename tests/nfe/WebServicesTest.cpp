@@ -1,112 +1,9 @@
 // The NF-e component's web services against the stand-in tax authority: the SOAP exchange base,
 // the service status and the authorisation of notes, synchronous and by receipt, through the real
 // component, HTTPS with the test PKI's client certificate and the service table the stand-in wrote.
-#include "../fiscal_xml/NFeTestSupport.h"
-#include "DFeTestSupport.h"
-#include "core/AppPaths.h"
-#include "core/Clock.h"
-#include "fiscal_xml/TimeZone.h"
-#include "nfe/FxNFe.h"
-#include "nfe/WebServices.h"
-#include "support/TestEnv.h"
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-using namespace dfetest;
-
-namespace {
-
-class WebServicesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        AppPaths::setDataDir(dados.path());
-        Clock::install(&relogio);
-        ObterTimeZoneConf().setModoDeteccao(tzTabelaUF);
-        iniciarSim();
-        TConfiguracoesNFe &c = fx.Configuracoes();
-        c.WebServices().TimeZoneConf.setModoDeteccao(tzTabelaUF);
-        c.Arquivos().setIniServicos(dir.filePath("servicos.ini"));
-        c.Arquivos().setPathSchemas(TestEnv::schemaDir() + "/nfe-4.00");
-        c.Arquivos().setPathSalvar(dados.path() + "/Docs/");
-        c.Arquivos().Salvar = false;
-        c.Geral().setIdCSC("1");
-        c.Geral().setCSC("CSC0123456789ABCDEF");
-        c.Geral().setSSLLib(libOpenSSL);
-        c.Certificados().setArquivoPFX(pki("client.p12"));
-        c.Certificados().setSenha("1234");
-        c.Certificados().setArquivoCAs(pki("ca.pem"));
-        c.WebServices().setUF("SP");
-        c.WebServices().Ambiente = taProducao;
-        c.WebServices().AguardarConsultaRet = 1000;
-        fx.OnGerarLog = [this](const QString &m, bool &) {
-            log << m;
-            if (m == "Inicio TNFeRetRecepcao")
-                consultas << Clock::elapsedMs();
-        };
-        fx.OnStatusChange = [this](QObject *) { estados << fx.Status(); };
-    }
-    void TearDown() override
-    {
-        ObterTimeZoneConf().setModoDeteccao(tzSistema);
-        Clock::install(nullptr);
-        AppPaths::setDataDir(QString());
-    }
-    void iniciarSim()
-    {
-        sim = std::make_unique<simtest::Processo>(
-            SEFAZ_SIM, QStringList{"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
-                                   pki("client-cas.pem"), "--state", dir.filePath("estado"), "--control",
-                                   dir.filePath("controle.txt"), "--journal", dir.filePath("journal.txt"),
-                                   "--write-ini", dir.filePath("servicos.ini"), "--now", "2026-12-15T12:00:00-03:00"});
-        ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
-    }
-    void controle(const QByteArray &texto) { gravarArquivo(dir.filePath("controle.txt"), texto); }
-    QList<QByteArray> journal() const
-    {
-        QList<QByteArray> linhas = lerArquivo(dir.filePath("journal.txt")).split('\n');
-        linhas.removeAll(QByteArray());
-        return linhas;
-    }
-    // A complete NFC-e of the shop, number n, added to the list.
-    NotaFiscal &novaNota(int n)
-    {
-        fx.Configuracoes().Geral().setModeloDF(moNFCe);
-        NotaFiscal &nota = fx.NotasFiscais().Add();
-        nfeteste::preencherNotaBase(nota.NFe(), 65);
-        nota.NFe().Ide.nNF = n;
-        nota.NFe().Ide.cNF = 10203040 + n;
-        return nota;
-    }
-    QString salvo(const QString &nome) const { return dados.path() + "/Docs/" + nome; }
-    // The authorised document is kept and checked by the outside tools: schema and signature.
-    void conferirNfeProc(NotaFiscal &nota, const QString &nome)
-    {
-        const QByteArray xml = nota.XMLOriginal();
-        ASSERT_TRUE(xml.contains("<nfeProc")) << xml.left(300).constData();
-        TestEnv::keepDocument("nfe", nome, xml);
-        const QString arquivo = dados.path() + "/" + nome;
-        gravarArquivo(arquivo, xml);
-        const simtest::Saida esquema = simtest::executar(
-            "xmllint", {"--noout", "--schema", TestEnv::schemaDir() + "/nfe-4.00/procNFe_v4.00.xsd", arquivo});
-        EXPECT_EQ(esquema.rc, 0) << esquema.err.constData();
-        const simtest::Saida assinatura = simtest::executar(
-            "xmlsec1", {"--verify", "--trusted-pem", pki("ca.pem"), "--untrusted-pem", pki("issuing-ca.pem"),
-                        "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe", arquivo});
-        EXPECT_EQ(assinatura.rc, 0) << assinatura.err.constData();
-    }
-
-    QTemporaryDir dados, dir;
-    TManualClock relogio{QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::UTC)};
-    std::unique_ptr<simtest::Processo> sim;
-    TFxNFe fx;
-    QStringList log;
-    QList<qint64> consultas;   // program clock at each receipt query
-    QList<TStatusFxNFe> estados;
-};
-
-} // namespace
+#include "WebServicesFixture.h"
+#include "sat/Integrador.h"
+#include "support/IntegradorSimProcesso.h"
 
 TEST_F(WebServicesTest, ServiceStatusAnswersAndDown)
 {
@@ -347,6 +244,85 @@ TEST_F(WebServicesTest, WrongDigestLeavesTheNoteWithoutProtocol)
     EXPECT_EQ(erro, "\r\nDigestValue do documento " + nota.NumID() + " não confere.");
     EXPECT_EQ(nota.cStat(), 0);
     EXPECT_FALSE(nota.XMLOriginal().contains("<nfeProc"));
+}
+
+// An NFC-e of Ceará with an MF-e goes through the Integrador: the envelope in Base64 as "dados",
+// the reply as the seventh field; an NF-e of the same shop goes straight to the authority.
+TEST_F(WebServicesTest, NfceThroughTheIntegrador)
+{
+    TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
+    ASSERT_TRUE(integradorSim.pronto());
+    gravarArquivo(integradorSim.estado + "nfce.txt", QString("url=https://127.0.0.1:%1\np12=%2\nsenha=1234\nca=%3\n")
+                                                         .arg(sim->porta()).arg(pki("client.p12"), pki("ca.pem")).toUtf8());
+    integradorSim.acompanhar(relogio);
+    TFxIntegrador integrador;
+    integrador.SetPastaInput(integradorSim.entrada);
+    integrador.SetPastaOutput(integradorSim.saida);
+    fx.setIntegrador(&integrador);
+    TConfiguracoesNFe &c = fx.Configuracoes();
+    c.WebServices().setUF("CE");
+    c.Geral().VersaoDF = ve310;
+    c.Geral().setModeloDF(moNFCe);
+    TNFeStatusServico &s = fx.WebServices().StatusServico;
+    EXPECT_TRUE(s.Executar()) << s.RetornoWS.constData();
+    EXPECT_EQ(s.cUF, 23);
+    EXPECT_EQ(integradorSim.metodos(), QStringList{"NfeStatusServico2Soap12"});
+    EXPECT_TRUE(integradorSim.journal().last().contains("|NFCE|"));
+    EXPECT_TRUE(lerArquivo(integradorSim.estado + "nfce-envio.xml").contains("<nfeCabecMsg"));
+    EXPECT_TRUE(lerArquivo(dir.filePath("journal.txt")).contains("/ws/CE/P/NfeStatusServico2"));
+
+    struct Caso {
+        const char *falha, *erro;
+    } casos[] = {
+        {"nfce_xml\n", ""},
+        {"nfce_erro\n", "\r\nErro simulado na SEFAZ"},
+        {"nfce_campos 2\n", "\r\nResposta do Integrador inválida\r"},
+        {"nfce_campos 6\n", "\r\nResposta do Integrador inválida\r"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.falha);
+        integradorSim.falhas(k.falha);
+        const QString erro = erroDe([&] { s.Executar(); });
+        if (QByteArray(k.erro).isEmpty())
+            EXPECT_EQ(s.cStat, 107) << erro.toStdString();
+        else
+            EXPECT_TRUE(erro.startsWith("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente." +
+                                        QString::fromUtf8(k.erro)))
+                << erro.toStdString();
+    }
+
+    // an NF-e is never sent through the Integrador, and the link survives the exchange
+    c.Geral().setModeloDF(moNFe);
+    EXPECT_TRUE(s.Executar());
+    EXPECT_EQ(integradorSim.metodos().size(), 5);
+    EXPECT_EQ(fx.Integrador(), &integrador);
+}
+
+TEST_F(WebServicesTest, ConsoleAsksTheStatusAndSendsANote)
+{
+    const QString ini = dir.filePath("nfe-cli.ini");
+    gravarArquivo(ini, QString("[Certificado]\nArquivoPFX=%1\nArquivoCAs=%2\n[Arquivos]\nIniServicos=%3\nPathSchemas=%4\n"
+                               "PathSalvar=%5\n[WebServices]\nUF=SP\nAmbiente=1\n[Geral]\nModelo=65\nIdCSC=1\n")
+                           .arg(pki("client.p12"), pki("ca.pem"), dir.filePath("servicos.ini"),
+                                TestEnv::schemaDir() + "/nfe-4.00", dados.path() + "/cli")
+                           .toUtf8());
+    qputenv("NFE_CLI_SENHA", "1234");
+    qputenv("NFE_CLI_CSC", "CSC0123456789ABCDEF");
+    EXPECT_TRUE(saidaDe(NFE_CLI, {ini, "status"}).startsWith("cStat=107\n"));
+
+    NotaFiscal &nota = novaNota(50);
+    const QString arquivo = dados.path() + "/nota-50.xml";
+    gravarArquivo(arquivo, nota.GerarXML());
+    const QByteArray proc = saidaDe(NFE_CLI, {ini, "send", arquivo, "--async"});
+    EXPECT_TRUE(proc.contains("<nfeProc")) << proc.left(200).constData();
+    EXPECT_TRUE(proc.contains("<cStat>100</cStat>"));
+
+    // sent again: a duplicate, refused with a non-zero exit
+    const simtest::Saida repetida = simtest::executar(NFE_CLI, {ini, "send", arquivo});
+    EXPECT_EQ(repetida.rc, 1);
+    EXPECT_TRUE(repetida.err.contains("Duplicidade")) << repetida.err.constData();
+    qunsetenv("NFE_CLI_CSC");
+    qunsetenv("NFE_CLI_SENHA");
 }
 
 TEST(WebServiceExtracao, ResultElementFoundByNameAnyCaseOrPrefix)

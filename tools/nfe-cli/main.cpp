@@ -1,5 +1,7 @@
 // nfe-cli CONFIG.ini COMMAND ...: the DF-e library from the console (README.md).
 #include "core/ClassErrors.h"
+#include "nfe/FxNFe.h"
+#include "nfe/WebServices.h"
 #include "nfe/dfe/Configuracoes.h"
 #include "nfe/dfe/DFeSSL.h"
 #include "nfe/dfe/InteracaoToken.h"
@@ -59,6 +61,8 @@ int uso()
              "     nfe-cli CONFIG.ini sign ARQUIVO DOCELEMENT INFELEMENT\n"
              "     nfe-cli CONFIG.ini validate ARQUIVO XSD\n"
              "     nfe-cli CONFIG.ini paths CNPJ IE MODELO AAAA-MM-DD\n"
+             "     nfe-cli CONFIG.ini status\n"
+             "     nfe-cli CONFIG.ini send NOTA.xml [--async]\n"
              "A senha do certificado (ou PIN) vem da variavel NFE_CLI_SENHA.\n";
     return 2;
 }
@@ -203,6 +207,72 @@ int post(TDFeSSL &ssl, const QStringList &args)
     return 0;
 }
 
+// The NF-e component as the program sets it up, from the INI: certificate, service table, folders,
+// state, environment and model.
+void configurarComponente(TFxNFe &fx, const QString &ini)
+{
+    QSettings cfg(ini, QSettings::IniFormat);
+    TConfiguracoesNFe &c = fx.Configuracoes();
+    c.Geral().setSSLLib(libOpenSSL);
+    if (!cfg.value("Certificado/NumeroSerie").toString().isEmpty()) {
+        c.Geral().setSSLCryptLib(cryWinCrypt);
+        c.Certificados().setModuloPKCS11(cfg.value("Certificado/ModuloPKCS11").toString());
+        c.Certificados().setNumeroSerie(cfg.value("Certificado/NumeroSerie").toString());
+    } else {
+        c.Certificados().setArquivoPFX(cfg.value("Certificado/ArquivoPFX").toString());
+    }
+    c.Certificados().setArquivoCAs(cfg.value("Certificado/ArquivoCAs").toString());
+    c.Certificados().setSenha(qgetenv("NFE_CLI_SENHA"));
+    c.Arquivos().setIniServicos(cfg.value("Arquivos/IniServicos").toString());
+    c.Arquivos().setPathSchemas(cfg.value("Arquivos/PathSchemas").toString());
+    c.Arquivos().setPathSalvar(cfg.value("Arquivos/PathSalvar").toString());
+    c.Arquivos().Salvar = false;
+    c.WebServices().setUF(cfg.value("WebServices/UF", "SP").toString());
+    c.WebServices().Ambiente = cfg.value("WebServices/Ambiente", 2).toInt() == 1 ? taProducao : taHomologacao;
+    c.WebServices().setTimeOut(cfg.value("WebServices/TimeOut", 5000).toInt());
+    c.WebServices().setSSLType(tipoTLS(cfg.value("WebServices/SSLType", "LT_all").toString()));
+    c.WebServices().AguardarConsultaRet = cfg.value("WebServices/AguardarConsultaRet", 1000).toUInt();
+    c.Geral().setModeloDF(cfg.value("Geral/Modelo", "55").toString() == "65" ? moNFCe : moNFe);
+    c.Geral().setIdCSC(cfg.value("Geral/IdCSC").toString());
+    c.Geral().setCSC(QString::fromUtf8(qgetenv("NFE_CLI_CSC")));
+}
+
+int status(const QString &ini)
+{
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    TNFeStatusServico &s = fx.WebServices().StatusServico;
+    const bool emOperacao = s.Executar();
+    out() << "cStat=" << s.cStat << "\n"
+          << "xMotivo=" << s.xMotivo << "\n"
+          << "TMed=" << s.TMed << "\n";
+    return emOperacao ? 0 : 1;
+}
+
+int send(const QString &ini, const QStringList &args)
+{
+    if (args.isEmpty())
+        return uso();
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    fx.NotasFiscais().LoadFromFile(args[0]);
+    if (fx.NotasFiscais().Count() != 1)
+        throw EMavoError("O arquivo deve conter uma nota: " + args[0]);
+    NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+    fx.Configuracoes().Geral().setModeloDF(nota.NFe().Ide.modelo == 65 ? moNFCe : moNFe);
+    const bool sincrono = !args.contains("--async");
+    try {
+        fx.Enviar(1, false, sincrono);
+    } catch (const EMavoError &) {
+        err() << "cStat=" << nota.cStat() << "\n";
+        throw;
+    }
+    err() << "cStat=" << nota.cStat() << "\nxMotivo=" << nota.Msg() << "\n";
+    if (nota.XMLOriginal().contains("<nfeProc"))
+        escreverBytes(nota.XMLOriginal());
+    return TFxNFe::CstatAutorizado(nota.cStat()) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,6 +298,10 @@ int main(int argc, char **argv)
             return validate(ssl, args);
         if (comando == "paths")
             return paths(ssl, ini, args);
+        if (comando == "status")
+            return status(ini);
+        if (comando == "send")
+            return send(ini, args);
         return uso();
     } catch (const EMavoError &e) {
         out().flush();
