@@ -41,7 +41,8 @@ public:
     QString MimeType;       // empty: the transport's default
 
     virtual void RegistrarLog(const QString &texto, bool exibir = false);
-    [[noreturn]] virtual void LancarExcecao(const QString &texto, std::exception_ptr erro = nullptr);
+    // Through the owner's GerarException, which returns only when its log handler took the text.
+    virtual void LancarExcecao(const QString &texto, std::exception_ptr erro = nullptr);
     virtual void PrepararServico();
     virtual void DefinirServicoEAction();
     virtual void DefinirURL();
