@@ -128,6 +128,7 @@ void TTEF::SetEnderecoIP(const QString &v) { GravarIni(kTEF, QStringLiteral("End
 void TTEF::SetNumeroTerminal(const QString &v) { GravarIni(kTEF, QStringLiteral("NumeroTerminal"), {}, v); m_numeroTerminal = v; }
 void TTEF::SetPortaPinPad(int v) { GravarIni(kTEF, QStringLiteral("PortaPinPad"), {}, n(v)); m_portaPinPad = v; }
 void TTEF::SetBibliotecaDPOS(const QString &v) { GravarIni(kTEF, QStringLiteral("BibliotecaDPOS"), {}, v); m_bibliotecaDPOS = v; }
+void TTEF::SetBibliotecaSiTef(const QString &v) { GravarIni(kTEF, QStringLiteral("BibliotecaSiTef"), {}, v); m_bibliotecaSiTef = v; }
 
 // ---- TServOnline, TSATIni, TBalanca, TNFe, TAcessoREST
 
@@ -282,6 +283,7 @@ void TConfigIni::lerTudo()
     t.m_numeroTerminal = l.texto(kTEF, "NumeroTerminal", QStringLiteral("SE000001"));
     t.m_portaPinPad = l.estrito(kTEF, "PortaPinPad", QStringLiteral("0"));
     t.m_bibliotecaDPOS = l.texto(kTEF, "BibliotecaDPOS", QStringLiteral("libDPOSDRV.so"));
+    t.m_bibliotecaSiTef = l.texto(kTEF, "BibliotecaSiTef", QStringLiteral("libclisitef.so"));
 
     m_sat.m_numeroSessao = l.estrito(kSAT, "NumeroSessao", QStringLiteral("0"));
 

@@ -190,6 +190,8 @@ public:
     // The DPOS client library's file, loaded for each operation by the system's library search
     // unless the name holds a folder.
     QString BibliotecaDPOS() const { return m_bibliotecaDPOS; }
+    // The SiTef client library's file name, looked up in the manager's library folder.
+    QString BibliotecaSiTef() const { return m_bibliotecaSiTef; }
     void SetAtivarTEF(bool v);
     void SetTipo(int v);
     void SetCaminhoCupom(const QString &v);
@@ -198,12 +200,13 @@ public:
     void SetNumeroTerminal(const QString &v);
     void SetPortaPinPad(int v);
     void SetBibliotecaDPOS(const QString &v);
+    void SetBibliotecaSiTef(const QString &v);
 
 private:
     friend class TConfigIni;
     bool m_ativar = false;
     int m_tipo = 0, m_pdv = 1, m_portaPinPad = 0;
-    QString m_caminhoCupom, m_enderecoIP, m_numeroTerminal, m_bibliotecaDPOS;
+    QString m_caminhoCupom, m_enderecoIP, m_numeroTerminal, m_bibliotecaDPOS, m_bibliotecaSiTef;
 };
 
 class TServOnline : public TBaseConfig {
