@@ -5,6 +5,7 @@
 #include "sat/SatConfigurador.h"
 #include "settings/RegistrarJanelas.h"
 #include "tef/DPOS.h"
+#include "tef/SiTef.h"
 #include "tef/TEF.h"
 #include "topup/RegistrarJanelas.h"
 #include "vfpe/RegistrarJanelas.h"
@@ -17,8 +18,9 @@ void RegistrarServicos()
     fimp::registrarExtratos();
     // The SAT device (1) and the MF-e (2) back-ends for the main window's TSatFactory::GetTSat.
     SatConfigurador::RegistrarBackends();
-    // The card client of TEF/Tipo 0.
+    // The card clients of TEF/Tipo 0 (DPOS) and 1 (SiTef, reading its store code on the program's connection).
     TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
+    TTEFFactory::Registrar(1, [] { return std::make_shared<TSITEF>(TDM1::GetInstance().ZConnection()); });
     // The validator's sending window, opened from the main menu's "Transmitir VFP-e".
     vfpe::registrarJanelas();
     settings::registrarJanelas();

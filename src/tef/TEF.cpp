@@ -173,7 +173,11 @@ QString ATEF::FormataValor(int largura, int decimais, Currency valor)
     return RemoverCaracteresEspeciais(valor.toString(decimais), false).left(largura).rightJustified(largura, QLatin1Char('0'));
 }
 
-void TTEFFactory::Registrar(int tipo, Criador criador) { criadores().insert(tipo, std::move(criador)); }
+void TTEFFactory::Registrar(int tipo, Criador criador)
+{
+    if (criador) criadores().insert(tipo, std::move(criador));
+    else criadores().remove(tipo);
+}
 
 std::shared_ptr<ATEF> TTEFFactory::GetTTEF()
 {

@@ -146,7 +146,7 @@ protected:
 class TTEFFactory {
 public:
     using Criador = std::function<std::shared_ptr<ATEF>()>;
-    static void Registrar(int tipo, Criador criador);
+    static void Registrar(int tipo, Criador criador);   // an empty creator removes the kind
     // Raises "TTEFFactory.GetTTEF: " + the cause.
     static std::shared_ptr<ATEF> GetTTEF();
     // The installation setting with the software house's legal name.
