@@ -1,6 +1,6 @@
 #include "tef/CliSiTefAPI.h"
 #include "tef/TEFErros.h"
-#include "support/TestEnv.h"
+#include "CenarioStandin.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,29 +11,13 @@ class CliSiTefAPITest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("MAVO_STANDIN_SCRIPT", home.file(QStringLiteral("cenario.txt")).toLocal8Bit());
-        qputenv("MAVO_STANDIN_JOURNAL", home.file(QStringLiteral("diario.txt")).toLocal8Bit());
         api.SetPathDLL(QFileInfo(QStringLiteral(CLISITEF_STANDIN_LIB)).path());
     }
-    void TearDown() override
-    {
-        qunsetenv("MAVO_STANDIN_SCRIPT");
-        qunsetenv("MAVO_STANDIN_JOURNAL");
-    }
-    void cenario(const QByteArray &linhas)
-    {
-        QFile f(home.file(QStringLiteral("cenario.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(linhas);
-    }
-    QStringList diario() const
-    {
-        QFile f(home.file(QStringLiteral("diario.txt")));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    void cenario(const QByteArray &linhas) { standin.cenario(linhas); }
+    QStringList diario() const { return standin.diario(); }
 
     TTestHome home;
+    TCenarioStandin standin{home};
     TFxTEFCliSiTefAPI api{QFileInfo(QStringLiteral(CLISITEF_STANDIN_LIB)).fileName()};
 };
 

@@ -3,7 +3,7 @@
 #include "tef/TEFErros.h"
 #include "core/Clock.h"
 #include "core/DeviceWait.h"
-#include "support/TestEnv.h"
+#include "CenarioStandin.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,6 @@ protected:
     void SetUp() override
     {
         Clock::install(&relogio);
-        qputenv("MAVO_STANDIN_SCRIPT", home.file(QStringLiteral("cenario.txt")).toLocal8Bit());
-        qputenv("MAVO_STANDIN_JOURNAL", home.file(QStringLiteral("diario.txt")).toLocal8Bit());
         tef.PathBackup = home.file(QStringLiteral("TEF"));
         QDir().mkpath(tef.PathBackup);
         tef.Identificacao.SetSoftwareHouse(QStringLiteral("Mavo"));
@@ -68,26 +66,11 @@ protected:
     }
     void TearDown() override
     {
-        qunsetenv("MAVO_STANDIN_SCRIPT");
-        qunsetenv("MAVO_STANDIN_JOURNAL");
         TEFArquivos::DefinirFalhaApagar({});
         Clock::install(nullptr);
     }
-    void cenario(const QByteArray &linhas)
-    {
-        QFile f(home.file(QStringLiteral("cenario.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(linhas);
-    }
-    QStringList diario(const QString &inicio = {}) const
-    {
-        QFile f(home.file(QStringLiteral("diario.txt")));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QStringList r;
-        for (const QString &l : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (l.startsWith(inicio)) r << l;
-        return r;
-    }
+    void cenario(const QByteArray &linhas) { standin.cenario(linhas); }
+    QStringList diario(const QString &inicio = {}) const { return standin.diario(inicio); }
     // The navigation value and answer of each dialogue step, "0 []" and so on.
     QStringList continuacoes() const
     {
@@ -96,7 +79,7 @@ protected:
             r << l.mid(int(qstrlen("ContinuaFuncaoSiTefInterativo ")));
         return r;
     }
-    void limparDiario() { QFile::remove(home.file(QStringLiteral("diario.txt"))); }
+    void limparDiario() { standin.limparDiario(); }
     QStringList arquivos() const { return QDir(tef.PathBackup).entryList(QDir::Files, QDir::Name); }
     void inicializar()
     {
@@ -106,6 +89,7 @@ protected:
     }
 
     TTestHome home;
+    TCenarioStandin standin{home};
     TManualClock relogio{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
     TFxTEFD tef;
     TFxTEFDCliSiTef *g = nullptr;
@@ -183,12 +167,13 @@ TEST_F(CliSiTefTest, ACreditIsApprovedKeptWithItsBackupAndFinishedOncePerDocumen
     itemMenu = 1;
     respostaCampo = QStringLiteral("1234");
     g->Restricoes = QStringLiteral("[27;28;34;35;36;41;];");
+    g->OperacaoCRT = 3;   // credit, as the card client sets it
     aoExibir = [this] { eventos << QStringLiteral("arquivos ") + arquivos().join(QLatin1Char(',')); };
 
     ASSERT_TRUE(tef.CRT(C("1234.50"), QStringLiteral("02")));
 
     EXPECT_EQ(diario(QStringLiteral("Inicia")),
-              QStringList({"IniciaFuncaoSiTefInterativo 0 [1.234,50] [100000] [20261216] [100000] [] "
+              QStringList({"IniciaFuncaoSiTefInterativo 3 [1.234,50] [100000] [20261216] [100000] [] "
                            "[[27;28;34;35;36;41;];{TipoTratamento=4}]"}));
     EXPECT_EQ(continuacoes(), QStringList({"0 []", "0 []", "0 []", "0 [2]", "0 [1234]", "0 []", "0 []", "0 []", "0 []",
                                            "0 []", "0 []", "0 []", "0 []", "0 []"}));

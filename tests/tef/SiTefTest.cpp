@@ -8,7 +8,7 @@
 #include "core/InstallSettings.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
-#include "support/TestEnv.h"
+#include "CenarioStandin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,8 +70,6 @@ protected:
         cfg.SetNumeroTerminal(QStringLiteral("SE000042"));
         SetConfig(QStringLiteral("TEF"), QStringLiteral("CodigoLoja"), QStringLiteral("12345678"), db.conexao(), true);
         DadosEmpresa.CNPJ = QStringLiteral("12345678000195");
-        qputenv("MAVO_STANDIN_SCRIPT", home.file(QStringLiteral("cenario.txt")).toLocal8Bit());
-        qputenv("MAVO_STANDIN_JOURNAL", home.file(QStringLiteral("diario.txt")).toLocal8Bit());
         cenario({});
         TConexao &c = db.conexao();
         TTEFFactory::Registrar(1, [&c] { return std::make_shared<TSITEF>(c); });
@@ -79,28 +77,13 @@ protected:
     void TearDown() override
     {
         TTEFFactory::Registrar(1, {});
-        qunsetenv("MAVO_STANDIN_SCRIPT");
-        qunsetenv("MAVO_STANDIN_JOURNAL");
         TConfigIni::DeleteInstance();
         InstallSettings::reset();
         DadosEmpresa = TEmpresa();
         Clock::install(nullptr);
     }
-    void cenario(const QByteArray &linhas)
-    {
-        QFile f(home.file(QStringLiteral("cenario.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(linhas);
-    }
-    QStringList diario(const QString &inicio) const
-    {
-        QFile f(home.file(QStringLiteral("diario.txt")));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        QStringList r;
-        for (const QString &l : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (l.startsWith(inicio)) r << l;
-        return r;
-    }
+    void cenario(const QByteArray &linhas) { standin.cenario(linhas); }
+    QStringList diario(const QString &inicio) const { return standin.diario(inicio); }
     QStringList backups() const { return QDir(home.file(QStringLiteral("TEF"))).entryList(QDir::Files); }
     std::shared_ptr<TSITEF> iniciar()
     {
@@ -116,6 +99,7 @@ protected:
     }
 
     TTestHome home;
+    TCenarioStandin standin{home};
     TTestDatabase db;
     TManualClock relogio{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
     TScriptedUser usuario;
@@ -322,6 +306,37 @@ TEST_F(SiTefTest, MenusAndFieldsOfTheLibraryOpenTheDialogs)
     EXPECT_FALSE(tef->CancelamentoPagamento({}));   // ends with -2
     EXPECT_EQ(diario(QStringLiteral("ContinuaFuncaoSiTefInterativo")).mid(2, 2),
               QStringList({"ContinuaFuncaoSiTefInterativo 0 [2]", "ContinuaFuncaoSiTefInterativo 0 [AB12]"}));
+
+    // A cancelled field stops the function instead of handing the library the offered text.
+    standin.limparDiario();
+    cenario("passo.1=30|512|0|6|Codigo\n");
+    quandoAbrir<TfrmObtemCampoTEF>([](TfrmObtemCampoTEF *campo) {
+        QTest::keyClicks(campo->Edit1, QStringLiteral("99"));
+        campo->BitBtn2->click();
+    });
+    EXPECT_FALSE(tef->ReimpressaoCupom());
+    EXPECT_EQ(diario(QStringLiteral("ContinuaFuncaoSiTefInterativo")),
+              QStringList({"ContinuaFuncaoSiTefInterativo 0 []", "ContinuaFuncaoSiTefInterativo -1 []"}));
+}
+
+TEST_F(SiTefTest, APendingFileReadAtStartDoesNotShiftThePaymentsResponse)
+{
+    // What an earlier run left in the pending file is in the client's list, not among the component's responses.
+    TListaTransacoesEfetuadas anterior;
+    auto velha = std::make_unique<TTransacaoEfetuada>();
+    velha->NumeroControle = QStringLiteral("000001");
+    anterior.Add(std::move(velha));
+    anterior.GravarArquivo();
+
+    std::shared_ptr<TSITEF> tef = iniciar();
+    ASSERT_TRUE(tef);
+    ASSERT_EQ(tef->GetTransacoesEfetuadas().Count(), 1);
+    tef->SetValor(C("10"));
+    cenario(aprovada("777777"));
+    ASSERT_TRUE(tef->EfetuaTransacao(transacao(TTipoTransacao::ttCredito, TTipoOperacao::toAV, "10", "[3] CRÉDITO")));
+    EXPECT_EQ(tef->NumControle(), "777777");
+    ASSERT_EQ(tef->GetTransacoesEfetuadas().Count(), 2);
+    EXPECT_EQ(tef->GetTransacoesEfetuadas()[1]->Comprovante1Via, QStringList({"CLIENTE 777777"}));
 }
 
 TEST(SiTefDialogosTest, TheFieldPromptFiltersKeysAndKeepsItsLimits)
