@@ -10,6 +10,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config git
       ca-certificates         # the program verifies the TLS peers it talks to
       # outside checkers of the tests
       libxml2-utils xmlsec1 openssl poppler-utils zbar-tools curl
+      python3                 # reads mails back in the emitter tests
       softhsm2 opensc p11-kit libp11-kit-dev   # the test PKI's token
       locales tzdata fontconfig fonts-dejavu-core
       fonts-liberation        # report fonts: metric twins of Arial, Times New Roman and Courier New

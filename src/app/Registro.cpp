@@ -2,6 +2,7 @@
 #include "core/ConfigTable.h"
 #include "core/DataModule.h"
 #include "fiscal_print/RegistrarExtratos.h"
+#include "nfe/RegistrarEmissor.h"
 #include "sat/SatConfigurador.h"
 #include "settings/RegistrarJanelas.h"
 #include "tef/DPOS.h"
@@ -25,4 +26,6 @@ void RegistrarServicos()
     vfpe::registrarJanelas();
     settings::registrarJanelas();
     topup::registrarJanelas();
+    // The NF-e/NFC-e emitter the counter sale and the settings ask for.
+    nfe::registrarEmissor();
 }

@@ -15,4 +15,27 @@ IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOpe
 {
     return fabrica() ? fabrica()(TipoVenda, Conector, TipoOperacao) : nullptr;
 }
+
+TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado)
+{
+    TDesfechoEnvio d;
+    if (!enviado.HasError && enviado.Value) {
+        d.Autorizada = true;
+        return d;
+    }
+    d.Mensage = enviado.Mensage;
+    if (!emissor.DuplicidadeNFe() && !emissor.SemRespostaDaAutoridade()) {
+        d.PodeCancelar = true;
+        return d;
+    }
+    const TReturnBoolean consulta = emissor.VerificarNFe();
+    if (!consulta.HasError && consulta.Value) {
+        d.Autorizada = true;
+        d.Mensage.clear();
+        return d;
+    }
+    if (!consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
+    d.PodeCancelar = !emissor.SemRespostaDaAutoridade();
+    return d;
+}
 }

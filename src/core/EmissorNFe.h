@@ -31,7 +31,10 @@ public:
     virtual TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) = 0;
     // The last send was refused as a duplicate.
     virtual bool DuplicidadeNFe() = 0;
-    // Looks the loaded note up at the authority.
+    // The last send or look-up got no reply from the authority (time-out, dropped connection), so
+    // the note may be authorised or not.
+    virtual bool SemRespostaDaAutoridade() { return false; }
+    // Looks the loaded note up at the authority; Value is true only for an authorised note.
     virtual TReturnBoolean VerificarNFe() = 0;
     virtual bool GravarXML(const QString &PathNomeArquivo) = 0;
     // Mails the note with its DANFE; raises on a configuration failure.
@@ -53,4 +56,16 @@ void Registrar(Fabrica fabrica);
 // The configured emitter, reconfigured for the model asked for, or nullptr when none is
 // registered or configured. The factory's errors reach the caller.
 IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+
+// What a sale makes of a send. Only an authorisation finishes it: a duplicate (or a send that got
+// no reply) is looked up first, and the look-up must find the note authorised. When the look-up
+// itself got no reply the note's fate is unknown, so the sale must not be cancelled (its number
+// would be given back while the note may stand authorised).
+struct TDesfechoEnvio {
+    bool Autorizada = false;
+    bool PodeCancelar = false;   // failed, and the authority surely holds no authorised note
+    QString Mensage;             // the reason of a failure
+};
+// `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.
+TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado);
 }

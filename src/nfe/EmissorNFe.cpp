@@ -1,0 +1,526 @@
+#include "nfe/EmissorNFe.h"
+
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigSat.h"
+#include "core/ConfigTable.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "core/InstallSettings.h"
+#include "core/SecretStore.h"
+#include "fiscal_xml/ValidacaoFiscal.h"
+#include "mail/FxMail.h"
+#include "nfe/DANFEComponentes.h"
+#include "nfe/EmissorNFeUnidade.h"
+#include "nfe/FxNFe.h"
+#include "sat/Integrador.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TEmissorNFe *g_instancia = nullptr;
+
+const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
+
+QString texto(TConexao &con, const char *grupo, const char *chave, const QString &padrao)
+{
+    return ConfigTexto(GetConfig(QLatin1String(grupo), QLatin1String(chave), padrao, con));
+}
+
+int inteiro(TConexao &con, const char *grupo, const char *chave, int padrao)
+{
+    return emissornfe::InteiroConfig(con, QLatin1String(grupo), QLatin1String(chave), padrao);
+}
+
+bool logico(TConexao &con, const char *grupo, const char *chave, bool padrao)
+{
+    return ConfigBool(GetConfig(QLatin1String(grupo), QLatin1String(chave), padrao ? QStringLiteral("True") : QStringLiteral("False"), con),
+                      padrao);
+}
+
+// Joins folder parts with one "/" between them.
+QString juntar(QString pasta, const QString &parte)
+{
+    while (pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
+    return pasta + QLatin1Char('/') + parte;
+}
+
+QString sufixo(TTipoXML tipo)
+{
+    switch (tipo) {
+    case TTipoXML::txNFe: return QStringLiteral("-nfe.xml");
+    case TTipoXML::txCancelamento: return QStringLiteral("-eve-canc.xml");
+    case TTipoXML::txCCe: return QStringLiteral("-eve-cce.xml");
+    }
+    return {};
+}
+
+// Stored documents lie under <Enviadas><CNPJ>/<model>/.
+QString pastaDoModelo(const QString &modelo)
+{
+    return juntar(juntar(DadosEmpresa.Enviadas, DadosEmpresa.CNPJ), modelo);
+}
+
+} // namespace
+
+// ---- unit state
+
+namespace emissornfe {
+TUnidade &unidade()
+{
+    static TUnidade u;
+    return u;
+}
+
+int InteiroConfig(TConexao &con, const QString &grupo, const QString &chave, int padrao)
+{
+    const QString valor = ConfigTexto(GetConfig(grupo, chave, QString::number(padrao), con)).trimmed();
+    bool ok = false;
+    const int n = valor.toInt(&ok);
+    if (!ok) throw EMavoError(QStringLiteral("'%1' não é um valor inteiro válido").arg(valor));
+    return n;
+}
+}
+using emissornfe::TUnidade;
+using emissornfe::unidade;
+
+// ---- singleton
+
+void TEmissorNFe::Create()
+{
+    throw EMavoError(QStringLiteral("Para obter uma instancia de TEmissorNFe invoque o método GetIntance"));
+}
+
+void TEmissorNFe::Destroy() { throw EMavoError(QStringLiteral("Não é possível destruir um objeto singleton")); }
+
+void TEmissorNFe::DeleteInstance()
+{
+    TEmissorNFe *p = g_instancia;
+    g_instancia = nullptr;
+    try {
+        delete p;
+    } catch (...) {
+    }
+}
+
+TEmissorNFe *TEmissorNFe::Instancia() { return g_instancia; }
+
+TEmissorNFe *TEmissorNFe::Adotar(TEmissorNFe *novo)
+{
+    if (!g_instancia)
+        g_instancia = novo;
+    else if (novo != g_instancia)
+        delete novo;
+    return g_instancia;
+}
+
+bool TEmissorNFe::EmOperacao() { return unidade().operacoes > 0; }
+
+TEmissorNFe::TOperacao::TOperacao() { ++unidade().operacoes; }
+TEmissorNFe::TOperacao::~TOperacao() { --unidade().operacoes; }
+
+TEmissorNFe::TEmissorNFe()
+{
+    TUnidade &u = unidade();
+    TConfigIni &ini = TConfigIni::GetInstance();
+    if (!u.fxNFe) {
+        u.fxNFe = std::make_unique<TFxNFe>();
+        u.fxNFe->OnStatusChange = [](QObject *) { emissornfe::StatusMudou(); };
+    }
+    if (!u.rl) {
+        u.rl = DANFEs::CriarRL();
+        if (u.rl) {
+            u.rl->Sistema = emissornfe::kSistema;
+            u.rl->Site = emissornfe::kSite;
+        }
+    }
+    if (!u.fortes) {
+        u.fortes = DANFEs::CriarFortes();
+        if (u.fortes) {
+            u.fortes->ImprimeTributos = trbSeparadamente;
+            u.fortes->LarguraBobina = 275;
+            u.fortes->MostraPreview = ini.PreVisualizarCFeNFCe();
+            u.fortes->ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
+            u.fortes->ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
+            u.fortes->Sistema = emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite;
+        }
+    }
+    if (!u.escpos) {
+        u.escpos = DANFEs::CriarESCPOS();
+        if (u.escpos) {
+            u.escpos->ImprimeTributos = trbSeparadamente;
+            u.escpos->ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
+            u.escpos->ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
+            u.escpos->Sistema = emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite;
+        }
+    }
+    if (!u.mail) {
+        u.mail = std::make_unique<TFxMail>();
+        u.fxNFe->setMAIL(u.mail.get());
+    }
+    if (!u.integrador) u.integrador = std::make_unique<TFxIntegrador>();
+    bCarregarLogo = true;
+}
+
+TEmissorNFe::~TEmissorNFe() = default;
+
+// ---- configuration
+
+void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+{
+    // A send in progress keeps the component as it was configured for it.
+    if (EmOperacao())
+        throw EMavoError(QStringLiteral("O emissor de NF-e está ocupado com outra operação. Aguarde o seu término."));
+    TUnidade &u = unidade();
+    u.conexao = &Conector;
+    const QString uf = DadosEmpresa.UF.trimmed().toUpper();
+    if (CodigoDaUF(uf) == 0) throw EMavoError(QStringLiteral("Informe a UF (sigla do estado) do destinatário."));
+    if (DadosEmpresa.Ambiente < 1 || DadosEmpresa.Ambiente > 2) throw EMavoError(QStringLiteral("Informe o tipo do ambiente."));
+    if (DadosEmpresa.CRT < 1 || DadosEmpresa.CRT > 3) throw EMavoError(QStringLiteral("Informe o regime tributário."));
+
+    TFxMail &mail = *u.mail;
+    mail.Host = texto(Conector, "Email", "ServidorSMTP", QString());
+    bool portaOk = false;
+    const int porta = texto(Conector, "Email", "PortaEmail", QStringLiteral("587")).trimmed().toInt(&portaOk);
+    mail.Port = portaOk ? porta : 0;
+    mail.Username = texto(Conector, "Email", "UsuarioEmail", QString());
+    // Kept protected; a value stored in clear by an earlier installation is read as it is.
+    mail.Password = AbrirSegredo(texto(Conector, "Email", "SenhaEmail", QString()), TEscopoSegredo::Loja);
+    mail.From = texto(Conector, "Email", "EmailRemetente", InstallSettings::emailRemetente());
+    mail.FromName = texto(Conector, "Email", "NomeRemetente", QStringLiteral("Digite o Remetente"));
+    // The mail layer still takes STARTTLS whenever the server offers it, and port 465 is TLS from the start.
+    mail.SetSSL = false;
+    mail.SetTLS = false;
+    mail.ReadingConfirmation = false;
+
+    TFxNFe &fx = *u.fxNFe;
+    TConfiguracoesNFe &c = fx.Configuracoes();
+    c.WebServices().setUF(uf);
+    c.WebServices().Ambiente = DadosEmpresa.Ambiente == 1 ? taProducao : taHomologacao;
+    c.WebServices().Visualizar = false;
+    c.WebServices().Salvar = false;
+    c.WebServices().AjustaAguardaConsultaRet = logico(Conector, "NFe", "AjustarAguardarEmissao", true);
+    c.WebServices().AguardarConsultaRet = quint32(qMax(0, inteiro(Conector, "NFe", "AguardarEmissao", 1000)));
+    c.WebServices().setTentativas(inteiro(Conector, "NFe", "TentativaEmissao", 5));
+    c.WebServices().setIntervaloTentativas(quint32(qMax(0, inteiro(Conector, "NFe", "IntervaloEmissao", 1000))));
+    c.WebServices().setTimeOut(inteiro(Conector, "NFe", "TimeOut", 15000));
+    const int sslType = inteiro(Conector, "NFe", "SSLType", 5);
+    if (sslType >= LT_all && sslType <= LT_SSHv2) c.WebServices().setSSLType(TSSLType(sslType));
+
+    TArquivosConfNFe &a = c.Arquivos();
+    a.Salvar = false;
+    a.setSepararPorMes(true);
+    a.AdicionarLiteral = false;
+    a.EmissaoPathNFe = false;
+    a.SalvarEvento = false;
+    a.SepararPorCNPJ = true;
+    a.SepararPorModelo = true;
+    a.setPathSalvar(DadosEmpresa.Retorno);
+    a.setPathSchemas(texto(Conector, "NFe", "pastaSchemas", QString()));
+    a.PathNFe = DadosEmpresa.Enviadas;
+    a.PathInu = DadosEmpresa.Enviadas;
+    a.PathEvento = DadosEmpresa.Enviadas;
+
+    TGeralConfNFe &g = c.Geral();
+    g.ForcarGerarTagRejeicao938 = TipoVenda == TTipoVendaXML::toNFe ? fgtSempre : fgtNunca;
+    g.CamposFatObrigatorios = true;
+    g.ExibirErroSchema = true;
+    g.RetirarAcentos = true;
+    g.setFormatoAlerta(QStringLiteral("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%."));
+    const int tpEmissao = inteiro(Conector, "InfoGeral", "tpEmissao", 1) - 1;
+    if (tpEmissao >= teNormal && tpEmissao <= teOffLine) g.FormaEmissao = TfisTipoEmissao(tpEmissao);
+
+    if (TipoVenda == TTipoVendaXML::toNFe) {
+        g.setModeloDF(moNFe);
+        g.VersaoDF = ve400;
+    } else {
+        g.setModeloDF(moNFCe);
+        if (uf == QLatin1String("CE") && inteiro(Conector, "NFe", "VersaoNFe", 1) == 0) {
+            g.VersaoDF = ve310;
+            g.VersaoQRCode = veqr100;
+        } else {
+            g.VersaoDF = ve400;
+            g.VersaoQRCode = veqr200;
+        }
+    }
+    g.setIdCSC(DadosEmpresa.IdToken);
+    g.setCSC(DadosEmpresa.CSC);
+    g.Salvar = TipoOperacao == TTipoOperacao::toEmissao;
+
+    TCertificadosConf &cert = c.Certificados();
+    cert.setModuloPKCS11(texto(Conector, "NFe", "ModuloPKCS11", QString()));
+    cert.setArquivoCAs(texto(Conector, "NFe", "ArquivoCAs", QString()));
+    switch (inteiro(Conector, "NFe", "TipoCertificado", 1)) {
+    case 0:
+        g.setSSLLib(libOpenSSL);
+        cert.setArquivoPFX(texto(Conector, "NFe", "CaminhoCertificado", QString()));
+        cert.setSenha(AbrirSegredo(texto(Conector, "NFe", "SenhaCertificado", QString()), TEscopoSegredo::Loja).toUtf8());
+        cert.setNumeroSerie(QString());
+        break;
+    case 1:
+        // The certificate on a PKCS#11 token (the station's certificate store).
+        g.setSSLLib(libWinCrypt);
+        if (logico(Conector, "NFe", "httpIndy", false)) g.setSSLHttpLib(httpIndy);
+        cert.setArquivoPFX(QString());
+        cert.setSenha(QByteArray());
+        cert.setNumeroSerie(texto(Conector, "NFe", "numeroSerieCertificado", QString()));
+        break;
+    default: break;
+    }
+    fx.SSL().DescarregarCertificado();
+
+    const int equipamento = uf == QLatin1String("CE") ? TConfigSATBlo::GetInstance().Sat().EquipamentoSAT() : 0;
+    if (equipamento == 1 || equipamento == 2) {
+        TSatConfig &sat = TConfigSATBlo::GetInstance().Sat();
+        u.integrador->SetPastaInput(sat.IntegradorInput());
+        u.integrador->SetPastaOutput(sat.IntegradorOutput());
+        fx.setIntegrador(TipoVenda == TTipoVendaXML::toNFCe ? u.integrador.get() : nullptr);
+    }
+    u.arquivoNota.clear();
+    u.arquivoEvento.clear();
+}
+
+// ---- files by key
+
+TReturnString TEmissorNFe::GetCaminhoPelaChave(TTipoXML TipoXML, const QString &chave, const QString &numCCe)
+{
+    Q_UNUSED(numCCe);
+    TReturnString r;
+    r.Mensage = kErroDesconhecido;
+    if (chave.size() != 44) {
+        r.Mensage = QStringLiteral("A chave deve conter 44 caracteres");
+        return r;
+    }
+    const QString base = pastaDoModelo(GetFxNFe().GetNomeModeloDFe());
+    const QString nome = chave + sufixo(TipoXML);
+    const QString mes = QStringLiteral("20") + chave.mid(2, 2) + chave.mid(4, 2);
+    r.Value = juntar(juntar(base, mes), nome);
+    r.HasError = false;
+    if (QFileInfo::exists(r.Value)) return r;
+    // A note built before a month's end is filed in the month it was written.
+    const QDate chaveMes = QDate::fromString(mes + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+    if (!chaveMes.isValid()) return r;
+    const QDate hoje = Clock::today();
+    for (QDate d = chaveMes.addMonths(1); d.year() * 12 + d.month() <= hoje.year() * 12 + hoje.month(); d = d.addMonths(1)) {
+        const QString outro = juntar(juntar(base, d.toString(QStringLiteral("yyyyMM"))), nome);
+        if (QFileInfo::exists(outro)) {
+            r.Value = outro;
+            return r;
+        }
+    }
+    return r;
+}
+
+TReturnBoolean TEmissorNFe::CarregarPelaChave(TTipoXML TipoXML, const QString &chave, const QString &numCCe)
+{
+    TReturnBoolean r;
+    const TReturnString caminho = GetCaminhoPelaChave(TipoXML, chave, numCCe);
+    if (caminho.HasError) {
+        r.Mensage = caminho.Mensage;
+        return r;
+    }
+    return TipoXML == TTipoXML::txNFe ? LerArquivoXML(caminho.Value) : LerArquivoEvento(caminho.Value);
+}
+
+TReturnBoolean TEmissorNFe::LerArquivoXML(const QString &fileName)
+{
+    TUnidade &u = unidade();
+    u.arquivoNota.clear();
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    notas.Clear();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+        r.Mensage = QStringLiteral("Arquivo não encontrado.");
+        return r;
+    }
+    try {
+        r.Value = notas.LoadFromFile(fileName);
+        r.HasError = false;
+        u.arquivoNota = fileName;
+    } catch (...) {
+        r.HasError = true;
+        r.Value = false;
+        r.Mensage = QStringLiteral("Arquivo não é válido.");
+        notas.Clear();
+    }
+    return r;
+}
+
+TReturnBoolean TEmissorNFe::LerArquivoEvento(const QString &fileName)
+{
+    TUnidade &u = unidade();
+    u.arquivoEvento.clear();
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    TEventoNFe &eventos = GetFxNFe().EventoNFe();
+    eventos.Evento.Clear();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+        r.Mensage = QStringLiteral("Arquivo não encontrado.");
+        return r;
+    }
+    try {
+        r.Value = eventos.LerXML(fileName);
+        r.HasError = false;
+        u.arquivoEvento = fileName;
+    } catch (...) {
+        r.HasError = true;
+        r.Value = false;
+        r.Mensage = QStringLiteral("Arquivo não é válido.");
+        eventos.Evento.Clear();
+    }
+    return r;
+}
+
+bool TEmissorNFe::ValidarRegrasdeNegocios(QString &Erros) { return GetFxNFe().NotasFiscais().ValidarRegrasdeNegocios(Erros); }
+
+TReturnString TEmissorNFe::GerarXMLMovimentacao(qint64 idMovimentacao)
+{
+    TReturnString r;
+    TUnidade &u = unidade();
+    if (!u.gerador || !u.conexao) {
+        r.Mensage = QStringLiteral("A montagem da NF-e não está disponível nesta instalação.");
+        return r;
+    }
+    try {
+        r.Value = u.gerador(GetFxNFe(), *u.conexao, idMovimentacao);
+        r.HasError = r.Value.isEmpty();
+    } catch (...) {
+        r.Mensage = ErrorReport::textOf(std::current_exception());
+    }
+    return r;
+}
+
+void TEmissorNFe::RegistrarGeradorXML(TGeradorXML gerador) { unidade().gerador = std::move(gerador); }
+
+TFxNFe &TEmissorNFe::GetFxNFe() { return *unidade().fxNFe; }
+
+TReturnString TEmissorNFe::GetXML()
+{
+    TReturnString r;
+    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    if (notas.Count() == 0) {
+        r.Mensage = QStringLiteral("Xml não carregada.");
+        return r;
+    }
+    r.Value = QString::fromUtf8(notas.GetItem(0).XMLOriginal());
+    r.HasError = false;
+    return r;
+}
+
+bool TEmissorNFe::GravarXML(const QString &PathNomeArquivo)
+{
+    TUnidade &u = unidade();
+    u.arquivoNota.clear();
+    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    const bool ok = notas.GravarXML(PathNomeArquivo);
+    if (notas.Count() > 0) u.arquivoNota = notas.GetItem(0).NomeArq;
+    return ok;
+}
+
+QString TEmissorNFe::XMLRetornoEvento()
+{
+    TEventoNFe &eventos = GetFxNFe().EventoNFe();
+    return eventos.Evento.Count() > 0 ? eventos.Evento[0].RetInfEvento.XML : QString();
+}
+
+bool TEmissorNFe::GravarEvento(TfisTpEvento TipoEvento, const QString &PathNomeArquivo)
+{
+    Q_UNUSED(PathNomeArquivo);
+    TUnidade &u = unidade();
+    u.arquivoEvento.clear();
+    TFxNFe &fx = GetFxNFe();
+    if (fx.NotasFiscais().Count() == 0) throw EMavoError(QStringLiteral("Xml não carregada."));
+    NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+    const QString xml = XMLRetornoEvento();
+    QString pasta = fx.Configuracoes().Arquivos().GetPathNFe(nota.NFe().Ide.dEmi, nota.NFe().Emit.CNPJCPF, QString(),
+                                                             nota.NFe().Ide.modelo);
+    QString nome = juntar(pasta, nota.NumID());
+    if (TipoEvento == teCCe)
+        nome += QStringLiteral("-eve-cce.xml");
+    else if (TipoEvento == teCancelamento)
+        nome += QStringLiteral("-eve-canc.xml");
+    const bool ok = fx.Gravar(nome, xml.toUtf8());
+    u.arquivoEvento = nome;
+    return ok;
+}
+
+bool TEmissorNFe::GravarEvento(TTipoXML TipoEvento, const QString &PathNomeArquivo)
+{
+    return GravarEvento(TipoEvento == TTipoXML::txCCe ? teCCe : TipoEvento == TTipoXML::txCancelamento ? teCancelamento : teNaoMapeado,
+                        PathNomeArquivo);
+}
+
+TReturnList<QString> TEmissorNFe::GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim)
+{
+    TReturnList<QString> r;
+    r.Value = std::make_shared<QList<QString>>();
+    const QDate fim(aFim.year(), aFim.month(), 1);
+    for (QDate d(aInicio.year(), aInicio.month(), 1); d <= fim; d = d.addMonths(1)) {
+        for (const char *modelo : {"NFe", "NFCe", "MDFe"}) {
+            const QString pasta = juntar(pastaDoModelo(QLatin1String(modelo)), d.toString(QStringLiteral("yyyyMM"))) + QLatin1Char('/');
+            if (QFileInfo(pasta).isDir()) r.Value->append(pasta);
+        }
+    }
+    r.HasError = r.Value->isEmpty();
+    return r;
+}
+
+TReturnString TEmissorNFe::SelecionarCertificado()
+{
+    TReturnString r;
+    TFxNFe &fx = GetFxNFe();
+    try {
+        fx.Configuracoes().Geral().setSSLCryptLib(cryWinCrypt);
+        r.Value = fx.SSL().SelecionarCertificado();
+        r.HasError = false;
+    } catch (...) {
+        fx.SSL().DescarregarCertificado();
+        throw;
+    }
+    fx.SSL().DescarregarCertificado();
+    return r;
+}
+
+TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave)
+{
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    TOperacao operacao;
+    TFxNFe &fx = GetFxNFe();
+    TEventoNFe &eventos = fx.EventoNFe();
+    eventos.Evento.Clear();
+    eventos.idLote = 1;
+    TInfEventoCollectionItem &item = *eventos.Evento.New();
+    item.InfEvento.versaoEvento = QStringLiteral("1.00");
+    item.InfEvento.setcOrgao(91);
+    item.InfEvento.chNFe = chave;
+    item.InfEvento.CNPJ = DadosEmpresa.CNPJ;
+    item.InfEvento.dhEvento = Clock::now();
+    item.InfEvento.tpEvento = TipoManifestacao;
+    if (fx.EnviarEvento(1)) {
+        if (eventos.Evento.Count() > 0 && eventos.Evento[0].RetInfEvento.cStat != 0) {
+            const TRetInfEvento &ret = eventos.Evento[0].RetInfEvento;
+            r.Value = ret.cStat == 135;
+            r.Mensage = ret.xMotivo;
+            r.HasError = ret.cStat != 135;
+        }
+    }
+    return r;
+}
+
+// ---- accessors
+
+QString TEmissorNFe::ArquivoNota() const { return unidade().arquivoNota; }
+QString TEmissorNFe::ArquivoEvento() const { return unidade().arquivoEvento; }
+void TEmissorNFe::DefinirArquivoNota(const QString &arquivo) { unidade().arquivoNota = arquivo; }
+void TEmissorNFe::DefinirArquivoEvento(const QString &arquivo) { unidade().arquivoEvento = arquivo; }
+TFxMail *TEmissorNFe::Mail() { return unidade().mail.get(); }
+TFxIntegrador *TEmissorNFe::Integrador() { return unidade().integrador.get(); }
+TFxNFeDANFeRL *TEmissorNFe::DANFeRL() { return unidade().rl.get(); }
+TFxNFeDANFCeFortes *TEmissorNFe::DANFCeFortes() { return unidade().fortes.get(); }
+TFxNFeDANFeESCPOS *TEmissorNFe::DANFeESCPOS() { return unidade().escpos.get(); }
+TConexao *TEmissorNFe::Conexao() { return unidade().conexao; }

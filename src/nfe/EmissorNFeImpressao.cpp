@@ -1,0 +1,276 @@
+// The emitter's operations that face the user: the DANFE on the station's printer, the external
+// DANFE program, mail with the DANFE and the status window of the NF-e component.
+#include "nfe/EmissorNFe.h"
+
+#include "core/AppPaths.h"
+#include "core/ConfigIni.h"
+#include "core/DataModule.h"
+#include "core/DocumentChecks.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "nfe/EmissorNFeUnidade.h"
+#include "printers/FxPosPrinter.h"
+#include "printers/MiniImpressoraFactory.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+
+using emissornfe::TUnidade;
+using emissornfe::unidade;
+
+namespace {
+
+enum { kNota, kCancelado, kCCe };
+
+// The picture under the program's folder when logos are loaded and it exists, else none.
+QString logo(bool carregar, const char *arquivo)
+{
+    const QString caminho = AppPaths::file(QLatin1String(arquivo));
+    return carregar && QFileInfo(caminho).isFile() ? caminho : QString();
+}
+
+bool ehESCPOS(int fabricante)
+{
+    return fabricante == impBematechPOS || fabricante == impEpsonPOS || fabricante == impDarumaPOS ||
+           fabricante == impElginPOS || fabricante == impTancaPOS;
+}
+
+// While the status window shows, the operator's input goes nowhere: the window is modal for the
+// whole application, and the paint events still run.
+class TBloqueioEntrada : public QObject {
+public:
+    bool eventFilter(QObject *alvo, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close: return alvo->isWidgetType();
+        default: return false;
+        }
+    }
+};
+
+QPointer<TBloqueioEntrada> &bloqueio()
+{
+    static QPointer<TBloqueioEntrada> b;
+    return b;
+}
+
+QString legenda(TStatusFxNFe status)
+{
+    switch (status) {
+    case stNFeStatusServico: return QStringLiteral("Verificando Status do servico...");
+    case stNFeRecepcao: return QStringLiteral("Enviando dados da NFe...");
+    case stNFeRetRecepcao: return QStringLiteral("Recebendo dados da NFe...");
+    case stNFeConsulta: return QStringLiteral("Consultando NFe...");
+    case stNFeCancelamento: return QStringLiteral("Enviando cancelamento de NFe...");
+    case stNFeInutilizacao: return QStringLiteral("Enviando pedido de Inutilização...");
+    case stNFeRecibo: return QStringLiteral("Consultando Recibo de Lote...");
+    case stNFeCadastro: return QStringLiteral("Consultando Cadastro...");
+    case stNFeEmail: return QStringLiteral("Enviando Email...");
+    case stNFeCCe: return QStringLiteral("Enviando Carta de Correção...");
+    case stNFeEvento: return QStringLiteral("Enviando Evento...");
+    default: return {};
+    }
+}
+
+void mostrarStatus(TStatusFxNFe status)
+{
+    if (status == stIdle) {
+        FecharStatus();
+        delete bloqueio().data();
+    } else {
+        const QString texto = legenda(status);
+        if (!texto.isEmpty()) {
+            ExibirStatus(QString(), texto);
+            if (!bloqueio() && qApp) {
+                bloqueio() = new TBloqueioEntrada;
+                qApp->installEventFilter(bloqueio());
+            }
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void emissornfe::StatusMudou()
+{
+    TUnidade &u = unidade();
+    if (!u.fxNFe) return;
+    const TStatusFxNFe status = u.fxNFe->Status();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return;
+    if (QThread::currentThread() == app->thread())
+        mostrarStatus(status);
+    else
+        QMetaObject::invokeMethod(app, [status] { mostrarStatus(status); }, Qt::QueuedConnection);
+}
+
+void TEmissorNFe::FxNFeStatusChange() { emissornfe::StatusMudou(); }
+
+// ---- printing
+
+bool TEmissorNFe::SelecionarXMLNota()
+{
+    if (GetFxNFe().NotasFiscais().Count() > 0) return true;
+    MsgBox(QStringLiteral("O arquivo XML não foi encontrado.\rPor favor localize o arquivo manualmente."), QStringLiteral("DANFE"), 64);
+    TDialogoArquivo &d = TDM1::GetInstance().OpenDialog;
+    d.Title = QStringLiteral("Selecione a NFE");
+    d.DefaultExt = QStringLiteral("*-nfe.XML");
+    d.Filter = QStringLiteral("Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
+    const QString arquivo = d.ExecuteOpen();
+    if (arquivo.isEmpty()) return false;
+    const TReturnBoolean r = LerArquivoXML(arquivo);
+    if (r.HasError) {
+        MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
+        return false;
+    }
+    return true;
+}
+
+bool TEmissorNFe::SelecionarXMLEvento()
+{
+    if (GetFxNFe().EventoNFe().Evento.Count() > 0) return true;
+    TDialogoArquivo &d = TDM1::GetInstance().OpenDialog;
+    d.Title = QStringLiteral("Selecione o Evento");
+    d.DefaultExt = QStringLiteral("*.XML");
+    d.Filter = QStringLiteral("Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
+    const QString arquivo = d.ExecuteOpen();
+    if (arquivo.isEmpty()) return false;
+    const TReturnBoolean r = LerArquivoEvento(arquivo);
+    if (r.HasError) {
+        MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
+        return false;
+    }
+    return true;
+}
+
+void TEmissorNFe::imprimirCom(int documento)
+{
+    TUnidade &u = unidade();
+    std::unique_ptr<AMiniImpressora> driver;
+    try {
+        TConfigIni &ini = TConfigIni::GetInstance();
+        if (ini.NFE().UsarUniDANFE()) {
+            ImprimirUniDANFE(documento == kNota ? u.arquivoNota : u.arquivoEvento);
+            return;
+        }
+        TOperacao operacao;
+        TFxNFe &fx = GetFxNFe();
+        IFxNFeDANFe *danfe = nullptr;
+        if (fx.Configuracoes().Geral().ModeloDF() == moNFe) {
+            if (u.rl) u.rl->Logo = logo(bCarregarLogo, "Imagens/logoprn.bmp");
+            danfe = u.rl.get();
+        } else {
+            const int fabricante = ini.MiniImpressora().Fabricante();
+            if (fabricante == impSpooler || fabricante == impElginSpooler) {
+                if (u.fortes) {
+                    u.fortes->Impressora = ini.MiniImpressora().Impressora();
+                    u.fortes->Logo = logo(bCarregarLogo, "Imagens/logoMini.bmp");
+                }
+                danfe = u.fortes.get();
+            } else if (ehESCPOS(fabricante)) {
+                driver = TMiniImpressoraFactory::GetAMiniImpressora();
+                TFxPosPrinter *pos = driver ? driver->GetFxPosPrinter() : nullptr;
+                if (pos) pos->LinhasEntreCupons = 4;
+                if (u.escpos) u.escpos->PosPrinter = pos;
+                danfe = u.escpos.get();
+            } else {
+                return;   // no receipt printer, or one driven by its own library: no DANFE
+            }
+        }
+        // A kind nobody registered leaves the component without DANFE, which the print reports.
+        fx.setDANFE(danfe);
+        const bool pronto = SelecionarXMLNota() && (documento == kNota || SelecionarXMLEvento());
+        if (pronto) {
+            if (documento == kNota)
+                fx.NotasFiscais().Imprimir();
+            else if (documento == kCancelado)
+                fx.NotasFiscais().ImprimirCancelado();
+            else
+                fx.ImprimirEvento();
+        }
+    } catch (...) {
+        MsgBox(QStringLiteral("Erro ao imprimir, por favor verifique a impressora."), QStringLiteral("NFe"), 16);
+    }
+    // The printer component dies with its driver; the DANFE must not keep it.
+    if (u.escpos) u.escpos->PosPrinter = nullptr;
+}
+
+void TEmissorNFe::Imprimir() { imprimirCom(kNota); }
+void TEmissorNFe::ImprimirCancelado() { imprimirCom(kCancelado); }
+void TEmissorNFe::ImprimirCCE() { imprimirCom(kCCe); }
+
+void TEmissorNFe::ImprimirUniDANFE(const QString &arquivo)
+{
+    const QString programa = TConfigIni::GetInstance().NFE().CaminhoUniDANFE();
+    if (programa.isEmpty() || arquivo.isEmpty() || !QFileInfo(programa).isFile() || !QFileInfo(arquivo).isFile()) return;
+    // One argument, never through a shell: blanks and quotes in the path stay the path's.
+    const QStringList argumentos{QStringLiteral("a=") + arquivo};
+    TUnidade &u = unidade();
+    if (u.iniciarPrograma)
+        u.iniciarPrograma(programa, argumentos);
+    else
+        QProcess::startDetached(programa, argumentos);
+}
+
+void TEmissorNFe::RegistrarIniciarPrograma(TIniciarPrograma iniciar) { unidade().iniciarPrograma = std::move(iniciar); }
+
+// ---- mail
+
+TReturnBoolean TEmissorNFe::EnviarEmail(const QString &xml, const QString &email)
+{
+    TReturnBoolean r;
+    TUnidade &u = unidade();
+    TFxNFe &fx = GetFxNFe();
+    if (fx.Configuracoes().Geral().ModeloDF() == moNFe) {
+        if (u.rl) u.rl->Logo = logo(bCarregarLogo, "Imagens/logoprn.bmp");
+        fx.setDANFE(u.rl.get());
+    } else {
+        if (u.fortes) u.fortes->Logo = logo(bCarregarLogo, "Imagens/logoprn.bmp");
+        fx.setDANFE(u.fortes.get());
+    }
+    if (!xml.isEmpty()) {
+        const TReturnBoolean lido = LerArquivoXML(xml);
+        if (lido.HasError) return lido;
+    } else if (fx.NotasFiscais().Count() == 0) {
+        r.Mensage = QStringLiteral("Informe a xml.");
+        return r;
+    }
+    r.Clear();
+    if (email.isEmpty()) {
+        r.Mensage = QStringLiteral("Informe o Email.");
+        return r;
+    }
+    if (!EmailValido(email, false)) {
+        r.Mensage = QStringLiteral("Email inválido.");
+        return r;
+    }
+    const TFxMail &m = *u.mail;
+    if (m.Host.isEmpty() || m.Port <= 0 || m.Username.isEmpty() || m.Password.isEmpty() || m.From.isEmpty() ||
+        m.FromName.isEmpty()) {
+        r.Mensage = QStringLiteral("Dados do servidor de email inválido.");
+        return r;
+    }
+    NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+    const QString numero = QString::number(nota.NFe().Ide.nNF);
+    const QString corpo = QStringLiteral("Segue em anexo a nota fiscal eletrônica NF: ") + numero +
+                          QStringLiteral(" Chave de Acesso: ") + nota.NumID();
+    const QString assunto = DadosEmpresa.RazaoSocial + QStringLiteral(" - Nota Fiscal NF: ") + numero;
+    {
+        TOperacao operacao;
+        nota.EnviarEmail(email, assunto, corpo, true);
+    }
+    r.HasError = false;
+    r.Value = true;
+    return r;
+}
