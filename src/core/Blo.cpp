@@ -78,14 +78,22 @@ void TBLOBase::execute(const QString &aSql) const
 
 void TBLOBase::readList(const QStringList &aSQL, const QString &aTableName, bool aRegistroSet,
                         const std::function<TDto *()> &aCreate, const std::function<void(TDto *)> &aAdd,
-                        const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage) const
+                        const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage,
+                        const QVariantList &aBinds) const
 {
     QString lastField;
     try {
         if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
         QSqlQuery q(fConector->database());
         q.setForwardOnly(true);
-        if (!q.exec(aSQL.join(QLatin1Char('\n')))) throw ESqlError(q.lastError());
+        const QString sql = aSQL.join(QLatin1Char('\n'));
+        if (aBinds.isEmpty()) {
+            if (!q.exec(sql)) throw ESqlError(q.lastError());
+        } else {
+            if (!q.prepare(sql)) throw ESqlError(q.lastError());
+            for (const QVariant &v : aBinds) q.addBindValue(v);
+            if (!q.exec()) throw ESqlError(q.lastError());
+        }
         const QSqlRecord columns = q.record();
         aBeginBulk(q.size());
         QList<int> columnOfField;  // per field of the first record's class; -1: missing, -2: not read

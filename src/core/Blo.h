@@ -58,7 +58,8 @@ protected:
     // them to the result's list, mirror row included).
     void readList(const QStringList &aSQL, const QString &aTableName, bool aRegistroSet,
                   const std::function<TDto *()> &aCreate, const std::function<void(TDto *)> &aAdd,
-                  const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage) const;
+                  const std::function<void(int)> &aBeginBulk, bool &aHasError, QString &aMensage,
+                  const QVariantList &aBinds = {}) const;
     // Checks the filters and builds the select's lines; false with aMensage when refused.
     bool filterLines(const QStringList &aDefault, const QList<TFilterPair> &aFilters, QStringList &aLines,
                      QString &aMensage) const;
@@ -102,7 +103,10 @@ public:
 
     // The list in Value belongs to the caller, also when HasError is set (it then holds the
     // records read before the failure).
-    virtual TReturnLista GetList(const QStringList &SQL)
+    virtual TReturnLista GetList(const QStringList &SQL) { return GetList(SQL, QVariantList()); }
+
+    // The same with the statement's "?" bound to aBinds in order.
+    TReturnLista GetList(const QStringList &SQL, const QVariantList &aBinds)
     {
         TReturnLista r;
         r.Clear();
@@ -111,7 +115,7 @@ public:
         L *raw = list.get();
         readList(SQL, T::TableName(), fObj != nullptr, [] { return static_cast<TDto *>(new T()); },
                  [raw](TDto *d) { raw->Add(static_cast<T *>(d)); }, [raw](int n) { raw->BeginBulk(n); }, r.HasError,
-                 r.Mensage);
+                 r.Mensage, aBinds);
         raw->EndBulk();
         return r;
     }

@@ -1,5 +1,14 @@
 #include "core/StatusDelivery.h"
 
+QString GetNomeDeliveryWeb(int tipo)
+{
+    switch (tipo) {
+    case int(TTipoDeliveryWeb::td2Me): return QStringLiteral("Supermenu");
+    case int(TTipoDeliveryWeb::tdIfood): return QStringLiteral("Ifood");
+    default: return QStringLiteral("Manual");
+    }
+}
+
 namespace StatusDelivery {
 namespace {
 IStatusDelivery *g_manipulador = nullptr;

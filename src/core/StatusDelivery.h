@@ -3,11 +3,17 @@
 
 #include <QString>
 
-// What the sale screens tell the delivery-order manager of a web order: it was delivered. The
-// delivery folder registers its manager at start-up; with none registered there is nobody to
-// tell. The manager is borrowed, never owned.
-enum class TStatusOrder { soDelivered };
+// The web delivery platforms and the order statuses pushed to them. The ordinal of the platform
+// is what `vendas.tpDeliveryWeb` and `vendas_eventos.tpDeliveryWeb` store (-1: no platform).
+enum class TTipoDeliveryWeb { td2Me = 0, tdIfood = 1 };
+enum class TStatusOrder { soIntegrated = 0, soApproved, soDispatch, soDelivered, soRefused, soCancelled };
 
+// "Supermenu" for 0, "Ifood" for 1, "Manual" for any other value.
+QString GetNomeDeliveryWeb(int tipo);
+
+// What the sale screens tell the delivery-order manager of a web order (that it was delivered).
+// The delivery folder registers its manager at start-up; with none registered there is nobody to
+// tell. The manager is borrowed, never owned.
 class IStatusDelivery {
 public:
     virtual ~IStatusDelivery() = default;

@@ -101,7 +101,7 @@ void THttpStandIn::serve(QTcpSocket *s)
             const Response resp = m_handler(r);
             if (resp.silent) return;
             if (resp.close) { s->abort(); return; }
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + (resp.status == 200 ? " OK" : " Erro") +
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + (!resp.reason.isEmpty() ? " " + resp.reason : resp.status == 200 ? QByteArray(" OK") : QByteArray(" Erro")) +
                              "\r\nContent-Type: " + resp.contentType + "\r\nContent-Length: " +
                              QByteArray::number(resp.body.size()) + "\r\nConnection: close\r\n\r\n" + resp.body;
             s->write(out);

@@ -22,6 +22,7 @@ public:
     };
     struct Response {
         int status = 200;
+        QByteArray reason;       // the status line's text (empty: "OK" for 200, "Erro" otherwise)
         QByteArray contentType = "text/html; charset=utf-8";
         QByteArray body;
         bool silent = false;     // never answer (a service that hangs)
