@@ -15,6 +15,17 @@ inline constexpr TChaveConfig URLIfood{"DeliveryWeb", "URLIfood", "https://merch
 // A PEM file of certificate authorities trusted besides the system's (empty: the system's only).
 inline constexpr TChaveConfig ArquivoCA{"DeliveryWeb", "CADeliveryWeb", ""};
 inline constexpr TChaveConfig TempoLimite{"DeliveryWeb", "TempoLimiteDeliveryWeb", "30"};   // seconds
+// The platforms' credentials; Chave2Me, SenhaShIfood and SenhaIfood are kept protected. The
+// software house's iFood client id and secret come from the installation.
+inline constexpr TChaveConfig Chave2Me{"DeliveryWeb", "Chave2Me", ""};
+inline constexpr TChaveConfig CredencialIfood{"DeliveryWeb", "CredencialIfood", "", "CredencialIfood"};
+inline constexpr TChaveConfig SenhaShIfood{"DeliveryWeb", "SenhaShIfood", "", "SenhaShIfood"};
+inline constexpr TChaveConfig UsuarioIfood{"DeliveryWeb", "UsuarioIfood", ""};
+inline constexpr TChaveConfig SenhaIfood{"DeliveryWeb", "SenhaIfood", ""};
+// The id of the one machine that polls (GetSerialMaquina); empty: none.
+inline constexpr TChaveConfig MaquinaDeliveryWeb{"DeliveryWeb", "MaquinaDeliveryWeb", ""};
+// The stock given to imported items.
+inline constexpr TChaveConfig IdEstoquePadraoVenda{"InfoGeral", "idEstoquePadraoVenda", "0"};
 }
 
 struct TConexaoPlataforma {

@@ -67,8 +67,8 @@ public:
     TStringField Complemento{this, QStringLiteral("complemento"), QStringLiteral("complemento"), TKeyField::Normal, QString(), -1};
     TStringField Cep{this, QStringLiteral("cep"), QStringLiteral("cep"), TKeyField::Normal, QString(), -1};
     TStringField Cel{this, QStringLiteral("cel"), QStringLiteral("cel"), TKeyField::Normal, QString(), -1};
-    TCurrencyField Latitude{this, QStringLiteral("latitude"), QStringLiteral("latitude"), TKeyField::Normal, Currency(), 2};
-    TCurrencyField Longitude{this, QStringLiteral("longitude"), QStringLiteral("longitude"), TKeyField::Normal, Currency(), 2};
+    TCurrencyField Latitude{this, QStringLiteral("latitude"), QStringLiteral("latitude"), TKeyField::Normal, Currency(), 4};   // degrees, to 4 decimals
+    TCurrencyField Longitude{this, QStringLiteral("longitude"), QStringLiteral("longitude"), TKeyField::Normal, Currency(), 4};   // degrees, to 4 decimals
     TIntegerField IdRota{this, QStringLiteral("idRota"), QStringLiteral("idRota"), TKeyField::Normal, 0};
     TStringField CorrelationId{this, QStringLiteral("correlationId"), QStringLiteral("correlationId"), TKeyField::Normal, QString(), -1};
     TIntegerField TpDeliveryWeb{this, QStringLiteral("tpDeliveryWeb"), QStringLiteral("tpDeliveryWeb"), TKeyField::Normal, 0};
