@@ -9,6 +9,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
+#include "core/ConfigKeys.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/DataModule.h"
@@ -25,6 +26,7 @@
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
 #include "counter/RegistrarJanelas.h"
+#include "delivery/DeliveryManipulator.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
@@ -137,6 +139,8 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
 
 TfrmPrincipal::~TfrmPrincipal()
 {
+    // The manager works on this window's connection.
+    delivery::TDeliveryManipulator::DeleteInstance();
     TFormRegistry::instance().unregisterForm(kLogin);
     TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmUsuarios"));
     TFormRegistry::instance().unregisterForm(QStringLiteral("TfrmRestore"));
@@ -327,7 +331,15 @@ void TfrmPrincipal::TimerInicioTimer()
             if (q.exec(QStringLiteral("SELECT COUNT(*) FROM estoque")) && q.next()) linhas = q.value(0).toInt();
             bMultiEstoque = linhas > 1;
         }
-        if (fDeliveryWeb) fDeliveryWeb->setVisible(false);
+        // Web delivery: the entry shows when it is switched on; the manager exists in every run
+        // (the windows push status changes through it) and polls only when switched on. A
+        // failure of its own is shown and the start-up goes on.
+        const bool deliveryWeb = ConfigBool(ConfigChaves::AtivarDeliveryWeb.Ler(fConexao), false);
+        if (fDeliveryWeb) fDeliveryWeb->setVisible(deliveryWeb);
+        ErrorReport::guard([&] {
+            delivery::TDeliveryManipulator &manipulador = delivery::TDeliveryManipulator::GetInstance(&fConexao);
+            if (deliveryWeb) manipulador.Iniciar();
+        });
         InstanciaSat = TSatFactory::GetTSat();
         if (InstanciaSat) TimerMFe.start();
         if (TConfigIni::GetInstance().TEF().AtivarTEF()) InstanciaTEF = TTEFFactory::GetTTEF();

@@ -14,6 +14,7 @@
 #include "core/Startup.h"
 #include "core/VersionInfo.h"
 #include "counter/FrmPesquisaProduto.h"
+#include "delivery/DeliveryManipulator.h"
 #include "sale/Venda.h"
 #include "cash/ControleCaixa.h"
 #include "counter/Balanca.h"
@@ -544,3 +545,28 @@ TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
 }
 
 #include "MainWindowTest.moc"
+
+TEST_F(MainWindowTest, DeliveryWebEntryAndPollingFollowTheSetting)
+{
+    for (const bool ativo : {false, true}) {
+        SCOPED_TRACE(ativo ? "switched on" : "switched off");
+        ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM configuracoes WHERE grupo = 'DELIVERYWEB';"
+                                             "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('DELIVERYWEB', 'ATIVARDELIVERYWEB', '%1');")
+                                  .arg(ativo ? "True" : "False")));
+        {
+            TfrmPrincipal w(db.conexao());
+            w.CicloLogin()->SetTimerAutomatico(false);
+            w.show();
+            w.TimerInicioTimer();
+            QAction *entrada = nullptr;
+            for (QAction *a : w.findChildren<QAction *>())
+                if (a->text() == QStringLiteral("Delivery Web")) entrada = a;
+            ASSERT_NE(entrada, nullptr);
+            EXPECT_EQ(entrada->isVisible(), ativo);
+            ASSERT_TRUE(delivery::TDeliveryManipulator::Existe());
+            EXPECT_EQ(delivery::TDeliveryManipulator::GetInstance().Iniciado(), ativo);
+            EXPECT_EQ(StatusDelivery::Manipulador(), &delivery::TDeliveryManipulator::GetInstance());
+        }
+        EXPECT_FALSE(delivery::TDeliveryManipulator::Existe());
+    }
+}
