@@ -29,6 +29,21 @@ bool ehJson(const QByteArray &corpo, QJsonDocument *doc = nullptr)
 
 QString texto(const QByteArray &corpo) { return QString::fromUtf8(corpo); }
 
+// A successful reply with a JSON body; otherwise the status text or the raw body as the message.
+template <class R>
+bool corpoJson(const R &resp, QJsonDocument &doc, QString &mensagem)
+{
+    if (!resp.Sucesso()) {
+        mensagem = resp.Motivo();
+        return false;
+    }
+    if (!ehJson(resp.Corpo, &doc)) {
+        mensagem = texto(resp.Corpo);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ADeliveryWeb::TResposta::Motivo() const
@@ -152,15 +167,8 @@ TReturnCustom<TListEvents> ADeliveryWeb::GetEvents()
         r.HasError = false;
         return r;
     }
-    if (!resp.Sucesso()) {
-        r.Mensage = resp.Motivo();
-        return r;
-    }
     QJsonDocument doc;
-    if (!ehJson(resp.Corpo, &doc)) {
-        r.Mensage = texto(resp.Corpo);
-        return r;
-    }
+    if (!corpoJson(resp, doc, r.Mensage)) return r;
     if (!doc.isArray()) {
         r.Mensage = QStringLiteral("Conversão de tipo inválida: a resposta não é uma lista JSON.");
         return r;
@@ -189,15 +197,8 @@ TReturnCustom<TOrder> ADeliveryWeb::GetOrder(const QString &ID)
     fRestRequest.Recurso = QStringLiteral("orders/{reference}");
     fRestRequest.Segmentos.insert(QStringLiteral("reference"), ID);
     const TResposta resp = Executar();
-    if (!resp.Sucesso()) {
-        r.Mensage = resp.Motivo();
-        return r;
-    }
     QJsonDocument doc;
-    if (!ehJson(resp.Corpo, &doc)) {
-        r.Mensage = texto(resp.Corpo);
-        return r;
-    }
+    if (!corpoJson(resp, doc, r.Mensage)) return r;
     if (!doc.isObject()) {
         r.Mensage = QStringLiteral("Conversão de tipo inválida: a resposta não é um objeto JSON.");
         return r;
