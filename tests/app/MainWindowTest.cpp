@@ -556,6 +556,7 @@ TEST_F(MainWindowTest, DeliveryWebEntryAndPollingFollowTheSetting)
         {
             TfrmPrincipal w(db.conexao());
             w.CicloLogin()->SetTimerAutomatico(false);
+            operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
             w.show();
             w.TimerInicioTimer();
             QAction *entrada = nullptr;
