@@ -453,3 +453,35 @@ TEST_F(GeneralSettingsTest, CertificateChoiceWritesItsKindAtOnceAndTakesTheSeria
     f.BtnCancelClick();
     db.conexao().Rollback();
 }
+
+TEST_F(GeneralSettingsTest, PickersFillTheirBoxesAndAnotherCompanysEmitterFileIsRefused)
+{
+    TfrmConfiguracoesLivres &f = abrir();
+    c<QLineEdit>("edtArqConfigUniNFe")->setText("/antes/UniNfeConfig.xml");
+    struct Caso {
+        const char *nome;
+        TScriptedUser::Kind tipo;
+        const char *escolhido;
+        void (TfrmConfiguracoesLivres::*botao)();
+        const char *caixa;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"pasta de schemas", TScriptedUser::Directory, "/srv/schemas", &TfrmConfiguracoesLivres::BitBtn1Click, "edtSchemas", "/srv/schemas/"},
+        {"pasta cancelada", TScriptedUser::Directory, "", &TfrmConfiguracoesLivres::BitBtn1Click, "edtSchemas", "/srv/schemas/"},
+        {"certificado A1", TScriptedUser::OpenFile, "/certs/loja.pfx", &TfrmConfiguracoesLivres::BitBtn5Click, "edtCaminhoA1", "/certs/loja.pfx"},
+        {"visualizador", TScriptedUser::OpenFile, "/opt/unidanfe/unidanfe", &TfrmConfiguracoesLivres::btnCaminhoUniDANFEClick,
+         "edtCaminhoUniDANFE", "/opt/unidanfe/unidanfe"},
+        {"UniNFe de outra empresa", TScriptedUser::OpenFile, "/uninfe/99888777000166/UniNfeConfig.xml",
+         &TfrmConfiguracoesLivres::btnArqConfigUniNFeClick, "edtArqConfigUniNFe", "/antes/UniNfeConfig.xml"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        user->expectFile(k.tipo, QString::fromUtf8(k.escolhido));
+        if (k.botao == &TfrmConfiguracoesLivres::btnArqConfigUniNFeClick)
+            user->expectMessage(QStringLiteral("O arquivo selecionado não pertence a esta empresa."));
+        (f.*k.botao)();
+        EXPECT_TRUE(user->allConsumed());
+        EXPECT_EQ(texto(k.caixa).toStdString(), k.esperado);
+    }
+}
