@@ -124,6 +124,8 @@ bool TfrmOperadoras::CarregarProdutos()
     if (auto *p = dynamic_cast<TRVRetornoProdutos *>(r.get())) {
         r.release();
         m_produtos.reset(p);
+    } else {
+        m_produtos = std::make_unique<TRVRetornoProdutos>();
     }
     return true;
 }
