@@ -1,7 +1,9 @@
 #include "nfe/RegistrarEmissor.h"
 
 #include "core/EmissorNFe.h"
+#include "nfe/EmissorNFe.h"
 #include "nfe/EmissorNFeFactory.h"
+#include "nfe/RaizXML.h"
 
 namespace nfe {
 
@@ -9,6 +11,13 @@ void registrarEmissor()
 {
     EmissorNFe::Registrar([](EmissorNFe::TTipoVendaXML tipo, TConexao &con, EmissorNFe::TTipoOperacao operacao) -> IEmissorNFe * {
         return TEmissorNFeFactory::GetEmissorNFe(tipo, con, operacao);
+    });
+    // A sale's note is assembled into the emitter's own component, so it is sent as configured.
+    TEmissorNFe::RegistrarGeradorXML([](TFxNFe &fxNFe, TConexao &conexao, qint64 idMovimentacao) {
+        TRaizXML raiz(conexao, &fxNFe);
+        raiz.Movimentacao = idMovimentacao;
+        raiz.Salvar();
+        return raiz.FileName();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "fiscal_xml/NFeWriter.h"
 #include "mail/FxMail.h"
 #include "nfe/FxNFe.h"
+#include "nfe/RegistrarEmissor.h"
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -436,3 +437,15 @@ TEST_F(EmissorNFeTest, ATimerDuringASendGetsNoEmitterAndTheModelStays)
 }
 
 } // namespace
+
+TEST_F(EmissorNFeTest, TheProgramHandsASalesNoteToTheDocumentAssembly)
+{
+    ASSERT_TRUE(obter(TTipoVendaXML::toNFCe));
+    TEmissorNFe &e = *TEmissorNFe::Instancia();
+    EXPECT_EQ(e.GerarXMLMovimentacao(1).Mensage, QStringLiteral("A montagem da NF-e não está disponível nesta instalação."));
+    nfe::registrarEmissor();
+    // No such movement: the assembly itself answers, with its own prefix.
+    const TReturnString r = e.GerarXMLMovimentacao(987654);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.startsWith(QStringLiteral("TRaizXML.Salvar"))) << r.Mensage.toStdString();
+}
