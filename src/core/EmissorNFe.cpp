@@ -24,6 +24,10 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         return d;
     }
     d.Mensage = enviado.Mensage;
+    if (emissor.DenegadaNFe()) {
+        d.Denegada = true;
+        return d;
+    }
     if (!emissor.DuplicidadeNFe() && !emissor.SemRespostaDaAutoridade()) {
         d.PodeCancelar = true;
         return d;
@@ -35,7 +39,8 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         return d;
     }
     if (!consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
-    d.PodeCancelar = !emissor.SemRespostaDaAutoridade();
+    d.Denegada = emissor.DenegadaNFe();
+    d.PodeCancelar = !d.Denegada && !emissor.SemRespostaDaAutoridade();
     return d;
 }
 }

@@ -34,6 +34,9 @@ public:
     // The last send or look-up got no reply from the authority (time-out, dropped connection), so
     // the note may be authorised or not.
     virtual bool SemRespostaDaAutoridade() { return false; }
+    // The last send or look-up found the note denied (110, 301, 302, 303): the authority keeps it
+    // and its number is spent, so it is filed and never given back.
+    virtual bool DenegadaNFe() { return false; }
     // Looks the loaded note up at the authority; Value is true only for an authorised note.
     virtual TReturnBoolean VerificarNFe() = 0;
     virtual bool GravarXML(const QString &PathNomeArquivo) = 0;
@@ -60,10 +63,12 @@ IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOpe
 // What a sale makes of a send. Only an authorisation finishes it: a duplicate (or a send that got
 // no reply) is looked up first, and the look-up must find the note authorised. When the look-up
 // itself got no reply the note's fate is unknown, so the sale must not be cancelled (its number
-// would be given back while the note may stand authorised).
+// would be given back while the note may stand authorised). A denied note is no authorisation
+// either, and its number is spent at the authority: it is never cancelled with the number back.
 struct TDesfechoEnvio {
     bool Autorizada = false;
-    bool PodeCancelar = false;   // failed, and the authority surely holds no authorised note
+    bool Denegada = false;       // the authority denied the note; it is to be filed as it stands
+    bool PodeCancelar = false;   // failed, and the authority surely holds no note of this number
     QString Mensage;             // the reason of a failure
 };
 // `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.

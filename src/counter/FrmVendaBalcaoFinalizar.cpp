@@ -34,6 +34,7 @@ namespace {
 constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONINFORMATION = 64;
 constexpr int IDYES = 6;
 const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
+const QString kDenegada = QStringLiteral("A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.");
 
 // The status window closes on every way out of the finishing.
 struct TFecharStatus {
@@ -242,23 +243,20 @@ void TfrmVendaBalcao::FinalizarVenda()
             concluirVenda(imprimir, nullptr);
             return;
         }
-        QString falha;
+        // Nothing sent yet, or the authority surely holds no note of this number: the sale may be
+        // cancelled. A denial or an outcome still unknown after the look-up keeps it.
+        EmissorNFe::TDesfechoEnvio desfecho;
+        desfecho.PodeCancelar = true;
         const TReturnBoolean lido = emissor->LerArquivoXML(xml.Value);
         QString erros;
         if (lido.HasError) {
-            falha = lido.Mensage;
+            desfecho.Mensage = lido.Mensage;
         } else if (!emissor->ValidarRegrasdeNegocios(erros)) {
-            falha = erros;
+            desfecho.Mensage = erros;
         } else {
-            const TReturnBoolean enviado = emissor->Enviar(1, false, true);
-            bool autorizado = !enviado.HasError && enviado.Value;
-            if (!autorizado && emissor->DuplicidadeNFe()) {
-                const TReturnBoolean consulta = emissor->VerificarNFe();
-                autorizado = !consulta.HasError && consulta.Value;
-            }
-            if (!autorizado) falha = enviado.Mensage;
+            desfecho = EmissorNFe::ConferirEnvio(*emissor, emissor->Enviar(1, false, true));
         }
-        if (falha.isEmpty()) {
+        if (desfecho.Autorizada) {
             emissor->GravarXML(QString());
             fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
             if (!confirmar()) return;
@@ -275,17 +273,20 @@ void TfrmVendaBalcao::FinalizarVenda()
             concluirVenda(imprimir, emissor);
             return;
         }
-        if (fIdQmc == 0 && !cartoes &&
-            MsgBox(QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + falha + QStringLiteral("\rDeseja cancelar a operação?"),
-                   caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        // A denied note must be kept: it is filed, but its movement is never marked issued.
+        if (desfecho.Denegada) emissor->GravarXML(QString());
+        const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage;
+        if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
+            MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             fVenda->CancelarVenda();
             if (!confirmar()) return;
             LimparTela(true);
             TipoEmissao = configurado;
             return;
         }
-        MsgBox(fIdQmc > 0 || cartoes ? QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + falha + QLatin1Char('\r') + kPendente : kPendente,
-               caption(), MB_ICONINFORMATION);
+        if (desfecho.Denegada) MsgBox(erro + QLatin1Char('\r') + kDenegada, caption(), MB_ICONERROR);
+        else if (!desfecho.PodeCancelar || fIdQmc > 0 || cartoes) MsgBox(erro + QLatin1Char('\r') + kPendente, caption(), MB_ICONINFORMATION);
+        else MsgBox(kPendente, caption(), MB_ICONINFORMATION);
         ImprimirConfirmarTEF();
         if (!confirmar()) return;
         LimparTela(true);

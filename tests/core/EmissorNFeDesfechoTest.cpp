@@ -1,5 +1,5 @@
 // What a sale makes of a send: only an authorisation finishes it, a duplicate or a send without
-// reply is looked up first, and a look-up without reply forbids giving the number back.
+// reply is looked up first, and a look-up without reply or a denial forbids giving the number back.
 #include "core/EmissorNFe.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,13 @@ public:
     bool semRespostaEnvio = false;
     std::optional<TReturnBoolean> consulta;   // none: the look-up is not expected
     bool semRespostaConsulta = false;
+    bool denegadaEnvio = false, denegadaConsulta = false;
     int consultas = 0;
     bool consultou = false;
 
     bool DuplicidadeNFe() override { return duplicidade; }
     bool SemRespostaDaAutoridade() override { return consultou ? semRespostaConsulta : semRespostaEnvio; }
+    bool DenegadaNFe() override { return consultou ? denegadaConsulta : denegadaEnvio; }
     TReturnBoolean VerificarNFe() override
     {
         ++consultas;
@@ -55,6 +57,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
     const TReturnBoolean naBase217 = resultado(false, false, "Rejeição: NF-e não consta na base de dados da SEFAZ");
     const TReturnBoolean cancelada = resultado(false, false, "Cancelamento de NF-e homologado");
     const TReturnBoolean semResposta = resultado(true, false, "Tempo limite esgotado");
+    const TReturnBoolean denegada = resultado(true, false, "302 - Uso Denegado: Irregularidade fiscal do destinatário");
     struct Caso {
         const char *nome;
         TReturnBoolean enviado;
@@ -63,6 +66,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         bool semRespostaConsulta;
         bool autorizada, podeCancelar;
         QString mensagem;
+        bool denegadaEnvio = false, denegadaConsulta = false;
     };
     const QList<Caso> casos = {
         {"authorised at once", autorizada, false, false, std::nullopt, false, true, false, ""},
@@ -77,6 +81,12 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         {"no reply, then not in the base", semResposta, false, true, naBase217, false, false, true,
          "Rejeição: NF-e não consta na base de dados da SEFAZ"},
         {"no reply to either", semResposta, false, true, semResposta, true, false, false, "Tempo limite esgotado"},
+        {"denied at the send", denegada, false, false, std::nullopt, false, false, false,
+         "302 - Uso Denegado: Irregularidade fiscal do destinatário", true},
+        {"duplicate found denied", resultado(true, false, "Duplicidade de NF-e"), true, false, denegada, false, false, false,
+         "302 - Uso Denegado: Irregularidade fiscal do destinatário", false, true},
+        {"no reply, then found denied", semResposta, false, true, denegada, false, false, false,
+         "302 - Uso Denegado: Irregularidade fiscal do destinatário", false, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -85,9 +95,12 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         e.semRespostaEnvio = c.semRespostaEnvio;
         e.consulta = c.consulta;
         e.semRespostaConsulta = c.semRespostaConsulta;
+        e.denegadaEnvio = c.denegadaEnvio;
+        e.denegadaConsulta = c.denegadaConsulta;
         const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, c.enviado);
         EXPECT_EQ(d.Autorizada, c.autorizada);
         EXPECT_EQ(d.PodeCancelar, c.podeCancelar);
+        EXPECT_EQ(d.Denegada, c.denegadaEnvio || c.denegadaConsulta);
         EXPECT_EQ(d.Mensage, c.mensagem);
         EXPECT_EQ(e.consultas, c.consulta ? 1 : 0);
     }

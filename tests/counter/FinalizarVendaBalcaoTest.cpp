@@ -270,11 +270,11 @@ TEST_F(FinalizarVendaBalcaoTest, AFinishedWebOrderIsReportedDeliveredAndAnErrorO
 }
 
 namespace {
-// An emitter issuing from a script: the note built or not, the send's answer, a duplicate found
-// by the look-up; it counts what it was asked.
+// An emitter issuing from a script: the note built or not, the send's answer (a rejection, no
+// reply or a denial), a note found authorised by the look-up; it counts what it was asked.
 class TEmissorNFCe : public TEmissorRoteirizado {
 public:
-    bool gera = true, autoriza = true, duplicada = false, encontrada = false;
+    bool gera = true, autoriza = true, duplicada = false, encontrada = false, semResposta = false, denegada = false;
     QStringList pedidos;
     TReturnString GerarXMLMovimentacao(qint64 id) override
     {
@@ -293,10 +293,15 @@ public:
     {
         pedidos << QStringLiteral("enviar");
         TReturnBoolean r = ok(autoriza);
-        if (!autoriza) r.Mensage = QStringLiteral("539 - Rejeição: Duplicidade de NF-e");
+        if (!autoriza)
+            r.Mensage = denegada      ? QStringLiteral("302 - Uso Denegado: Irregularidade fiscal do destinatário")
+                        : semResposta ? QStringLiteral("Tempo limite esgotado")
+                                      : QStringLiteral("539 - Rejeição: Duplicidade de NF-e");
         return r;
     }
     bool DuplicidadeNFe() override { return duplicada; }
+    bool SemRespostaDaAutoridade() override { return semResposta; }
+    bool DenegadaNFe() override { return denegada; }
     TReturnBoolean VerificarNFe() override
     {
         pedidos << QStringLiteral("consultar");
@@ -324,7 +329,7 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
 {
     struct Caso {
         const char *nome;
-        bool gera, autoriza, duplicada, encontrada;
+        bool gera, autoriza, duplicada, encontrada, semResposta, denegada;
         int respostaCancelar;      // 0: not asked
         QStringList mensagens;     // after the question, if any
         QStringList pedidos;
@@ -335,14 +340,25 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
     const QString pendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
     const QString F = VendaStatus::letra(TStatusVenda::svFinalizada), X = VendaStatus::letra(TStatusVenda::svCancelada);
     const Caso casos[] = {
-        {"authorised", true, true, false, false, 0, {}, {"gerar 1", "ler nfce-1.xml", "enviar", "arquivar", "imprimir"}, F, "E", false},
-        {"a duplicate found authorised", true, false, true, true, 0, {},
+        {"authorised", true, true, false, false, false, false, 0, {}, {"gerar 1", "ler nfce-1.xml", "enviar", "arquivar", "imprimir"},
+         F, "E", false},
+        {"a duplicate found authorised", true, false, true, true, false, false, 0, {},
          {"gerar 2", "ler nfce-2.xml", "enviar", "consultar", "arquivar", "imprimir"}, F, "E", false},
-        {"rejected, the operator cancels", true, false, false, false, IUserInteraction::IdYes, {},
+        {"rejected, the operator cancels", true, false, false, false, false, false, IUserInteraction::IdYes, {},
          {"gerar 3", "ler nfce-3.xml", "enviar"}, X, "C", false},
-        {"rejected, kept pending", true, false, false, false, IUserInteraction::IdNo, {pendente},
+        {"rejected, kept pending", true, false, false, false, false, false, IUserInteraction::IdNo, {pendente},
          {"gerar 4", "ler nfce-4.xml", "enviar"}, F, "M", false},
-        {"no note built: finished without a document", false, true, false, false, 0, {pendente}, {"gerar 5"}, F, "M", true},
+        {"no note built: finished without a document", false, true, false, false, false, false, 0, {pendente}, {"gerar 5"}, F, "M",
+         true},
+        {"no reply, then found authorised", true, false, false, true, true, false, 0, {},
+         {"gerar 6", "ler nfce-6.xml", "enviar", "consultar", "arquivar", "imprimir"}, F, "E", false},
+        {"no reply to the send nor the look-up: kept, never offered to cancel", true, false, false, false, true, false, 0,
+         {QStringLiteral("Ocorreu um erro ao emitir NFCe\rTempo limite esgotado\r") + pendente},
+         {"gerar 7", "ler nfce-7.xml", "enviar", "consultar"}, F, "M", false},
+        {"denied: filed, reported, never offered to cancel", true, false, false, false, false, true, 0,
+         {QStringLiteral("Ocorreu um erro ao emitir NFCe\r302 - Uso Denegado: Irregularidade fiscal do destinatário\r"
+                         "A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.")},
+         {"gerar 8", "ler nfce-8.xml", "enviar", "arquivar"}, F, "M", false},
     };
     TEmissorNFCe emissor;
     EmissorNFe::Registrar([&emissor](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
@@ -355,6 +371,8 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         emissor.autoriza = c.autoriza;
         emissor.duplicada = c.duplicada;
         emissor.encontrada = c.encontrada;
+        emissor.semResposta = c.semResposta;
+        emissor.denegada = c.denegada;
         emissor.pedidos.clear();
         TfrmVendaBalcao *w = abrir();
         ASSERT_NE(w, nullptr);
