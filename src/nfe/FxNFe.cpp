@@ -284,15 +284,6 @@ QString TFxNFe::GerarChaveContingencia(const fis::TNFe &nfe)
 
 // ---- operations
 
-// The exchanges with the authority are made by the web-service layer; without it they fail here,
-// after every check that comes before them.
-void TFxNFe::semServicoWeb(const QString &servico)
-{
-    const QString texto = QStringLiteral("Serviço ") + servico + QStringLiteral(" indisponível nesta instalação");
-    GerarException(texto);
-    throw EFxNFeException(texto);
-}
-
 bool TFxNFe::Enviar(int lote, bool imprimir, bool sincrono, bool zipado)
 {
     return Enviar(QString::number(lote), imprimir, sincrono, zipado);
@@ -397,7 +388,13 @@ bool TFxNFe::EnviarEvento(int idLote)
             }
         }
     }
-    semServicoWeb(QStringLiteral("de eventos"));
+    TNFeEnvEvento &envio = m_webServices->EnvEvento;
+    envio.idLote = idLote;
+    if (!envio.Executar()) {
+        GerarException(envio.Msg);
+        return false;
+    }
+    return true;
 }
 
 void TFxNFe::ImprimirEvento()
@@ -411,12 +408,17 @@ void TFxNFe::ImprimirEvento()
 bool TFxNFe::DistribuicaoDFe(int cUFAutor, const QString &cnpjCPF, const QString &ultNSU, const QString &nsu,
                              const QString &chNFe)
 {
-    Q_UNUSED(cUFAutor);
-    Q_UNUSED(cnpjCPF);
-    Q_UNUSED(ultNSU);
-    Q_UNUSED(nsu);
-    Q_UNUSED(chNFe);
-    semServicoWeb(QStringLiteral("de distribuição"));
+    TDistribuicaoDFe &d = m_webServices->DistribuicaoDFe;
+    d.cUFAutor = cUFAutor;
+    d.CNPJCPF = cnpjCPF;
+    d.ultNSU = ultNSU;
+    d.NSU = nsu;
+    d.chNFe = chNFe;
+    if (!d.Executar()) {
+        GerarException(d.Msg);
+        return false;
+    }
+    return true;
 }
 
 bool TFxNFe::DistribuicaoDFePorChaveNFe(int cUFAutor, const QString &cnpjCPF, const QString &chNFe)

@@ -99,8 +99,6 @@ protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
 
 private:
-    [[noreturn]] void semServicoWeb(const QString &servico);
-
     IFxNFeDANFe *m_danfe = nullptr;
     TNotasFiscais m_notas{this};
     TCartaCorrecao m_cartaCorrecao;

@@ -3,7 +3,8 @@
 
 TWebServices::TWebServices(TFxNFe &owner)
     : FxNFe(owner), StatusServico(owner), Enviar(owner, owner.NotasFiscais()), Retorno(owner, owner.NotasFiscais()),
-      Consulta(owner, owner.NotasFiscais()), Inutilizacao(owner)
+      Consulta(owner, owner.NotasFiscais()), Inutilizacao(owner),
+      EnvEvento(owner, owner.EventoNFe()), DistribuicaoDFe(owner)
 {
 }
 

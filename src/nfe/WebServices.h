@@ -1,5 +1,7 @@
 #pragma once
+#include "nfe/DistribuicaoDFe.h"
 #include "nfe/NFeConsulta.h"
+#include "nfe/NFeEnvEvento.h"
 #include "nfe/NFeInutilizacao.h"
 #include "nfe/NFeRecepcao.h"
 #include "nfe/NFeStatusServico.h"
@@ -19,6 +21,8 @@ public:
     TNFeRetRecepcao Retorno;
     TNFeConsulta Consulta;
     TNFeInutilizacao Inutilizacao;
+    TNFeEnvEvento EnvEvento;
+    TDistribuicaoDFe DistribuicaoDFe;
 
     // Sends the batch and, when it was taken by receipt, polls it. True, or raises with the
     // authority's reason (or the list of notes it did not confirm).

@@ -58,7 +58,8 @@ protected:
             SEFAZ_SIM, QStringList{"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
                                    pki("client-cas.pem"), "--state", dir.filePath("estado"), "--control",
                                    dir.filePath("controle.txt"), "--journal", dir.filePath("journal.txt"),
-                                   "--write-ini", dir.filePath("servicos.ini"), "--now", "2026-12-15T12:00:00-03:00"});
+                                   "--write-ini", dir.filePath("servicos.ini"), "--now", "2026-12-15T12:00:00-03:00",
+                                   "--dfe", SEFAZ_SIM_DFE});
         ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
     }
     void controle(const QByteArray &texto) { gravarArquivo(dir.filePath("controle.txt"), texto); }
@@ -68,12 +69,23 @@ protected:
         linhas.removeAll(QByteArray());
         return linhas;
     }
-    // A complete NFC-e of the shop, number n, added to the list.
-    NotaFiscal &novaNota(int n)
+    // An event of the shop on a note, added to the component's batch.
+    TInfEvento &novoEvento(const QString &chave, TfisTpEvento tipo, int seq = 1)
     {
-        fx.Configuracoes().Geral().setModeloDF(moNFCe);
+        TInfEvento &ev = fx.EventoNFe().Evento.New()->InfEvento;
+        ev.chNFe = chave;
+        ev.tpEvento = tipo;
+        ev.nSeqEvento = seq;
+        ev.CNPJ = "11222333000181";
+        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 30));
+        return ev;
+    }
+    // A complete NFC-e (or, with model 55, NF-e) of the shop, number n, added to the list.
+    NotaFiscal &novaNota(int n, int modelo = 65)
+    {
+        fx.Configuracoes().Geral().setModeloDF(modelo == 55 ? moNFe : moNFCe);
         NotaFiscal &nota = fx.NotasFiscais().Add();
-        nfeteste::preencherNotaBase(nota.NFe(), 65);
+        nfeteste::preencherNotaBase(nota.NFe(), modelo);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;

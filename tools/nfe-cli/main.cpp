@@ -1,6 +1,11 @@
 // nfe-cli CONFIG.ini COMMAND ...: the DF-e library from the console (README.md).
 #include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "fiscal_xml/ConversaoNFe.h"
+#include "nfe/DistribuicaoDFe.h"
 #include "nfe/FxNFe.h"
+#include "nfe/MensagemNFe.h"
+#include "nfe/RetDistDFeInt.h"
 #include "nfe/WebServices.h"
 #include "nfe/dfe/Configuracoes.h"
 #include "nfe/dfe/DFeSSL.h"
@@ -10,6 +15,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +69,10 @@ int uso()
              "     nfe-cli CONFIG.ini paths CNPJ IE MODELO AAAA-MM-DD\n"
              "     nfe-cli CONFIG.ini status\n"
              "     nfe-cli CONFIG.ini send NOTA.xml [--async]\n"
+             "     nfe-cli CONFIG.ini cancel CHAVE JUSTIFICATIVA\n"
+             "     nfe-cli CONFIG.ini cce CHAVE SEQUENCIA TEXTO\n"
+             "     nfe-cli CONFIG.ini manifest CHAVE TIPO [JUSTIFICATIVA]\n"
+             "     nfe-cli CONFIG.ini dist [--nsu N | --key CHAVE]\n"
              "A senha do certificado (ou PIN) vem da variavel NFE_CLI_SENHA.\n";
     return 2;
 }
@@ -273,6 +283,129 @@ int send(const QString &ini, const QStringList &args)
     return TFxNFe::CstatAutorizado(nota.cStat()) ? 0 : 1;
 }
 
+// One event of the key's issuer (or, for a manifestation, of the certificate's holder) sent alone;
+// its status on standard error, its proof on standard output; exit 0 only when registered.
+int enviarEvento(TFxNFe &fx, const std::function<void(TInfEvento &)> &preencher)
+{
+    TEventoNFe &lote = fx.EventoNFe();
+    TInfEvento &ev = lote.Evento.New()->InfEvento;
+    ev.dhEvento = Clock::now();
+    ev.nSeqEvento = 1;
+    preencher(ev);
+    fx.EnviarEvento(1);
+    const TRetInfEvento &r = lote.Evento.Items(0).RetInfEvento;
+    err() << "cStat=" << r.cStat << "\nxMotivo=" << r.xMotivo << "\nnProt=" << r.nProt << "\n";
+    escreverBytes(r.XML.toUtf8());
+    return r.cStat == 135 || r.cStat == 136 || r.cStat == 155 ? 0 : 1;
+}
+
+QString chaveDe(const QString &texto)
+{
+    const QString chave = nfemsg::Digitos(texto);
+    if (chave.size() != 44)
+        throw EMavoError("Chave inválida: " + texto);
+    return chave;
+}
+
+// The issuer's CNPJ as written in the key.
+QString emitenteDaChave(const QString &chave) { return chave.mid(6, 14); }
+
+int cancel(const QString &ini, const QStringList &args)
+{
+    if (args.size() < 2)
+        return uso();
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    const QString chave = chaveDe(args[0]);
+    // The cancellation names the note's authorisation: asked of the authority first.
+    TNFeConsulta &consulta = fx.WebServices().Consulta;
+    consulta.setNFeChave(chave);
+    if (!consulta.Executar() || consulta.Protocolo.isEmpty())
+        throw EMavoError("Protocolo de autorização não encontrado: " + consulta.Msg);
+    return enviarEvento(fx, [&](TInfEvento &ev) {
+        ev.chNFe = chave;
+        ev.CNPJ = emitenteDaChave(chave);
+        ev.tpEvento = teCancelamento;
+        ev.detEvento.nProt = consulta.Protocolo;
+        ev.detEvento.xJust = args[1];
+    });
+}
+
+int cce(const QString &ini, const QStringList &args)
+{
+    if (args.size() < 3)
+        return uso();
+    bool ok = false;
+    const int seq = args[1].toInt(&ok);
+    if (!ok || seq < 1)
+        throw EMavoError("Sequência inválida: " + args[1]);
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    const QString chave = chaveDe(args[0]);
+    return enviarEvento(fx, [&](TInfEvento &ev) {
+        ev.chNFe = chave;
+        ev.CNPJ = emitenteDaChave(chave);
+        ev.tpEvento = teCCe;
+        ev.nSeqEvento = seq;
+        ev.detEvento.xCorrecao = args[2];
+    });
+}
+
+int manifest(const QString &ini, const QStringList &args)
+{
+    if (args.size() < 2)
+        return uso();
+    bool ok = false;
+    const TfisTpEvento tipo = StrToTpEventoNFe(ok, args[1]);
+    if (!ok || (tipo != teManifDestConfirmacao && tipo != teManifDestCiencia && tipo != teManifDestDesconhecimento &&
+                tipo != teManifDestOperNaoRealizada))
+        throw EMavoError("Tipo de manifestação inválido (210200, 210210, 210220 ou 210240): " + args[1]);
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    const QString chave = chaveDe(args[0]);
+    fx.SSL().CarregarCertificado();
+    const QString cnpj = fx.SSL().CertCNPJ();
+    return enviarEvento(fx, [&](TInfEvento &ev) {
+        ev.chNFe = chave;
+        ev.CNPJ = cnpj;
+        ev.setcOrgao(91);
+        ev.tpEvento = tipo;
+        ev.detEvento.xJust = args.value(2);
+    });
+}
+
+// One request to the national distribution: the status and the NSUs, then each document's name.
+int dist(const QString &ini, const QStringList &args)
+{
+    QString nsu, chave;
+    for (int i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return uso();
+        if (args[i] == "--nsu")
+            nsu = args[i + 1];
+        else if (args[i] == "--key")
+            chave = chaveDe(args[i + 1]);
+        else
+            return uso();
+    }
+    TFxNFe fx;
+    configurarComponente(fx, ini);
+    fx.SSL().CarregarCertificado();
+    const QString cnpj = fx.SSL().CertCNPJ();
+    const int uf = fx.Configuracoes().WebServices().UFCodigo();
+    if (chave.isEmpty())
+        fx.DistribuicaoDFe(uf, cnpj, "0", nsu, QString());
+    else
+        fx.DistribuicaoDFePorChaveNFe(uf, cnpj, chave);
+    TDistribuicaoDFe &d = fx.WebServices().DistribuicaoDFe;
+    const TRetDistDFeInt &r = d.retDistDFeInt();
+    out() << "cStat=" << r.cStat << "\nxMotivo=" << r.xMotivo << "\nultNSU=" << r.ultNSU << "\nmaxNSU=" << r.maxNSU
+          << "\n";
+    for (const QString &nome : d.ListaArqs)
+        out() << nome << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,6 +435,14 @@ int main(int argc, char **argv)
             return status(ini);
         if (comando == "send")
             return send(ini, args);
+        if (comando == "cancel")
+            return cancel(ini, args);
+        if (comando == "cce")
+            return cce(ini, args);
+        if (comando == "manifest")
+            return manifest(ini, args);
+        if (comando == "dist")
+            return dist(ini, args);
         return uso();
     } catch (const EMavoError &e) {
         out().flush();
