@@ -31,13 +31,7 @@ void conferirProva(const QString &pasta, const QString &nome, const QString &xml
     TestEnv::keepDocument("nfe", nome, xml.toUtf8());
     const QString arquivo = pasta + "/" + nome;
     gravarArquivo(arquivo, xml.toUtf8());
-    const simtest::Saida esquema = simtest::executar(
-        "xmllint", {"--noout", "--schema", TestEnv::schemaDir() + "/nfe-4.00/procEventoNFe_v1.00.xsd", arquivo});
-    EXPECT_EQ(esquema.rc, 0) << esquema.err.constData();
-    const simtest::Saida assinatura =
-        simtest::executar("xmlsec1", {"--verify", "--trusted-pem", pki("ca.pem"), "--untrusted-pem", pki("issuing-ca.pem"),
-                                      "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infEvento", arquivo});
-    EXPECT_EQ(assinatura.rc, 0) << assinatura.err.constData();
+    conferirProcEvento(arquivo);
 }
 
 } // namespace
@@ -209,12 +203,7 @@ TEST_F(WebServicesTest, DistributionPagesNamesAndWritesTheDocuments)
 
 TEST_F(WebServicesTest, ConsoleCorrectsCancelsManifestsAndFetches)
 {
-    const QString ini = dir.filePath("nfe-cli.ini");
-    gravarArquivo(ini, QString("[Certificado]\nArquivoPFX=%1\nArquivoCAs=%2\n[Arquivos]\nIniServicos=%3\nPathSchemas=%4\n"
-                               "PathSalvar=%5\n[WebServices]\nUF=SP\nAmbiente=1\n[Geral]\nModelo=55\n")
-                           .arg(pki("client.p12"), pki("ca.pem"), dir.filePath("servicos.ini"),
-                                TestEnv::schemaDir() + "/nfe-4.00", dados.path() + "/cli")
-                           .toUtf8());
+    const QString ini = iniCli("55");
     NotaFiscal &nota = novaNota(76);
     ASSERT_TRUE(fx.Enviar(1, false, true));
     const QString chave = nota.NumID();

@@ -4,6 +4,7 @@
 // PKI's client certificate, on a test clock; NFC-e of the shop built here.
 #include "../fiscal_xml/NFeTestSupport.h"
 #include "DFeTestSupport.h"
+#include "SefazSimTeste.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "fiscal_xml/TimeZone.h"
@@ -54,12 +55,7 @@ protected:
     }
     void iniciarSim()
     {
-        sim = std::make_unique<simtest::Processo>(
-            SEFAZ_SIM, QStringList{"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
-                                   pki("client-cas.pem"), "--state", dir.filePath("estado"), "--control",
-                                   dir.filePath("controle.txt"), "--journal", dir.filePath("journal.txt"),
-                                   "--write-ini", dir.filePath("servicos.ini"), "--now", "2026-12-15T12:00:00-03:00",
-                                   "--dfe", SEFAZ_SIM_DFE});
+        sim = std::make_unique<simtest::Processo>(SEFAZ_SIM, argumentosSefazSim(dir, "2026-12-15T12:00:00-03:00"));
         ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
     }
     void controle(const QByteArray &texto) { gravarArquivo(dir.filePath("controle.txt"), texto); }
@@ -89,6 +85,17 @@ protected:
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;
+    }
+    // The console program's settings for this stand-in and the given model.
+    QString iniCli(const char *modelo)
+    {
+        const QString ini = dir.filePath("nfe-cli.ini");
+        gravarArquivo(ini, QString("[Certificado]\nArquivoPFX=%1\nArquivoCAs=%2\n[Arquivos]\nIniServicos=%3\nPathSchemas=%4\n"
+                                   "PathSalvar=%5\n[WebServices]\nUF=SP\nAmbiente=1\n[Geral]\nModelo=%6\nIdCSC=1\n")
+                               .arg(pki("client.p12"), pki("ca.pem"), dir.filePath("servicos.ini"),
+                                    TestEnv::schemaDir() + "/nfe-4.00", dados.path() + "/cli", modelo)
+                               .toUtf8());
+        return ini;
     }
     QString salvo(const QString &nome) const { return dados.path() + "/Docs/" + nome; }
     // The authorised document is kept and checked by the outside tools: schema and signature.

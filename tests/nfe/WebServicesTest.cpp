@@ -300,12 +300,7 @@ TEST_F(WebServicesTest, NfceThroughTheIntegrador)
 
 TEST_F(WebServicesTest, ConsoleAsksTheStatusAndSendsANote)
 {
-    const QString ini = dir.filePath("nfe-cli.ini");
-    gravarArquivo(ini, QString("[Certificado]\nArquivoPFX=%1\nArquivoCAs=%2\n[Arquivos]\nIniServicos=%3\nPathSchemas=%4\n"
-                               "PathSalvar=%5\n[WebServices]\nUF=SP\nAmbiente=1\n[Geral]\nModelo=65\nIdCSC=1\n")
-                           .arg(pki("client.p12"), pki("ca.pem"), dir.filePath("servicos.ini"),
-                                TestEnv::schemaDir() + "/nfe-4.00", dados.path() + "/cli")
-                           .toUtf8());
+    const QString ini = iniCli("65");
     qputenv("NFE_CLI_SENHA", "1234");
     qputenv("NFE_CLI_CSC", "CSC0123456789ABCDEF");
     EXPECT_TRUE(saidaDe(NFE_CLI, {ini, "status"}).startsWith("cStat=107\n"));
