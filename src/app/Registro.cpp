@@ -1,6 +1,7 @@
 #include "app/Registro.h"
 #include "core/ConfigTable.h"
 #include "core/DataModule.h"
+#include "delivery/RegistrarJanelas.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "nfe/RegistrarEmissor.h"
 #include "sat/SatConfigurador.h"
@@ -26,6 +27,8 @@ void RegistrarServicos()
     vfpe::registrarJanelas();
     settings::registrarJanelas();
     topup::registrarJanelas();
+    // The delivery window the main menu's "Delivery Web" opens.
+    delivery::registrarJanelas(TDM1::GetInstance().ZConnection());
     // The NF-e/NFC-e emitter the counter sale and the settings ask for.
     nfe::registrarEmissor();
 }

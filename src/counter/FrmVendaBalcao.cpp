@@ -452,6 +452,11 @@ void TfrmVendaBalcao::SetAutoFechar(bool on)
     ajustarGravar();
 }
 
+void TfrmVendaBalcao::BloquearOperacoesDelivery()
+{
+    for (QPushButton *b : {btnVendas, BtnCancel, BtnCacelaItem}) b->setEnabled(false);
+}
+
 void TfrmVendaBalcao::SetVenda(std::unique_ptr<TVenda> venda)
 {
     fVenda = std::move(venda);

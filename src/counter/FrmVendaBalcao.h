@@ -49,19 +49,20 @@ public:
     TTipoComissao TipoComissao() const { return fTipoComissao; }
     void TelaCheia() override;
     bool AutoFechar() const { return fAutoFechar; }
-    void SetAutoFechar(bool on);
+    void SetAutoFechar(bool on) override;
     int IdQmc() const { return fIdQmc; }
-    void SetIdQmc(int id) { fIdQmc = id; }
+    void SetIdQmc(int id) override { fIdQmc = id; }
     bool Delivery() const { return fDelivery; }
-    void SetDelivery(bool on) { fDelivery = on; }
+    void SetDelivery(bool on) override { fDelivery = on; }
     int IdEntregador() const { return fIdEntregador; }
-    void SetIdEntregador(int id) { fIdEntregador = id; }
+    void SetIdEntregador(int id) override { fIdEntregador = id; }
     Currency PercentTaxa() const { return fPercentTaxa; }
-    void SetPercentTaxa(Currency v) { fPercentTaxa = v; }
+    void SetPercentTaxa(Currency v) override { fPercentTaxa = v; }
     Currency ValorTaxa() const { return fValorTaxa; }
-    void SetValorTaxa(Currency v) { fValorTaxa = v; }
+    void SetValorTaxa(Currency v) override { fValorTaxa = v; }
     bool TaxaServico() const { return bTaxaServico; }
-    void SetTaxaServico(bool on) { bTaxaServico = on; }
+    void SetTaxaServico(bool on) override { bTaxaServico = on; }
+    void BloquearOperacoesDelivery() override;
     // Items of the creator's menu that get F8 and F11 back when the window closes.
     QAction *MenuProcesso() const { return fMenuProcesso; }
     void SetMenuProcesso(QAction *a) { fMenuProcesso = a; }
@@ -69,7 +70,7 @@ public:
     void SetMenuContas(QAction *a) { fMenuContas = a; }
 
     // Loads a saved sale into the window.
-    void AbrirVenda(qint64 idVenda, bool QXVN, bool PagamentoParcial);
+    void AbrirVenda(qint64 idVenda, bool QXVN, bool PagamentoParcial) override;
 
     // Empty state: items, panels and customer fields cleared (with the flag also the controller);
     // the fee fields are kept.
