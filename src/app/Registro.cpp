@@ -16,7 +16,7 @@ void RegistrarServicos()
 {
     // The SAT settings kept in the table reach it through the program's connection.
     SetConexaoDados(&TDM1::GetInstance().ZConnection());
-    // The CF-e extract the SAT interface creates for the receipt-printer kind.
+    // The CF-e extract the SAT interface and the NFC-e DANFE the emitter create for the receipt-printer kind.
     fimp::registrarExtratos();
     // The SAT device (1) and the MF-e (2) back-ends for the main window's TSatFactory::GetTSat.
     SatConfigurador::RegistrarBackends();

@@ -2,7 +2,7 @@
 #include "core/Currency.h"
 #include "fiscal_print/FxDFeReport.h"
 #include "fiscal_xml/Conversao.h"
-#include "nfe/DANFE.h"
+#include "nfe/DANFEComponentes.h"
 
 #include <QString>
 
@@ -14,15 +14,15 @@ class TNFe;
 
 namespace fimp {
 
-enum TfisTributos { trbNenhum, trbNormal, trbSeparadamente };
 enum TinfAdcProd { infNenhum, infDescricao, infSeparadamente };
 
 // What every DANFE layout shares: the link to the NF-e component (kept both ways by the NF-e
 // layer), the print settings, the entry points and the texts of item columns and additional
 // information. An entry point a layout does not provide raises EFxNFeException
 // "<name> não implementado em: <class>". The builders never raise: an item index outside the
-// note's items gives an empty text.
-class TFxDFeDANFeReport : public TFxDFeReport, public IFxNFeDANFe {
+// note's items gives an empty text. A layout is also the NF-e layer's component of its kind, which
+// shares the NF-e interface as a virtual base.
+class TFxDFeDANFeReport : public TFxDFeReport, public virtual IFxNFeDANFe {
 public:
     TFxDFeDANFeReport() = default;
 

@@ -14,10 +14,16 @@ using TDescricaoPagamentos = QFlags<TDescricaoPagamento>;
 
 // What both NFC-e DANFE layouts share: roll width, item and payment options, the side logo and
 // QR code switches, and the text of a payment. Item lines: one line, two justified lines (report
-// layout only) or, with both off, each layout's default two-line form; never both on.
-class TFxNFeDANFCEClass : public TFxDFeDANFeReport {
+// layout only) or, with both off, each layout's default two-line form; never both on. The NF-e
+// layer's emitter sets the run's options through its side of the layouts (IFxNFeDANFCe).
+class TFxNFeDANFCEClass : public TFxDFeDANFeReport, public virtual IFxNFeDANFCe {
 public:
     TFxNFeDANFCEClass() = default;
+
+    void setImprimeTributos(TfisTributos tributos) override { ImprimeTributos = tributos; }
+    void setImprimeLogoLateral(bool lateral) override { ImprimeLogoLateral = lateral; }
+    void setImprimeQRCodeLateral(bool lateral) override { ImprimeQRCodeLateral = lateral; }
+    void setSistema(const QString &sistema) override { Sistema = sistema; }
 
     // Kind, then brand and authorisation of a card payment that went through an integrated
     // terminal or carries an authorisation code. Trailing blanks are part of the text.

@@ -14,14 +14,16 @@ namespace fimp {
 // ESC/POS receipt printer: every block appended to the printer component's buffer, then one print
 // of NumCopias copies. Without a note the first note of the linked NF-e component prints; the
 // events are always that component's. The printer is borrowed for one print and gives no notice
-// when freed: whoever frees it clears PosPrinter first (TPosPrinterEmprestada does both). A
-// failure while composing leaves the lines so far in the buffer; the printer's errors pass
-// through unchanged.
-class TFxNFeDANFeESCPOS : public TFxNFeDANFCEClass {
+// when freed: whoever frees it clears PosPrinter first (the NF-e layer's TPosPrinterEmprestada
+// does both). A failure while composing leaves the lines so far in the buffer; the printer's
+// errors pass through unchanged.
+class TFxNFeDANFeESCPOS : public TFxNFeDANFCEClass, public ::TFxNFeDANFeESCPOS {
 public:
     TFxNFeDANFeESCPOS() = default;
 
     QString NomeClasse() const override { return QStringLiteral("TFxNFeDANFeESCPOS"); }
+
+    void setPosPrinter(TFxPosPrinter *impressora) override { PosPrinter = impressora; }
 
     // While Cancelada, the cancellation receipt instead.
     void ImprimirDANFE(fis::TNFe *nfe = nullptr) override;
@@ -70,19 +72,6 @@ private:
 
     fis::TNFe *m_nfe = nullptr;          // the note printing, owned by the caller or the note list
     TEventoNFe *m_evento = nullptr;      // the NF-e component's event list
-};
-
-// Lends a printer to the DANFE for the guard's lifetime: set on construction, cleared on
-// destruction, so the link never outlives a printer freed after the print.
-class TPosPrinterEmprestada {
-public:
-    TPosPrinterEmprestada(TFxNFeDANFeESCPOS &danfe, TFxPosPrinter &impressora) : m_danfe(danfe) { m_danfe.PosPrinter = &impressora; }
-    ~TPosPrinterEmprestada() { m_danfe.PosPrinter = nullptr; }
-    TPosPrinterEmprestada(const TPosPrinterEmprestada &) = delete;
-    TPosPrinterEmprestada &operator=(const TPosPrinterEmprestada &) = delete;
-
-private:
-    TFxNFeDANFeESCPOS &m_danfe;
 };
 
 } // namespace fimp

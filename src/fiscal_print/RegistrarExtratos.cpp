@@ -1,5 +1,6 @@
 #include "fiscal_print/RegistrarExtratos.h"
 
+#include "fiscal_print/FxNFeDANFeESCPOS.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "fiscal_print/FxSATExtratoFortes.h"
 
@@ -9,6 +10,7 @@ void registrarExtratos()
 {
     SatExtratos::RegistrarESCPOS([] { return std::make_unique<TFxSATExtratoESCPOS>(); });
     SatExtratos::RegistrarFortes([] { return std::make_unique<TFxSATExtratoFortes>(); });
+    DANFEs::RegistrarESCPOS([] { return std::make_unique<TFxNFeDANFeESCPOS>(); });
 }
 
 } // namespace fimp

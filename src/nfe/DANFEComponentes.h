@@ -1,7 +1,8 @@
 #pragma once
 // The three DANFE components the emitter keeps for the run, as this folder sees them: the A4
 // report of an NF-e, the NFC-e report on a system printer and the NFC-e on an ESC/POS receipt
-// printer. The print folder implements them; the program registers their creators at start-up,
+// printer. The print folder implements them over its own DANFE base, which shares the NF-e
+// interface with them (hence the virtual base); the program registers their creators at start-up,
 // and a kind nobody registered is simply not created (the emitter then prints nothing with it).
 #include "nfe/DANFE.h"
 #include <QString>
@@ -13,14 +14,14 @@ class TFxPosPrinter;
 // How the NFC-e layouts print the approximate taxes.
 enum TfisTributos { trbNenhum, trbNormal, trbSeparadamente };
 
-class TFxNFeDANFeRL : public IFxNFeDANFe {
+class TFxNFeDANFeRL : public virtual IFxNFeDANFe {
 public:
     QString Sistema;   // maker's name, printed at the foot
     QString Site;      // maker's web address
     QString Logo;      // a picture file, or empty for none
 };
 
-class TFxNFeDANFCeFortes : public IFxNFeDANFe {
+class TFxNFeDANFCeFortes : public virtual IFxNFeDANFe {
 public:
     TfisTributos ImprimeTributos = trbNormal;
     int LarguraBobina = 275;
@@ -32,14 +33,33 @@ public:
     QString Logo;
 };
 
-class TFxNFeDANFeESCPOS : public IFxNFeDANFe {
+// What both NFC-e layouts take from the emitter: set once, at creation.
+class IFxNFeDANFCe : public virtual IFxNFeDANFe {
 public:
-    TfisTributos ImprimeTributos = trbNormal;
-    bool ImprimeLogoLateral = false;
-    bool ImprimeQRCodeLateral = true;
-    QString Sistema;
-    // Borrowed for one print: set before it, cleared after, never kept past the driver's life.
-    TFxPosPrinter *PosPrinter = nullptr;
+    virtual void setImprimeTributos(TfisTributos tributos) = 0;
+    virtual void setImprimeLogoLateral(bool lateral) = 0;
+    virtual void setImprimeQRCodeLateral(bool lateral) = 0;
+    virtual void setSistema(const QString &sistema) = 0;   // maker's name and address, at the foot
+};
+
+class TFxNFeDANFeESCPOS : public virtual IFxNFeDANFCe {
+public:
+    // Borrowed for one print, never kept past the driver's life: lend it through
+    // TPosPrinterEmprestada. None unlinks it; a print without one is refused.
+    virtual void setPosPrinter(TFxPosPrinter *impressora) = 0;
+};
+
+// Lends a printer to the DANFE for the guard's lifetime: set on construction, cleared on
+// destruction, so the link never outlives a printer freed after the print.
+class TPosPrinterEmprestada {
+public:
+    TPosPrinterEmprestada(TFxNFeDANFeESCPOS &danfe, TFxPosPrinter &impressora) : m_danfe(danfe) { m_danfe.setPosPrinter(&impressora); }
+    ~TPosPrinterEmprestada() { m_danfe.setPosPrinter(nullptr); }
+    TPosPrinterEmprestada(const TPosPrinterEmprestada &) = delete;
+    TPosPrinterEmprestada &operator=(const TPosPrinterEmprestada &) = delete;
+
+private:
+    TFxNFeDANFeESCPOS &m_danfe;
 };
 
 namespace DANFEs {

@@ -151,10 +151,10 @@ TEmissorNFe::TEmissorNFe()
     if (!u.escpos) {
         u.escpos = DANFEs::CriarESCPOS();
         if (u.escpos) {
-            u.escpos->ImprimeTributos = trbSeparadamente;
-            u.escpos->ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
-            u.escpos->ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
-            u.escpos->Sistema = emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite;
+            u.escpos->setImprimeTributos(trbSeparadamente);
+            u.escpos->setImprimeLogoLateral(ini.MiniImpressora().LogoLateral());
+            u.escpos->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
+            u.escpos->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
         }
     }
     if (!u.mail) {

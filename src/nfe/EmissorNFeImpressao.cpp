@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
+#include <optional>
 
 using emissornfe::TUnidade;
 using emissornfe::unidade;
@@ -158,6 +159,8 @@ void TEmissorNFe::imprimirCom(int documento)
 {
     TUnidade &u = unidade();
     std::unique_ptr<AMiniImpressora> driver;
+    // Declared after the driver, so the DANFE lets go of its printer before the driver frees it.
+    std::optional<TPosPrinterEmprestada> emprestada;
     try {
         TConfigIni &ini = TConfigIni::GetInstance();
         if (ini.NFE().UsarUniDANFE()) {
@@ -182,7 +185,7 @@ void TEmissorNFe::imprimirCom(int documento)
                 driver = TMiniImpressoraFactory::GetAMiniImpressora();
                 TFxPosPrinter *pos = driver ? driver->GetFxPosPrinter() : nullptr;
                 if (pos) pos->LinhasEntreCupons = 4;
-                if (u.escpos) u.escpos->PosPrinter = pos;
+                if (u.escpos && pos) emprestada.emplace(*u.escpos, *pos);
                 danfe = u.escpos.get();
             } else {
                 return;   // no receipt printer, or one driven by its own library: no DANFE
@@ -202,8 +205,6 @@ void TEmissorNFe::imprimirCom(int documento)
     } catch (...) {
         MsgBox(QStringLiteral("Erro ao imprimir, por favor verifique a impressora."), QStringLiteral("NFe"), 16);
     }
-    // The printer component dies with its driver; the DANFE must not keep it.
-    if (u.escpos) u.escpos->PosPrinter = nullptr;
 }
 
 void TEmissorNFe::Imprimir() { imprimirCom(kNota); }

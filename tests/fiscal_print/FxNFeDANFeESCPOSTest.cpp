@@ -23,7 +23,7 @@ const QString kCRLF = QStringLiteral("\r\n");
 QString b(int n) { return QString(n, QLatin1Char(' ')); }
 
 // Keeps the buffer as the printer got it instead of printing it.
-class TDANFeCapturado : public TFxNFeDANFeESCPOS {
+class TDANFeCapturado : public fimp::TFxNFeDANFeESCPOS {
 public:
     QStringList buffer;
 
@@ -377,7 +377,7 @@ TEST_F(DANFeESCPOS, ModeloSemModoPaginaEmpilha)
 
 TEST_F(DANFeESCPOS, RecusasEResumo)
 {
-    TFxNFeDANFeESCPOS semImpressora;
+    fimp::TFxNFeDANFeESCPOS semImpressora;
     EXPECT_EQ(erroDe([&] { semImpressora.ImprimirDANFE(&nfe); }), QStringLiteral("Componente PosPrinter não associado"));
     danfe.PosPrinter = &impressora;
     EXPECT_EQ(erroDe([&] { danfe.ImprimirDANFE(); }), QStringLiteral("Componente FxNFe não atribuído"));
@@ -508,7 +508,7 @@ TEST_F(DANFeEventoESCPOS, CartaDeCorrecaoEmHomologacaoEListaVazia)
 
 TEST_F(DANFeEventoESCPOS, VerificacoesNaOrdemAntesDaImpressora)
 {
-    TFxNFeDANFeESCPOS d;
+    fimp::TFxNFeDANFeESCPOS d;
     // no component: nothing to read the events from, note or not
     EXPECT_EQ(erroDe([&] { d.ImprimirDANFECancelado(); }), QStringLiteral("Componente FxNFe não atribuído"));
     EXPECT_EQ(erroDe([&] { d.ImprimirEVENTO(&nfe); }), QStringLiteral("Componente FxNFe não atribuído"));
@@ -556,7 +556,7 @@ TEST(DANFeESCPOSImpressora, PelaListaDeNotasEPeloComponenteAteAImpressoraSubstit
     ASSERT_EQ(fx.NotasFiscais().GetItem(0).NFe().infNFeSupl.qrCode, kQr);
     ASSERT_TRUE(fx.EventoNFe().LerXMLFromString(kProcCCe.arg(chave(nota), QStringLiteral("01"))));
 
-    TFxNFeDANFeESCPOS danfe;
+    fimp::TFxNFeDANFeESCPOS danfe;
     fx.setDANFE(&danfe);
     danfe.setNumCopias(2);
     TFxPosPrinter impressora;

@@ -86,7 +86,7 @@ TEST_F(EmissorImpressaoTest, EachPrinterKindPicksItsDanfeAndPrinter)
         TScriptedUser usuario;   // nothing may be asked
         e.Imprimir();
         EXPECT_EQ(pedidos(), c.esperado);
-        EXPECT_EQ(TEmissorNFe::DANFeESCPOS()->PosPrinter, nullptr);
+        EXPECT_EQ(dynamic_cast<TESCPOSGravador &>(*TEmissorNFe::DANFeESCPOS()).PosPrinter, nullptr);
     }
     impressora.sync();
     QStringList linhas;
@@ -160,7 +160,7 @@ TEST_F(EmissorImpressaoTest, MissingDocumentsAreAskedForAndFailuresShownNeverRai
         EXPECT_TRUE(usuario.allConsumed());
         EXPECT_EQ(usuario.seen().value(0).caption, "NFe");
         EXPECT_EQ(usuario.seen().value(0).flags, 16);
-        EXPECT_EQ(TEmissorNFe::DANFeESCPOS()->PosPrinter, nullptr);
+        EXPECT_EQ(dynamic_cast<TESCPOSGravador &>(*TEmissorNFe::DANFeESCPOS()).PosPrinter, nullptr);
     }
 }
 

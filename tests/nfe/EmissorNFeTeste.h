@@ -15,6 +15,7 @@
 #include "printers/FxPosPrinter.h"
 #include <QPainter>
 #include <QPdfWriter>
+#include "support/EmissorNFeDeTeste.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -23,34 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace emissorteste {
-
-// Counts what it was asked; Enviar runs `durante` inside an operation, as a wait's event loop would.
-class TEmissorTeste : public TEmissorNFe {
-public:
-    static TEmissorNFe *GetInstance(TTipoVendaXML t, TConexao &c, TTipoOperacao o)
-    {
-        TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorTeste);
-        TEmissorNFe::GetInstance(t, c, o);
-        return e;
-    }
-    static TEmissorTeste &atual() { return *static_cast<TEmissorTeste *>(Instancia()); }
-
-    TReturnInteger CancelarNFe(const QString &) override { return {}; }
-    TReturnInteger CartaCorrecaoEletronica(int, const QString &) override { return {}; }
-    TReturnBoolean Enviar(int, bool, bool) override
-    {
-        TOperacao operacao;
-        if (durante) durante();
-        return {};
-    }
-    TReturnBoolean InutilizarSequencia(const QString &, const QString &, int, int, int, int) override { return {}; }
-    TReturnBoolean VerificarNFe() override { return {}; }
-    bool DuplicidadeNFe() override { return false; }
-    TReturnBoolean ConsultaServico() override { return {}; }
-    using TEmissorNFe::XMLRetornoEvento;
-
-    std::function<void()> durante;
-};
 
 // What the recording DANFEs were asked, in order.
 inline QStringList &pedidos()
@@ -111,6 +84,13 @@ public:
     QString ArquivoPDF() const override { return {}; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "escpos evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
+    void setImprimeTributos(TfisTributos) override {}
+    void setImprimeLogoLateral(bool) override {}
+    void setImprimeQRCodeLateral(bool) override {}
+    void setSistema(const QString &) override {}
+    void setPosPrinter(TFxPosPrinter *impressora) override { PosPrinter = impressora; }
+
+    TFxPosPrinter *PosPrinter = nullptr;
 };
 
 class EmissorFixture : public ::testing::Test {

@@ -1,0 +1,165 @@
+// The NFC-e DANFE as the program prints it: this folder's layouts registered as at start-up, the
+// emitter's shared printing path choosing the ESC/POS one for the station's receipt printer, and
+// the bytes reaching the stand-in printer; the borrowed printer let go on every path.
+#include "core/Clock.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigTable.h"
+#include "core/Globais.h"
+#include "fiscal_print/FxNFeDANFeESCPOS.h"
+#include "fiscal_print/RegistrarExtratos.h"
+#include "fiscal_xml/NFeWriter.h"
+#include "nfe/EmissorNFeFactory.h"
+#include "printers/MiniImpressora.h"
+#include "NFCeDeTeste.h"
+#include "StandinClient.h"
+#include "support/EmissorNFeDeTeste.h"
+#include "support/ScriptedUser.h"
+#include "support/TestDatabase.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace nfceteste;
+
+namespace {
+
+const QString kProcCancelamento = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento versao=\"1.00\">"
+    "<infEvento Id=\"ID110111%101\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb>"
+    "<CNPJ>11222333000181</CNPJ><chNFe>%1</chNFe>"
+    "<dhEvento>2024-03-15T10:30:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+    "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+    "<nProt>135240000012345</nProt><xJust>DESISTENCIA DO CLIENTE NA COMPRA</xJust></detEvento></infEvento></evento>"
+    "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
+    "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
+    "<chNFe>%1</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+    "<dhRegEvento>2024-03-15T10:30:05-03:00</dhRegEvento><nProt>135240000099999</nProt></infEvento></retEvento></procEventoNFe>");
+
+class DANFeESCPOSEmissor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_DB(db);
+        ASSERT_TRUE(impressora.started()) << impressora.erro().toStdString();
+        TConfigIni::DeleteInstance();
+        Clock::install(&relogio);
+        SetConexaoDados(&db.conexao());
+        empresaAntes = DadosEmpresa;
+        DadosEmpresa.CNPJ = QStringLiteral("11222333000181");
+        DadosEmpresa.UF = QStringLiteral("SP");
+        DadosEmpresa.Ambiente = 1;
+        DadosEmpresa.CRT = 1;
+        DadosEmpresa.Enviadas = home.file("Enviadas/");
+        DadosEmpresa.Retorno = home.file("Retorno/");
+        DadosEmpresa.IdToken = QStringLiteral("1");
+        DadosEmpresa.CSC = QStringLiteral("CSC0123456789ABCDEF");
+        fimp::registrarExtratos();
+        TEmissorNFeFactory::Registrar(1, &emissorteste::TEmissorTeste::GetInstance);
+        TMiniImpressora &mini = TConfigIni::GetInstance().MiniImpressora();
+        mini.SetFabricante(impEpsonPOS);
+        mini.SetPorta(impressora.porta());
+
+        preencher(nota);
+        fis::TNFeW escritor(&nota);
+        escritor.GerarXml();
+        arquivoNota = escrever(chave(nota) + QStringLiteral("-nfe.xml"), escritor.Gerador().ArquivoFormatoXML);
+        arquivoEvento = escrever(QStringLiteral("110111") + chave(nota) + QStringLiteral("01-procEventoNFe.xml"),
+                                 kProcCancelamento.arg(chave(nota)));
+    }
+    void TearDown() override
+    {
+        TEmissorNFe::DeleteInstance();
+        TEmissorNFeFactory::Registrar(1, nullptr);
+        DadosEmpresa = empresaAntes;
+        SetConexaoDados(nullptr);
+        Clock::install(nullptr);
+        TConfigIni::DeleteInstance();
+    }
+    QString escrever(const QString &nome, const QString &xml)
+    {
+        const QString caminho = home.file(nome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        return caminho;
+    }
+    TEmissorNFe &emissor()
+    {
+        TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), TTipoOperacao::toEmissao);
+        EXPECT_TRUE(e);
+        return *e;
+    }
+    // The layout the emitter holds, as this folder built it.
+    static fimp::TFxNFeDANFeESCPOS &danfe() { return dynamic_cast<fimp::TFxNFeDANFeESCPOS &>(*TEmissorNFe::DANFeESCPOS()); }
+
+    TTestDatabase db;
+    TTestHome home;
+    TManualClock relogio{QDateTime(kEmissao.addSecs(3600))};
+    TStandinPrinterProcess impressora{TestEnv::binaryDir() + QStringLiteral("/tools/receipt_printer_standin/receipt_printer_standin"),
+                                      QStringLiteral("epson")};
+    TEmpresa empresaAntes;
+    fis::TNFe nota;
+    QString arquivoNota, arquivoEvento;
+};
+
+TEST_F(DANFeESCPOSEmissor, TheNoteAndItsCancellationReachThePrinterThroughTheRegisteredLayout)
+{
+    TEmissorNFe &e = emissor();
+    ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+    ASSERT_FALSE(e.LerArquivoEvento(arquivoEvento).HasError);
+    // The emitter's settings for the run reached the layout it created.
+    EXPECT_EQ(danfe().ImprimeTributos, trbSeparadamente);
+    EXPECT_TRUE(danfe().Sistema.startsWith(QStringLiteral("Mavo PDV")));
+    {
+        TScriptedUser usuario;   // nothing may be asked
+        e.Imprimir();
+        e.ImprimirCancelado();
+    }
+    EXPECT_EQ(danfe().PosPrinter, nullptr);
+    EXPECT_FALSE(danfe().Cancelada);
+
+    impressora.sync();
+    const QList<QJsonObject> qr = impressora.events(QStringLiteral("qr"));
+    ASSERT_EQ(qr.size(), 2);
+    for (const QJsonObject &q : qr)
+        EXPECT_EQ(q.value(QStringLiteral("data")).toString(), kQr);
+    EXPECT_EQ(impressora.events(QStringLiteral("cut")).size(), 2);
+    const QString texto = impressora.textLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(texto.contains(QStringLiteral("ARROZ TIPO 1")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("DESISTENCIA DO CLIENTE NA COMPRA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("135240000099999")));
+}
+
+TEST_F(DANFeESCPOSEmissor, APrinterThatRefusesIsShownAndTheLayoutKeepsNothingOfThePrint)
+{
+    TEmissorNFe &e = emissor();
+    ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+    ASSERT_FALSE(e.LerArquivoEvento(arquivoEvento).HasError);
+    ASSERT_TRUE(impressora.comando(QStringLiteral("refuse")));
+    for (const char *documento : {"note", "cancellation"}) {
+        SCOPED_TRACE(documento);
+        TScriptedUser usuario;
+        usuario.expectMessage(QStringLiteral("Erro ao imprimir, por favor verifique a impressora."));
+        if (QLatin1String(documento) == QLatin1String("note"))
+            e.Imprimir();
+        else
+            e.ImprimirCancelado();
+        EXPECT_TRUE(usuario.allConsumed());
+        EXPECT_EQ(danfe().PosPrinter, nullptr);
+        EXPECT_FALSE(danfe().Cancelada);
+        EXPECT_TRUE(danfe().ImprimeItens);
+    }
+    // The printer back, the next print goes through.
+    ASSERT_TRUE(impressora.comando(QStringLiteral("accept")));
+    {
+        TScriptedUser usuario;
+        e.Imprimir();
+    }
+    impressora.sync();
+    EXPECT_EQ(impressora.events(QStringLiteral("qr")).size(), 1);
+}
+
+} // namespace
