@@ -1,6 +1,7 @@
 #include "fiscal_print/RegistrarExtratos.h"
 
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
+#include "fiscal_print/FxNFeDANFeRLClass.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "fiscal_print/FxSATExtratoFortes.h"
 
@@ -11,6 +12,7 @@ void registrarExtratos()
     SatExtratos::RegistrarESCPOS([] { return std::make_unique<TFxSATExtratoESCPOS>(); });
     SatExtratos::RegistrarFortes([] { return std::make_unique<TFxSATExtratoFortes>(); });
     DANFEs::RegistrarESCPOS([] { return std::make_unique<TFxNFeDANFeESCPOS>(); });
+    DANFEs::RegistrarRL([] { return std::make_unique<TFxNFeDANFeRL>(); });
 }
 
 } // namespace fimp

@@ -39,13 +39,12 @@ public:
         m_topo = mmParaPixels(r.MargemSuperiorMm);
         m_util = m_rolo ? std::numeric_limits<double>::max()
                         : mmParaPixels(r.AlturaPapelMm - r.MargemSuperiorMm - r.MargemInferiorMm);
-        for (const auto &b : r.Bandas())
-            if (b->Tipo == tbRodape && b->Visivel)
-                m_reservaRodape += b->Altura;
     }
 
     std::vector<TPagina> executar()
     {
+        if (m_r.AntesDeImprimir)
+            m_r.AntesDeImprimir();
         iniciarPagina();
         // The title once, with the column headers under it on the first page.
         m_emCabecalho = true;
@@ -94,6 +93,11 @@ private:
             imprimirTodas(tbCabecalhoColunas);
         m_emCabecalho = false;
         m_inicioConteudo = m_y;
+        // A header handler may have hidden footers for the pages to come: they take no room there.
+        m_reservaRodape = 0;
+        for (const auto &b : m_r.Bandas())
+            if (b->Tipo == tbRodape && b->Visivel)
+                m_reservaRodape += b->Altura;
     }
 
     void fecharPagina()

@@ -80,6 +80,9 @@ public:
     double AlturaPapelMm = 297;   // 0: a roll, one page as long as its content
     double MargemSuperiorMm = 10, MargemInferiorMm = 10, MargemEsquerdaMm = 10, MargemDireitaMm = 10;
     TOpcoesImpressao Impressao;
+    // Called at the start of every layout run, before the first band: a preview may lay a report
+    // out more than once, and the band handlers' state starts again here.
+    std::function<void()> AntesDeImprimir;
     // The detail records (1 when unset: one detail print); AoMudarRegistro moves to record i.
     std::function<int()> NumeroRegistros;
     std::function<void(int)> AoMudarRegistro;

@@ -1,0 +1,372 @@
+// The A4 DANFE of an NF-e as the emitter uses it: saved as PDF under the PDF folder and read back
+// by outside tools (texts and marks of each case, page count and labels, both barcodes, the
+// title), one PDF per note, and several notes printed as one job on the private CUPS queue.
+#include "fiscal_print/FxNFeDANFeRLClass.h"
+#include "fiscal_print/FxNFeDANFeRLRetrato.h"
+#include "fiscal_print/RegistrarExtratos.h"
+#include "fiscal_print/report/Impressao.h"
+#include "nfe/FxNFe.h"
+#include "nfe/NotasFiscais.h"
+#include "NFeDeTeste.h"
+#include "RelatorioDeTeste.h"
+#include "support/CupsPrivado.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace nfeteste;
+using fimp::rel::teste::executar;
+using TDANFeA4 = fimp::TFxNFeDANFeRL;
+
+namespace {
+
+QString textoDoPdf(const QString &pdf, int pagina = 0)
+{
+    QStringList a;
+    if (pagina > 0)
+        a << QStringLiteral("-f") << QString::number(pagina) << QStringLiteral("-l") << QString::number(pagina);
+    return executar(QStringLiteral("pdftotext"), a << pdf << QStringLiteral("-")).simplified();
+}
+
+int paginasDoPdf(const QString &pdf)
+{
+    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+}
+
+// The codes a reader finds on page 1, one a line.
+QString codigosDaPagina1(const QString &pdf, const QString &png)
+{
+    executar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+    return executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), png + QStringLiteral(".png")});
+}
+
+class DANFeA4 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preencher(nfe);
+        danfe.Sistema = QStringLiteral("MAVO SISTEMAS");
+        danfe.Site = QStringLiteral("www.mavo.com.br");
+        danfe.MostraPreview = false;
+        danfe.setPathPDF(home.file(QStringLiteral("pdf")));
+    }
+
+    // The note's PDF, kept for outside checks.
+    QString salvar(const QString &nome)
+    {
+        danfe.ImprimirDANFEPDF(&nfe);
+        const QString pdf = danfe.ArquivoPDF();
+        QFile f(pdf);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
+        TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("danfe-a4-") + nome + QStringLiteral(".pdf"), f.readAll());
+        return pdf;
+    }
+
+    TTestHome home;
+    fis::TNFe nfe;
+    TDANFeA4 danfe;
+};
+
+} // namespace
+
+TEST_F(DANFeA4, AutorizadaEmPdfLidaPorFerramentasDeFora)
+{
+    const QString pdf = salvar(QStringLiteral("autorizada"));
+    EXPECT_EQ(pdf, home.file(QStringLiteral("pdf/") + chave(nfe) + QStringLiteral("-nfe.pdf")));
+    EXPECT_EQ(paginasDoPdf(pdf), 1);
+    const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QStringLiteral("DANFE - Nota fiscal nº 000.001.234"))) << info.toStdString();
+    const QString t = textoDoPdf(pdf);
+    QString grupos;
+    for (int i = 0; i < 44; i += 4)
+        grupos += (i ? QStringLiteral(" ") : QString()) + chave(nfe).mid(i, 4);
+    for (const QString &s : {QStringLiteral("RECEBEMOS DE DISTRIBUIDORA EXEMPLO LTDA OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO"),
+                             QStringLiteral("EMISSÃO: 20/05/2024 - DEST. / REM.: COMPRADORA MODELO S.A. - VALOR TOTAL: R$ 200,00"), QStringLiteral("DANFE"),
+                             QStringLiteral("Nº 000001234"), QStringLiteral("SÉRIE 001"), QStringLiteral("fl. 1/1"), grupos,
+                             QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), QStringLiteral("135240000054321 20/05/2024 09:15:05"),
+                             QStringLiteral("Consulta de autenticidade no portal nacional da NF-e"), QStringLiteral("VENDA DE MERCADORIA"),
+                             QStringLiteral("11.222.333/0001-81"), QStringLiteral("RUA DAS FLORES, 12 - CENTRO - CEP:01234-567 - SAO PAULO - SP"),
+                             QStringLiteral("TEL: (11)3333-4444"), QStringLiteral("www.mavo.com.br"), QStringLiteral("DESTINATÁRIO / REMETENTE"),
+                             QStringLiteral("44.555.666/0001-99"), QStringLiteral("AVENIDA BRASIL, 1000"), QStringLiteral("13010-000"),
+                             QStringLiteral("(19)98888-7777"), QStringLiteral("10:15:00"), QStringLiteral("DADOS DA FATURA"), QStringLiteral("FAT-1234"),
+                             QStringLiteral("DUPLICATAS"), QStringLiteral("19/06/2024"), QStringLiteral("CÁLCULO DO IMPOSTO"), QStringLiteral("VALOR TOTAL DA NOTA"),
+                             QStringLiteral("TRANSPORTES RAPIDOS LTDA"), QStringLiteral("ABC1D23"), QStringLiteral("CAIXA"), QStringLiteral("12,500"),
+                             QStringLiteral("DADOS DO PRODUTO / SERVIÇO"), QStringLiteral("PRODUTO DE TESTE NUMERO 2"), QStringLiteral("84713012"),
+                             QStringLiteral("000"), QStringLiteral("5102"), QStringLiteral("2,00"), QStringLiteral("18,00"), QStringLiteral("DADOS ADICIONAIS"),
+                             QStringLiteral("PEDIDO 998877 ENTREGAR NO PERIODO DA MANHA"), QStringLiteral("MAVO SISTEMAS")})
+        EXPECT_TRUE(t.contains(s)) << s.toStdString() << "\n" << t.toStdString();
+    for (const char *s : {"NF-e CANCELADA", "HOMOLOGAÇÃO", "CONTINUAÇÃO", "Contingência", "CÁLCULO DO ISSQN", "Motivo"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(s))) << s;
+    const QString codigos = codigosDaPagina1(pdf, home.file(QStringLiteral("autorizada")));
+    EXPECT_TRUE(codigos.split(QLatin1Char('\n')).contains(chave(nfe))) << codigos.toStdString();
+}
+
+// The status marks and the contingency texts of each situation, on every page that carries them.
+TEST_F(DANFeA4, MarcasPorSituacao)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void()> ajuste;
+        QStringList presentes, ausentes;
+    };
+    const std::vector<Caso> casos = {
+        {"homologation", [&] { nfe.Ide.tpAmb = taHomologacao; }, {QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL")}, {}},
+        {"cancelled print",
+         [&] {
+             nfe.Ide.tpAmb = taProducao;
+             danfe.Cancelada = true;
+         },
+         {QStringLiteral("NF-e CANCELADA")},
+         {QStringLiteral("HOMOLOGAÇÃO")}},
+        {"denied with status 302",
+         [&] {
+             danfe.Cancelada = false;
+             nfe.procNFe.cStat = 302;
+         },
+         {QStringLiteral("NF-e DENEGADA"), QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")},
+         {QStringLiteral("CANCELADA")}},
+        {"never sent",
+         [&] {
+             nfe.procNFe = fis::TProcNFe();
+         },
+         {QStringLiteral("NF-E NÃO ENVIADA PARA SEFAZ")},
+         {QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), QStringLiteral("Consulta de autenticidade"), QStringLiteral("DENEGADA")}},
+        {"rejected: the reason, no protocol",
+         [&] {
+             nfe.procNFe.cStat = 539;
+             nfe.procNFe.xMotivo = QStringLiteral("Rejeicao: Duplicidade de NF-e");
+         },
+         {QStringLiteral("Rejeicao: Duplicidade de NF-e")},
+         {QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")}},
+        {"FS-DA without entry time: the notice, no placeholder line",
+         [&] {
+             nfe.procNFe = fis::TProcNFe();
+             nfe.Ide.tpEmis = teFSDA;
+         },
+         {QStringLiteral("DADOS DA NF-E"), QStringLiteral("DANFE em Contingência - Impresso em decorrência de problemas técnicos"),
+          QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS")},
+         {QStringLiteral("Motivo"), QStringLiteral("NÃO ENVIADA")}},
+        {"FS-DA with entry time and reason",
+         [&] {
+             nfe.Ide.dhCont = kEmissao.addSecs(-600);
+             nfe.Ide.xJust = QStringLiteral("SEFAZ FORA DO AR POR MANUTENCAO");
+         },
+         {QStringLiteral("Data / Hora da entrada em contingência: 20/05/2024 09:05:00 Motivo contingência: SEFAZ FORA DO AR POR MANUTENCAO")},
+         {}},
+    };
+    int k = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.ajuste();
+        const QString t = textoDoPdf(salvar(QStringLiteral("situacao-%1").arg(++k)));
+        for (const QString &s : c.presentes)
+            EXPECT_TRUE(t.contains(s)) << s.toStdString() << "\n" << t.toStdString();
+        for (const QString &s : c.ausentes)
+            EXPECT_FALSE(t.contains(s)) << s.toStdString();
+        // in the key box and in the grey band
+        EXPECT_EQ(t.count(QStringLiteral("NF-e CANCELADA")), danfe.Cancelada ? 2 : 0);
+    }
+    // The FS-DA note carries the contingency data key in its second barcode and in the protocol box.
+    const QString pdf = salvar(QStringLiteral("fsda"));
+    const QString chaveFS = TFxNFe::GerarChaveContingencia(nfe);
+    ASSERT_EQ(chaveFS.size(), 36);
+    const QStringList codigos = codigosDaPagina1(pdf, home.file(QStringLiteral("fsda"))).split(QLatin1Char('\n'));
+    EXPECT_TRUE(codigos.contains(chave(nfe))) << codigos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(codigos.contains(chaveFS)) << codigos.join(QLatin1Char('|')).toStdString();
+}
+
+// 150 items: page 1 with every block, later pages with the header, the continuation title and
+// items only; each page labelled with the note's page count.
+TEST_F(DANFeA4, CentoECinquentaItensEmVariasPaginas)
+{
+    nfe.Det.Clear();
+    for (int k = 1; k <= 150; ++k)
+        item(nfe, k);
+    nfe.Ide.tpAmb = taHomologacao;
+    const QString pdf = salvar(QStringLiteral("150-itens"));
+    const int n = paginasDoPdf(pdf);
+    ASSERT_GE(n, 3);
+    for (int p = 1; p <= n; ++p) {
+        SCOPED_TRACE(p);
+        const QString t = textoDoPdf(pdf, p);
+        EXPECT_TRUE(t.contains(QStringLiteral("fl. %1/%2").arg(p).arg(n))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Nº 000001234")));
+        EXPECT_EQ(t.contains(QStringLiteral("DESTINATÁRIO / REMETENTE")), p == 1);
+        EXPECT_EQ(t.contains(QStringLiteral("RECEBEMOS DE")), p == 1);
+        EXPECT_EQ(t.contains(QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO")), p == 1);
+        EXPECT_EQ(t.contains(QStringLiteral("CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇOS")), p > 1);
+    }
+    const QString ultima = textoDoPdf(pdf, n);
+    EXPECT_TRUE(ultima.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 150")));
+    int itens = 0;
+    for (int p = 1; p <= n; ++p)
+        itens += int(textoDoPdf(pdf, p).count(QStringLiteral("PRODUTO DE TESTE NUMERO ")));
+    EXPECT_EQ(itens, 150);
+}
+
+// A long complementary text goes on after the items on a later page, never on page 1 unless
+// allowed; all of it is printed once.
+TEST_F(DANFeA4, InformacoesComplementaresLongasContinuam)
+{
+    QStringList palavras;
+    for (int i = 1; i <= 150; ++i)
+        palavras << QStringLiteral("PALAVRA%1").arg(i);
+    nfe.InfAdic.infCpl = palavras.join(QLatin1Char(' '));
+    const QString pdf = salvar(QStringLiteral("infcpl-longa"));
+    ASSERT_EQ(paginasDoPdf(pdf), 2);
+    const QString p1 = textoDoPdf(pdf, 1), p2 = textoDoPdf(pdf, 2);
+    EXPECT_TRUE(p1.contains(QStringLiteral("PALAVRA1 PALAVRA2")));
+    EXPECT_FALSE(p1.contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("PALAVRA150")));
+    for (int i : {1, 80, 150})
+        EXPECT_EQ((p1 + QLatin1Char(' ') + p2).count(QRegularExpression(QStringLiteral("\\bPALAVRA%1\\b").arg(i))), 1) << i;
+
+    danfe.ImprimeContinuacaoDadosAdicionaisPrimeiraPagina = true;
+    EXPECT_EQ(paginasDoPdf(salvar(QStringLiteral("infcpl-longa-pagina-1"))), 1);
+    // Growing the box instead: all of it on page 1.
+    danfe.ImprimeContinuacaoDadosAdicionaisPrimeiraPagina = false;
+    danfe.ExpandirDadosAdicionaisAuto = true;
+    const QString expandido = salvar(QStringLiteral("infcpl-expandida"));
+    EXPECT_EQ(paginasDoPdf(expandido), 1);
+    EXPECT_FALSE(textoDoPdf(expandido).contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES")));
+    EXPECT_TRUE(textoDoPdf(expandido).contains(QStringLiteral("PALAVRA150")));
+}
+
+// Duplicates, volumes, payments and the specific details of items.
+TEST_F(DANFeA4, BlocosDaPrimeiraPagina)
+{
+    nfe.Cobr.Dup.Clear();
+    for (int k = 1; k <= 61; ++k) {
+        fis::TDupCollectionItem *d = nfe.Cobr.Dup.New();
+        d->nDup = QStringLiteral("D%1").arg(k, 3, 10, QLatin1Char('0'));
+        d->dVenc = kEmissao.addDays(k);
+        d->vDup = C("1");
+    }
+    for (const char *esp : {"FARDO", "PALETE"}) {
+        fis::TVolCollectionItem *v = nfe.Transp.Vol.New();
+        v->qVol = 1;
+        v->esp = QString::fromLatin1(esp);
+        v->pesoL = C("3.25");
+    }
+    danfe.ExibeCampoDePagamento = eipQuadro;
+    fis::TProd &p1 = nfe.Det.Items(0).Prod;
+    p1.veicProd.chassi = QStringLiteral("9BWZZZ377VT004251");
+    p1.veicProd.xCor = QStringLiteral("PRATA");
+    fis::TmedCollectionItem *m = p1.med.New();
+    m->cProdANVISA = QStringLiteral("1234567890123");
+    fis::TProd &p2 = nfe.Det.Items(1).Prod;
+    p2.comb.cProdANP = 320102001;
+    p2.comb.UFcons = QStringLiteral("SP");
+    fis::TRastroCollectionItem *r = p2.rastro.New();
+    r->nLote = QStringLiteral("LOTE77");
+    r->qLote = C("2");
+    r->dFab = kEmissao;
+    r->dVal = kEmissao.addYears(2);
+    nfe.Det.Items(1).infAdProd = QStringLiteral("GARANTIA 12 MESES");
+    danfe.ExibeInforAdicProduto = fimp::infSeparadamente;
+
+    const QString t = textoDoPdf(salvar(QStringLiteral("blocos")));
+    for (const char *s : {"D060", "PAGAMENTO", "Boleto Bancário", "FARDO", "PALETE", "3,250", "CHASSI: 9BWZZZ377VT004251", "NOME DA COR: PRATA",
+                          "C.P. ANVISA 1234567890123", "CÓD. PRODUTO ANP: 320102001", "UF DE CONSUMO: SP", "LOTE: LOTE77", "VAL: 20/05/2026",
+                          "GARANTIA 12 MESES"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("D061")));
+}
+
+// Several notes with one document name keep a file each; ArquivoPDF names them one a line.
+TEST_F(DANFeA4, UmPdfPorNota)
+{
+    TFxNFe fx;
+    for (int k = 0; k < 2; ++k) {
+        fis::TNFe &n = fx.NotasFiscais().Add().NFe();
+        preencher(n);
+        n.Ide.nNF = 1234 + k;
+        n.infNFe.ID = QStringLiteral("NFe") + MontarChaveAcesso(35, QStringLiteral("11222333000181"), 1, 55, 10203040, 1, n.Ide.nNF, kEmissao);
+    }
+    danfe.SetFxNFe(&fx);
+    const QString k0 = chave(fx.NotasFiscais().GetItem(0).NFe()), k1 = chave(fx.NotasFiscais().GetItem(1).NFe());
+    danfe.ImprimirDANFEPDF();
+    const QString pasta = home.file(QStringLiteral("pdf/"));
+    EXPECT_EQ(danfe.ArquivoPDF(), pasta + k0 + QStringLiteral("-nfe.pdf\n") + pasta + k1 + QStringLiteral("-nfe.pdf"));
+
+    danfe.setNomeDocumento(QStringLiteral("danfe.pdf"));
+    danfe.ImprimirDANFEPDF();
+    const QStringList nomes = danfe.ArquivoPDF().split(QLatin1Char('\n'));
+    ASSERT_EQ(nomes, QStringList({pasta + QStringLiteral("danfe-") + k0 + QStringLiteral(".pdf"), pasta + QStringLiteral("danfe-") + k1 + QStringLiteral(".pdf")}));
+    EXPECT_TRUE(textoDoPdf(nomes[0]).contains(QStringLiteral("Nº 000001234")));
+    EXPECT_TRUE(textoDoPdf(nomes[1]).contains(QStringLiteral("Nº 000001235")));
+    danfe.ImprimirDANFEPDF(&fx.NotasFiscais().GetItem(1).NFe());
+    EXPECT_EQ(danfe.ArquivoPDF(), pasta + QStringLiteral("danfe.pdf"));
+    danfe.SetFxNFe(nullptr);
+}
+
+// As the program wires it: registered at start-up, linked to the NF-e component, three loaded
+// notes printed with none given reach the queue as one job, each note numbered from page 1.
+TEST_F(DANFeA4, TresNotasUmTrabalhoNaFila)
+{
+    TCupsPrivado &cups = TCupsPrivado::instancia();
+    ASSERT_TRUE(cups.ok()) << cups.erro().toStdString();
+    fimp::registrarExtratos();
+    std::unique_ptr<::TFxNFeDANFeRL> criado = DANFEs::CriarRL();
+    auto *a4 = dynamic_cast<TDANFeA4 *>(criado.get());
+    ASSERT_TRUE(a4);
+    a4->MostraPreview = false;
+    a4->Impressora = TCupsPrivado::filaPadrao();
+    TFxNFe fx;
+    for (int k = 0; k < 3; ++k) {
+        fis::TNFe &n = fx.NotasFiscais().Add().NFe();
+        preencher(n);
+        n.Ide.nNF = 2000 + k;
+        n.infNFe.ID = QStringLiteral("NFe") + MontarChaveAcesso(35, QStringLiteral("11222333000181"), 1, 55, 10203040, 1, n.Ide.nNF, kEmissao);
+    }
+    fx.setDANFE(criado.get());
+    fx.NotasFiscais().Imprimir();
+    const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(chave(fx.NotasFiscais().GetItem(0).NFe()));
+    ASSERT_TRUE(t);
+    const QString doc = cups.arquivoDocumento(*t);
+    EXPECT_EQ(paginasDoPdf(doc), 3);
+    const QString texto = textoDoPdf(doc);
+    EXPECT_EQ(texto.count(QStringLiteral("fl. 1/1")), 3);
+    for (const char *n : {"Nº 000002000", "Nº 000002001", "Nº 000002002"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(n))) << n;
+    int jobs = 0;
+    for (const TCupsPrivado::TTrabalho &j : cups.trabalhos())
+        jobs += j.titulo.startsWith(QStringLiteral("3524"));
+    EXPECT_EQ(jobs, 1);
+    fx.setDANFE(nullptr);
+}
+
+TEST_F(DANFeA4, ConfiguracoesDoComponente)
+{
+    danfe.setExibeEAN(true);
+    EXPECT_FALSE(danfe.ExibeEAN());
+    danfe.setTipoDANFE(tiPaisagem);
+    danfe.setExibeEAN(true);
+    EXPECT_TRUE(danfe.ExibeEAN());
+    danfe.setTipoDANFE(tiRetrato);
+    EXPECT_FALSE(danfe.ExibeEAN());
+    for (auto [entrada, esperado] : {std::pair{1234567, "01234-567"}, {13010000, "13010-000"}, {12345, "12345-000"}, {123, "00123-000"}}) {
+        SCOPED_TRACE(entrada);
+        EXPECT_EQ(fimp::FormatarCEPDANFE(entrada), QString::fromLatin1(esperado));
+    }
+    for (auto [entrada, esperado] : {std::pair{"33334444", "3333-4444"}, {"988887777", "98888-7777"}, {"01133334444", "(11)3333-4444"},
+                                     {"11988887777", "(11)98888-7777"}, {"551133334444", "+55(11)3333-4444"}, {"5511988887777", "+55(11)98888-7777"},
+                                     {"08001234567", "0800-123-4567"}, {"0000", ""}, {"", ""}}) {
+        SCOPED_TRACE(entrada);
+        EXPECT_EQ(fimp::FormatarFoneDANFE(QString::fromLatin1(entrada)), QString::fromLatin1(esperado));
+    }
+    // A refused entry point names the component.
+    try {
+        danfe.ImprimirINUTILIZACAO();
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ImprimirINUTILIZACAO não implementado em: TFxNFeDANFeRL"));
+    }
+}
