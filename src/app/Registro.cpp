@@ -1,4 +1,5 @@
 #include "app/Registro.h"
+#include "app/SeletorCertificadoNFe.h"
 #include "core/ConfigTable.h"
 #include "core/DataModule.h"
 #include "delivery/RegistrarJanelas.h"
@@ -31,4 +32,5 @@ void RegistrarServicos()
     delivery::registrarJanelas(TDM1::GetInstance().ZConnection());
     // The NF-e/NFC-e emitter the counter sale and the settings ask for.
     nfe::registrarEmissor();
+    RegistrarSeletorCertificadoNFe();
 }
