@@ -344,7 +344,7 @@ void TfrmVendaBalcao::montarTela()
     Suprimento1 = acao(pFuncoesADM, "Suprimento1", QStringLiteral("Suprimento"), &TfrmVendaBalcao::Suprimento1Click);
     Sangria1 = acao(pFuncoesADM, "Sangria1", QStringLiteral("Sangria"), &TfrmVendaBalcao::Sangria1Click);
     Despesa1 = acao(pFuncoesADM, "Despesa1", QStringLiteral("Despesa"), &TfrmVendaBalcao::Despesa1Click);
-    ReimprimirVenda1 = acao(pFuncoesADM, "ReimprimirVenda1", QStringLiteral("Reimprimir Venda"));
+    ReimprimirVenda1 = acao(pFuncoesADM, "ReimprimirVenda1", QStringLiteral("Reimprimir Venda"), &TfrmVendaBalcao::ReimprimirVenda1Click);
     ReimprimirSuprimentoSangria1 = acao(pFuncoesADM, "ReimprimirSuprimentoSangria1", QStringLiteral("Reimprimir Suprimento/Sangria"),
                                         &TfrmVendaBalcao::ReimprimirSuprimentoSangria1Click);
     pTef = new QMenu(this);

@@ -107,6 +107,7 @@ public:
     void Suprimento1Click();
     void Sangria1Click();
     void Despesa1Click();
+    void ReimprimirVenda1Click();
     void ReimprimirSuprimentoSangria1Click();
     void ReimprimirTransao1Click();
     void ResgatedePrmio1Click();
@@ -217,6 +218,15 @@ private:
     void EscolherCancelamento();
     void CancelarVendaAberta(bool pedirSenha);
     void CancelarVendaAnterior();
+    // The earlier NFC-e or CF-e chosen and cancelled; false when a step stopped the cancel
+    // (nothing to commit), true when the caller commits and clears.
+    bool cancelarNFCeAnterior();
+    bool cancelarCFeAnterior();
+    // The movement, sale and receivables of the cancelled document's key; on a failure they
+    // are undone alone, the error shown with the key and logged, and false returned.
+    bool cancelarDocumentoLocal(const QString &chave, const QString &falha);
+    // The stored authorised CF-e of that month folder and key.
+    QString arquivoCFe(const QString &mes, const QString &chave) const;
     // The sale's item at that index as a row of the item list.
     void mostrarItem(int index);
 

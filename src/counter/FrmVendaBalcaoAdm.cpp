@@ -9,32 +9,60 @@
 #include "cash/FrmReimprimirSuprimentoSangria.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
+#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/EmissorNFe.h"
+#include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
+#include "counter/FrmEscolhaCFe.h"
 #include "counter/Panel.h"
 #include "lists/Acesso.h"
 #include "lists/LstAuxiliar.h"
+#include "sale/BloVendas.h"
 #include "sale/FinanceiroEstorno.h"
+#include "sale/MovimentacaoBlo.h"
 #include "sale/ItemVendaDto.h"
 #include "sale/PessoaDto.h"
 #include "sale/ReciboVenda.h"
 #include "sale/VendaDto.h"
+#include "sat/Sat.h"
 #include "tef/TEF.h"
 #include "ui/EditEx.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32;
-constexpr int IDNO = 7;
+constexpr int IDYES = 6, IDNO = 7;
+constexpr int kMaxMotivo = 255;   // the cancellation event's justification holds no more
+
+// Status updates after a fiscal cancellation: undone alone on a failure, keeping the rest of
+// the transaction.
+class TPontoSalvo {
+public:
+    explicit TPontoSalvo(TConexao &c) : m_c(c) { exec(QStringLiteral("SAVEPOINT cancelamento_documento")); }
+    void liberar() { exec(QStringLiteral("RELEASE SAVEPOINT cancelamento_documento")); }
+    void desfazer() { exec(QStringLiteral("ROLLBACK TO SAVEPOINT cancelamento_documento")); }
+
+private:
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(m_c.database());
+        if (!q.exec(sql)) throw EMavoError(q.lastError().text());
+    }
+    TConexao &m_c;
+};
 }
 
 void TfrmVendaBalcao::btnFuncoesADMClick()
@@ -212,12 +240,152 @@ void TfrmVendaBalcao::CancelarVendaAnterior()
         throw EMavoError(QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão."));
     if (ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("codContaCaixaEstorno"), QString(), fConexao)).isEmpty())
         throw EMavoError(QStringLiteral("Defina uma conta de caixa padrão para o estorno."));
-    // Only a station without fiscal documents gets here so far: it has no earlier document to
-    // choose, and the empty controller is only cleared.
-    if (TipoEmissao != TTipoEmissaoDocumento::dNaoFiscal) return;
-    fVenda->CancelarVenda();
+    switch (TipoEmissao) {
+    case TTipoEmissaoDocumento::NFCe:
+        if (!cancelarNFCeAnterior()) return;
+        break;
+    case TTipoEmissaoDocumento::CFe:
+        if (!cancelarCFeAnterior()) return;
+        break;
+    default:
+        // A station without fiscal documents has no earlier document to choose: the empty
+        // controller is only cleared.
+        fVenda->CancelarVenda();
+        break;
+    }
     if (!confirmar()) return;
     LimparTela(true);
+}
+
+bool TfrmVendaBalcao::cancelarNFCeAnterior()
+{
+    TfrmCancelamentoCFe janela(this, fConexao, TipoEmissao);
+    if (janela.exec() != TfrmEscolhaCFe::mrOk) return true;
+    QString motivo;
+    for (;;) {
+        if (!UserInteraction::instance().inputQuery(janela.windowTitle(), QStringLiteral("Informe o motivo do cancelamento."), motivo))
+            return false;
+        motivo = motivo.trimmed();
+        if (motivo.size() > kMaxMotivo)
+            MsgBox(QStringLiteral("O motivo do cancelamento deve ter no máximo %1 caracteres.").arg(kMaxMotivo), caption(), MB_ICONERROR);
+        else if (motivo.size() >= 15)
+            break;
+    }
+    IEmissorNFe *emissor = nullptr;
+    try {
+        emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
+        if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
+    } catch (...) {
+        MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
+        return false;
+    }
+    const TReturnBoolean carregado = emissor->CarregarPelaChave(EmissorNFe::TTipoXML::txNFe, janela.Chave(), QString());
+    if (carregado.HasError) {
+        MsgBox(carregado.Mensage, caption(), MB_ICONERROR);
+        return false;
+    }
+    const TReturnInteger cancelado = emissor->CancelarNFe(motivo);
+    if (cancelado.HasError) {
+        MsgBox(QString::number(cancelado.Value) + QStringLiteral(" - ") + cancelado.Mensage, caption(), MB_ICONERROR);
+        return false;
+    }
+    emissor->GravarEvento(EmissorNFe::TTipoXML::txCancelamento, QString());
+    if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("A NFC-e ") + janela.Chave() +
+                                                    QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r")))
+        return false;
+    if (TConfigIni::GetInstance().ImpComprovante() ||
+        MsgBox(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        emissor->ImprimirCancelado();
+    return true;
+}
+
+bool TfrmVendaBalcao::cancelarCFeAnterior()
+{
+    TfrmCancelamentoCFe janela(this, fConexao, TipoEmissao);
+    if (janela.exec() != TfrmEscolhaCFe::mrOk) return true;
+    const QString arquivo = arquivoCFe(janela.Data(), janela.Chave());
+    if (!QFileInfo::exists(arquivo)) {
+        MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
+        return false;
+    }
+    if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+    if (!InstanciaSat->Cancelar(arquivo)) {
+        // The device kept the coupon: the operator reads why, and the window goes on as after any choice.
+        const TResposta r = InstanciaSat->GetResposta();
+        MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
+               caption(), MB_ICONERROR);
+        return true;
+    }
+    if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("O CF-e ") + janela.Chave() +
+                                                    QStringLiteral(" foi cancelado no SAT, mas a venda não pôde ser cancelada:\r")))
+        return false;
+    if (TConfigIni::GetInstance().ImpComprovante() ||
+        MsgBox(QStringLiteral("CFe cancelado com sucesso, deseja imprimir o cancelamento?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        InstanciaSat->ImprimirCFeCancelado(QString());
+    return true;
+}
+
+bool TfrmVendaBalcao::cancelarDocumentoLocal(const QString &chave, const QString &falha)
+{
+    // The authority or the device has already cancelled the document: a failure here must not
+    // vanish, and undoes only these status updates (the filed event stays).
+    TPontoSalvo ponto(fConexao);
+    try {
+        const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
+        if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
+        fVenda->GetVendaBlo()->Cancelar(mov.Value);
+        if (!::CancelarContas(fConexao, TTipoOrigem::MOV, false, mov.Value, {operador(), IdCaixaEstacao}))
+            throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda."));
+        ponto.liberar();
+    } catch (...) {
+        const QString texto = falha + ErrorReport::textOf(std::current_exception());
+        ponto.desfazer();
+        try {
+            GravarLogErro(texto, false);
+        } catch (...) {
+        }
+        MsgBox(texto, caption(), MB_ICONERROR);
+        return false;
+    }
+    fVenda->CancelarVenda();
+    return true;
+}
+
+QString TfrmVendaBalcao::arquivoCFe(const QString &mes, const QString &chave) const
+{
+    QString pasta = Configuracoes->Sat().DiretorioXML();
+    if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/')) && !pasta.endsWith(QLatin1Char('\\'))) pasta += QLatin1Char('/');
+    return pasta + QStringLiteral("CF-e/Aut/") + mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml");
+}
+
+void TfrmVendaBalcao::ReimprimirVenda1Click()
+{
+    TfrmReimprimirCFe janela(this, fConexao, TipoEmissao);
+    if (janela.exec() != TfrmEscolhaCFe::mrOk) return;
+    if (TipoEmissao == TTipoEmissaoDocumento::NFCe) {
+        IEmissorNFe *emissor = nullptr;
+        try {
+            emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
+            if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
+        } catch (...) {
+            MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
+            return;
+        }
+        const TReturnBoolean carregado = emissor->CarregarPelaChave(EmissorNFe::TTipoXML::txNFe, janela.Chave(), QString());
+        if (carregado.HasError) {
+            MsgBox(carregado.Mensage, caption(), MB_ICONERROR);
+            return;
+        }
+        emissor->Imprimir();
+    } else if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
+        const QString arquivo = arquivoCFe(janela.Data(), janela.Chave());
+        if (!QFileInfo::exists(arquivo)) {
+            MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
+            return;
+        }
+        if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+        InstanciaSat->ImprimirCFe(arquivo);
+    }
 }
 
 void TfrmVendaBalcao::btnGravarClick()

@@ -3,7 +3,20 @@
 #include "FinalizarVendaBalcaoFixture.h"
 #include "core/Globais.h"
 #include "core/SettingsCipher.h"
+#include "cash/FrmMovimentoCaixa.h"
+#include "cash/FrmReimprimirSuprimentoSangria.h"
+#include "cash/FrmVisualizarCaixa.h"
+#include "core/ConfigSat.h"
+#include "core/ErrorLog.h"
+#include "counter/FrmEscolhaCFe.h"
+#include "support/SatRoteirizado.h"
 #include "support/TEFRoteirizado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <type_traits>
 
 namespace {
 class AdmVendaBalcaoTest : public FinalizarVendaBalcaoTest {
@@ -222,4 +235,322 @@ TEST_F(AdmVendaBalcaoTest, TEFMenuReprintsRedeemsAndCancelsAndSwallowsTheClients
     EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE ADMINISTRATIVO")));
     fechar(w);
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
+TEST_F(AdmVendaBalcaoTest, CashItemsOfTheADMMenuOpenTheirWindowsBehindTheShiftAndThePassword)
+{
+    config("InfoGeral", "ControleDoCaixa", "True");
+    ASSERT_TRUE(db.conexao().Commit());
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    const QString fechado = QStringLiteral("está fechado, por favor execute a abertura do caixa.");
+    const auto item = [w](const char *nome) { w->MenuADM()->findChild<QAction *>(QString::fromLatin1(nome))->trigger(); };
+    {
+        // A closed shift stops every item that needs it, before any password.
+        TScriptedUser u;
+        for (const char *nome : {"VisualizarCaixa1", "Suprimento1", "Sangria1", "Despesa1"}) {
+            u.expectMessage(fechado);
+            item(nome);
+        }
+        EXPECT_TRUE(u.allConsumed());
+    }
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdNo);
+        w->AberturadeCaixa1Click();
+        ASSERT_TRUE(u.allConsumed());
+    }
+    struct Caso {
+        const char *item;
+        std::function<void()> janela;   // expects the window and closes it
+    };
+    QStringList abertas;
+    const auto espera = [&abertas](auto *tipo, const char *nome) {
+        using T = std::remove_pointer_t<decltype(tipo)>;
+        return [&abertas, nome] {
+            quandoAbrir<T>([&abertas, nome](T *j) {
+                abertas << QString::fromLatin1(nome);
+                if constexpr (std::is_same_v<T, TfrmSangria>)
+                    if (!j->ValorTotal.isZero() || j->fFechamentoCaixa) abertas << QStringLiteral("sangria em fechamento");
+                j->reject();
+            });
+        };
+    };
+    const Caso casos[] = {
+        {"VisualizarCaixa1", espera(static_cast<TfrmVisualizarCaixa *>(nullptr), "visualizar")},
+        {"Suprimento1", espera(static_cast<TfrmSuprimento *>(nullptr), "suprimento")},
+        {"Sangria1", espera(static_cast<TfrmSangria *>(nullptr), "sangria")},
+        {"Despesa1", espera(static_cast<TfrmLancaDespesa *>(nullptr), "despesa")},
+        {"ReimprimirSuprimentoSangria1", espera(static_cast<TfrmReimprimirSuprimentoSangria *>(nullptr), "reimprimir")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.item);
+        TScriptedUser u;
+        c.janela();
+        item(c.item);
+        EXPECT_TRUE(u.allConsumed());
+    }
+    EXPECT_EQ(abertas, (QStringList{"visualizar", "suprimento", "sangria", "despesa", "reimprimir"}));
+    // A refused password opens neither the view nor the withdrawal.
+    senha(QStringLiteral("4321"));
+    TScriptedUser u;
+    for (const char *nome : {"VisualizarCaixa1", "Sangria1"}) {
+        u.expectPassword(QStringLiteral("1111")).expectMessage(QStringLiteral("Senha errada."));
+        item(nome);
+    }
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    fechar(w);
+}
+
+namespace {
+// An emitter loading, cancelling and printing stored notes from a script; it records what it
+// was asked.
+class TEmissorCancelamento : public TEmissorRoteirizado {
+public:
+    QStringList pedidos;
+    TReturnInteger resposta;   // of CancelarNFe
+    TEmissorCancelamento()
+    {
+        resposta.HasError = false;
+        resposta.Value = 135;
+    }
+    TReturnBoolean CarregarPelaChave(EmissorNFe::TTipoXML, const QString &chave, const QString &) override
+    {
+        pedidos << QStringLiteral("carregar ") + chave.right(2);
+        TReturnBoolean r;
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+    TReturnInteger CancelarNFe(const QString &motivo) override
+    {
+        pedidos << QStringLiteral("cancelar ") + motivo;
+        return resposta;
+    }
+    bool GravarEvento(EmissorNFe::TTipoXML, const QString &) override
+    {
+        pedidos << QStringLiteral("evento");
+        return true;
+    }
+    void Imprimir() override { pedidos << QStringLiteral("imprimir"); }
+    void ImprimirCancelado() override { pedidos << QStringLiteral("imprimir cancelamento"); }
+};
+
+// A station whose earlier sale was issued: one cash sale of rice finished by F6, its movement
+// then marked as the issued NFC-e or CF-e of key "...90" a quarter of an hour ago.
+class CancelamentoAnteriorTest : public AdmVendaBalcaoTest {
+protected:
+    std::shared_ptr<TSatRoteirizado> sat = std::make_shared<TSatRoteirizado>();
+    TEmissorCancelamento emissor;
+    QTemporaryDir pasta;
+    const QString chave = QStringLiteral("3").repeated(42) + QStringLiteral("90");
+
+    void SetUp() override
+    {
+        AdmVendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        pagar();
+        tecla(w, Qt::Key_F6);
+        ASSERT_TRUE(u.allConsumed());
+        fechar(w);
+        EmissorNFe::Registrar([this](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
+        InstanciaSat = sat;
+        TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(pasta.path());
+    }
+    void TearDown() override
+    {
+        InstanciaSat.reset();
+        AdmVendaBalcaoTest::TearDown();
+    }
+    // The counter window of a station issuing that kind, the earlier sale issued as it.
+    TfrmVendaBalcao *estacao(TTipoEmissaoDocumento tipo)
+    {
+        db.conexao().Rollback();
+        if (tipo == TTipoEmissaoDocumento::NFCe) config("NFCe", "ativado", "True");
+        else TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+        if (!db.runSql(QStringLiteral("UPDATE movimentacao SET tpNota = '%1', stMov = 'E', chaveNFe = '%2', dtEmissao = '2026-03-10',"
+                                      " hrEmissao = '08:45:00'")
+                           .arg(tipo == TTipoEmissaoDocumento::NFCe ? QStringLiteral("NFCe") : QStringLiteral("CFe"), chave)))
+            return nullptr;
+        if (!db.conexao().Commit()) return nullptr;
+        TfrmVendaBalcao *w = abrir();
+        if (w) w->TimerServico().stop();
+        return w;
+    }
+    QString arquivoCFe() const { return pasta.path() + QStringLiteral("/CF-e/Aut/202603/") + chave + QStringLiteral("-cfe.xml"); }
+    void gravarCFe()
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(arquivoCFe()).path()));
+        QFile f(arquivoCFe());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<CFe/>");
+    }
+    // The committed state of the earlier sale: sale status, movement status, receivable status.
+    QString situacao()
+    {
+        db.conexao().Rollback();
+        return db.scalar("SELECT CONCAT(v.status, ' ', m.stMov, ' ', IFNULL(c.status, '-')) FROM vendas v"
+                         " JOIN movimentacao m ON m.idVenda = v.idVenda"
+                         " LEFT JOIN contas c ON c.tpOrigem = 'MOV' AND c.idOrigem = m.idMovimentacao");
+    }
+    // Chooses the highlighted row of the cancel picker once it is shown.
+    static void escolher()
+    {
+        quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) { j->BtnOk()->click(); });
+    }
+};
+}
+
+TEST_F(CancelamentoAnteriorTest, AnEarlierNFCeIsCancelledAtTheAuthorityWithAReasonOfFifteenCharactersOrMore)
+{
+    const QString emitida = situacao();
+    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    struct Caso {
+        const char *nome;
+        bool recusada;                // the authority refuses the event
+        QStringList respostas;        // to "Informe o motivo do cancelamento." (empty: prompt cancelled)
+        QStringList mensagens;        // after the reason
+        QStringList pedidos;
+        bool cancelada, limpa;        // the rows committed as cancelled; the window cleared
+    };
+    const Caso casos[] = {
+        {"the reason prompt cancelled", false, {}, {}, {}, false, false},
+        {"refused by the authority", true, {motivo}, {QStringLiteral("573 - Rejeição: Duplicidade de Evento")},
+         {"carregar 90", "cancelar " + motivo}, false, false},
+        {"14 characters asked again, then cancelled and printed", false, {"CURTO DEMAIS 1", "  " + motivo + "  "},
+         {QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?")},
+         {"carregar 90", "cancelar " + motivo, "evento", "imprimir cancelamento"}, true, true},
+    };
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor.pedidos.clear();
+        emissor.resposta.HasError = c.recusada;
+        emissor.resposta.Value = c.recusada ? 573 : 135;
+        emissor.resposta.Mensage = c.recusada ? QStringLiteral("Rejeição: Duplicidade de Evento") : QString();
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
+        ASSERT_NE(w, nullptr);
+        w->BloquearCliente(false);
+        filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("NAO APAGAR"));
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes);
+        if (c.respostas.isEmpty()) u.expectInput(QString(), false, QStringLiteral("Informe o motivo do cancelamento."));
+        for (const QString &r : c.respostas) u.expectInput(r, true, QStringLiteral("Informe o motivo do cancelamento."));
+        for (const QString &m : c.mensagens) u.expectMessage(m, IUserInteraction::IdYes);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(emissor.pedidos, c.pedidos);
+        EXPECT_EQ(situacao(), c.cancelada ? QStringLiteral("C C C") : emitida);
+        EXPECT_EQ(filho<TEditEx>(w, "edtNome")->text().isEmpty(), c.limpa);
+        fechar(w);
+    }
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+TEST_F(CancelamentoAnteriorTest, ALocalFailureAfterTheAuthorityCancelledIsShownWithTheKeyLoggedAndUndoneAlone)
+{
+    const QString emitida = situacao();
+    db.conexao().Rollback();
+    ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_venda BEFORE UPDATE ON vendas FOR EACH ROW"
+                          " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'venda recusada'; END//\nDELIMITER ;\n"));
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
+    ASSERT_NE(w, nullptr);
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+        .expectInput(QStringLiteral("CLIENTE DESISTIU DA COMPRA"), true)
+        .expectMessage(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r"));
+    escolher();
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_TRUE(u.seen().last().text.contains(QStringLiteral("venda recusada"))) << u.seen().last().text.toStdString();
+    EXPECT_EQ(emissor.pedidos, (QStringList{"carregar 90", "cancelar CLIENTE DESISTIU DA COMPRA", "evento"}));
+    // The movement was cancelled before the sale's update was refused: the next commit must not
+    // carry it.
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(situacao(), emitida);
+    fechar(w);
+    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_venda"));
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(chave));
+}
+
+TEST_F(CancelamentoAnteriorTest, AnEarlierCFeIsCancelledOnTheDeviceFromItsStoredFile)
+{
+    const QString emitida = situacao();
+    struct Caso {
+        const char *nome;
+        bool arquivo, recusado;
+        QStringList mensagens;
+        bool cancelada, limpa;
+    };
+    const Caso casos[] = {
+        {"no stored file", false, false, {QStringLiteral("Arquivo XML não encontrado")}, false, false},
+        {"refused by the device", true, true, {QStringLiteral("Erro ao cancelar CFe\r7007 - Cupom já cancelado")}, false, true},
+        {"cancelled and printed", true, false, {QStringLiteral("CFe cancelado com sucesso, deseja imprimir o cancelamento?")}, true, true},
+    };
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.arquivo) gravarCFe();
+        sat->cancelados.clear();
+        sat->impressosCancelados.clear();
+        sat->cancelamento = {!c.recusado, true, c.recusado ? 7007 : 7000,
+                             c.recusado ? QStringLiteral("Cupom já cancelado") : QStringLiteral("Cupom cancelado com sucesso")};
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::CFe);
+        ASSERT_NE(w, nullptr);
+        w->BloquearCliente(false);
+        filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("NAO APAGAR"));
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes);
+        for (const QString &m : c.mensagens) u.expectMessage(m, IUserInteraction::IdYes);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(sat->cancelados, c.arquivo ? QStringList{arquivoCFe()} : QStringList{});
+        EXPECT_EQ(sat->impressosCancelados.size(), c.cancelada ? 1 : 0);
+        EXPECT_EQ(situacao(), c.cancelada ? QStringLiteral("C C C") : emitida);
+        EXPECT_EQ(filho<TEditEx>(w, "edtNome")->text().isEmpty(), c.limpa);
+        fechar(w);
+    }
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+TEST_F(CancelamentoAnteriorTest, ReimprimirVendaPrintsTheChosenNFCeByKeyAndTheCFeFromItsStoredFile)
+{
+    const auto reimprimir = [](TfrmVendaBalcao *w) {
+        quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
+        w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
+    };
+    {
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
+        ASSERT_NE(w, nullptr);
+        TScriptedUser u;
+        reimprimir(w);
+        EXPECT_TRUE(u.seen().isEmpty());
+        EXPECT_EQ(emissor.pedidos, (QStringList{"carregar 90", "imprimir"}));
+        fechar(w);
+        ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE grupo = 'NFCE';"));
+    }
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::CFe);
+    ASSERT_NE(w, nullptr);
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Arquivo XML não encontrado"));
+        reimprimir(w);
+        EXPECT_TRUE(u.allConsumed());
+    }
+    gravarCFe();
+    TScriptedUser u;
+    reimprimir(w);
+    EXPECT_TRUE(u.seen().isEmpty());
+    EXPECT_EQ(sat->impressos, QStringList{arquivoCFe()});
+    fechar(w);
 }

@@ -8,7 +8,8 @@
 // (authorised with the next number when the list is empty): an authorised sale gets its
 // number, key, date and serial written back, a refused one leaves its code and message in
 // GetResposta. It records every sale sent, every CF-e printed and every fiscal answer
-// ("id|key|nsu|approval|brand|acquirer|print|number"); the other operations do nothing.
+// ("id|key|nsu|approval|brand|acquirer|print|number"). Cancelar answers `cancelamento`, leaving
+// its code and message in GetResposta, and records the file; the other operations do nothing.
 class TSatRoteirizado : public ISat {
 public:
     struct Venda {
@@ -19,8 +20,9 @@ public:
     };
     QList<Venda> vendas;
     int enviadas = 0;
-    QStringList impressos, respostasFiscais;
+    QStringList impressos, respostasFiscais, cancelados, impressosCancelados;
     bool respostaFiscalOk = true;
+    Venda cancelamento{true, true, 7000, QStringLiteral("Cupom cancelado com sucesso")};
 
     bool EnviarVenda(TSATDto *venda) override
     {
@@ -53,7 +55,14 @@ public:
 
     bool Ativo() override { return true; }
     QString AtualizarSoftwareSAT() override { return {}; }
-    bool Cancelar(const QString &) override { return false; }
+    bool Cancelar(const QString &arquivo) override
+    {
+        cancelados << arquivo;
+        m_resposta = {};
+        m_resposta.CodigoDeRetorno = cancelamento.codigo;
+        m_resposta.MensagemRetorno = cancelamento.mensagem;
+        return cancelamento.autorizada;
+    }
     QString ConsultarNumeroSessao(int) override { return {}; }
     QString ConsultarSat() override { return {}; }
     std::unique_ptr<TConfigImpressao> GetConfigImpressao() override { return nullptr; }
@@ -84,7 +93,7 @@ public:
     void ExtrairLogs(const QString &) override {}
     void GerarXMLInterfaceRede(const QString &) override {}
     void LerXMLInterfaceRede(const QString &) override {}
-    void ImprimirCFeCancelado(const QString &) override {}
+    void ImprimirCFeCancelado(const QString &arquivo) override { impressosCancelados << arquivo; }
     void SetConfigImpressao(const TConfigImpressao *) override {}
     void SetConfigRede(const TConfigRede *) override {}
     void SetConfigSat(const TConfigSat *) override {}
