@@ -200,6 +200,9 @@ private:
     bool transacoesTEF() const;
     // Customer fields onto the sale; false (message shown, field focused) when one is wrong.
     bool conferirCliente();
+    // The station's NFC-e emitter, with the stored note of that key loaded when one is given;
+    // none (the reason shown) when it cannot be had or the note not loaded.
+    IEmissorNFe *emissorNFCe(const QString &chave = QString());
     // The CF-e road after the device authorised: the finishing writes and the tail.
     void concluirCFe(bool imprimir);
     // The tail of every finished sale: VFP-e answers, printing, promissory note, cash limit,

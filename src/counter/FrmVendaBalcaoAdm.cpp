@@ -271,19 +271,8 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
         else if (motivo.size() >= 15)
             break;
     }
-    IEmissorNFe *emissor = nullptr;
-    try {
-        emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
-        if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
-    } catch (...) {
-        MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
-        return false;
-    }
-    const TReturnBoolean carregado = emissor->CarregarPelaChave(EmissorNFe::TTipoXML::txNFe, janela.Chave(), QString());
-    if (carregado.HasError) {
-        MsgBox(carregado.Mensage, caption(), MB_ICONERROR);
-        return false;
-    }
+    IEmissorNFe *emissor = emissorNFCe(janela.Chave());
+    if (!emissor) return false;
     const TReturnInteger cancelado = emissor->CancelarNFe(motivo);
     if (cancelado.HasError) {
         MsgBox(QString::number(cancelado.Value) + QStringLiteral(" - ") + cancelado.Mensage, caption(), MB_ICONERROR);
@@ -363,20 +352,7 @@ void TfrmVendaBalcao::ReimprimirVenda1Click()
     TfrmReimprimirCFe janela(this, fConexao, TipoEmissao);
     if (janela.exec() != TfrmEscolhaCFe::mrOk) return;
     if (TipoEmissao == TTipoEmissaoDocumento::NFCe) {
-        IEmissorNFe *emissor = nullptr;
-        try {
-            emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
-            if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
-        } catch (...) {
-            MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
-            return;
-        }
-        const TReturnBoolean carregado = emissor->CarregarPelaChave(EmissorNFe::TTipoXML::txNFe, janela.Chave(), QString());
-        if (carregado.HasError) {
-            MsgBox(carregado.Mensage, caption(), MB_ICONERROR);
-            return;
-        }
-        emissor->Imprimir();
+        if (IEmissorNFe *emissor = emissorNFCe(janela.Chave())) emissor->Imprimir();
     } else if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
         const QString arquivo = arquivoCFe(janela.Data(), janela.Chave());
         if (!QFileInfo::exists(arquivo)) {

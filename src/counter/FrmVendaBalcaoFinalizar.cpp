@@ -212,15 +212,7 @@ void TfrmVendaBalcao::FinalizarVenda()
                    false))
         TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
     IEmissorNFe *emissor = nullptr;
-    if (TipoEmissao == TTipoEmissaoDocumento::NFCe) {
-        try {
-            emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
-            if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
-        } catch (...) {
-            MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
-            return;
-        }
-    }
+    if (TipoEmissao == TTipoEmissaoDocumento::NFCe && !(emissor = emissorNFCe())) return;
     if (fVenda->PagamentoParcial) TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
     fVenda->GerarOBS();
     const TReturnBoolean pre = fVenda->PreFinalizar(TipoEmissao);
@@ -322,6 +314,23 @@ void TfrmVendaBalcao::FinalizarVenda()
         concluirVenda(imprimir, nullptr);
         return;
     }
+}
+
+IEmissorNFe *TfrmVendaBalcao::emissorNFCe(const QString &chave)
+{
+    IEmissorNFe *emissor = nullptr;
+    try {
+        emissor = EmissorNFe::GetEmissorNFe(EmissorNFe::TTipoVendaXML::toNFCe, fConexao, EmissorNFe::TTipoOperacao::toEmissao);
+        if (!emissor) throw EMavoError(QStringLiteral("Emissor de NFC-e não configurado."));
+    } catch (...) {
+        MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
+        return nullptr;
+    }
+    if (chave.isEmpty()) return emissor;
+    const TReturnBoolean carregado = emissor->CarregarPelaChave(EmissorNFe::TTipoXML::txNFe, chave, QString());
+    if (!carregado.HasError) return emissor;
+    MsgBox(carregado.Mensage, caption(), MB_ICONERROR);
+    return nullptr;
 }
 
 void TfrmVendaBalcao::concluirCFe(bool imprimir)

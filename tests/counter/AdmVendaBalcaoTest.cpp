@@ -428,6 +428,21 @@ TEST_F(CancelamentoAnteriorTest, AnEarlierNFCeIsCancelledAtTheAuthorityWithAReas
          {"carregar 90", "cancelar " + motivo, "evento", "imprimir cancelamento"}, true, true},
     };
     TConfigIni::GetInstance().SetImpComprovante(false);
+    {
+        // A reason longer than the event holds is refused with the limit and asked again.
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
+        ASSERT_NE(w, nullptr);
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(QStringLiteral("M").repeated(256), true)
+            .expectMessage(QStringLiteral("O motivo do cancelamento deve ter no máximo 255 caracteres."))
+            .expectInput(QString(), false);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_TRUE(emissor.pedidos.isEmpty());
+        fechar(w);
+    }
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         emissor.pedidos.clear();
