@@ -78,20 +78,6 @@ bool base64Valido(const QString &s)
     return re.match(s).hasMatch();
 }
 
-struct TEntidade {
-    const char *nome;
-    const char *texto;
-};
-
-const TEntidade kAcentos[] = {
-    {"&aacute;", "á"}, {"&Aacute;", "Á"}, {"&agrave;", "à"}, {"&Agrave;", "À"}, {"&acirc;", "â"},
-    {"&Acirc;", "Â"},  {"&atilde;", "ã"}, {"&Atilde;", "Ã"}, {"&eacute;", "é"}, {"&Eacute;", "É"},
-    {"&ecirc;", "ê"},  {"&Ecirc;", "Ê"},  {"&iacute;", "í"}, {"&Iacute;", "Í"}, {"&oacute;", "ó"},
-    {"&Oacute;", "Ó"}, {"&ocirc;", "ô"},  {"&Ocirc;", "Ô"},  {"&otilde;", "õ"}, {"&Otilde;", "Õ"},
-    {"&uacute;", "ú"}, {"&Uacute;", "Ú"}, {"&uuml;", "ü"},   {"&Uuml;", "Ü"},   {"&ccedil;", "ç"},
-    {"&Ccedil;", "Ç"},
-};
-
 } // namespace
 
 TDFeWebService::TDFeWebService(TFxDFe &owner)
@@ -322,9 +308,7 @@ QString TDFeWebService::DecodificarResposta(const QByteArray &corpo)
         t.replace(QLatin1String("&apos;"), QLatin1String("'"));
         t.replace(QLatin1String("&amp;"), QLatin1String("&"));
     }
-    for (const TEntidade &e : kAcentos)
-        t.replace(QLatin1String(e.nome), QString::fromUtf8(e.texto));
-    return t;
+    return nfexml::DecodificarEntidadesAcentos(t);
 }
 
 QString TDFeWebService::ObterUrlWsdl() { return m_owner.GetNameSpaceURI() + QStringLiteral("/wsdl/"); }

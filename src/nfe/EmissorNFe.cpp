@@ -325,54 +325,43 @@ TReturnBoolean TEmissorNFe::CarregarPelaChave(TTipoXML TipoXML, const QString &c
     return TipoXML == TTipoXML::txNFe ? LerArquivoXML(caminho.Value) : LerArquivoEvento(caminho.Value);
 }
 
-TReturnBoolean TEmissorNFe::LerArquivoXML(const QString &fileName)
+namespace {
+// Empties the list, loads the file into it and remembers the file; what the caller reads.
+TReturnBoolean lerArquivo(const QString &fileName, QString &ultimo, const std::function<void()> &esvaziar,
+                          const std::function<bool()> &carregar)
 {
-    TUnidade &u = unidade();
-    u.arquivoNota.clear();
+    ultimo.clear();
     TReturnBoolean r;
     r.Mensage = kErroDesconhecido;
-    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-    notas.Clear();
+    esvaziar();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
         r.Mensage = QStringLiteral("Arquivo não encontrado.");
         return r;
     }
     try {
-        r.Value = notas.LoadFromFile(fileName);
+        r.Value = carregar();
         r.HasError = false;
-        u.arquivoNota = fileName;
+        ultimo = fileName;
     } catch (...) {
         r.HasError = true;
         r.Value = false;
         r.Mensage = QStringLiteral("Arquivo não é válido.");
-        notas.Clear();
+        esvaziar();
     }
     return r;
+}
+}
+
+TReturnBoolean TEmissorNFe::LerArquivoXML(const QString &fileName)
+{
+    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    return lerArquivo(fileName, unidade().arquivoNota, [&] { notas.Clear(); }, [&] { return notas.LoadFromFile(fileName); });
 }
 
 TReturnBoolean TEmissorNFe::LerArquivoEvento(const QString &fileName)
 {
-    TUnidade &u = unidade();
-    u.arquivoEvento.clear();
-    TReturnBoolean r;
-    r.Mensage = kErroDesconhecido;
     TEventoNFe &eventos = GetFxNFe().EventoNFe();
-    eventos.Evento.Clear();
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
-        r.Mensage = QStringLiteral("Arquivo não encontrado.");
-        return r;
-    }
-    try {
-        r.Value = eventos.LerXML(fileName);
-        r.HasError = false;
-        u.arquivoEvento = fileName;
-    } catch (...) {
-        r.HasError = true;
-        r.Value = false;
-        r.Mensage = QStringLiteral("Arquivo não é válido.");
-        eventos.Evento.Clear();
-    }
-    return r;
+    return lerArquivo(fileName, unidade().arquivoEvento, [&] { eventos.Evento.Clear(); }, [&] { return eventos.LerXML(fileName); });
 }
 
 bool TEmissorNFe::ValidarRegrasdeNegocios(QString &Erros) { return GetFxNFe().NotasFiscais().ValidarRegrasdeNegocios(Erros); }

@@ -85,23 +85,30 @@ QString legenda(TStatusFxNFe status)
 
 void mostrarStatus(TStatusFxNFe status)
 {
-    if (status == stIdle) {
+    if (status == stIdle)
+        emissornfe::MostrarLegenda(QString());
+    else if (const QString texto = legenda(status); !texto.isEmpty())
+        emissornfe::MostrarLegenda(texto);
+    else
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void emissornfe::MostrarLegenda(const QString &texto)
+{
+    if (texto.isEmpty()) {
         FecharStatus();
         delete bloqueio().data();
     } else {
-        const QString texto = legenda(status);
-        if (!texto.isEmpty()) {
-            ExibirStatus(QString(), texto);
-            if (!bloqueio() && qApp) {
-                bloqueio() = new TBloqueioEntrada;
-                qApp->installEventFilter(bloqueio());
-            }
+        ExibirStatus(QString(), texto);
+        if (!bloqueio() && qApp) {
+            bloqueio() = new TBloqueioEntrada;
+            qApp->installEventFilter(bloqueio());
         }
     }
     QCoreApplication::processEvents();
 }
-
-} // namespace
 
 void emissornfe::StatusMudou()
 {
@@ -120,39 +127,38 @@ void TEmissorNFe::FxNFeStatusChange() { emissornfe::StatusMudou(); }
 
 // ---- printing
 
+namespace {
+// The open-file dialog for a document that is not loaded; false when cancelled or unreadable.
+bool selecionar(const QString &titulo, const QString &extensao, const QString &filtro,
+                const std::function<TReturnBoolean(const QString &)> &ler)
+{
+    TDialogoArquivo &d = TDM1::GetInstance().OpenDialog;
+    d.Title = titulo;
+    d.DefaultExt = extensao;
+    d.Filter = filtro;
+    const QString arquivo = d.ExecuteOpen();
+    if (arquivo.isEmpty()) return false;
+    const TReturnBoolean r = ler(arquivo);
+    if (r.HasError) MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
+    return !r.HasError;
+}
+}
+
 bool TEmissorNFe::SelecionarXMLNota()
 {
     if (GetFxNFe().NotasFiscais().Count() > 0) return true;
     MsgBox(QStringLiteral("O arquivo XML não foi encontrado.\rPor favor localize o arquivo manualmente."), QStringLiteral("DANFE"), 64);
-    TDialogoArquivo &d = TDM1::GetInstance().OpenDialog;
-    d.Title = QStringLiteral("Selecione a NFE");
-    d.DefaultExt = QStringLiteral("*-nfe.XML");
-    d.Filter = QStringLiteral("Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
-    const QString arquivo = d.ExecuteOpen();
-    if (arquivo.isEmpty()) return false;
-    const TReturnBoolean r = LerArquivoXML(arquivo);
-    if (r.HasError) {
-        MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
-        return false;
-    }
-    return true;
+    return selecionar(QStringLiteral("Selecione a NFE"), QStringLiteral("*-nfe.XML"),
+                      QStringLiteral("Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*"),
+                      [this](const QString &f) { return LerArquivoXML(f); });
 }
 
 bool TEmissorNFe::SelecionarXMLEvento()
 {
     if (GetFxNFe().EventoNFe().Evento.Count() > 0) return true;
-    TDialogoArquivo &d = TDM1::GetInstance().OpenDialog;
-    d.Title = QStringLiteral("Selecione o Evento");
-    d.DefaultExt = QStringLiteral("*.XML");
-    d.Filter = QStringLiteral("Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
-    const QString arquivo = d.ExecuteOpen();
-    if (arquivo.isEmpty()) return false;
-    const TReturnBoolean r = LerArquivoEvento(arquivo);
-    if (r.HasError) {
-        MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
-        return false;
-    }
-    return true;
+    return selecionar(QStringLiteral("Selecione o Evento"), QStringLiteral("*.XML"),
+                      QStringLiteral("Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*"),
+                      [this](const QString &f) { return LerArquivoEvento(f); });
 }
 
 void TEmissorNFe::imprimirCom(int documento)

@@ -34,6 +34,9 @@ inline const QString kSite = QStringLiteral("www.mavopdv.com.br");
 // operator must correct it.
 int InteiroConfig(TConexao &con, const QString &grupo, const QString &chave, int padrao);
 
+// Shows the status window with the text (empty hides it); while shown the operator's input is held.
+void MostrarLegenda(const QString &texto);
+
 // The component's status changed (on any thread).
 void StatusMudou();
 

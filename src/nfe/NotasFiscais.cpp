@@ -15,28 +15,6 @@ namespace {
 
 bool assinado(const QByteArray &xml) { return xml.toLower().contains("<signature"); }
 
-// Accented letters written as HTML entities are no XML: they become their characters. The XML
-// entities themselves stay, since the reader decodes every field.
-QString decodificarEntidadesAcentos(QString texto)
-{
-    static const struct {
-        const char *entidade;
-        char16_t letra;
-    } tabela[] = {
-        {"&aacute;", u'á'}, {"&eacute;", u'é'}, {"&iacute;", u'í'}, {"&oacute;", u'ó'}, {"&uacute;", u'ú'},
-        {"&Aacute;", u'Á'}, {"&Eacute;", u'É'}, {"&Iacute;", u'Í'}, {"&Oacute;", u'Ó'}, {"&Uacute;", u'Ú'},
-        {"&agrave;", u'à'}, {"&Agrave;", u'À'}, {"&acirc;", u'â'},  {"&ecirc;", u'ê'},  {"&ocirc;", u'ô'},
-        {"&Acirc;", u'Â'},  {"&Ecirc;", u'Ê'},  {"&Ocirc;", u'Ô'},  {"&atilde;", u'ã'}, {"&otilde;", u'õ'},
-        {"&Atilde;", u'Ã'}, {"&Otilde;", u'Õ'}, {"&ccedil;", u'ç'}, {"&Ccedil;", u'Ç'}, {"&uuml;", u'ü'},
-        {"&Uuml;", u'Ü'},
-    };
-    if (!texto.contains(QLatin1Char('&')))
-        return texto;
-    for (const auto &e : tabela)
-        texto.replace(QLatin1String(e.entidade), QChar(e.letra));
-    return texto;
-}
-
 QString semDeclaracao(QString texto)
 {
     const QString t = texto.trimmed();
@@ -103,7 +81,7 @@ QByteArray NotaFiscal::GerarXML()
 bool NotaFiscal::LerXML(const QByteArray &xml)
 {
     setXMLOriginal(xml);
-    QString texto = decodificarEntidadesAcentos(QString::fromUtf8(m_xmlOriginal));
+    QString texto = nfexml::DecodificarEntidadesAcentos(QString::fromUtf8(m_xmlOriginal));
     texto.remove(QLatin1Char(' ') + nfemsg::AtributoNamespaceNFe());
     const QString problema = fis::ProblemaNoXml(texto);
     if (!problema.isEmpty())

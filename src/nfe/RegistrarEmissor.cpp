@@ -3,12 +3,14 @@
 #include "core/EmissorNFe.h"
 #include "nfe/EmissorNFe.h"
 #include "nfe/EmissorNFeFactory.h"
+#include "nfe/EmissorUniNFe.h"
 #include "nfe/RaizXML.h"
 
 namespace nfe {
 
 void registrarEmissor()
 {
+    TEmissorNFeFactory::Registrar(1, &TEmissorUniNFe::GetInstance);
     EmissorNFe::Registrar([](EmissorNFe::TTipoVendaXML tipo, TConexao &con, EmissorNFe::TTipoOperacao operacao) -> IEmissorNFe * {
         return TEmissorNFeFactory::GetEmissorNFe(tipo, con, operacao);
     });

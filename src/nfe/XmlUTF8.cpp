@@ -26,4 +26,24 @@ QByteArray ComDeclaracaoUTF8(const QByteArray &xml, bool ehUTF8)
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + texto.toUtf8();
 }
 
+QString DecodificarEntidadesAcentos(QString texto)
+{
+    static const struct {
+        const char *entidade;
+        char16_t letra;
+    } tabela[] = {
+        {"&aacute;", u'á'}, {"&eacute;", u'é'}, {"&iacute;", u'í'}, {"&oacute;", u'ó'}, {"&uacute;", u'ú'},
+        {"&Aacute;", u'Á'}, {"&Eacute;", u'É'}, {"&Iacute;", u'Í'}, {"&Oacute;", u'Ó'}, {"&Uacute;", u'Ú'},
+        {"&agrave;", u'à'}, {"&Agrave;", u'À'}, {"&acirc;", u'â'},  {"&ecirc;", u'ê'},  {"&ocirc;", u'ô'},
+        {"&Acirc;", u'Â'},  {"&Ecirc;", u'Ê'},  {"&Ocirc;", u'Ô'},  {"&atilde;", u'ã'}, {"&otilde;", u'õ'},
+        {"&Atilde;", u'Ã'}, {"&Otilde;", u'Õ'}, {"&ccedil;", u'ç'}, {"&Ccedil;", u'Ç'}, {"&uuml;", u'ü'},
+        {"&Uuml;", u'Ü'},
+    };
+    if (!texto.contains(QLatin1Char('&')))
+        return texto;
+    for (const auto &e : tabela)
+        texto.replace(QLatin1String(e.entidade), QChar(e.letra));
+    return texto;
+}
+
 }

@@ -1,0 +1,663 @@
+#include "nfe/EmissorUniNFe.h"
+
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/ConfigTable.h"
+#include "core/DeviceWait.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "core/Mensagens.h"
+#include "core/StringUtils.h"
+#include "fiscal_xml/Leitor.h"
+#include "fiscal_xml/TextoXML.h"
+#include "nfe/EmissorNFeUnidade.h"
+#include "nfe/FxNFe.h"
+#include "nfe/XmlUTF8.h"
+#include "nfe/dfe/XmlSeguro.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <functional>
+
+using emissornfe::unidade;
+
+namespace {
+
+int g_ultimoCStat = 0;                                  // of the last send, since the last GetInstance
+QString g_formato = QStringLiteral("yyyymm");          // InfoGeral/FormatoSubPastas
+
+const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
+
+QString juntar(QString pasta, const QString &nome)
+{
+    while (pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
+    return pasta + QLatin1Char('/') + nome;
+}
+
+QString enviar(const QString &n) { return juntar(DadosEmpresa.Enviar, n); }
+QString retorno(const QString &n) { return juntar(DadosEmpresa.Retorno, n); }
+QString erro(const QString &n) { return juntar(DadosEmpresa.Recusadas, n); }
+QString armazenado(const QDateTime &data, const QString &n)
+{
+    return juntar(juntar(DadosEmpresa.Enviadas, TEmissorUniNFe::FormatarSubPasta(g_formato, data)), n);
+}
+
+bool existe(const QString &arquivo) { return QFileInfo(arquivo).isFile(); }
+
+// UniNFe may still be writing a reply when it is first seen: an XML reply counts once it reads
+// whole, an error text once it holds something.
+bool xmlInteiro(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray b = f.readAll();
+    return !b.trimmed().isEmpty() && dfe::LerXmlSeguro(b);
+}
+bool textoPresente(const QString &arquivo)
+{
+    const QFileInfo i(arquivo);
+    return i.isFile() && i.isReadable() && i.size() > 0;
+}
+
+// Element text of the operator's making, escaped so it can only ever be text.
+QString escapar(const QString &texto) { return texto.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;")); }
+
+QString cnpjEmpresa() { return SomenteNumeros(DadosEmpresa.CNPJ); }
+QString cUFEmpresa() { return DadosEmpresa.CodCidade.left(2); }
+
+// The request through a temporary file renamed into place, so UniNFe never reads half of it.
+void gravarPedido(const QString &caminho, const QStringList &linhas)
+{
+    const QString tmp = caminho + QStringLiteral(".tmp");
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EMavoError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") + f.errorString());
+    const QByteArray dados = (linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    const bool escrito = f.write(dados) == dados.size();
+    f.close();
+    QFile::remove(caminho);
+    if (!escrito || !QFile::rename(tmp, caminho)) {
+        QFile::remove(tmp);
+        throw EMavoError(QStringLiteral("Não foi possível gravar o arquivo ") + caminho);
+    }
+}
+
+QString lerTexto(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) throw EMavoError(QStringLiteral("Arquivo não encontrado: ") + arquivo);
+    return QString::fromUtf8(f.readAll());
+}
+
+// The reply's text with its character references and the accent entities undone.
+QString decodificar(const QString &texto) { return DecodificarTextoXML(nfexml::DecodificarEntidadesAcentos(texto)); }
+
+// One field of a reply: the first group found among the reply kinds, in this order; empty when
+// the file or every group is missing.
+QString lerCampoRetorno(const QString &arquivo, const QString &campo, bool consulta)
+{
+    if (!existe(arquivo)) return {};
+    TLeitor l;
+    if (!l.CarregarArquivo(arquivo)) return {};
+    QStringList grupos{QStringLiteral("DadosLoteNfe"), QStringLiteral("infRec")};
+    if (consulta) grupos << QStringLiteral("retConsSitNFe");
+    grupos << QStringLiteral("protNFe") << QStringLiteral("retEvento") << QStringLiteral("infInut") << QStringLiteral("retConsStatServ");
+    for (const QString &g : grupos)
+        if (!l.rExtrai(1, g).isEmpty()) return l.rCampo(tcStr, campo).toString();
+    return {};
+}
+
+QDateTime lerDataRetorno(const QString &arquivo, const QString &campo)
+{
+    TLeitor l;
+    if (!existe(arquivo) || !l.CarregarArquivo(arquivo) || l.rExtrai(1, QStringLiteral("protNFe")).isEmpty()) return {};
+    return l.rCampo(tcDatHor, campo).toDateTime();
+}
+
+// The event time with the standard (never daylight) offset of the machine's zone.
+QString horaEvento()
+{
+    const QDateTime agora = Clock::now().toLocalTime();
+    const int seg = QTimeZone::systemTimeZone().standardTimeOffset(agora);
+    const int min = std::abs(seg) / 60;
+    return agora.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")) + (seg < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+           QStringLiteral("%1:%2").arg(min / 60, 2, 10, QLatin1Char('0')).arg(min % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString xmlDecl() { return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"); }
+QString elemento(const QString &nome, const QString &valor)
+{
+    return QLatin1Char('<') + nome + QLatin1Char('>') + valor + QStringLiteral("</") + nome + QLatin1Char('>');
+}
+const QString kNamespace = QStringLiteral("xmlns=\"http://www.portalfiscal.inf.br/nfe\"");
+
+// The lines of an event request, one element a line; `detalhe` are the lines inside detEvento.
+QStringList linhasEvento(int lote, bool nsEvento, const QString &id, const QString &chave, const QString &tpEvento, int nSeq,
+                         const QString &descEvento, const QStringList &detalhe)
+{
+    QStringList l{xmlDecl(),
+                  QStringLiteral("<envEvento versao=\"1.00\" ") + kNamespace + QLatin1Char('>'),
+                  elemento(QStringLiteral("idLote"), QString::number(lote)),
+                  nsEvento ? QStringLiteral("<evento versao=\"1.00\" ") + kNamespace + QLatin1Char('>') : QStringLiteral("<evento versao=\"1.00\">"),
+                  QStringLiteral("<infEvento Id=\"") + id + QStringLiteral("\">"),
+                  elemento(QStringLiteral("cOrgao"), chave.left(2)),
+                  elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
+                  elemento(QStringLiteral("CNPJ"), cnpjEmpresa()),
+                  elemento(QStringLiteral("chNFe"), chave),
+                  elemento(QStringLiteral("dhEvento"), horaEvento()),
+                  elemento(QStringLiteral("tpEvento"), tpEvento),
+                  elemento(QStringLiteral("nSeqEvento"), QString::number(nSeq)),
+                  elemento(QStringLiteral("verEvento"), QStringLiteral("1.00")),
+                  QStringLiteral("<detEvento versao=\"1.00\">"),
+                  elemento(QStringLiteral("descEvento"), descEvento)};
+    l << detalhe;
+    l << QStringLiteral("</detEvento>") << QStringLiteral("</infEvento>") << QStringLiteral("</evento>") << QStringLiteral("</envEvento>");
+    return l;
+}
+
+enum class TDesfecho { Sucesso, Recusa, Erro, TempoEsgotado };
+
+// Checks the three outcomes in order, once a second, up to `limite` checks.
+TDesfecho aguardar(int limite, const std::function<bool()> &sucesso, const std::function<bool()> &recusa,
+                   const std::function<bool()> &falha)
+{
+    DeviceWait::TDeviceWaitGuard espera;
+    for (int n = 1;; ++n) {
+        if (sucesso()) return TDesfecho::Sucesso;
+        if (recusa && recusa()) return TDesfecho::Recusa;
+        if (falha()) return TDesfecho::Erro;
+        if (n >= limite) return TDesfecho::TempoEsgotado;
+        DeviceWait::sleep(1000);
+    }
+}
+
+// The status step of an operation for its scope; hidden on every way out.
+class TPasso {
+public:
+    explicit TPasso(const QString &legenda) { emissornfe::MostrarLegenda(legenda); }
+    ~TPasso() { emissornfe::MostrarLegenda(QString()); }
+    TPasso(const TPasso &) = delete;
+    TPasso &operator=(const TPasso &) = delete;
+};
+
+// Runs an operation; whatever it raises comes out as a plain error with the same text.
+template <class F>
+auto executar(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (...) {
+        throw EMavoError(ErrorReport::textOf(std::current_exception()));
+    }
+}
+
+int loteEvento(TConexao &con)
+{
+    bool ok = false;
+    const int n = ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("idLote"), QStringLiteral("0"), con)).trimmed().toInt(&ok);
+    return (ok ? n : 0) + 1;
+}
+
+TConexao &conexao()
+{
+    if (!TEmissorNFe::Conexao()) throw EMavoError(QStringLiteral("Emissor NF-e sem conexão."));
+    return *TEmissorNFe::Conexao();
+}
+
+} // namespace
+
+// ---- configuration
+
+TEmissorNFe *TEmissorUniNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+{
+    TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorUniNFe);
+    if (TipoOperacao != TTipoOperacao::toEnvioEmail) {
+        auto pasta = [](const QString &p, const char *mensagem) {
+            if (p.isEmpty() || !QFileInfo(p).isDir()) throw EMavoError(QString::fromUtf8(mensagem));
+        };
+        pasta(DadosEmpresa.Enviar, "Informe a pasta de envio do UniNFe.");
+        pasta(DadosEmpresa.Enviadas, "Informe a pasta para armazenar as NFe enviadas do UniNFe.");
+        pasta(DadosEmpresa.Recusadas, "Informe a pasta de erro do UniNFe.");
+        pasta(DadosEmpresa.Retorno, "Informe a pasta de retorno do UniNFe.");
+        pasta(DadosEmpresa.Aguardando, "Informe a pasta de aguardando do UniNFe.");
+        pasta(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("pastaSchemas"), QString(), Conector)),
+              "Informe a pasta dos schemas da NFe.");
+        if (TipoOperacao == TTipoOperacao::toDownload) {
+            const int tipo = emissornfe::InteiroConfig(Conector, QStringLiteral("NFe"), QStringLiteral("TipoCertificado"), 1);
+            auto vazio = [&](const char *chave) {
+                return ConfigTexto(GetConfig(QStringLiteral("NFe"), QLatin1String(chave), QString(), Conector)).isEmpty();
+            };
+            if (tipo == 0 && vazio("CaminhoCertificado"))
+                throw EMavoError(QStringLiteral("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e"));
+            if (tipo == 1 && vazio("numeroSerieCertificado"))
+                throw EMavoError(QStringLiteral("Selecione um certificado em Manutenção >> Configurações >> NF-e"));
+        }
+    }
+    TEmissorNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+    g_formato = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("FormatoSubPastas"), QStringLiteral("yyyymm"), Conector));
+    g_ultimoCStat = 0;
+    return e;
+}
+
+QString TEmissorUniNFe::FormatarSubPasta(const QString &formato, const QDateTime &data)
+{
+    QString r;
+    const QString f = formato.toLower();
+    for (int i = 0; i < f.size();) {
+        auto vem = [&](const char *t) { return f.mid(i, int(qstrlen(t))) == QLatin1String(t); };
+        auto dois = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+        if (vem("yyyy")) { r += QString::number(data.date().year()); i += 4; }
+        else if (vem("yy")) { r += dois(data.date().year() % 100); i += 2; }
+        else if (vem("mm")) { r += dois(data.date().month()); i += 2; }
+        else if (vem("dd")) { r += dois(data.date().day()); i += 2; }
+        else if (vem("hh")) { r += dois(data.time().hour()); i += 2; }
+        else if (vem("nn")) { r += dois(data.time().minute()); i += 2; }
+        else if (vem("ss")) { r += dois(data.time().second()); i += 2; }
+        else { r += formato.at(i); ++i; }
+    }
+    return r;
+}
+
+// ---- stored files
+
+TReturnString TEmissorUniNFe::GetCaminhoPelaChave(TTipoXML TipoXML, const QString &chave, const QString &numCCe)
+{
+    TReturnString r;
+    r.Mensage = kErroDesconhecido;
+    if (chave.size() != 44) {
+        r.Mensage = QStringLiteral("A chave deve conter 44 caracteres");
+        return r;
+    }
+    const QDate d = QDate::fromString(QStringLiteral("01/") + chave.mid(4, 2) + QStringLiteral("/20") + chave.mid(2, 2),
+                                      QStringLiteral("dd/MM/yyyy"));
+    const QDateTime data = d.isValid() ? QDateTime(d, QTime(0, 0)) : Clock::now();
+    QString nome;
+    switch (TipoXML) {
+    case TTipoXML::txNFe: nome = chave + QStringLiteral("-procNFe.xml"); break;
+    case TTipoXML::txCancelamento: nome = chave + QStringLiteral("_110111_01-procEventoNFe.xml"); break;
+    case TTipoXML::txCCe: nome = chave + QLatin1Char('_') + PadLeft(numCCe, QStringLiteral("0"), 2) + QStringLiteral("-procEventoNFe.xml"); break;
+    }
+    r.Value = armazenado(data, nome);
+    r.HasError = false;
+    return r;
+}
+
+TReturnList<QString> TEmissorUniNFe::GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim)
+{
+    TReturnList<QString> r;
+    r.Value = std::make_shared<QList<QString>>();
+    const QDate fim(aFim.year(), aFim.month(), aFim.daysInMonth());
+    for (QDate d(aInicio.year(), aInicio.month(), aInicio.daysInMonth()); d <= fim;) {
+        const QString pasta = juntar(DadosEmpresa.Enviadas, FormatarSubPasta(g_formato, QDateTime(d, QTime(0, 0)))) + QLatin1Char('/');
+        if (QFileInfo(pasta).isDir()) r.Value->append(pasta);
+        const QDate prox = d.addMonths(1);
+        d = QDate(prox.year(), prox.month(), prox.daysInMonth());
+    }
+    r.HasError = r.Value->isEmpty();
+    return r;
+}
+
+bool TEmissorUniNFe::GravarXML(const QString &) { return true; }
+bool TEmissorUniNFe::GravarEvento(TfisTpEvento, const QString &) { return true; }
+bool TEmissorUniNFe::DuplicidadeNFe() { return g_ultimoCStat == 204; }
+
+// ---- send
+
+TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
+{
+    return executar([this] {
+        TReturnBoolean r;
+        MarcarSemResposta(false);
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (notas.Count() < 1) {
+            r.Mensage = QStringLiteral("Adicione no mínimo uma NF-e");
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Enviando dados da NFe..."));
+        const QString chave = notas.GetItem(0).NumID();
+        const QDateTime emissao = notas.GetItem(0).NFe().Ide.dEmi;
+        const QString nome = chave + QStringLiteral("-nfe.xml");
+        QFile::remove(retorno(chave + QStringLiteral("-nfe.err")));
+        QFile::remove(erro(nome));
+        notas.GravarXML(enviar(nome));
+        const QString sucesso = armazenado(emissao, chave + QStringLiteral("-procNFe.xml"));
+        TReturnBoolean lido;
+        const TDesfecho d = aguardar(
+            150,
+            [&] {
+                if (!xmlInteiro(sucesso)) return false;
+                lido = LerArquivoXML(sucesso);
+                return !lido.HasError && lido.Value;
+            },
+            [&] { return xmlInteiro(erro(nome)) && !existe(retorno(chave + QStringLiteral("-nfe.err"))); },
+            [&] { return textoPresente(retorno(chave + QStringLiteral("-nfe.err"))); });
+        switch (d) {
+        case TDesfecho::Sucesso: {
+            r = lido;
+            // A protocol that is no authorisation is no success, whatever file it came in.
+            TNotasFiscais &lidas = GetFxNFe().NotasFiscais();
+            const fis::TProcNFe *prot = lidas.Count() ? &lidas.GetItem(0).NFe().procNFe : nullptr;
+            if (prot && prot->cStat != 0 && prot->cStat != 100 && prot->cStat != 150) {
+                r.HasError = true;
+                r.Value = false;
+                r.Mensage = QString::number(prot->cStat) + QStringLiteral(" - ") + prot->xMotivo;
+                g_ultimoCStat = prot->cStat;
+            }
+            break;
+        }
+        case TDesfecho::Recusa: {
+            LerArquivoXML(erro(nome));
+            const QString lote = PadLeft(lerCampoRetorno(retorno(chave + QStringLiteral("-num-lot.xml")), QStringLiteral("NumeroLoteGerado"), false),
+                                         QStringLiteral("0"), 15);
+            const QString recibo = lerCampoRetorno(retorno(lote + QStringLiteral("-rec.xml")), QStringLiteral("nRec"), false);
+            const QString pro = retorno(recibo + QStringLiteral("-pro-rec.xml"));
+            bool ok = false;
+            const int cStat = lerCampoRetorno(pro, QStringLiteral("cStat"), false).toInt(&ok);
+            g_ultimoCStat = ok ? cStat : 0;
+            r.Mensage = decodificar(lerCampoRetorno(pro, QStringLiteral("xMotivo"), false));
+            break;
+        }
+        case TDesfecho::Erro: r.Mensage = decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err")))); break;
+        case TDesfecho::TempoEsgotado:
+            r.Mensage = QStringLiteral("ERRO AO EMITIR NOTA: Tempo de resposta excedido.");
+            MarcarSemResposta(true);
+            break;
+        }
+        return r;
+    });
+}
+
+// ---- events
+
+namespace {
+
+struct TEventoUniNFe {
+    QString pedido, sucesso, recusa, erroPedido, erroTexto;
+    QString homologado, recusado, falhou, caixa, tempo;
+};
+
+}
+
+static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &linhas, int lote,
+                                   const std::function<TReturnBoolean(const QString &)> &lerEvento)
+{
+    TReturnInteger r;
+    r.Value = -1;
+    r.Mensage = kErroDesconhecido;
+    QFile::remove(ev.recusa);
+    QFile::remove(ev.erroPedido);
+    QFile::remove(ev.erroTexto);
+    gravarPedido(ev.pedido, linhas);
+    const TDesfecho d = aguardar(
+        30, [&] { return xmlInteiro(ev.sucesso); }, [&] { return xmlInteiro(ev.recusa); }, [&] { return existe(ev.erroPedido); });
+    switch (d) {
+    case TDesfecho::Sucesso:
+        r.Mensage = ev.homologado;
+        r.HasError = false;
+        r.Value = 135;
+        SetConfig(QStringLiteral("NFe"), QStringLiteral("idLote"), lote, conexao(), false);
+        lerEvento(ev.sucesso);
+        break;
+    case TDesfecho::Recusa: {
+        const QString cStat = lerCampoRetorno(ev.recusa, QStringLiteral("cStat"), false);
+        bool ok = false;
+        r.Value = cStat.toInt(&ok);
+        if (!ok) throw EMavoError(QStringLiteral("'%1' não é um valor inteiro válido").arg(cStat));
+        r.Mensage = ev.recusado + QLatin1Char('\r') + decodificar(lerCampoRetorno(ev.recusa, QStringLiteral("xMotivo"), false));
+        break;
+    }
+    case TDesfecho::Erro:
+        r.Mensage = ev.falhou;
+        MsgBox(decodificar(lerTexto(ev.erroTexto)), ev.caixa, 16);
+        break;
+    case TDesfecho::TempoEsgotado: r.Mensage = ev.tempo; break;
+    }
+    return r;
+}
+
+TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
+{
+    return executar([&] {
+        TReturnInteger r;
+        r.Value = -1;
+        r.Mensage = kErroDesconhecido;
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (notas.Count() != 1) {
+            r.Mensage = QStringLiteral("Informe uma NFe para cancelamento");
+            return r;
+        }
+        if (motivo.size() < 15 || motivo.size() > 1000) {
+            r.Mensage = QStringLiteral("O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.");
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Enviando cancelamento de NFe..."));
+        NotaFiscal &nota = notas.GetItem(0);
+        const QString chave = nota.NumID();
+        const int lote = loteEvento(conexao());
+        const QStringList linhas = linhasEvento(
+            lote, true, QStringLiteral("ID110111") + chave + QStringLiteral("01"), chave, QStringLiteral("110111"), 1,
+            QStringLiteral("Cancelamento"),
+            {elemento(QStringLiteral("nProt"), escapar(nota.NFe().procNFe.nProt)),
+             elemento(QStringLiteral("xJust"), escapar(RemoverAcentos(motivo.trimmed())))});
+        const QDateTime emissao = nota.NFe().Ide.dEmi;
+        const TEventoUniNFe ev{enviar(chave + QStringLiteral("-env-canc.xml")),
+                               armazenado(emissao, chave + QStringLiteral("_110111_01-procEventoNFe.xml")),
+                               retorno(chave + QStringLiteral("-ret-env-canc.xml")),
+                               erro(chave + QStringLiteral("-env-canc.xml")),
+                               retorno(chave + QStringLiteral("-ret-env-canc.err")),
+                               QStringLiteral("CANCELAMENTO HOMOLOGADO"),
+                               QStringLiteral("CANCELAMENTO RECUSADO"),
+                               QStringLiteral("Erro ao Enviar Cancelamento"),
+                               QStringLiteral("Cancelamento"),
+                               QStringLiteral("ERRO AO TENTAR CANCELAR: Tempo de resposta excedido.")};
+        return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
+    });
+}
+
+TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const QString &texto)
+{
+    return executar([&] {
+        TReturnInteger r;
+        r.Value = -1;
+        r.Mensage = kErroDesconhecido;
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (notas.Count() != 1) {
+            r.Mensage = QStringLiteral("Informe uma NFe para carta de correção");
+            return r;
+        }
+        if (nSeqEvento < 1) {
+            r.Mensage = QStringLiteral("O número seguencial de evento deve ser maior ou igual a um.");
+            return r;
+        }
+        if (texto.size() < 15 || texto.size() > 1000) {
+            r.Mensage = QStringLiteral("O texto deve conter no mínimo 15 e no máximo 1000 caracteres.");
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Enviando Carta de Correção..."));
+        NotaFiscal &nota = notas.GetItem(0);
+        const QString chave = nota.NumID();
+        const QString n = PadLeft(QString::number(nSeqEvento), QStringLiteral("0"), 2);
+        const int lote = loteEvento(conexao());
+        const QStringList linhas = linhasEvento(
+            lote, false, QStringLiteral("ID110110") + chave + n, chave, QStringLiteral("110110"), nSeqEvento,
+            QStringLiteral("Carta de Correcao"),
+            {elemento(QStringLiteral("xCorrecao"), escapar(RemoverAcentos(texto.trimmed()))),
+             elemento(QStringLiteral("xCondUso"), escapar(TDetEvento::CondicaoDeUsoCCe()))});
+        const QDateTime emissao = nota.NFe().Ide.dEmi;
+        const TEventoUniNFe ev{enviar(chave + QLatin1Char('-') + n + QStringLiteral("-env-cce.xml")),
+                               armazenado(emissao, chave + QLatin1Char('_') + n + QStringLiteral("-procEventoNFe.xml")),
+                               retorno(chave + QLatin1Char('-') + n + QStringLiteral("-ret-env-cce.xml")),
+                               erro(chave + QLatin1Char('-') + n + QStringLiteral("-env-cce.xml")),
+                               retorno(chave + QLatin1Char('-') + n + QStringLiteral("-ret-env-cce.err")),
+                               QStringLiteral("Carta de correção HOMOLOGADA"),
+                               QStringLiteral("Carta de correção RECUSADA"),
+                               QStringLiteral("Erro ao Enviar Carta de correção"),
+                               QStringLiteral("Carta de Correção"),
+                               QStringLiteral("ERRO AO TENTAR GERAR CARTA DE CORREÇÃO: Tempo de resposta excedido.")};
+        return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
+    });
+}
+
+// ---- void
+
+TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
+                                                   int ANumeroInicial, int ANumeroFinal)
+{
+    return executar([&] {
+        TReturnBoolean r;
+        const QList<QPair<bool, const char *>> checagens = {
+            {ACNPJ.isEmpty(), "Informe o CNPJ."},           {AJustificativa.isEmpty(), "Informe a Justificativa."},
+            {AModelo < 55, "Informe o Modelo."},           {ASerie < 0, "Informe a Série."},
+            {ANumeroInicial < 1, "Informe o número inicial."}, {ANumeroFinal < 1, "Informe o número final."}};
+        for (const auto &c : checagens)
+            if (c.first) {
+                r.Mensage = QString::fromUtf8(c.second);
+                return r;
+            }
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Enviando pedido de Inutilização..."));
+        const QDateTime agora = Clock::now();
+        const QString ano = agora.toString(QStringLiteral("yy"));
+        const QString cnpj = SomenteNumeros(ACNPJ);
+        const QString id = QStringLiteral("ID") + cUFEmpresa() + ano + cnpj + QString::number(AModelo) +
+                           PadLeft(QString::number(ASerie), QStringLiteral("0"), 3) +
+                           PadLeft(QString::number(ANumeroInicial), QStringLiteral("0"), 9) +
+                           PadLeft(QString::number(ANumeroFinal), QStringLiteral("0"), 9);
+        const QString q = QStringLiteral("    ");
+        const QStringList linhas{xmlDecl(),
+                                 QStringLiteral("<inutNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
+                                 QStringLiteral("  <infInut Id=\"") + id + QStringLiteral("\">"),
+                                 q + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
+                                 q + elemento(QStringLiteral("xServ"), QStringLiteral("INUTILIZAR")),
+                                 q + elemento(QStringLiteral("cUF"), cUFEmpresa()),
+                                 q + elemento(QStringLiteral("ano"), ano),
+                                 q + elemento(QStringLiteral("CNPJ"), cnpj),
+                                 q + elemento(QStringLiteral("mod"), QString::number(AModelo)),
+                                 q + elemento(QStringLiteral("serie"), QString::number(ASerie)),
+                                 q + elemento(QStringLiteral("nNFIni"), QString::number(ANumeroInicial)),
+                                 q + elemento(QStringLiteral("nNFFin"), QString::number(ANumeroFinal)),
+                                 // Accents kept: the justification goes as the operator wrote it.
+                                 q + elemento(QStringLiteral("xJust"), escapar(AJustificativa)),
+                                 QStringLiteral("  </infInut>"),
+                                 QStringLiteral("</inutNFe>")};
+        const QString recusa = retorno(id + QStringLiteral("-inu.xml")), erroPedido = erro(id + QStringLiteral("-ped-inu.xml")),
+                      erroTexto = retorno(id + QStringLiteral("-inu.err"));
+        QFile::remove(recusa);
+        QFile::remove(erroPedido);
+        QFile::remove(erroTexto);
+        gravarPedido(enviar(id + QStringLiteral("-ped-inu.xml")), linhas);
+        const QString sucesso = armazenado(agora, id + QStringLiteral("-procInutNFe.xml"));
+        switch (aguardar(30, [&] { return xmlInteiro(sucesso); }, [&] { return xmlInteiro(recusa); }, [&] { return existe(erroPedido); })) {
+        case TDesfecho::Sucesso:
+            r.HasError = false;
+            r.Value = true;
+            break;
+        case TDesfecho::Recusa:
+            r.Mensage = QStringLiteral("Inutilização RECUSADA\r") + decodificar(lerCampoRetorno(recusa, QStringLiteral("xMotivo"), false));
+            break;
+        case TDesfecho::Erro:
+            r.Mensage = QStringLiteral("Erro ao Enviar Inutilização");
+            MsgBox(decodificar(lerTexto(erroTexto)), QStringLiteral("Inutilização"), 16);
+            break;
+        case TDesfecho::TempoEsgotado: r.Mensage = QStringLiteral("ERRO AO TENTAR INUTILIZAR SEQUÊNCIA: Tempo de resposta excedido."); break;
+        }
+        return r;
+    });
+}
+
+// ---- consultations
+
+TReturnBoolean TEmissorUniNFe::VerificarNFe()
+{
+    return executar([this] {
+        TReturnBoolean r;
+        MarcarSemResposta(false);
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (notas.Count() != 1) {
+            r.Mensage = QStringLiteral("Informe uma NFe para verificar");
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Consultando NFe..."));
+        NotaFiscal &nota = notas.GetItem(0);
+        const QString chave = nota.NumID();
+        const QString resposta = retorno(chave + QStringLiteral("-sit.xml")), falha = retorno(chave + QStringLiteral("-sit.err"));
+        QFile::remove(resposta);
+        QFile::remove(falha);
+        const QString q = QStringLiteral("    ");
+        gravarPedido(enviar(chave + QStringLiteral("-ped-sit.xml")),
+                     {xmlDecl(), QStringLiteral("<consSitNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
+                      q + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
+                      q + elemento(QStringLiteral("xServ"), QStringLiteral("CONSULTAR")),
+                      q + elemento(QStringLiteral("tpEmis"), TipoEmissaoToStr(nota.NFe().Ide.tpEmis)),
+                      q + elemento(QStringLiteral("chNFe"), chave), QStringLiteral("</consSitNFe>")});
+        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return textoPresente(falha); })) {
+        case TDesfecho::Sucesso: {
+            emissornfe::MostrarLegenda(QStringLiteral("Recebendo dados da NFe..."));
+            const QString cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true);
+            // Authorised, also out of time.
+            r.Value = cStat == QLatin1String("100") || cStat == QLatin1String("150");
+            r.HasError = !r.Value;
+            r.Mensage = lerCampoRetorno(resposta, QStringLiteral("xMotivo"), true);
+            if (r.Value) {
+                const QDateTime emissao = nota.NFe().Ide.dEmi;
+                notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-nfe.xml")));
+                fis::TProcNFe &p = nota.NFe().procNFe;
+                bool ok = false;
+                p.tpAmb = StrToTipoAmbiente(ok, lerCampoRetorno(resposta, QStringLiteral("tpAmb"), false));
+                p.verAplic = lerCampoRetorno(resposta, QStringLiteral("verAplic"), false);
+                p.chNFe = lerCampoRetorno(resposta, QStringLiteral("chNFe"), false);
+                p.dhRecbto = lerDataRetorno(resposta, QStringLiteral("dhRecbto"));
+                p.nProt = lerCampoRetorno(resposta, QStringLiteral("nProt"), false);
+                p.digVal = lerCampoRetorno(resposta, QStringLiteral("digVal"), false);
+                p.cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), false).toInt();
+                p.xMotivo = decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
+                nota.GerarXML();
+                notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-procNFe.xml")));
+            }
+            break;
+        }
+        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + decodificar(lerTexto(falha)); break;
+        case TDesfecho::Recusa: break;
+        case TDesfecho::TempoEsgotado:
+            r.Mensage = QStringLiteral("ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.");
+            MarcarSemResposta(true);
+            break;
+        }
+        return r;
+    });
+}
+
+TReturnBoolean TEmissorUniNFe::ConsultaServico()
+{
+    return executar([] {
+        TReturnBoolean r;
+        TOperacao operacao;
+        TPasso passo(QStringLiteral("Verificando Status do servico..."));
+        const QString carimbo = Clock::now().toString(QStringLiteral("yyyyMMdd'T'hhmmss"));
+        const QString resposta = retorno(carimbo + QStringLiteral("-sta.xml")), falha = retorno(carimbo + QStringLiteral("-sta.err"));
+        QFile::remove(resposta);
+        QFile::remove(falha);
+        const QString d = QStringLiteral("  ");
+        gravarPedido(enviar(carimbo + QStringLiteral("-ped-sta.xml")),
+                     {xmlDecl(), QStringLiteral("<consStatServ versao=\"4.00\" ") + kNamespace + QLatin1Char('>'),
+                      d + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
+                      d + elemento(QStringLiteral("cUF"), cUFEmpresa()), d + elemento(QStringLiteral("tpEmis"), QStringLiteral("1")),
+                      d + elemento(QStringLiteral("xServ"), QStringLiteral("STATUS")), QStringLiteral("</consStatServ>")});
+        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return textoPresente(falha); })) {
+        case TDesfecho::Sucesso:
+            r.Value = lerCampoRetorno(resposta, QStringLiteral("cStat"), false) == QLatin1String("107");
+            r.HasError = !r.Value;
+            r.Mensage = decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
+            break;
+        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar Serviço\r") + decodificar(lerTexto(falha)); break;
+        case TDesfecho::Recusa: break;
+        case TDesfecho::TempoEsgotado: r.Mensage = QStringLiteral("ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."); break;
+        }
+        return r;
+    });
+}
