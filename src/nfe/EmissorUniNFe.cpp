@@ -3,16 +3,14 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
-#include "core/DeviceWait.h"
-#include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "fiscal_xml/Leitor.h"
 #include "fiscal_xml/TextoXML.h"
 #include "nfe/EmissorNFeUnidade.h"
+#include "nfe/EmissorTrocaArquivos.h"
 #include "nfe/FxNFe.h"
-#include "nfe/XmlUTF8.h"
 #include "nfe/dfe/XmlSeguro.h"
 #include <QDir>
 #include <QFile>
@@ -20,7 +18,7 @@
 #include <QTimeZone>
 #include <functional>
 
-using emissornfe::unidade;
+using namespace trocaarquivos;
 
 namespace {
 
@@ -29,35 +27,24 @@ QString g_formato = QStringLiteral("yyyymm");          // InfoGeral/FormatoSubPa
 
 const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
 
-QString juntar(QString pasta, const QString &nome)
-{
-    while (pasta.endsWith(QLatin1Char('/'))) pasta.chop(1);
-    return pasta + QLatin1Char('/') + nome;
-}
-
-QString enviar(const QString &n) { return juntar(DadosEmpresa.Enviar, n); }
-QString retorno(const QString &n) { return juntar(DadosEmpresa.Retorno, n); }
-QString erro(const QString &n) { return juntar(DadosEmpresa.Recusadas, n); }
+QString enviar(const QString &n) { return Juntar(DadosEmpresa.Enviar, n); }
+QString retorno(const QString &n) { return Juntar(DadosEmpresa.Retorno, n); }
+QString erro(const QString &n) { return Juntar(DadosEmpresa.Recusadas, n); }
 QString armazenado(const QDateTime &data, const QString &n)
 {
-    return juntar(juntar(DadosEmpresa.Enviadas, TEmissorUniNFe::FormatarSubPasta(g_formato, data)), n);
+    return Juntar(Juntar(DadosEmpresa.Enviadas, TEmissorUniNFe::FormatarSubPasta(g_formato, data)), n);
 }
 
 bool existe(const QString &arquivo) { return QFileInfo(arquivo).isFile(); }
 
 // UniNFe may still be writing a reply when it is first seen: an XML reply counts once it reads
-// whole, an error text once it holds something.
+// whole, an error text once it holds something (TextoPresente).
 bool xmlInteiro(const QString &arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray b = f.readAll();
     return !b.trimmed().isEmpty() && dfe::LerXmlSeguro(b);
-}
-bool textoPresente(const QString &arquivo)
-{
-    const QFileInfo i(arquivo);
-    return i.isFile() && i.isReadable() && i.size() > 0;
 }
 
 // Element text of the operator's making, escaped so it can only ever be text.
@@ -89,9 +76,6 @@ QString lerTexto(const QString &arquivo)
     if (!f.open(QIODevice::ReadOnly)) throw EMavoError(QStringLiteral("Arquivo não encontrado: ") + arquivo);
     return QString::fromUtf8(f.readAll());
 }
-
-// The reply's text with its character references and the accent entities undone.
-QString decodificar(const QString &texto) { return DecodificarTextoXML(nfexml::DecodificarEntidadesAcentos(texto)); }
 
 // One field of a reply: the first group found among the reply kinds, in this order; empty when
 // the file or every group is missing.
@@ -162,34 +146,14 @@ enum class TDesfecho { Sucesso, Recusa, Erro, TempoEsgotado };
 TDesfecho aguardar(int limite, const std::function<bool()> &sucesso, const std::function<bool()> &recusa,
                    const std::function<bool()> &falha)
 {
-    DeviceWait::TDeviceWaitGuard espera;
-    for (int n = 1;; ++n) {
-        if (sucesso()) return TDesfecho::Sucesso;
-        if (recusa && recusa()) return TDesfecho::Recusa;
-        if (falha()) return TDesfecho::Erro;
-        if (n >= limite) return TDesfecho::TempoEsgotado;
-        DeviceWait::sleep(1000);
-    }
-}
-
-// The status step of an operation for its scope; hidden on every way out.
-class TPasso {
-public:
-    explicit TPasso(const QString &legenda) { emissornfe::MostrarLegenda(legenda); }
-    ~TPasso() { emissornfe::MostrarLegenda(QString()); }
-    TPasso(const TPasso &) = delete;
-    TPasso &operator=(const TPasso &) = delete;
-};
-
-// Runs an operation; whatever it raises comes out as a plain error with the same text.
-template <class F>
-auto executar(F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (...) {
-        throw EMavoError(ErrorReport::textOf(std::current_exception()));
-    }
+    TDesfecho d = TDesfecho::TempoEsgotado;
+    Aguardar(limite, 1000, [&] {
+        if (sucesso()) d = TDesfecho::Sucesso;
+        else if (recusa && recusa()) d = TDesfecho::Recusa;
+        else if (falha()) d = TDesfecho::Erro;
+        return d != TDesfecho::TempoEsgotado;
+    });
+    return d;
 }
 
 int loteEvento(TConexao &con)
@@ -213,16 +177,12 @@ TEmissorNFe *TEmissorUniNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Cone
 {
     TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorUniNFe);
     if (TipoOperacao != TTipoOperacao::toEnvioEmail) {
-        auto pasta = [](const QString &p, const char *mensagem) {
-            if (p.isEmpty() || !QFileInfo(p).isDir()) throw EMavoError(QString::fromUtf8(mensagem));
-        };
-        pasta(DadosEmpresa.Enviar, "Informe a pasta de envio do UniNFe.");
-        pasta(DadosEmpresa.Enviadas, "Informe a pasta para armazenar as NFe enviadas do UniNFe.");
-        pasta(DadosEmpresa.Recusadas, "Informe a pasta de erro do UniNFe.");
-        pasta(DadosEmpresa.Retorno, "Informe a pasta de retorno do UniNFe.");
-        pasta(DadosEmpresa.Aguardando, "Informe a pasta de aguardando do UniNFe.");
-        pasta(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("pastaSchemas"), QString(), Conector)),
-              "Informe a pasta dos schemas da NFe.");
+        ChecarPastas({{DadosEmpresa.Enviar, "Informe a pasta de envio do UniNFe."},
+                      {DadosEmpresa.Enviadas, "Informe a pasta para armazenar as NFe enviadas do UniNFe."},
+                      {DadosEmpresa.Recusadas, "Informe a pasta de erro do UniNFe."},
+                      {DadosEmpresa.Retorno, "Informe a pasta de retorno do UniNFe."},
+                      {DadosEmpresa.Aguardando, "Informe a pasta de aguardando do UniNFe."}},
+                     Conector);
         if (TipoOperacao == TTipoOperacao::toDownload) {
             const int tipo = emissornfe::InteiroConfig(Conector, QStringLiteral("NFe"), QStringLiteral("TipoCertificado"), 1);
             auto vazio = [&](const char *chave) {
@@ -289,7 +249,7 @@ TReturnList<QString> TEmissorUniNFe::GetXMLsPeriodo(const QDate &aInicio, const 
     r.Value = std::make_shared<QList<QString>>();
     const QDate fim(aFim.year(), aFim.month(), aFim.daysInMonth());
     for (QDate d(aInicio.year(), aInicio.month(), aInicio.daysInMonth()); d <= fim;) {
-        const QString pasta = juntar(DadosEmpresa.Enviadas, FormatarSubPasta(g_formato, QDateTime(d, QTime(0, 0)))) + QLatin1Char('/');
+        const QString pasta = Juntar(DadosEmpresa.Enviadas, FormatarSubPasta(g_formato, QDateTime(d, QTime(0, 0)))) + QLatin1Char('/');
         if (QFileInfo(pasta).isDir()) r.Value->append(pasta);
         const QDate prox = d.addMonths(1);
         d = QDate(prox.year(), prox.month(), prox.daysInMonth());
@@ -306,16 +266,16 @@ bool TEmissorUniNFe::DuplicidadeNFe() { return g_ultimoCStat == 204; }
 
 TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
 {
-    return executar([this] {
+    return Executar([this] {
         TReturnBoolean r;
         MarcarSemResposta(false);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-        if (notas.Count() < 1) {
-            r.Mensage = QStringLiteral("Adicione no mínimo uma NF-e");
+        if (const QString m = ChecarEnvio(notas.Count()); !m.isEmpty()) {
+            r.Mensage = m;
             return r;
         }
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Enviando dados da NFe..."));
+        TPasso passo(kStatusEnviar);
         const QString chave = notas.GetItem(0).NumID();
         const QDateTime emissao = notas.GetItem(0).NFe().Ide.dEmi;
         const QString nome = chave + QStringLiteral("-nfe.xml");
@@ -332,7 +292,7 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
                 return !lido.HasError && lido.Value;
             },
             [&] { return xmlInteiro(erro(nome)) && !existe(retorno(chave + QStringLiteral("-nfe.err"))); },
-            [&] { return textoPresente(retorno(chave + QStringLiteral("-nfe.err"))); });
+            [&] { return TextoPresente(retorno(chave + QStringLiteral("-nfe.err"))); });
         switch (d) {
         case TDesfecho::Sucesso: {
             r = lido;
@@ -356,12 +316,12 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             bool ok = false;
             const int cStat = lerCampoRetorno(pro, QStringLiteral("cStat"), false).toInt(&ok);
             g_ultimoCStat = ok ? cStat : 0;
-            r.Mensage = decodificar(lerCampoRetorno(pro, QStringLiteral("xMotivo"), false));
+            r.Mensage = Decodificar(lerCampoRetorno(pro, QStringLiteral("xMotivo"), false));
             break;
         }
-        case TDesfecho::Erro: r.Mensage = decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err")))); break;
+        case TDesfecho::Erro: r.Mensage = Decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err")))); break;
         case TDesfecho::TempoEsgotado:
-            r.Mensage = QStringLiteral("ERRO AO EMITIR NOTA: Tempo de resposta excedido.");
+            r.Mensage = kTempoEnviar;
             MarcarSemResposta(true);
             break;
         }
@@ -405,12 +365,12 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
         bool ok = false;
         r.Value = cStat.toInt(&ok);
         if (!ok) throw EMavoError(QStringLiteral("'%1' não é um valor inteiro válido").arg(cStat));
-        r.Mensage = ev.recusado + QLatin1Char('\r') + decodificar(lerCampoRetorno(ev.recusa, QStringLiteral("xMotivo"), false));
+        r.Mensage = ev.recusado + QLatin1Char('\r') + Decodificar(lerCampoRetorno(ev.recusa, QStringLiteral("xMotivo"), false));
         break;
     }
     case TDesfecho::Erro:
         r.Mensage = ev.falhou;
-        MsgBox(decodificar(lerTexto(ev.erroTexto)), ev.caixa, 16);
+        MsgBox(Decodificar(lerTexto(ev.erroTexto)), ev.caixa, 16);
         break;
     case TDesfecho::TempoEsgotado: r.Mensage = ev.tempo; break;
     }
@@ -419,21 +379,17 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
 
 TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
 {
-    return executar([&] {
+    return Executar([&] {
         TReturnInteger r;
         r.Value = -1;
         r.Mensage = kErroDesconhecido;
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-        if (notas.Count() != 1) {
-            r.Mensage = QStringLiteral("Informe uma NFe para cancelamento");
-            return r;
-        }
-        if (motivo.size() < 15 || motivo.size() > 1000) {
-            r.Mensage = QStringLiteral("O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres e no máximo 1000 caracteres.");
+        if (const QString m = ChecarCancelamento(notas.Count(), motivo); !m.isEmpty()) {
+            r.Mensage = m;
             return r;
         }
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Enviando cancelamento de NFe..."));
+        TPasso passo(kStatusCancelar);
         NotaFiscal &nota = notas.GetItem(0);
         const QString chave = nota.NumID();
         const int lote = loteEvento(conexao());
@@ -452,32 +408,24 @@ TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
                                QStringLiteral("CANCELAMENTO RECUSADO"),
                                QStringLiteral("Erro ao Enviar Cancelamento"),
                                QStringLiteral("Cancelamento"),
-                               QStringLiteral("ERRO AO TENTAR CANCELAR: Tempo de resposta excedido.")};
+                               kTempoCancelar};
         return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
     });
 }
 
 TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const QString &texto)
 {
-    return executar([&] {
+    return Executar([&] {
         TReturnInteger r;
         r.Value = -1;
         r.Mensage = kErroDesconhecido;
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-        if (notas.Count() != 1) {
-            r.Mensage = QStringLiteral("Informe uma NFe para carta de correção");
-            return r;
-        }
-        if (nSeqEvento < 1) {
-            r.Mensage = QStringLiteral("O número seguencial de evento deve ser maior ou igual a um.");
-            return r;
-        }
-        if (texto.size() < 15 || texto.size() > 1000) {
-            r.Mensage = QStringLiteral("O texto deve conter no mínimo 15 e no máximo 1000 caracteres.");
+        if (const QString m = ChecarCartaCorrecao(notas.Count(), nSeqEvento, texto); !m.isEmpty()) {
+            r.Mensage = m;
             return r;
         }
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Enviando Carta de Correção..."));
+        TPasso passo(kStatusCCe);
         NotaFiscal &nota = notas.GetItem(0);
         const QString chave = nota.NumID();
         const QString n = PadLeft(QString::number(nSeqEvento), QStringLiteral("0"), 2);
@@ -497,7 +445,7 @@ TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const QSt
                                QStringLiteral("Carta de correção RECUSADA"),
                                QStringLiteral("Erro ao Enviar Carta de correção"),
                                QStringLiteral("Carta de Correção"),
-                               QStringLiteral("ERRO AO TENTAR GERAR CARTA DE CORREÇÃO: Tempo de resposta excedido.")};
+                               kTempoCCe};
         return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
     });
 }
@@ -507,26 +455,19 @@ TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const QSt
 TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
                                                    int ANumeroInicial, int ANumeroFinal)
 {
-    return executar([&] {
+    return Executar([&] {
         TReturnBoolean r;
-        const QList<QPair<bool, const char *>> checagens = {
-            {ACNPJ.isEmpty(), "Informe o CNPJ."},           {AJustificativa.isEmpty(), "Informe a Justificativa."},
-            {AModelo < 55, "Informe o Modelo."},           {ASerie < 0, "Informe a Série."},
-            {ANumeroInicial < 1, "Informe o número inicial."}, {ANumeroFinal < 1, "Informe o número final."}};
-        for (const auto &c : checagens)
-            if (c.first) {
-                r.Mensage = QString::fromUtf8(c.second);
-                return r;
-            }
+        if (const QString m = ChecarInutilizacao(ACNPJ, AJustificativa, AModelo, ASerie, ANumeroInicial, ANumeroFinal);
+            !m.isEmpty()) {
+            r.Mensage = m;
+            return r;
+        }
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Enviando pedido de Inutilização..."));
+        TPasso passo(kStatusInutilizar);
         const QDateTime agora = Clock::now();
         const QString ano = agora.toString(QStringLiteral("yy"));
         const QString cnpj = SomenteNumeros(ACNPJ);
-        const QString id = QStringLiteral("ID") + cUFEmpresa() + ano + cnpj + QString::number(AModelo) +
-                           PadLeft(QString::number(ASerie), QStringLiteral("0"), 3) +
-                           PadLeft(QString::number(ANumeroInicial), QStringLiteral("0"), 9) +
-                           PadLeft(QString::number(ANumeroFinal), QStringLiteral("0"), 9);
+        const QString id = IdInutilizacao(cUFEmpresa(), agora, cnpj, AModelo, ASerie, ANumeroInicial, ANumeroFinal);
         const QString q = QStringLiteral("    ");
         const QStringList linhas{xmlDecl(),
                                  QStringLiteral("<inutNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
@@ -557,13 +498,13 @@ TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const QString &ACNPJ, const Q
             r.Value = true;
             break;
         case TDesfecho::Recusa:
-            r.Mensage = QStringLiteral("Inutilização RECUSADA\r") + decodificar(lerCampoRetorno(recusa, QStringLiteral("xMotivo"), false));
+            r.Mensage = QStringLiteral("Inutilização RECUSADA\r") + Decodificar(lerCampoRetorno(recusa, QStringLiteral("xMotivo"), false));
             break;
         case TDesfecho::Erro:
             r.Mensage = QStringLiteral("Erro ao Enviar Inutilização");
-            MsgBox(decodificar(lerTexto(erroTexto)), QStringLiteral("Inutilização"), 16);
+            MsgBox(Decodificar(lerTexto(erroTexto)), QStringLiteral("Inutilização"), 16);
             break;
-        case TDesfecho::TempoEsgotado: r.Mensage = QStringLiteral("ERRO AO TENTAR INUTILIZAR SEQUÊNCIA: Tempo de resposta excedido."); break;
+        case TDesfecho::TempoEsgotado: r.Mensage = kTempoInutilizar; break;
         }
         return r;
     });
@@ -573,16 +514,16 @@ TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const QString &ACNPJ, const Q
 
 TReturnBoolean TEmissorUniNFe::VerificarNFe()
 {
-    return executar([this] {
+    return Executar([this] {
         TReturnBoolean r;
         MarcarSemResposta(false);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-        if (notas.Count() != 1) {
-            r.Mensage = QStringLiteral("Informe uma NFe para verificar");
+        if (const QString m = ChecarVerificacao(notas.Count()); !m.isEmpty()) {
+            r.Mensage = m;
             return r;
         }
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Consultando NFe..."));
+        TPasso passo(kStatusConsultar);
         NotaFiscal &nota = notas.GetItem(0);
         const QString chave = nota.NumID();
         const QString resposta = retorno(chave + QStringLiteral("-sit.xml")), falha = retorno(chave + QStringLiteral("-sit.err"));
@@ -595,9 +536,9 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
                       q + elemento(QStringLiteral("xServ"), QStringLiteral("CONSULTAR")),
                       q + elemento(QStringLiteral("tpEmis"), TipoEmissaoToStr(nota.NFe().Ide.tpEmis)),
                       q + elemento(QStringLiteral("chNFe"), chave), QStringLiteral("</consSitNFe>")});
-        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return textoPresente(falha); })) {
+        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); })) {
         case TDesfecho::Sucesso: {
-            emissornfe::MostrarLegenda(QStringLiteral("Recebendo dados da NFe..."));
+            emissornfe::MostrarLegenda(kStatusRecebendo);
             const QString cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true);
             // Authorised, also out of time.
             r.Value = cStat == QLatin1String("100") || cStat == QLatin1String("150");
@@ -615,16 +556,16 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
                 p.nProt = lerCampoRetorno(resposta, QStringLiteral("nProt"), false);
                 p.digVal = lerCampoRetorno(resposta, QStringLiteral("digVal"), false);
                 p.cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), false).toInt();
-                p.xMotivo = decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
+                p.xMotivo = Decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
                 nota.GerarXML();
                 notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-procNFe.xml")));
             }
             break;
         }
-        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + decodificar(lerTexto(falha)); break;
+        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + Decodificar(lerTexto(falha)); break;
         case TDesfecho::Recusa: break;
         case TDesfecho::TempoEsgotado:
-            r.Mensage = QStringLiteral("ERRO AO TENTAR VERIFICAR NFE: Tempo de resposta excedido.");
+            r.Mensage = kTempoVerificar;
             MarcarSemResposta(true);
             break;
         }
@@ -634,11 +575,11 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
 
 TReturnBoolean TEmissorUniNFe::ConsultaServico()
 {
-    return executar([] {
+    return Executar([] {
         TReturnBoolean r;
         TOperacao operacao;
-        TPasso passo(QStringLiteral("Verificando Status do servico..."));
-        const QString carimbo = Clock::now().toString(QStringLiteral("yyyyMMdd'T'hhmmss"));
+        TPasso passo(kStatusServico);
+        const QString carimbo = Carimbo(Clock::now());
         const QString resposta = retorno(carimbo + QStringLiteral("-sta.xml")), falha = retorno(carimbo + QStringLiteral("-sta.err"));
         QFile::remove(resposta);
         QFile::remove(falha);
@@ -648,15 +589,15 @@ TReturnBoolean TEmissorUniNFe::ConsultaServico()
                       d + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
                       d + elemento(QStringLiteral("cUF"), cUFEmpresa()), d + elemento(QStringLiteral("tpEmis"), QStringLiteral("1")),
                       d + elemento(QStringLiteral("xServ"), QStringLiteral("STATUS")), QStringLiteral("</consStatServ>")});
-        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return textoPresente(falha); })) {
+        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); })) {
         case TDesfecho::Sucesso:
             r.Value = lerCampoRetorno(resposta, QStringLiteral("cStat"), false) == QLatin1String("107");
             r.HasError = !r.Value;
-            r.Mensage = decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
+            r.Mensage = Decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
             break;
-        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar Serviço\r") + decodificar(lerTexto(falha)); break;
+        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar Serviço\r") + Decodificar(lerTexto(falha)); break;
         case TDesfecho::Recusa: break;
-        case TDesfecho::TempoEsgotado: r.Mensage = QStringLiteral("ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."); break;
+        case TDesfecho::TempoEsgotado: r.Mensage = kTempoServico; break;
         }
         return r;
     });

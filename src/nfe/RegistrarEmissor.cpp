@@ -2,6 +2,7 @@
 
 #include "core/EmissorNFe.h"
 #include "nfe/EmissorNFe.h"
+#include "nfe/EmissorFxMonitor.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "nfe/EmissorUniNFe.h"
 #include "nfe/RaizXML.h"
@@ -11,6 +12,7 @@ namespace nfe {
 void registrarEmissor()
 {
     TEmissorNFeFactory::Registrar(1, &TEmissorUniNFe::GetInstance);
+    TEmissorNFeFactory::Registrar(2, &TEmissorFxMonitor::GetInstance);
     EmissorNFe::Registrar([](EmissorNFe::TTipoVendaXML tipo, TConexao &con, EmissorNFe::TTipoOperacao operacao) -> IEmissorNFe * {
         return TEmissorNFeFactory::GetEmissorNFe(tipo, con, operacao);
     });
