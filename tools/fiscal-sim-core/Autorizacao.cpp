@@ -4,12 +4,29 @@
 #include "Chave.h"
 #include "XmlDsig.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace fsim {
 
 QByteArray documentoProprio(xmlNodePtr node) { return standalone(node); }
+
+namespace {
+
+// The QR code's "p" parameter ends with "|" and the SHA-1 of the rest followed by the CSC.
+bool hashQrCodeConfere(xmlNodePtr nfe, const QString &chave, const QString &csc)
+{
+    const QString qr = text(child(child(nfe, "infNFeSupl"), "qrCode")).trimmed();
+    const qsizetype ini = qr.indexOf("?p=");
+    const qsizetype barra = qr.lastIndexOf('|');
+    if (ini < 0 || barra < ini) return false;
+    const QString p = qr.mid(ini + 3, barra - ini - 3);
+    const QByteArray hash = QCryptographicHash::hash((p + csc).toUtf8(), QCryptographicHash::Sha1).toHex().toUpper();
+    return p.startsWith(chave + "|") && qr.mid(barra + 1).toUpper().toLatin1() == hash;
+}
+
+} // namespace
 
 ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx)
 {
@@ -43,6 +60,7 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
     const QString emitCnpj = childText(child(inf, "emit"), "CNPJ");
     const QString certCnpj = certInfo(sig.certDer).cnpj;
     if (!emitCnpj.isEmpty() && certCnpj.left(8) != emitCnpj.left(8)) return reject(213);
+    if (!ctx.csc.isEmpty() && chave.modelo == 65 && !hashQrCodeConfere(nfe, chave.digitos, ctx.csc)) return reject(464);
 
     if (auto antes = ctx.estado.registro("notas", chave.digitos)) {
         const int antigo = antes->value("cStat").toInt();

@@ -19,6 +19,7 @@ struct ContextoNota {
     QString tpAmbServico;               // "1" or "2", the environment the request reached
     QString nRec;                       // receipt of the batch, kept with the note
     QMap<QString, QString> ctl;         // control settings for this note: cstat, xmotivo, digval
+    QString csc;                        // set: an NFC-e's QR-code hash must be made with it (464)
 };
 
 struct ResultadoNota {
@@ -29,7 +30,7 @@ struct ResultadoNota {
 };
 
 // Checks in the authority's order: key (502, 236), schema (225), environment (252), signature (297),
-// certificate's CNPJ root (213), duplicate (204, 205); then the control's decision, 100 by default.
+// certificate's CNPJ root (213), the NFC-e QR-code hash (464, with a CSC), duplicate (204, 205); then the control's decision, 100 by default.
 ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx);
 
 // The note as a document of its own (namespace declared on it), without XML declaration.

@@ -38,6 +38,7 @@ QString motivo(int cStat)
         {241, "Rejeicao: Um numero da faixa ja foi utilizado"},
         {252, "Rejeicao: Ambiente informado diverge do Ambiente de recebimento"},
         {297, "Rejeicao: Assinatura difere do calculado"},
+        {464, "Rejeicao: Codigo de Hash no QR-Code difere do calculado"},
         {301, "Uso Denegado: Irregularidade fiscal do emitente"},
         {302, "Uso Denegado: Irregularidade fiscal do destinatario"},
         {303, "Uso Denegado: Destinatario nao habilitado a operar na UF"},

@@ -44,6 +44,8 @@ bool escreverIni(const QString &arquivo, const QString &base1, const QString &ba
     for (const QString amb : {"H", "P"}) {
         t += secao("NFe", "SP", amb, base1, false);
         t += secao("NFCe", "SP", amb, base1, false);
+        t += secao("NFe", "BA", amb, base1, false);
+        t += secao("NFCe", "BA", amb, base1, false);
         t += secao("NFe", "CE", amb, base1, true);
         t += secao("NFCe", "CE", amb, base1, true);
         t += secao("NFe", "RS", amb, base1, false, "NFe_SVRS");

@@ -193,6 +193,7 @@ Resposta SefazSim::atender(const Requisicao &req)
                   cabecalho + "<soap:Body>" + conteudo + "</soap:Body></soap:Envelope>";
         if (f == "http500") r = faultResposta(500, "Receiver", "Erro interno no servidor da SEFAZ");
         else if (f == "http503") { r.http = 503; r.corpo.clear(); r.contentType.clear(); }
+        else if (f == "garbage") r.corpo = "<html><body>Servico temporariamente indisponivel<br></body";
         else if (f == "silent") r.entrega = Resposta::Entrega::Silencio;
         else if (f == "close") r.entrega = Resposta::Entrega::Fechar;
         else if (f == "delay") r.atrasoMs = ctl.value("ms", "1000").toInt();
@@ -274,7 +275,7 @@ QByteArray SefazSim::autorizacao(Mensagem &m, const QMap<QString, QString> &ctl,
     for (xmlNodePtr nfe : notas) {
         const QString chave = Chave::of(attr(child(nfe, "infNFe"), "Id")).digitos;
         ContextoNota ctx{m_estado, m_relogio, m.servico.versao == "4.00" ? &m_schemas : nullptr, m.tpAmbServico, nRec,
-                         leitura.para("autorizacao", chave, m.host)};
+                         leitura.para("autorizacao", chave, m.host), m_csc};
         const ResultadoNota rn = autorizarNota(*m.doc, nfe, ctx);
         protocolos.append(QString::fromUtf8(rn.protXml));
         chaves.append(rn.chave);

@@ -49,6 +49,8 @@ public:
     SefazSim(fsim::Estado &estado, fsim::Controle controle, fsim::Diario diario, fsim::Relogio relogio,
              QString pastaXsd, QString pastaDfe = {});
     Resposta atender(const Requisicao &req);
+    // The shop's CSC: an NFC-e whose QR-code hash was not made with it is refused (464).
+    void setCsc(const QString &csc) { m_csc = csc; }
 
 private:
     struct Mensagem;
@@ -69,4 +71,5 @@ private:
     fsim::Relogio m_relogio;
     fsim::Schemas m_schemas;
     fsim::AcervoDFe m_acervo;
+    QString m_csc;
 };

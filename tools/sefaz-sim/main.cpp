@@ -34,8 +34,9 @@ int main(int argc, char **argv)
     const QCommandLineOption xsd("xsd", "Pasta dos schemas: valida as mensagens e cada nota.", "pasta");
     const QCommandLineOption dfe("dfe", "Pasta dos documentos da distribuicao (uma subpasta por CNPJ/CPF).", "pasta");
     const QCommandLineOption now("now", "Instante fixo (ISO 8601 com fuso).", "data");
+    const QCommandLineOption csc("csc", "CSC da loja: confere o hash do QR Code de cada NFC-e (464).", "texto");
     const QCommandLineOption ini("write-ini", "Escreve a tabela de enderecos apontando para este servidor.", "arquivo");
-    p.addOptions({cert, key, cas, port, second, state, control, journal, xsd, dfe, now, ini});
+    p.addOptions({cert, key, cas, port, second, state, control, journal, xsd, dfe, now, csc, ini});
     p.process(app);
     QTextStream err(stderr), out(stdout);
 
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
     }
     fsim::Estado estado(p.value(state));
     SefazSim sim(estado, fsim::Controle(p.value(control)), fsim::Diario(p.value(journal)), relogio, p.value(xsd), p.value(dfe));
+    sim.setCsc(p.value(csc));
 
     Servidor s1(sim, tls);
     if (!s1.listen(QHostAddress("127.0.0.1"), quint16(p.value(port).toUInt()))) {
