@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -58,10 +59,13 @@ QString sufixo(TTipoXML tipo)
     return {};
 }
 
-// Stored documents lie under <Enviadas><CNPJ>/<model>/.
+// Stored documents lie under <Enviadas><CNPJ digits>/<model>/, as the component files them; the
+// company's CNPJ may be kept formatted, and its "/" would split the folder.
 QString pastaDoModelo(const QString &modelo)
 {
-    return juntar(juntar(DadosEmpresa.Enviadas, DadosEmpresa.CNPJ), modelo);
+    QString cnpj = DadosEmpresa.CNPJ;
+    cnpj.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return juntar(juntar(DadosEmpresa.Enviadas, cnpj), modelo);
 }
 
 } // namespace

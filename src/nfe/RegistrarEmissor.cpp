@@ -1,6 +1,7 @@
 #include "nfe/RegistrarEmissor.h"
 
 #include "core/EmissorNFe.h"
+#include "nfe/EmissorFxNFe.h"
 #include "nfe/EmissorNFe.h"
 #include "nfe/EmissorFxMonitor.h"
 #include "nfe/EmissorNFeFactory.h"
@@ -16,6 +17,7 @@ void registrarEmissor()
     EmissorNFe::Registrar([](EmissorNFe::TTipoVendaXML tipo, TConexao &con, EmissorNFe::TTipoOperacao operacao) -> IEmissorNFe * {
         return TEmissorNFeFactory::GetEmissorNFe(tipo, con, operacao);
     });
+    TEmissorNFeFactory::Registrar(0, &TEmissorFxNFe::GetInstance);
     // A sale's note is assembled into the emitter's own component, so it is sent as configured.
     TEmissorNFe::RegistrarGeradorXML([](TFxNFe &fxNFe, TConexao &conexao, qint64 idMovimentacao) {
         TRaizXML raiz(conexao, &fxNFe);

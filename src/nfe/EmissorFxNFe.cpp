@@ -1,0 +1,280 @@
+#include "nfe/EmissorFxNFe.h"
+
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
+#include "core/ConfigTable.h"
+#include "core/ErrorReport.h"
+#include "core/Globais.h"
+#include "nfe/EmissorNFeUnidade.h"
+#include "nfe/FxNFe.h"
+#include "nfe/WebServices.h"
+#include <QDir>
+
+namespace {
+
+const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
+
+bool pastaExiste(const QString &pasta) { return !pasta.trimmed().isEmpty() && QDir(pasta).exists(); }
+
+// The component's own errors become the result's message; any other error is raised again as a new
+// error with the same text, and what is not an error at all passes as it is.
+template <class R, class F>
+void comoComponente(R &r, F &&troca)
+{
+    try {
+        troca();
+    } catch (const EFxDFeException &e) {
+        r.HasError = true;
+        r.Value = {};
+        r.Mensage = e.message();
+    } catch (const std::exception &) {
+        throw EMavoError(ErrorReport::textOf(std::current_exception()));
+    }
+}
+
+} // namespace
+
+TEmissorFxNFe *TEmissorFxNFe::CreatePrivate() { return new TEmissorFxNFe; }
+
+TEmissorNFe *TEmissorFxNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+{
+    TEmissorNFe *e = Adotar(Instancia() ? nullptr : CreatePrivate());
+    if (TipoOperacao != TTipoOperacao::toEnvioEmail) {
+        if (!pastaExiste(DadosEmpresa.Enviadas)) throw EMavoError(QStringLiteral("Informe a pasta para armazenar as NFe enviadas."));
+        if (!pastaExiste(DadosEmpresa.Retorno)) throw EMavoError(QStringLiteral("Informe a pasta de retorno."));
+        const QString schemas = ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("pastaSchemas"), QString(), Conector));
+        if (!pastaExiste(schemas)) throw EMavoError(QStringLiteral("Informe a pasta dos schemas da NFe."));
+        auto vazio = [&](const char *chave) {
+            return ConfigTexto(GetConfig(QStringLiteral("NFe"), QLatin1String(chave), QString(), Conector)).trimmed().isEmpty();
+        };
+        switch (emissornfe::InteiroConfig(Conector, QStringLiteral("NFe"), QStringLiteral("TipoCertificado"), 1)) {
+        case 0:
+            if (vazio("CaminhoCertificado"))
+                throw EMavoError(QStringLiteral("Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e"));
+            break;
+        case 1:
+            if (vazio("numeroSerieCertificado"))
+                throw EMavoError(QStringLiteral("Selecione um certificado em Manutenção >> Configurações >> NF-e"));
+            break;
+        default: break;
+        }
+    }
+    TEmissorNFe::GetInstance(TipoVenda, Conector, TipoOperacao);
+    return e;
+}
+
+void TEmissorFxNFe::iniciarTroca()
+{
+    TDFeSSLHttpClass &http = GetFxNFe().SSL().SSLHttpClass();
+    http.HTTPResultCode = 0;
+    http.InternalErrorCode = 0;
+    MarcarSemResposta(false);
+    m_denegada = false;
+}
+
+bool TEmissorFxNFe::trocaSemResposta()
+{
+    const TDFeSSL &ssl = GetFxNFe().SSL();
+    return ssl.InternalErrorCode() != 0 && ssl.HTTPResultCode() == 0;
+}
+
+TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
+{
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    TFxNFe &fx = GetFxNFe();
+    if (ALote <= 0) {
+        r.Mensage = QStringLiteral("Informe o número do lote.");
+        return r;
+    }
+    if (fx.NotasFiscais().Count() == 0) {
+        r.Mensage = QStringLiteral("Adicione no mínimo uma NF-e");
+        return r;
+    }
+    // These states take batches only by receipt.
+    const QString uf = fx.Configuracoes().WebServices().UF();
+    const bool sincrono = Sincrono && uf != QLatin1String("SP") && uf != QLatin1String("GO") && uf != QLatin1String("BA");
+    TOperacao operacao;
+    iniciarTroca();
+    comoComponente(r, [&] {
+        const bool enviado = fx.Enviar(ALote, Imprimir, sincrono, false);
+        r.Value = enviado;
+        r.HasError = !enviado;
+        NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+        if (enviado) {
+            // A denied note is confirmed by the authority too, but it is not issued.
+            r.Value = TFxNFe::CstatAutorizado(nota.cStat());
+            r.HasError = !r.Value;
+        }
+        if (r.HasError) {
+            TWebServices &ws = fx.WebServices();
+            r.Mensage = !nota.NFe().procNFe.xMotivo.isEmpty() ? nota.NFe().procNFe.xMotivo
+                        : !sincrono && !ws.Retorno.xMotivo.isEmpty() ? ws.Retorno.xMotivo
+                                                                     : ws.Enviar.xMotivo;
+        }
+        m_denegada = TFxNFe::CstatDenegado(nota.cStat());
+    });
+    if (r.HasError) MarcarSemResposta(trocaSemResposta());
+    return r;
+}
+
+bool TEmissorFxNFe::DuplicidadeNFe()
+{
+    TWebServices &ws = GetFxNFe().WebServices();
+    return ws.Enviar.cStat == 204 || ws.Retorno.cStat == 204;
+}
+
+TReturnBoolean TEmissorFxNFe::VerificarNFe()
+{
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    TFxNFe &fx = GetFxNFe();
+    TGeralConfNFe &geral = fx.Configuracoes().Geral();
+    // A file whose digest differs from the authority's still takes its protocol.
+    geral.ValidarDigest = false;
+    struct TReligar {
+        TGeralConfNFe &g;
+        ~TReligar() { g.ValidarDigest = true; }
+    } religar{geral};
+    TOperacao operacao;
+    iniciarTroca();
+    comoComponente(r, [&] {
+        fx.Consultar(QString(), false);
+        const TNFeConsulta &consulta = fx.WebServices().Consulta;
+        // Found cancelled or denied is not an authorisation.
+        r.Value = TFxNFe::CstatAutorizado(consulta.cStat);
+        r.Mensage = consulta.Msg;
+        r.HasError = !r.Value && consulta.cStat != 217;
+        m_denegada = TFxNFe::CstatDenegado(consulta.cStat);
+    });
+    if (r.HasError) MarcarSemResposta(trocaSemResposta());
+    return r;
+}
+
+TReturnBoolean TEmissorFxNFe::ConsultaServico()
+{
+    TReturnBoolean r;
+    TFxNFe &fx = GetFxNFe();
+    TOperacao operacao;
+    comoComponente(r, [&] {
+        TNFeStatusServico &status = fx.WebServices().StatusServico;
+        r.Value = status.Executar();
+        r.HasError = !r.Value;
+        if (r.HasError) r.Mensage = status.xMotivo;
+    });
+    return r;
+}
+
+TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
+{
+    TReturnInteger r;
+    r.Value = -1;
+    r.Mensage = kErroDesconhecido;
+    TFxNFe &fx = GetFxNFe();
+    if (fx.NotasFiscais().Count() != 1) {
+        r.Mensage = QStringLiteral("Informe uma NFe para cancelamento");
+        return r;
+    }
+    if (motivo.size() < 15) {
+        r.Mensage = QStringLiteral("O motivo para cancelamento da NFe deve ter no mínimo 15 caracteres.");
+        return r;
+    }
+    TOperacao operacao;
+    TEventoNFe &eventos = fx.EventoNFe();
+    eventos.Evento.Clear();
+    eventos.idLote = 1;
+    // Key, issuer, environment, sequence and protocol come from the loaded note.
+    TInfEvento &ev = eventos.Evento.New()->InfEvento;
+    ev.versaoEvento = QStringLiteral("1.00");
+    ev.dhEvento = Clock::now();
+    ev.tpEvento = teCancelamento;
+    ev.detEvento.xJust = motivo;
+    if (fx.EnviarEvento(1) && eventos.Evento.Count() > 0) {
+        const TRetInfEvento &ret = eventos.Evento[0].RetInfEvento;
+        r.Value = ret.cStat;
+        r.Mensage = ret.xMotivo;
+        r.HasError = !TFxNFe::CstatCancelada(ret.cStat);
+    }
+    return r;
+}
+
+TReturnInteger TEmissorFxNFe::CartaCorrecaoEletronica(int nSeqEvento, const QString &texto)
+{
+    TReturnInteger r;
+    r.Value = -1;
+    r.Mensage = kErroDesconhecido;
+    TFxNFe &fx = GetFxNFe();
+    if (fx.NotasFiscais().Count() != 1) {
+        r.Mensage = QStringLiteral("Informe uma NFe para carta de correção");
+        return r;
+    }
+    if (nSeqEvento < 1) {
+        r.Mensage = QStringLiteral("O número seguencial de evento deve ser maior ou igual a um.");
+        return r;
+    }
+    if (texto.size() < 15 || texto.size() > 1000) {
+        r.Mensage = QStringLiteral("O texto deve conter no mínimo 15 e no máximo 1000 caracteres.");
+        return r;
+    }
+    TOperacao operacao;
+    NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+    TEventoNFe &eventos = fx.EventoNFe();
+    eventos.Evento.Clear();
+    eventos.idLote = 1;
+    // The conditions of use stay empty: the event model writes its standard text.
+    TInfEvento &ev = eventos.Evento.New()->InfEvento;
+    ev.versaoEvento = QStringLiteral("1.00");
+    ev.chNFe = nota.NumID();
+    ev.CNPJ = nota.NFe().Emit.CNPJCPF;
+    ev.dhEvento = Clock::now();
+    ev.tpEvento = teCCe;
+    ev.nSeqEvento = nSeqEvento;
+    ev.detEvento.xCorrecao = texto;
+    if (fx.EnviarEvento(1) && eventos.Evento.Count() > 0) {
+        const TRetInfEvento &ret = eventos.Evento[0].RetInfEvento;
+        r.Value = ret.cStat;
+        r.Mensage = ret.xMotivo;
+        r.HasError = ret.cStat != 135;
+    }
+    return r;
+}
+
+TReturnBoolean TEmissorFxNFe::InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo,
+                                                  int ASerie, int ANumeroInicial, int ANumeroFinal)
+{
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    const struct {
+        bool falta;
+        const char *texto;
+    } checagens[] = {
+        {ACNPJ.isEmpty(), "Informe o CNPJ."},
+        {AJustificativa.isEmpty(), "Informe a Justificativa."},
+        {AModelo <= 54, "Informe o Modelo."},
+        {ASerie < 0, "Informe a Série."},
+        {ANumeroInicial <= 0, "Informe o número inicial."},
+        {ANumeroFinal <= 0, "Informe o número final."},
+    };
+    for (const auto &c : checagens)
+        if (c.falta) {
+            r.Mensage = QString::fromUtf8(c.texto);
+            return r;
+        }
+    TFxNFe &fx = GetFxNFe();
+    TOperacao operacao;
+    comoComponente(r, [&] {
+        TNFeInutilizacao &inut = fx.WebServices().Inutilizacao;
+        inut.Clear();
+        inut.CNPJ = ACNPJ;
+        inut.setJustificativa(AJustificativa);
+        inut.Ano = Clock::today().toString(QStringLiteral("yy")).toInt();
+        inut.Modelo = AModelo;
+        inut.Serie = ASerie;
+        inut.NumeroInicial = ANumeroInicial;
+        inut.NumeroFinal = ANumeroFinal;
+        r.Value = inut.Executar();
+        r.HasError = !r.Value;
+        if (r.HasError) r.Mensage = inut.xMotivo;
+    });
+    return r;
+}

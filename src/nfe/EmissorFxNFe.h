@@ -1,0 +1,43 @@
+#pragma once
+#include "nfe/EmissorNFe.h"
+
+// The back-end that issues in process (setting NFe/EmissorNFe = 0): the shared NF-e component signs,
+// validates and exchanges the loaded note with the authority's web services, and this class turns
+// its outcome into the emitter's result records.
+//
+// A note counts as issued only with an authorisation (100, 150); a denial is reported as a failure
+// and DenegadaNFe tells the sale, which files the note's nfeProc (its number is spent at the
+// authority). A send or look-up that got no reply at all marks SemRespostaDaAutoridade, so the sale looks
+// the note up and never gives its number back while the outcome is unknown.
+//
+// Enviar, VerificarNFe, ConsultaServico and InutilizarSequencia report the component's own errors in
+// Mensage and raise any other error again with its text; CancelarNFe and CartaCorrecaoEletronica let
+// the exchange's errors pass. Runs on the GUI thread; the exchanges pump events while they wait.
+class TEmissorFxNFe : public TEmissorNFe {
+public:
+    // The singleton (made when absent); unless only mail is wanted, the company's folders, the schema
+    // folder and the certificate setting are checked first, raising with the operator's text.
+    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+
+    TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override;
+    bool DuplicidadeNFe() override;
+    bool DenegadaNFe() override { return m_denegada; }
+    TReturnBoolean VerificarNFe() override;
+    TReturnBoolean ConsultaServico() override;
+    TReturnInteger CancelarNFe(const QString &motivo) override;
+    TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const QString &texto) override;
+    TReturnBoolean InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
+                                       int ANumeroInicial, int ANumeroFinal) override;
+
+protected:
+    TEmissorFxNFe() = default;
+    static TEmissorFxNFe *CreatePrivate();
+
+private:
+    // Before an exchange: forget what the last one answered about the transport.
+    void iniciarTroca();
+    // After an exchange that failed: whether it got no HTTP reply at all.
+    bool trocaSemResposta();
+
+    bool m_denegada = false;
+};

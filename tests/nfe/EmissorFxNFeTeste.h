@@ -1,0 +1,140 @@
+#pragma once
+// The in-process emitter against the stand-in tax authority: the shop of the emitter tests (São
+// Paulo, production) with the test PKI's certificate file and its password kept protected, the
+// repository's schemas, the stand-in started with the shop's CSC and checking every message against
+// the schemas; its journal tells what reached it.
+#include "../fiscal_xml/NFeTestSupport.h"
+#include "DFeTestSupport.h"
+#include "EmissorNFeTeste.h"
+#include "SefazSimTeste.h"
+#include "core/SecretStore.h"
+#include "fiscal_xml/TimeZone.h"
+#include "nfe/EmissorFxNFe.h"
+#include "nfe/WebServices.h"
+#include "support/ScriptedUser.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace emissorteste {
+
+class EmissorFxNFeFixture : public EmissorFixture {
+protected:
+    void SetUp() override
+    {
+        EmissorFixture::SetUp();
+        if (HasFatalFailure()) return;
+        relogio.set(QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::UTC));
+        ObterTimeZoneConf().setModoDeteccao(tzTabelaUF);
+        DadosEmpresa.Ambiente = 1;
+        QDir().mkpath(DadosEmpresa.Enviadas);
+        QDir().mkpath(DadosEmpresa.Retorno);
+        config("NFe", "EmissorNFe", "0");
+        config("NFe", "pastaSchemas", TestEnv::schemaDir() + "/nfe-4.00/");
+        config("NFe", "TipoCertificado", "0");
+        config("NFe", "CaminhoCertificado", dfetest::pki("client.p12"));
+        config("NFe", "SenhaCertificado", ProtegerSegredo("1234", TEscopoSegredo::Loja));
+        config("NFe", "ArquivoCAs", dfetest::pki("ca.pem"));
+        TEmissorNFeFactory::Registrar(0, &TEmissorFxNFe::GetInstance);
+        iniciarSim();
+    }
+    void TearDown() override
+    {
+        sim.reset();
+        ObterTimeZoneConf().setModoDeteccao(tzSistema);
+        EmissorFixture::TearDown();
+    }
+    void iniciarSim()
+    {
+        sim = std::make_unique<simtest::Processo>(
+            SEFAZ_SIM, dfetest::argumentosSefazSim(dir, "2026-12-15T12:00:00-03:00") +
+                           QStringList{"--xsd", TestEnv::schemaDir() + "/nfe-4.00", "--csc", "CSC0123456789ABCDEF"});
+        ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
+    }
+    void controle(const QByteArray &texto) { dfetest::gravarArquivo(dir.filePath("controle.txt"), texto); }
+
+    // The emitter through the factory, pointed at the stand-in.
+    TEmissorFxNFe &emissor(TTipoVendaXML tipo = TTipoVendaXML::toNFCe)
+    {
+        TEmissorNFe *e = obter(tipo);
+        EXPECT_TRUE(e);
+        TConfiguracoesNFe &c = e->GetFxNFe().Configuracoes();
+        c.Arquivos().setIniServicos(dir.filePath("servicos.ini"));
+        c.WebServices().TimeZoneConf.setModoDeteccao(tzTabelaUF);
+        return *static_cast<TEmissorFxNFe *>(e);
+    }
+    TFxNFe &fx() { return TEmissorNFe::Instancia()->GetFxNFe(); }
+
+    // A complete NFC-e of the shop, number n, as the only loaded note.
+    NotaFiscal &novaNota(int n, int modelo = 65)
+    {
+        fx().NotasFiscais().Clear();
+        NotaFiscal &nota = fx().NotasFiscais().Add();
+        nfeteste::preencherNotaBase(nota.NFe(), modelo);
+        nota.NFe().Ide.nNF = n;
+        nota.NFe().Ide.cNF = 10203040 + n;
+        return nota;
+    }
+
+    // One journal line per request that reached the stand-in.
+    QList<QJsonObject> journal() const
+    {
+        QList<QJsonObject> linhas;
+        for (const QByteArray &l : dfetest::lerArquivo(dir.filePath("journal.txt")).split('\n'))
+            if (!l.trimmed().isEmpty()) linhas << QJsonDocument::fromJson(l).object();
+        return linhas;
+    }
+    QStringList servicos() const
+    {
+        QStringList s;
+        for (const QJsonObject &o : journal()) s << o.value("servico").toString();
+        return s;
+    }
+    // The body the stand-in received for a journal line.
+    QByteArray corpo(const QJsonObject &linha) const
+    {
+        return dfetest::lerArquivo(dir.filePath("estado") + "/" + linha.value("corpo").toString());
+    }
+    // The first element `nome` of a received body, as a document of its own for the outside checkers.
+    QString mensagemRecebida(const QJsonObject &linha, const QString &nome, const QString &arquivo)
+    {
+        QByteArray b = corpo(linha);
+        const qsizetype ini = b.indexOf("<" + nome.toUtf8() + " ");
+        const QByteArray fim = "</" + nome.toUtf8() + ">";
+        const qsizetype ate = b.indexOf(fim, ini);
+        const QString caminho = dir.filePath(arquivo);
+        dfetest::gravarArquivo(caminho, ini < 0 || ate < 0 ? QByteArray() : b.mid(ini, ate + fim.size() - ini));
+        return caminho;
+    }
+    // xmllint's verdict on a file against a schema of the repository's copy ("" when valid).
+    static QString validar(const QString &arquivo, const QString &xsd)
+    {
+        const simtest::Saida s =
+            simtest::executar("xmllint", {"--noout", "--schema", TestEnv::schemaDir() + "/nfe-4.00/" + xsd, arquivo});
+        return s.rc == 0 ? QString() : QString::fromUtf8(s.err);
+    }
+    // A filed note: an nfeProc that passes its schema and whose signature the outside checker verifies.
+    void conferirArquivada(const QString &arquivo, const QString &nomeGuardado)
+    {
+        SCOPED_TRACE(arquivo.toStdString());
+        const QByteArray xml = dfetest::lerArquivo(arquivo);
+        ASSERT_TRUE(xml.contains("<nfeProc")) << xml.left(300).constData();
+        TestEnv::keepDocument("nfe", nomeGuardado, xml);
+        EXPECT_EQ(validar(arquivo, "procNFe_v4.00.xsd"), QString());
+        const simtest::Saida assinatura = simtest::executar(
+            "xmlsec1", {"--verify", "--trusted-pem", dfetest::pki("ca.pem"), "--untrusted-pem", dfetest::pki("issuing-ca.pem"),
+                        "--id-attr:Id", "http://www.portalfiscal.inf.br/nfe:infNFe", arquivo});
+        EXPECT_EQ(assinatura.rc, 0) << assinatura.err.constData();
+    }
+    // Where the loaded note is filed.
+    QString arquivoDaNota(TEmissorNFe &e, const QString &chave)
+    {
+        return e.GetCaminhoPelaChave(TTipoXML::txNFe, chave, QString()).Value;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<simtest::Processo> sim;
+    TScriptedUser usuario;   // no box may come up unasked
+};
+
+} // namespace emissorteste
