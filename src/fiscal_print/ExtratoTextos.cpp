@@ -4,9 +4,51 @@
 
 #include <QStringList>
 
+#include <charconv>
+
 namespace fimp::extrato {
 
-QString Dinheiro(const Currency &v) { return FormatarFloat(QStringLiteral(",0.00"), v.toDouble()); }
+namespace {
+const QString kPadraoDinheiro = QStringLiteral(",0.00");
+}
+
+QString Dinheiro(const Currency &v)
+{
+    QString r;
+    AcrescentarDinheiro(r, v);
+    return r;
+}
+
+void AcrescentarDinheiro(QString &saida, const Currency &v)
+{
+    // Up to 15 digits the value's shortest decimal text is its own four places, so rounding them
+    // as integers gives what the pattern gives, without the double's text.
+    constexpr int64_t kLimite = 1000000000000000;
+    const int64_t raw = v.raw();
+    if (raw <= -kLimite || raw >= kLimite) {
+        AcrescentarFloat(saida, kPadraoDinheiro, v.toDouble());
+        return;
+    }
+    int64_t centavos = (raw < 0 ? -raw : raw) / 100;
+    if ((raw < 0 ? -raw : raw) % 100 >= 50)
+        ++centavos;   // half away from zero
+    char d[24];
+    const char *fim = std::to_chars(d, d + sizeof d, centavos / 100).ptr;
+    const int n = int(fim - d);
+    QChar buf[40];
+    QChar *p = buf;
+    if (raw < 0 && centavos > 0)
+        *p++ = QLatin1Char('-');
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0)
+            *p++ = QLatin1Char('.');
+        *p++ = QLatin1Char(d[k]);
+    }
+    *p++ = QLatin1Char(',');
+    *p++ = QLatin1Char(char('0' + centavos % 100 / 10));
+    *p++ = QLatin1Char(char('0' + centavos % 10));
+    saida.append(buf, p - buf);
+}
 
 QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"), numero); }
 
@@ -55,18 +97,16 @@ QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const Q
 
 QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
 {
-    const struct {
-        const char *rotulo;
-        const Currency &valor;
-        const char *padrao;
-    } ajustes[] = {{"desconto sobre item", vDesc, "-,0.00"},
-                   {"acréscimo sobre item", vOutro, "+,0.00"},
-                   {"rateio de desconto sobre subtotal", vRatDesc, "-,0.00"},
-                   {"rateio de acréscimo sobre subtotal", vRatAcr, "+,0.00"}};
+    // Asked for every item of a receipt: the texts are made once.
+    static const QString menos = QStringLiteral("-,0.00"), mais = QStringLiteral("+,0.00");
+    static const QString rotulos[] = {QStringLiteral("desconto sobre item"), QStringLiteral("acréscimo sobre item"),
+                                      QStringLiteral("rateio de desconto sobre subtotal"),
+                                      QStringLiteral("rateio de acréscimo sobre subtotal")};
+    const Currency *valores[] = {&vDesc, &vOutro, &vRatDesc, &vRatAcr};
     QList<TAjusteItem> r;
-    for (const auto &a : ajustes)
-        if (a.valor > Currency())
-            r.append({QString::fromUtf8(a.rotulo), FormatarFloat(QString::fromLatin1(a.padrao), a.valor.toDouble())});
+    for (int i = 0; i < 4; ++i)
+        if (*valores[i] > Currency())
+            r.append({rotulos[i], FormatarFloat(i % 2 ? mais : menos, valores[i]->toDouble())});
     return r;
 }
 

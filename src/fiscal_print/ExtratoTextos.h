@@ -11,6 +11,7 @@
 namespace fimp::extrato {
 
 QString Dinheiro(const Currency &v);                 // 1.234,50
+void AcrescentarDinheiro(QString &saida, const Currency &v);
 QString SerieSAT(int numero);                        // 000.123.456
 QString DataHora(const QDate &d, const QTime &t);   // 14/08/2020 - 08:00:00
 QString ChaveFormatada(const QString &chave);       // groups of four digits between blanks

@@ -9,6 +9,7 @@
 #include "sat/CFeCanc.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace fimp {
@@ -27,6 +28,20 @@ QString tagsQRCode(const QString &conteudo)
 }
 
 const Currency kZero;
+
+// The emission's date and time as the document gives them: a UTC stamp is never moved by the
+// machine's zone (nor looks it up).
+QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
+
+// The number's digits, zeros added on the left up to `largura`.
+void acrescentarInteiro(QString &s, qint64 v, int largura)
+{
+    char d[24];
+    const char *fim = std::to_chars(d, d + sizeof d, v).ptr;
+    for (qsizetype k = fim - d; k < largura; ++k)
+        s += QLatin1Char('0');
+    s += QLatin1String(d, fim);
+}
 
 } // namespace
 
@@ -150,41 +165,85 @@ void TFxSATExtratoESCPOS::MontarCabecalho(bool cancelamento)
 
 void TFxSATExtratoESCPOS::MontarItens()
 {
+    // A receipt holds hundreds of item lines: each is written into one string sized for it, the
+    // numbers appended in place.
+    static const QString kMascaraCombustivel = QStringLiteral(",0.000"), kPrefixo = QStringLiteral("</ae><c>");
     const fiscfe::TCFe &c = *CFe();
     const int colunas = C();
-    adicionar(QStringLiteral("</ae><c>") + Justificar(QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|(VL TR R$)*|VL ITEM R$"), colunas));
+    adicionar(kPrefixo + Justificar(QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|(VL TR R$)*|VL ITEM R$"), colunas));
     adicionar(QStringLiteral("</linha_simples>"));
+    QString sufixo;
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
-        const QString num = QString::number(det.nItem).rightJustified(3, QLatin1Char('0'));
         const QString cod = ImprimeCodigoEan && !p.cEAN.trimmed().isEmpty() ? p.cEAN.trimmed() : p.cProd.trimmed();
         const QString desc = p.xProd.trimmed();
-        const double q = p.qCom.toDouble();
-        const QString qtd = q - std::trunc(q) > 0 ? FormatarFloat(CasasDecimais.MaskqCom, q) : QString::number(qint64(std::trunc(q)));
         const QString un = p.uCom.trimmed();
-        const QString vun = FormatarFloat(p.EhCombustivel ? QStringLiteral(",0.000") : CasasDecimais.MaskvUnCom, p.vUnCom);
         const Currency &trib = det.Imposto.vItem12741;
-        const QString tributos = trib > kZero ? QStringLiteral(" (") + Dinheiro(trib) + QStringLiteral(") ") : QStringLiteral(" ");
-        const QString valor = Dinheiro(p.vProd);
+        auto qtd = [&](QString &s) {
+            const double q = p.qCom.toDouble();
+            if (q - std::trunc(q) > 0)
+                AcrescentarFloat(s, CasasDecimais.MaskqCom, q);
+            else
+                acrescentarInteiro(s, qint64(std::trunc(q)), 0);
+        };
+        auto vun = [&](QString &s) { AcrescentarFloat(s, p.EhCombustivel ? kMascaraCombustivel : CasasDecimais.MaskvUnCom, p.vUnCom); };
+        auto tributos = [&](QString &s) {
+            if (trib > kZero) {
+                s += QLatin1String(" (");
+                AcrescentarDinheiro(s, trib);
+                s += QLatin1String(") ");
+            } else {
+                s += QLatin1Char(' ');
+            }
+        };
+        QString linha;
         if (ImprimeEmUmaLinha) {
-            QString linha = num + QLatin1Char(' ') + cod + QLatin1Char(' ') + QStringLiteral("[DesProd] ") + qtd + QLatin1Char(' ') + un
-                            + QStringLiteral(" X ") + vun + tributos + valor;
-            const int w = colunas - int(linha.size()) + 9;
-            linha.replace(QStringLiteral("[DesProd]"), w > 0 ? desc.left(w).leftJustified(w, QLatin1Char(' ')) : QString());
-            adicionar(QStringLiteral("</ae><c>") + linha);
+            // number, code, the description in the columns left over, then the values
+            sufixo.resize(0);
+            qtd(sufixo);
+            sufixo += QLatin1Char(' ');
+            sufixo += un;
+            sufixo += QLatin1String(" X ");
+            vun(sufixo);
+            tributos(sufixo);
+            AcrescentarDinheiro(sufixo, p.vProd);
+            linha.reserve(kPrefixo.size() + 12 + cod.size() + std::max<qsizetype>(colunas, desc.size()) + sufixo.size());
+            linha += kPrefixo;
+            acrescentarInteiro(linha, det.nItem, 3);
+            linha += QLatin1Char(' ');
+            linha += cod;
+            linha += QLatin1Char(' ');
+            const int w = colunas - int(linha.size() - kPrefixo.size() + 1 + sufixo.size());
+            if (w > 0) {
+                const QStringView d = QStringView(desc).left(w);
+                linha += d;
+                linha.resize(linha.size() + w - d.size(), QLatin1Char(' '));
+            }
+            linha += QLatin1Char(' ');
+            linha += sufixo;
+            adicionar(linha);
         } else {
-            adicionar(QStringLiteral("</ae><c>") + num + QLatin1Char(' ') + cod + QLatin1Char(' ') + desc);
-            const QString segunda = colunas < 48
-                                        ? qtd + QLatin1Char('|') + un + QStringLiteral(" X ") + vun + QLatin1Char('|') + tributos + valor
-                                        : qtd.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + un.leftJustified(6, QLatin1Char(' '), true)
-                                              + QStringLiteral(" X ") + vun.leftJustified(13, QLatin1Char(' '), true) + QLatin1Char('|') + tributos
-                                              + valor;
-            adicionar(QStringLiteral("</ae><c>") + Justificar(segunda, colunas));
+            linha += kPrefixo;
+            acrescentarInteiro(linha, det.nItem, 3);
+            linha += QLatin1Char(' ');
+            linha += cod;
+            linha += QLatin1Char(' ');
+            linha += desc;
+            adicionar(linha);
+            QString q, v, t;
+            qtd(q);
+            vun(v);
+            tributos(t);
+            const QString segunda = colunas < 48 ? q + QLatin1Char('|') + un + QStringLiteral(" X ") + v + QLatin1Char('|') + t + Dinheiro(p.vProd)
+                                                 : q.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + un.leftJustified(6, QLatin1Char(' '), true)
+                                                       + QStringLiteral(" X ") + v.leftJustified(13, QLatin1Char(' '), true) + QLatin1Char('|') + t
+                                                       + Dinheiro(p.vProd);
+            adicionar(kPrefixo + Justificar(segunda, colunas));
         }
         bool extra = false;
         auto ajuste = [&](const QString &rotulo, const QString &valor) {
-            adicionar(QStringLiteral("</ae><c>") + Justificar(rotulo + QLatin1Char('|') + valor, colunas));
+            adicionar(kPrefixo + Justificar(rotulo + QLatin1Char('|') + valor, colunas));
             extra = true;
         };
         if (ImprimeDescAcrescItem)
@@ -193,7 +252,7 @@ void TFxSATExtratoESCPOS::MontarItens()
         const fiscfe::TISSQN &iss = det.Imposto.ISSQN;
         if (iss.vDeducISSQN > kZero) {
             ajuste(QStringLiteral("dedução para ISSQN"), FormatarFloat(QStringLiteral("-,0.00"), iss.vDeducISSQN.toDouble()));
-            adicionar(QStringLiteral("</ae><c>") + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
+            adicionar(kPrefixo + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
         }
         if (extra && i + 1 < c.Det.Count())
             adicionar(QStringLiteral(" "));
@@ -322,7 +381,7 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
     if (!ImprimeQRCode)
         return;
     const QString cpf = c.Dest.CNPJCPF.trimmed();
-    const QString qr = CalcularConteudoQRCode(id, cpf, c.Total.vCFe.toDouble(), c.ide.assinaturaQRCODE, QDateTime(c.ide.dEmi(), c.ide.hEmi()));
+    const QString qr = CalcularConteudoQRCode(id, cpf, c.Total.vCFe.toDouble(), c.ide.assinaturaQRCODE, emissao(c.ide.dEmi(), c.ide.hEmi()));
     if (!lateral) {
         adicionar(tagsQRCode(qr));
         if (!cancelamento && !MsgAppQRCode.isEmpty())
@@ -376,7 +435,7 @@ void TFxSATExtratoESCPOS::MontarCancelamento()
     if (!ImprimeQRCode)
         return;
     const QString qr = CalcularConteudoQRCode(id, k.Dest.CNPJCPF.trimmed(), k.Total.vCFe.toDouble(), k.ide.assinaturaQRCODE,
-                                              QDateTime(k.ide.dEmi(), k.ide.hEmi()));
+                                              emissao(k.ide.dEmi(), k.ide.hEmi()));
     if (!lateral) {
         adicionar(tagsQRCode(qr));
         if (!MsgAppQRCode.isEmpty())

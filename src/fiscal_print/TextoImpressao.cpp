@@ -52,25 +52,31 @@ int digitosArredondados(double valor, int casas, char *saida)
 
 } // namespace
 
-QString FormatarFloat(const QString &padrao_, double valor)
+void AcrescentarFloat(QString &saida, const QString &padrao_, double valor)
 {
     static const QString vazio = QStringLiteral(",0.00");
     const QString &padrao = padrao_.isEmpty() ? vazio : padrao_;
+    const QChar *pad = padrao.constData();
     const qsizetype n = padrao.size();
-    const qsizetype ponto = padrao.indexOf(QLatin1Char('.'));
+    qsizetype ponto = -1;
+    for (qsizetype k = 0; k < n && ponto < 0; ++k)
+        if (pad[k] == QLatin1Char('.'))
+            ponto = k;
     const qsizetype fimInteira = ponto < 0 ? n : ponto;
 
     qsizetype primeiro = 0;
-    while (primeiro < n && !digito(padrao[primeiro]))
+    while (primeiro < n && !digito(pad[primeiro]))
         ++primeiro;
-    if (primeiro == n)
-        return padrao;   // no digit at all: the pattern is the text
+    if (primeiro == n) {
+        saida += padrao;   // no digit at all: the pattern is the text
+        return;
+    }
 
     // Integer digits always shown: the placeholders from the first "0" on.
     int minimoInteiro = 0;
     bool agrupar = false, contando = false;
     for (qsizetype k = 0; k < fimInteira; ++k) {
-        const QChar c = padrao[k];
+        const QChar c = pad[k];
         if (c == QLatin1Char(','))
             agrupar = true;
         if (c == QLatin1Char('0'))
@@ -80,9 +86,9 @@ QString FormatarFloat(const QString &padrao_, double valor)
     }
     int casas = 0, minimoFracao = 0;
     for (qsizetype k = fimInteira + 1; k < n; ++k)
-        if (digito(padrao[k])) {
+        if (digito(pad[k])) {
             ++casas;
-            if (padrao[k] == QLatin1Char('0'))
+            if (pad[k] == QLatin1Char('0'))
                 minimoFracao = casas;
         }
 
@@ -99,28 +105,39 @@ QString FormatarFloat(const QString &padrao_, double valor)
     const bool zero = std::all_of(inteiro, inteiro + nInteiro, [](char c) { return c == '0'; })
                       && std::all_of(fracao, fracao + nFracao, [](char c) { return c == '0'; });
 
-    // Literals before the first placeholder lead, the others follow the number in their order.
-    QString r;
-    r.reserve(n + nInteiro + zerosAEsquerda + (nInteiro + zerosAEsquerda) / 3 + nFracao + 2);
+    // Written in place: the sign, the literals, the digits with their separators and the decimals.
+    const int largura = zerosAEsquerda + nInteiro;
+    const qsizetype inicio = saida.size();
+    saida.resize(inicio + 1 + n + largura + largura / 3 + 1 + nFracao);
+    QChar *const base = saida.data() + inicio;
+    QChar *p = base;
     if (valor < 0 && !zero)
-        r += QLatin1Char('-');
-    auto literal = [&](qsizetype k) { return !digito(padrao[k]) && padrao[k] != QLatin1Char(',') && k != ponto; };
+        *p++ = QLatin1Char('-');
+    // Literals before the first placeholder lead, the others follow the number in their order.
+    auto literal = [&](qsizetype k) { return !digito(pad[k]) && pad[k] != QLatin1Char(',') && k != ponto; };
     for (qsizetype k = 0; k < primeiro; ++k)
         if (literal(k))
-            r += padrao[k];
-    const int largura = zerosAEsquerda + nInteiro;
+            *p++ = pad[k];
     for (int k = 0; k < largura; ++k) {
         if (agrupar && k > 0 && (largura - k) % 3 == 0)
-            r += QLatin1Char('.');
-        r += QLatin1Char(k < zerosAEsquerda ? '0' : inteiro[k - zerosAEsquerda]);
+            *p++ = QLatin1Char('.');
+        *p++ = QLatin1Char(k < zerosAEsquerda ? '0' : inteiro[k - zerosAEsquerda]);
     }
     if (nFracao > 0) {
-        r += QLatin1Char(',');
-        r += QLatin1String(fracao, nFracao);
+        *p++ = QLatin1Char(',');
+        for (int k = 0; k < nFracao; ++k)
+            *p++ = QLatin1Char(fracao[k]);
     }
     for (qsizetype k = primeiro; k < n; ++k)
         if (literal(k))
-            r += padrao[k];
+            *p++ = pad[k];
+    saida.resize(inicio + (p - base));
+}
+
+QString FormatarFloat(const QString &padrao, double valor)
+{
+    QString r;
+    AcrescentarFloat(r, padrao, valor);
     return r;
 }
 
@@ -131,26 +148,29 @@ QString PadraoDecimal(int casas)
 
 QString Justificar(const QString &texto, int colunas)
 {
+    // The result is always `colunas` long: written in place.
     const int n = std::max(colunas, 0);
-    QString t = texto.left(n);
+    QStringView t = QStringView(texto).left(n);
     const int marcas = int(t.count(QLatin1Char('|')));
-    if (marcas == 0)
-        return t.leftJustified(n, QLatin1Char(' '));
+    QString r(n, Qt::Uninitialized);
+    QChar *p = r.data();
+    if (marcas == 0) {
+        p = std::copy(t.begin(), t.end(), p);
+        std::fill(p, r.data() + n, QLatin1Char(' '));
+        return r;
+    }
     t = t.trimmed();
     const int brancos = n + marcas - int(t.size());
     const int cada = brancos / marcas;
     const int aMais = brancos - marcas * cada;   // the rightmost ones take one more
-    QString r;
-    r.reserve(n);
     int vista = 0;
     for (QChar c : t) {
         if (c != QLatin1Char('|')) {
-            r += c;
+            *p++ = c;
             continue;
         }
         ++vista;
-        for (int k = cada + (vista > marcas - aMais ? 1 : 0); k > 0; --k)
-            r += QLatin1Char(' ');
+        p = std::fill_n(p, cada + (vista > marcas - aMais ? 1 : 0), QLatin1Char(' '));
     }
     return r;
 }
@@ -159,6 +179,8 @@ QString QuebrarLinhas(const QString &texto, int colunas)
 {
     const int n = std::max(colunas, 1);
     const QString t = PassarPorCP1252(texto);
+    if (t.size() <= n && !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
+        return t;   // one line that fits
     QStringList saida;
     const QStringList linhas = QString(t)
                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
@@ -268,6 +290,11 @@ QString FormatarIE(const QString &ie, const QString &uf)
     return t;
 }
 
-QString PassarPorCP1252(const QString &texto) { return CP1252ParaTexto(TextoParaCP1252(texto)); }
+QString PassarPorCP1252(const QString &texto)
+{
+    // ASCII and Latin-1 above 0xA0 stand in Windows-1252 as they are: most texts need no round trip.
+    const bool igual = std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF); });
+    return igual ? texto : CP1252ParaTexto(TextoParaCP1252(texto));
+}
 
 } // namespace fimp

@@ -11,6 +11,8 @@ namespace fimp {
 // separator. An empty pattern is ",0.00". Rounds half away from zero on the value's shortest
 // decimal text, so 1.005 with two places gives 1,01.
 QString FormatarFloat(const QString &padrao, double valor);
+// The same text appended to `saida`, for lines built in one string.
+void AcrescentarFloat(QString &saida, const QString &padrao, double valor);
 // ",0.00" for 2 places, ",0.000" for 3; "0" below 1.
 QString PadraoDecimal(int casas);
 // The text cut to `colunas`; without "|" padded with blanks on the right, otherwise trimmed and

@@ -3,6 +3,8 @@
 #include "core/DeviceWait.h"
 #include "printers/CodePageText.h"
 
+#include <charconv>
+
 TFxPosPrinter::TFxPosPrinter()
 {
     m_proprio = CriarComandosPosPrinter(ppTexto, this);
@@ -276,7 +278,25 @@ int TFxPosPrinter::CalcularAlturaQRCodeAlfaNumM(const QString &dados)
 
 QString TFxPosPrinter::ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const
 {
-    auto bloco = [](const char *t, int v) { return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(t)).arg(v); };
-    return bloco("mp_esquerda", esquerda) + bloco("mp_topo", topo) + bloco("mp_altura", altura) + bloco("mp_largura", largura)
-           + bloco("mp_espaco", m_espaco) + QStringLiteral("</mp_configurar>");
+    // Receipts ask for two regions per block: built in one string, the numbers without temporaries.
+    QString r;
+    r.reserve(200);
+    auto bloco = [&r](QLatin1String t, int v) {
+        char d[16];
+        const auto fim = std::to_chars(d, d + sizeof d, v).ptr;
+        r += QLatin1Char('<');
+        r += t;
+        r += QLatin1Char('>');
+        r += QLatin1String(d, fim);
+        r += QLatin1String("</");
+        r += t;
+        r += QLatin1Char('>');
+    };
+    bloco(QLatin1String("mp_esquerda"), esquerda);
+    bloco(QLatin1String("mp_topo"), topo);
+    bloco(QLatin1String("mp_altura"), altura);
+    bloco(QLatin1String("mp_largura"), largura);
+    bloco(QLatin1String("mp_espaco"), m_espaco);
+    r += QLatin1String("</mp_configurar>");
+    return r;
 }
