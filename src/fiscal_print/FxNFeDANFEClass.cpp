@@ -1,6 +1,7 @@
 #include "fiscal_print/FxNFeDANFEClass.h"
 
 #include "fiscal_xml/NFe.h"
+#include "nfe/FxNFe.h"
 
 namespace fimp {
 
@@ -20,6 +21,17 @@ QString TFxNFeDANFCEClass::ManterDescricaoPagamentos(const fis::TpagCollectionIt
     if (DescricaoPagamentos.testFlag(icaAutorizacao))
         r += autorizacao;
     return r;
+}
+
+QString TFxNFeDANFCEClass::DadosQRCode(const fis::TNFe &n) const
+{
+    if (!n.infNFeSupl.qrCode.trimmed().isEmpty())
+        return n.infNFeSupl.qrCode;
+    if (!FxNFe())
+        throw EFxNFeException(QStringLiteral("Componente FxNFe não atribuído"));
+    const QString destinatario = !n.Dest.idEstrangeiro.isEmpty() ? n.Dest.idEstrangeiro : n.Dest.CNPJCPF;
+    return FxNFe()->GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.ID, destinatario, n.Ide.dEmi, n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS,
+                                 n.signature.DigestValue, n.infNFe.Versao());
 }
 
 void TFxNFeDANFCEClass::setImprimeEmUmaLinha(bool v)

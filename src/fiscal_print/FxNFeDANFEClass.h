@@ -4,6 +4,7 @@
 #include <QFlags>
 
 namespace fis {
+class TNFe;
 class TpagCollectionItem;
 }
 
@@ -43,6 +44,11 @@ public:
     bool ImprimeQRCodeLateral = false;
     bool ImprimeLogoLateral = false;
     TDescricaoPagamentos DescricaoPagamentos = TDescricaoPagamentos(icaTipo) | icaBandeira;
+
+protected:
+    // The note's QR code text, else the one the linked NF-e component builds for it (raising
+    // "Componente FxNFe não atribuído" without one).
+    QString DadosQRCode(const fis::TNFe &nfe) const;
 
 private:
     bool m_umaLinha = false;

@@ -127,7 +127,7 @@ void TFxNFeDANFeESCPOS::ComporEImprimir(fis::TNFe *nfe, bool resumido)
     BlocoTotais();
     BlocoPagamentos();
     BlocoConsultaChave();
-    ParteCentral(DadosQRCode());
+    ParteCentral(DadosQRCode(*m_nfe));
     BlocoObservacoes();
     BlocoTributos();
     BlocoRodape();
@@ -150,7 +150,7 @@ void TFxNFeDANFeESCPOS::ImprimirDANFECancelado(fis::TNFe *nfe)
     BlocoEvento();
     adicionar(TextoConsumidor(W()));
     BlocoJustificativa();
-    adicionar(TextoQRCode(DadosQRCode(), true));
+    adicionar(TextoQRCode(DadosQRCode(*m_nfe), true));
     BlocoRodape();
     EnviarParaImpressora();
 }
@@ -327,16 +327,6 @@ void TFxNFeDANFeESCPOS::BlocoConsultaChave()
                                                          : componente().GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.Versao());
     adicionar(QStringLiteral("</ce>") + C() + QuebrarLinhas(url, W()));
     adicionar(QStringLiteral("</ce>") + C() + QuebrarLinhas(extrato::ChaveFormatada(digitos(n.infNFe.ID)), W()));
-}
-
-QString TFxNFeDANFeESCPOS::DadosQRCode() const
-{
-    const fis::TNFe &n = *m_nfe;
-    if (!n.infNFeSupl.qrCode.trimmed().isEmpty())
-        return n.infNFeSupl.qrCode;
-    const QString destinatario = !n.Dest.idEstrangeiro.isEmpty() ? n.Dest.idEstrangeiro : n.Dest.CNPJCPF;
-    return componente().GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.ID, destinatario, n.Ide.dEmi, n.Total.ICMSTot.vNF,
-                                     n.Total.ICMSTot.vICMS, n.signature.DigestValue, n.infNFe.Versao());
 }
 
 void TFxNFeDANFeESCPOS::ParteCentral(const QString &qrCode)

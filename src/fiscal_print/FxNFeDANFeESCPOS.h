@@ -58,7 +58,6 @@ private:
     void BlocoTotais();
     void BlocoPagamentos();
     void BlocoConsultaChave();
-    QString DadosQRCode() const;
     void ParteCentral(const QString &qrCode);
     QString TextoConsumidor(int largura) const;
     QString TextoIdentificacao(int largura, bool meia) const;

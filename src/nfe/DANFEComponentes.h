@@ -21,18 +21,6 @@ public:
     QString Logo;      // a picture file, or empty for none
 };
 
-class TFxNFeDANFCeFortes : public virtual IFxNFeDANFe {
-public:
-    TfisTributos ImprimeTributos = trbNormal;
-    int LarguraBobina = 275;
-    bool MostraPreview = false;
-    bool ImprimeLogoLateral = false;
-    bool ImprimeQRCodeLateral = true;
-    QString Sistema;
-    QString Impressora;   // the system printer's name, set before each print
-    QString Logo;
-};
-
 // What both NFC-e layouts take from the emitter: set once, at creation.
 class IFxNFeDANFCe : public virtual IFxNFeDANFe {
 public:
@@ -40,6 +28,15 @@ public:
     virtual void setImprimeLogoLateral(bool lateral) = 0;
     virtual void setImprimeQRCodeLateral(bool lateral) = 0;
     virtual void setSistema(const QString &sistema) = 0;   // maker's name and address, at the foot
+};
+
+class TFxNFeDANFCeFortes : public virtual IFxNFeDANFCe {
+public:
+    virtual void setLarguraBobina(int pixels) = 0;   // report pixels, 96 per inch
+    virtual void setMostraPreview(bool mostrar) = 0;
+    // Set before each print.
+    virtual void setImpressora(const QString &impressora) = 0;   // the system printer's name
+    virtual void setLogo(const QString &logo) = 0;               // a picture file, or empty for none
 };
 
 class TFxNFeDANFeESCPOS : public virtual IFxNFeDANFCe {

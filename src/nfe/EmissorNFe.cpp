@@ -144,12 +144,12 @@ TEmissorNFe::TEmissorNFe()
     if (!u.fortes) {
         u.fortes = DANFEs::CriarFortes();
         if (u.fortes) {
-            u.fortes->ImprimeTributos = trbSeparadamente;
-            u.fortes->LarguraBobina = 275;
-            u.fortes->MostraPreview = ini.PreVisualizarCFeNFCe();
-            u.fortes->ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
-            u.fortes->ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
-            u.fortes->Sistema = emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite;
+            u.fortes->setImprimeTributos(trbSeparadamente);
+            u.fortes->setLarguraBobina(275);
+            u.fortes->setMostraPreview(ini.PreVisualizarCFeNFCe());
+            u.fortes->setImprimeLogoLateral(ini.MiniImpressora().LogoLateral());
+            u.fortes->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
+            u.fortes->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
         }
     }
     if (!u.escpos) {

@@ -183,8 +183,8 @@ void TEmissorNFe::imprimirCom(int documento)
             const int fabricante = ini.MiniImpressora().Fabricante();
             if (fabricante == impSpooler || fabricante == impElginSpooler) {
                 if (u.fortes) {
-                    u.fortes->Impressora = ini.MiniImpressora().Impressora();
-                    u.fortes->Logo = logo(bCarregarLogo, "Imagens/logoMini.bmp");
+                    u.fortes->setImpressora(ini.MiniImpressora().Impressora());
+                    u.fortes->setLogo(logo(bCarregarLogo, "Imagens/logoMini.bmp"));
                 }
                 danfe = u.fortes.get();
             } else if (ehESCPOS(fabricante)) {
@@ -243,7 +243,7 @@ TReturnBoolean TEmissorNFe::EnviarEmail(const QString &xml, const QString &email
         if (u.rl) u.rl->Logo = logo(bCarregarLogo, "Imagens/logoprn.bmp");
         fx.setDANFE(u.rl.get());
     } else {
-        if (u.fortes) u.fortes->Logo = logo(bCarregarLogo, "Imagens/logoprn.bmp");
+        if (u.fortes) u.fortes->setLogo(logo(bCarregarLogo, "Imagens/logoprn.bmp"));
         fx.setDANFE(u.fortes.get());
     }
     if (!xml.isEmpty()) {

@@ -5,13 +5,16 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
+#include "fiscal_print/FxNFeDANFCeFortes.h"
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
 #include "fiscal_print/RegistrarExtratos.h"
+#include "fiscal_print/report/Impressao.h"
 #include "fiscal_xml/NFeWriter.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "printers/MiniImpressora.h"
 #include "NFCeDeTeste.h"
 #include "StandinClient.h"
+#include "support/CupsPrivado.h"
 #include "support/EmissorNFeDeTeste.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
@@ -19,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 using namespace nfceteste;
@@ -160,6 +164,42 @@ TEST_F(DANFeESCPOSEmissor, APrinterThatRefusesIsShownAndTheLayoutKeepsNothingOfT
     }
     impressora.sync();
     EXPECT_EQ(impressora.events(QStringLiteral("qr")).size(), 1);
+}
+
+// A spooler receipt printer: the report layout prints on the named queue, never asking for a printer.
+TEST_F(DANFeESCPOSEmissor, ASpoolerReceiptPrinterGetsTheReportLayoutOnItsQueue)
+{
+    TCupsPrivado &cups = TCupsPrivado::instancia();
+    ASSERT_TRUE(cups.ok()) << cups.erro().toStdString();
+    struct TSemDialogo : fimp::rel::IDialogosImpressao {
+        int pedidos = 0;
+        bool escolherImpressora(QPrinter &) override { return ++pedidos < 0; }
+        void visualizar(QPrinter &, const std::function<void(QPrinter &)> &) override { ++pedidos; }
+    } dialogos;
+    fimp::rel::DialogosImpressao::install(&dialogos);
+    TConfigIni &ini = TConfigIni::GetInstance();
+    ini.SetPreVisualizarCFeNFCe(false);
+    ini.MiniImpressora().SetFabricante(impSpooler);
+    ini.MiniImpressora().SetImpressora(TCupsPrivado::filaPadrao());
+    TEmissorNFe &e = emissor();
+    auto &relatorio = dynamic_cast<fimp::TFxNFeDANFCeFortes &>(*TEmissorNFe::DANFCeFortes());
+    EXPECT_EQ(relatorio.LarguraBobina, 275);
+    EXPECT_EQ(relatorio.ImprimeTributos, trbSeparadamente);
+    ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+    ASSERT_FALSE(e.LerArquivoEvento(arquivoEvento).HasError);
+    {
+        TScriptedUser usuario;   // nothing may be asked
+        e.Imprimir();
+        e.ImprimirCancelado();
+    }
+    fimp::rel::DialogosImpressao::install(nullptr);
+    EXPECT_EQ(dialogos.pedidos, 0);
+    for (const QString &titulo : {chave(nota) + QStringLiteral("-nfe.xml"), chave(nota) + QStringLiteral("-cancelado-nfe.xml")}) {
+        SCOPED_TRACE(titulo.toStdString());
+        const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(titulo);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->fila, TCupsPrivado::filaPadrao());
+    }
 }
 
 } // namespace

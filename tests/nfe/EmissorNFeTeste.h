@@ -68,6 +68,16 @@ public:
     QString ArquivoPDF() const override { return {}; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "relatorio evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
+    void setImprimeTributos(TfisTributos) override {}
+    void setImprimeLogoLateral(bool) override {}
+    void setImprimeQRCodeLateral(bool) override {}
+    void setSistema(const QString &) override {}
+    void setLarguraBobina(int) override {}
+    void setMostraPreview(bool) override {}
+    void setImpressora(const QString &impressora) override { Impressora = impressora; }
+    void setLogo(const QString &arquivo) override { Logo = arquivo; }
+
+    QString Impressora, Logo;
 };
 
 // Prints one line through the printer it was handed, so the bytes reach the stand-in.

@@ -17,6 +17,7 @@ int flagsDeTexto(Qt::Alignment a, bool quebrar) { return int(a) | (quebrar ? int
 
 void TRotulo::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) const
 {
+    p.setPen(Cor);
     p.setFont(fonteParaPintor(p, Fonte));
     p.drawText(area, flagsDeTexto(Alinhamento, false), Texto);
 }
@@ -30,6 +31,7 @@ double TMemo::alturaNecessaria() const
 
 void TMemo::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) const
 {
+    p.setPen(Cor);
     p.setFont(fonteParaPintor(p, Fonte));
     p.drawText(area, flagsDeTexto(Alinhamento, true), Texto);
 }
@@ -42,13 +44,14 @@ QString TNumeroPagina::texto(const TPaginaAtual &pg) const
 
 void TNumeroPagina::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &pg) const
 {
+    p.setPen(Cor);
     p.setFont(fonteParaPintor(p, Fonte));
     p.drawText(area, flagsDeTexto(Alinhamento, false), texto(pg));
 }
 
 void TLinha::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) const
 {
-    QPen pen(Qt::black, Espessura, Pontilhada ? Qt::DotLine : Qt::SolidLine);
+    QPen pen(Cor, Espessura, Pontilhada ? Qt::DotLine : Qt::SolidLine);
     p.setPen(pen);
     if (area.width() >= area.height()) {
         const double y = area.center().y();
@@ -61,8 +64,8 @@ void TLinha::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) con
 
 void TMoldura::desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &) const
 {
-    p.setPen(QPen(Qt::black, Espessura));
-    p.setBrush(Qt::NoBrush);
+    p.setPen(Espessura > 0 ? QPen(Cor, Espessura) : QPen(Qt::NoPen));
+    p.setBrush(Preenchimento.isValid() ? QBrush(Preenchimento) : QBrush(Qt::NoBrush));
     const double m = Espessura / 2;
     p.drawRect(area.adjusted(m, m, -m, -m));
 }

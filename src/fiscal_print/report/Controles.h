@@ -1,6 +1,7 @@
 #pragma once
 #include "fiscal_print/QRCodeImagem.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -35,6 +36,7 @@ public:
     virtual std::unique_ptr<TControle> copia() const = 0;
     QFont Fonte;
     Qt::Alignment Alinhamento = Qt::AlignLeft | Qt::AlignTop;
+    QColor Cor = Qt::black;   // of texts and rules
 };
 
 class TRotulo : public TControle {
@@ -75,7 +77,8 @@ public:
 class TMoldura : public TControle {
 public:
     std::unique_ptr<TControle> copia() const override { return std::make_unique<TMoldura>(*this); }
-    double Espessura = 1;
+    double Espessura = 1;      // 0: no frame
+    QColor Preenchimento;      // the inside; none when unset
     void desenhar(QPainter &p, const QRectF &area, const TPaginaAtual &pg) const override;
 };
 
