@@ -16,6 +16,7 @@ class TFxNFeDANFeRL;
 class TFxNFeDANFCeFortes;
 class TFxNFeDANFeESCPOS;
 class IFxNFeDANFe;
+class TresDFe;
 
 using TTipoVendaXML = EmissorNFe::TTipoVendaXML;
 using TTipoOperacao = EmissorNFe::TTipoOperacao;
@@ -74,6 +75,12 @@ public:
     // Slot 12: one recipient-manifestation event at the national environment; the component's
     // exceptions pass.
     virtual TReturnBoolean ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave);
+    // Slot 11: the notes addressed to the company since UltNSU, newest first, one per key; at most
+    // 49 requests, 2 s apart on the program clock (the wait keeps windows painted). UltNSU changes
+    // only when the run ends well; the component's exceptions pass.
+    virtual TReturnList<TresDFe> GetNFeDistribuicao(QString &UltNSU);
+    // Slot 13: one note by its access key (checked before any exchange), as the service holds it.
+    virtual TReturnString DownloadNFe(const QString &chave);
     TReturnBoolean ConsultaServico() override = 0;
     // Slot 15: the token back-end, the user's pick, its serial number; the certificate is unloaded
     // in every case and the component's exceptions pass.

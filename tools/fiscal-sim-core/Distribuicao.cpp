@@ -68,7 +68,7 @@ ResultadoDist distribuir(xmlNodePtr dist, const AcervoDFe &acervo, const Estado 
     ResultadoDist r;
     const QString party = soDigitos(childText(dist, "CNPJ").isEmpty() ? childText(dist, "CPF") : childText(dist, "CNPJ"));
     const QList<ItemDFe> todos = acervo.itens(party);
-    const qint64 maxNSU = todos.isEmpty() ? 0 : todos.last().nsu;
+    qint64 maxNSU = todos.isEmpty() ? 0 : todos.last().nsu;
     qint64 ultNSU = 0;
     QList<ItemDFe> escolhidos;
 
@@ -88,6 +88,15 @@ ResultadoDist distribuir(xmlNodePtr dist, const AcervoDFe &acervo, const Estado 
             estado.gravar("distribuicao", party,
                           QJsonObject{{"ultNSU", double(pedido)}, {"hora", agora.toString(Qt::ISODate)}});
             const int pagina = qBound(1, ctl.value("pagina", "50").toInt(), 50);
+            if (ctl.value("fim") == "nunca" && !todos.isEmpty()) {
+                // Always one more document and a maximum out of reach.
+                ItemDFe it = todos.at(int(pedido % todos.size()));
+                it.nsu = pedido + 1;
+                escolhidos << it;
+                ultNSU = it.nsu;
+                maxNSU = pedido + 1000;
+                return 138;
+            }
             for (const ItemDFe &it : todos)
                 if (it.nsu > pedido && escolhidos.size() < pagina) escolhidos << it;
             ultNSU = escolhidos.isEmpty() ? qMax(pedido, maxNSU) : escolhidos.last().nsu;

@@ -41,7 +41,9 @@ struct ResultadoDist {
 
 // distDFeInt 1.01: distNSU/ultNSU (pages of at most 50, or the control's "pagina"), consNSU/NSU,
 // consChNFe/chNFe. 138 with documents, 137 with none; 656 when a party asks the same ultNSU again
-// within the control's "intervalo" seconds (3600 by default), or by control "cstat=656".
+// within the control's "intervalo" seconds (3600 by default), or by control "cstat=656". With the
+// control's "fim=nunca" every distNSU gets one more document (the fixture's, cycled, under the next
+// NSU) and a maxNSU a thousand above, so a client that follows maxNSU never reaches it.
 ResultadoDist distribuir(xmlNodePtr distDFeInt, const AcervoDFe &acervo, const Estado &estado,
                          const Relogio &relogio, const QString &tpAmbServico, const QMap<QString, QString> &ctl);
 
