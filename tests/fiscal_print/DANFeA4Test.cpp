@@ -32,17 +32,33 @@ QString textoDoPdf(const QString &pdf, int pagina = 0)
     return executar(QStringLiteral("pdftotext"), a << pdf << QStringLiteral("-")).simplified();
 }
 
+// The item block of page 1 read line by line, so the two lines of a cell stay apart and the
+// captions of the invoice and transport blocks stay out.
+QString itensDoPdf(const QString &pdf)
+{
+    const QString t = executar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                            QStringLiteral("1"), pdf, QStringLiteral("-")});
+    const qsizetype inicio = t.indexOf(QStringLiteral("DADOS DO PRODUTO / SERVIÇO"));
+    const qsizetype fim = t.indexOf(QStringLiteral("DADOS ADICIONAIS"), inicio);
+    return inicio < 0 || fim < 0 ? QString() : t.mid(inicio, fim - inicio).simplified();
+}
+
 int paginasDoPdf(const QString &pdf)
 {
     const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
 }
 
-// The codes a reader finds on page 1, one a line.
-QString codigosDaPagina1(const QString &pdf, const QString &png)
+// The codes a reader finds on page 1, one a line; with a height in pixels at 300 dpi, only in that
+// strip from the top (the reader reports a code repeated on one image once).
+QString codigosDaPagina1(const QString &pdf, const QString &png, int alturaDoTopo = 0)
 {
-    executar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+    QStringList a = {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"),
+                     QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile")};
+    if (alturaDoTopo > 0)
+        a << QStringLiteral("-x") << QStringLiteral("0") << QStringLiteral("-y") << QStringLiteral("0") << QStringLiteral("-W")
+          << QStringLiteral("2480") << QStringLiteral("-H") << QString::number(alturaDoTopo);
+    executar(QStringLiteral("pdftoppm"), a << pdf << png);
     return executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), png + QStringLiteral(".png")});
 }
 
@@ -369,4 +385,81 @@ TEST_F(DANFeA4, ConfiguracoesDoComponente)
     } catch (const EMavoError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("ImprimirINUTILIZACAO não implementado em: TFxNFeDANFeRL"));
     }
+}
+
+// The item columns by the discount settings: the net total and its discount, the percentage, and a
+// hidden discount column that still shows the item's total.
+TEST_F(DANFeA4, ColunasDeTotalEDesconto)
+{
+    nfe.Det.Items(0).Prod.vDesc = C("10");
+    nfe.Total.ICMSTot.vDesc = C("10");
+    struct Caso {
+        const char *nome;
+        std::function<void()> ajuste;
+        QStringList presentes, ausentes;
+    };
+    const std::vector<Caso> casos = {
+        {"net total: the discount under the total's caption, the net value beside it", [] {},
+         {QStringLiteral("LÍQUIDO"), QStringLiteral("10,00 90,00")}, {QStringLiteral("PERC.(%)")}},
+        {"percentage: the share of the gross value and the product value",
+         [&] { danfe.ImprimeDescPorPercentual = true; },
+         {QStringLiteral("PERC.(%)"), QStringLiteral("100,00 10,00")},
+         {QStringLiteral("LÍQUIDO"), QStringLiteral("90,00")}},
+        {"discount column hidden: the item's net total under \"VALOR TOTAL\"",
+         [&] {
+             danfe.ImprimeDescPorPercentual = false;
+             danfe.ImprimeDescAcrescItem = idaiNunca;
+         },
+         {QStringLiteral("VALOR TOTAL"), QStringLiteral("90,00")},
+         {QStringLiteral("LÍQUIDO"), QStringLiteral("DESCONTO VALOR LÍQUIDO")}},
+        {"commercial and taxable units: two lines each",
+         [&] {
+             danfe.ImprimeValor = iuComercialETributavel;
+             fis::TProd &p = nfe.Det.Items(1).Prod;
+             p.uTrib = QStringLiteral("CX");
+             p.qTrib = C("0.5");
+             p.vUnTrib = 200;
+         },
+         {QStringLiteral("UN 2,00 50,00"), QStringLiteral("CX 0,50 200,00")},
+         {}},
+    };
+    int k = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.ajuste();
+        const QString t = itensDoPdf(salvar(QStringLiteral("colunas-%1").arg(++k)));
+        ASSERT_FALSE(t.isEmpty());
+        for (const QString &s : c.presentes)
+            EXPECT_TRUE(t.contains(s)) << s.toStdString() << "\n" << t.toStdString();
+        for (const QString &s : c.ausentes)
+            EXPECT_FALSE(t.contains(s)) << s.toStdString();
+    }
+    // The percentage switched the net total off for its own print only.
+    EXPECT_TRUE(danfe.ImprimeTotalLiquido);
+}
+
+// The stub's bar layout carries the key's barcode too; at the foot of the page it comes after
+// the additional information; on pre-printed forms only its number and series print.
+TEST_F(DANFeA4, CanhotoPorLayoutEPosicao)
+{
+    danfe.PosCanhotoLayout = prlBarra;
+    const QString barra = salvar(QStringLiteral("canhoto-barra"));
+    // The stub stands above the dotted line, clear of the header's own barcode.
+    const int alturaDoCanhoto = 270;
+    EXPECT_EQ(codigosDaPagina1(barra, home.file(QStringLiteral("barra")), alturaDoCanhoto).trimmed(), chave(nfe));
+    EXPECT_EQ(codigosDaPagina1(barra, home.file(QStringLiteral("barra-pagina"))).trimmed(), chave(nfe));
+    EXPECT_TRUE(textoDoPdf(barra).contains(QStringLiteral("RECEBEMOS DE DISTRIBUIDORA EXEMPLO LTDA")));
+
+    danfe.PosCanhotoLayout = prlPadrao;
+    danfe.PosCanhoto = prRodape;
+    const QString t = textoDoPdf(salvar(QStringLiteral("canhoto-rodape")));
+    EXPECT_GT(t.indexOf(QStringLiteral("RECEBEMOS DE")), t.indexOf(QStringLiteral("DADOS ADICIONAIS")));
+
+    danfe.PosCanhoto = prCabecalho;
+    danfe.FormularioContinuo = true;
+    const QString f = textoDoPdf(salvar(QStringLiteral("formulario-continuo")));
+    for (const char *s : {"RECEBEMOS DE", "IDENTIFICAÇAO DO EMITENTE", "DISTRIBUIDORA EXEMPLO LTDA", "DOCUMENTO AUXILIAR DA", "CHAVE DE ACESSO"})
+        EXPECT_FALSE(f.contains(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(f.contains(QStringLiteral("Nº 000001234")));
+    EXPECT_TRUE(f.contains(QStringLiteral("COMPRADORA MODELO S.A.")));
 }

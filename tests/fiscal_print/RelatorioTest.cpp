@@ -148,6 +148,33 @@ TEST(Relatorio, PaginasDeAlturaFixaComManipuladores)
     }
 }
 
+// A band that starts a page leaves page 1's title alone on that page; on a page holding only its
+// headers it starts nothing more.
+TEST(Relatorio, NovaPaginaDepoisDoTituloDaPrimeira)
+{
+    TRelatorio r;
+    r.LarguraPapelMm = 100;
+    r.AlturaPapelMm = 100;
+    r.MargemSuperiorMm = r.MargemInferiorMm = r.MargemEsquerdaMm = r.MargemDireitaMm = 0;
+    rotulo(r.adicionarBanda(tbCabecalho), QRectF(0, 0, 100, 20), QStringLiteral("CAB"));
+    rotulo(r.adicionarBanda(tbTitulo), QRectF(0, 0, 100, 20), QStringLiteral("TIT"));
+    TBanda &det = r.adicionarBanda(tbDetalhe);
+    rotulo(det, QRectF(0, 0, 100, 20), QStringLiteral("ITEM"));
+    det.NovaPaginaAntes = true;
+    r.NumeroRegistros = [] { return 2; };
+    const std::vector<TPagina> p = r.paginar();
+    ASSERT_EQ(p.size(), 3u);
+    auto texto = [](const TPagina &pg) {
+        QStringList t;
+        for (const TItemPagina &i : pg.itens)
+            t << i.controle->texto(pg.numero);
+        return t;
+    };
+    EXPECT_EQ(texto(p[0]), QStringList({QStringLiteral("CAB"), QStringLiteral("TIT")}));
+    EXPECT_EQ(texto(p[1]), QStringList({QStringLiteral("CAB"), QStringLiteral("ITEM")}));
+    EXPECT_EQ(texto(p[2]), QStringList({QStringLiteral("CAB"), QStringLiteral("ITEM")}));
+}
+
 TEST(Relatorio, CodigoDeBarras128CLidoPorOutroLeitor)
 {
     EXPECT_TRUE(ModulosCode128C(QStringLiteral("123")).empty());

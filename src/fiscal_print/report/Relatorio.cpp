@@ -93,6 +93,8 @@ private:
             imprimirTodas(tbCabecalhoColunas);
         m_emCabecalho = false;
         m_inicioConteudo = m_y;
+        // A band that starts a page breaks after anything below the headers, page 1's title too.
+        m_limiteQuebra = m_y;
         // A header handler may have hidden footers for the pages to come: they take no room there.
         m_reservaRodape = 0;
         for (const auto &b : m_r.Bandas())
@@ -129,7 +131,7 @@ private:
         const double h = b.alturaNecessaria();
         if (!m_emCabecalho && !m_rolo) {
             const bool temConteudo = m_y > m_inicioConteudo;
-            if (temConteudo && (b.NovaPaginaAntes || m_y + h > m_util - m_reservaRodape)) {
+            if ((b.NovaPaginaAntes && m_y > m_limiteQuebra) || (temConteudo && m_y + h > m_util - m_reservaRodape)) {
                 fecharPagina();
                 iniciarPagina();
             }
@@ -154,7 +156,7 @@ private:
     TRelatorio &m_r;
     const bool m_rolo;
     double m_esquerda = 0, m_topo = 0, m_util = 0, m_reservaRodape = 0;
-    double m_y = 0, m_inicioConteudo = 0;
+    double m_y = 0, m_inicioConteudo = 0, m_limiteQuebra = 0;
     bool m_emCabecalho = false;
     TPagina m_pagina;
     std::vector<TPagina> m_paginas;
