@@ -40,6 +40,9 @@ public:
     // One file per note under PathPDF: NomeDocumento, else the key's digits and "-nfe.pdf".
     // ArquivoPDF names them one a line.
     void ImprimirDANFEPDF(fis::TNFe *nfe = nullptr) override;
+    // Each event of the linked component as a job of its own: with no note, with the loaded note
+    // of the event's key (none when no note matches), else with the note given.
+    void ImprimirEVENTO(fis::TNFe *nfe = nullptr) override;
 
     void setTipoDANFE(TfisTipoImpressao tipo) override;
     bool ExibeEAN() const { return m_exibeEAN; }
