@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,6 +105,17 @@ inline bool exec(TConexao &c, const QString &sql)
     if (q.exec(sql)) return true;
     std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
     return false;
+}
+
+// A bound INSERT into `tabela` for every column of `modelo`, values bound in column order.
+inline bool prepararInsercao(QSqlQuery &q, const QString &tabela, const QSqlRecord &modelo)
+{
+    QStringList colunas, marcas;
+    for (int i = 0; i < modelo.count(); ++i) {
+        colunas << QStringLiteral("`%1`").arg(modelo.fieldName(i));
+        marcas << QStringLiteral("?");
+    }
+    return q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))));
 }
 
 } // namespace bench

@@ -128,15 +128,8 @@ bool inserir(TConexao &c, const std::vector<Tabela> &tabelas, qint64 deslocament
 {
     for (const Tabela &t : tabelas) {
         if (t.linhas.isEmpty()) continue;
-        const QSqlRecord &modelo = t.linhas.first();
-        QStringList colunas, marcas;
-        for (int i = 0; i < modelo.count(); ++i) {
-            colunas << QStringLiteral("`%1`").arg(modelo.fieldName(i));
-            marcas << QStringLiteral("?");
-        }
         QSqlQuery q(c.database());
-        if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.nome, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-            return false;
+        if (!bench::prepararInsercao(q, t.nome, t.linhas.first())) return false;
         for (const QSqlRecord &linha : t.linhas) {
             for (int i = 0; i < linha.count(); ++i) {
                 const QString coluna = linha.fieldName(i);

@@ -90,15 +90,8 @@ bool referencia(TConexao &c, const std::vector<Tabela> &tabelas)
     k.prepare(QStringLiteral("SELECT getId(?)"));
     for (const Tabela &t : tabelas) {
         if (t.linhas.isEmpty()) continue;
-        const QSqlRecord &modelo = t.linhas.first();
-        QStringList colunas, marcas;
-        for (int i = 0; i < modelo.count(); ++i) {
-            colunas << QStringLiteral("`%1`").arg(modelo.fieldName(i));
-            marcas << QStringLiteral("?");
-        }
         QSqlQuery q(c.database());
-        if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.nome, colunas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")))))
-            return false;
+        if (!bench::prepararInsercao(q, t.nome, t.linhas.first())) return false;
         for (const QSqlRecord &linha : t.linhas) {
             k.addBindValue(t.nome);
             if (!k.exec() || !k.next()) return false;
