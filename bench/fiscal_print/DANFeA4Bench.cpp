@@ -1,23 +1,20 @@
 // The A4 DANFE of a 150-item NF-e saved as PDF (preparation, layout of its pages and the PDF),
 // beside QPdfWriter drawing the same texts and frames straight at the places the layout gave
 // them; then 300 items beside 150. Medians of the ratios of rounds measured one after the other.
+#include "Plano.h"
 #include "Tempo.h"
 #include "fiscal_print/FxNFeDANFeRLClass.h"
 #include "fiscal_print/FxNFeDANFeRLRetrato.h"
-#include "fiscal_print/report/Controles.h"
-#include "fiscal_print/report/Medida.h"
-#include "fiscal_print/report/Relatorio.h"
 #include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/NFe.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
 using namespace fimp;
+using benchfp::direto;
 using benchfp::mediana;
 using benchfp::ms;
 
@@ -56,61 +53,6 @@ void nota(fis::TNFe &n, int itens)
     n.procNFe.cStat = 100;
 }
 
-// What the layout placed, drawn with bare QPainter calls: texts where they landed, frames and
-// rules as rectangles and lines.
-struct TPlano {
-    struct TTexto {
-        QRectF area;
-        QFont fonte;
-        int flags;
-        QString texto;
-    };
-    std::vector<TTexto> textos;
-    std::vector<QRectF> molduras, linhas;
-    int paginas = 0;
-};
-
-TPlano plano(rel::TRelatorio &r)
-{
-    TPlano p;
-    const std::vector<rel::TPagina> pgs = r.paginar();
-    p.paginas = int(pgs.size());
-    for (const rel::TPagina &pg : pgs)
-        for (const rel::TItemPagina &i : pg.itens) {
-            if (i.controle->ehTexto())
-                p.textos.push_back({i.area, i.controle->Fonte, int(i.controle->Alinhamento) | int(Qt::TextWordWrap), i.controle->texto(pg.numero)});
-            else if (dynamic_cast<const rel::TMoldura *>(i.controle.get()))
-                p.molduras.push_back(i.area);
-            else if (dynamic_cast<const rel::TLinha *>(i.controle.get()))
-                p.linhas.push_back(i.area);
-        }
-    return p;
-}
-
-void direto(const QString &arquivo, const TPlano &pl)
-{
-    QPdfWriter pdf(arquivo);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter p(&pdf);
-    const double escala = pdf.logicalDpiX() / rel::kPixelsPorPolegada;
-    p.scale(escala, escala);
-    // One page's share of the drawing per page, as the layout spread it.
-    const size_t nt = pl.textos.size(), nm = pl.molduras.size(), nl = pl.linhas.size();
-    for (int k = 0; k < pl.paginas; ++k) {
-        if (k)
-            pdf.newPage();
-        for (size_t i = nt * k / pl.paginas; i < nt * (k + 1) / pl.paginas; ++i) {
-            p.setFont(rel::fonteParaPintor(p, pl.textos[i].fonte));
-            p.drawText(pl.textos[i].area, pl.textos[i].flags, pl.textos[i].texto);
-        }
-        for (size_t i = nm * k / pl.paginas; i < nm * (k + 1) / pl.paginas; ++i)
-            p.drawRect(pl.molduras[i]);
-        for (size_t i = nl * k / pl.paginas; i < nl * (k + 1) / pl.paginas; ++i)
-            p.drawLine(pl.linhas[i].topLeft(), pl.linhas[i].bottomRight());
-    }
-}
-
 // The layout of a form built the way the component builds it, for the plan of the reference.
 class TFormulario : public TfrlDANFeRLRetrato {
 public:
@@ -136,7 +78,7 @@ int main(int argc, char **argv)
     f.fpNFe = &n150;
     f.fpDANFe = &danfe;
     f.preparar();
-    const TPlano pl = plano(f.RLNFe);
+    const benchfp::TPlano pl = benchfp::plano(f.RLNFe.paginar());
     salvar(n150);   // fonts and caches warmed before the first round
     direto(arquivo, pl);
     std::vector<double> d, a, b, sobreDireto, dobro;
@@ -150,7 +92,7 @@ int main(int argc, char **argv)
         sobreDireto.push_back(ta / td);
         dobro.push_back(tb / ta);
     }
-    std::printf("QPdfWriter direct, 150-item DANFE (%d pages): %.2f ms\n", pl.paginas, mediana(d));
+    std::printf("QPdfWriter direct, 150-item DANFE (%d pages): %.2f ms\n", int(pl.paginas.size()), mediana(d));
     std::printf("DANFE to PDF, 150 items: %.2f ms\nDANFE to PDF, 300 items: %.2f ms\n", mediana(a), mediana(b));
     std::printf("ratio DANFE / direct, 150 items: %.2f (goal <= 3.00)\n", mediana(sobreDireto));
     std::printf("ratio 300 / 150 items: %.2f (goal <= 2.20)\n", mediana(dobro));

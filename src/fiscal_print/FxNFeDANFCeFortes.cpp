@@ -225,9 +225,8 @@ QString TFxNFeDANFCeFortes::TituloRelatorio(bool cancelamento) const
     return digitos(m_nfe->infNFe.ID) + (cancelamento ? QStringLiteral("-cancelado") : QString()) + QStringLiteral("-nfe.xml");
 }
 
-void TFxNFeDANFCeFortes::ExecutarRelatorio(bool cancelamento, bool resumido, bool pdf)
+void TFxNFeDANFCeFortes::MontarRelatorio(TRelatorio &r, bool cancelamento, bool resumido)
 {
-    TRelatorio r;
     r.Titulo = TituloRelatorio(cancelamento);
     if (NumCopias() > 0)
         r.Impressao.Copias = NumCopias();
@@ -246,6 +245,12 @@ void TFxNFeDANFCeFortes::ExecutarRelatorio(bool cancelamento, bool resumido, boo
         MontarCancelamento(r);
     else
         MontarVenda(r, resumido || !ImprimeItens);
+}
+
+void TFxNFeDANFCeFortes::ExecutarRelatorio(bool cancelamento, bool resumido, bool pdf)
+{
+    TRelatorio r;
+    MontarRelatorio(r, cancelamento, resumido);
     TComposicao job;
     job.Relatorios = {&r};
 

@@ -48,9 +48,14 @@ public:
     // "CNPJ:" and the digits as stored, then the state and city registrations when present.
     QString IdentificacaoEmitente() const;
 
-private:
+protected:
     // The note given, else the linked component's first (its list's index error when empty).
     void DefinirNota(fis::TNFe *nfe);
+    // The report of the note set, as every print and save lays it out: title, printer options,
+    // paper and bands.
+    void MontarRelatorio(rel::TRelatorio &r, bool cancelamento, bool resumido);
+
+private:
     void ExecutarRelatorio(bool cancelamento, bool resumido, bool pdf);
     void MontarVenda(rel::TRelatorio &r, bool resumido);
     void MontarCancelamento(rel::TRelatorio &r);

@@ -17,6 +17,22 @@ inline const QDateTime kEmissao(QDate(2024, 3, 15), QTime(10, 20, 30), Qt::Offse
 inline const QString kQr = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=35240311222333000181650010000012341102030400|2|1|1|"
                                           "0D4C4E27A0D1C3A0B2F1E8D7C6B5A4938271605F");
 
+// An item without GTIN sold by the unit.
+inline fis::TDetCollectionItem *item(fis::TNFe &n, int nItem, const QString &cod, const QString &desc, const Currency &q, double vun,
+                                     const Currency &total)
+{
+    fis::TDetCollectionItem *d = n.Det.New();
+    d->Prod.nItem = nItem;
+    d->Prod.cProd = cod;
+    d->Prod.cEAN = QStringLiteral("SEM GTIN");
+    d->Prod.xProd = desc;
+    d->Prod.qCom = q;
+    d->Prod.uCom = QStringLiteral("UN");
+    d->Prod.vUnCom = vun;
+    d->Prod.vProd = total;
+    return d;
+}
+
 inline void preencher(fis::TNFe &n)
 {
     using namespace fis;
@@ -46,20 +62,8 @@ inline void preencher(fis::TNFe &n)
     e.EnderEmit.CEP = 1234567;
     e.EnderEmit.fone = QStringLiteral("1133334444");
 
-    auto item = [&](int nItem, const char *cod, const char *desc, const char *q, double vun, const char *total) {
-        TDetCollectionItem *d = n.Det.New();
-        d->Prod.nItem = nItem;
-        d->Prod.cProd = QString::fromLatin1(cod);
-        d->Prod.cEAN = QStringLiteral("SEM GTIN");
-        d->Prod.xProd = QString::fromLatin1(desc);
-        d->Prod.qCom = C(q);
-        d->Prod.uCom = QStringLiteral("UN");
-        d->Prod.vUnCom = vun;
-        d->Prod.vProd = C(total);
-        return d;
-    };
-    item(1, "123", "ARROZ TIPO 1", "2", 10.0, "20.00");
-    item(2, "456", "FEIJAO CARIOCA", "1.5", 8.0, "12.00");
+    item(n, 1, QStringLiteral("123"), QStringLiteral("ARROZ TIPO 1"), C("2"), 10.0, C("20.00"));
+    item(n, 2, QStringLiteral("456"), QStringLiteral("FEIJAO CARIOCA"), C("1.5"), 8.0, C("12.00"));
 
     TICMSTot &t = n.Total.ICMSTot;
     t.vProd = C("32.00");
