@@ -554,6 +554,11 @@ void TfrmPrincipal::ExtrairLogs()
                                                                    QStringLiteral("txt (*.txt)"));
         if (f.isEmpty()) return;
         InstanciaSat->ExtrairLogs(f);
+        // A device that refused (not activated, wrong code) wrote no log: its reply says why.
+        if (InstanciaSat->GetResposta().CodigoDeRetorno != 15000) {
+            respostaSat();
+            return;
+        }
         mostrar(QStringLiteral("Log extraido."));
     });
 }

@@ -138,6 +138,23 @@ TEST_F(MainWindowSatTest, StartUpObtainsTheMFeAndTheMenuCommandsReachIt)
     EXPECT_FALSE(f.readAll().isEmpty());
 }
 
+// A device that refuses the log (here: not yet activated) shows its reply, not a success, and
+// leaves no log file.
+TEST_F(MainWindowSatTest, ExtractingTheLogFromARefusingDeviceShowsItsReply)
+{
+    TfrmPrincipal w(db.conexao());
+    iniciar(w);
+    ASSERT_TRUE(InstanciaSat);
+    const QString log = home.file("SAT_LOG.txt");
+    TScriptedUser user;
+    user.expectFile(TScriptedUser::SaveFile, log);
+    user.expectMessage(QString());
+    w.Acao({QStringLiteral("SAT/MFe"), QStringLiteral("Extrair Logs")})->trigger();
+    ASSERT_EQ(user.messages().size(), 1);
+    EXPECT_EQ(user.messages().last(), QStringLiteral("15002 SAT ainda não ativado"));
+    EXPECT_FALSE(QFile::exists(log));
+}
+
 TEST_F(MainWindowSatTest, TheCheckWarnsWhenTheIntegradorDoesNotAnswerAndWaitsDuringASale)
 {
     TfrmPrincipal w(db.conexao());
