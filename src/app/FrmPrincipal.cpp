@@ -342,7 +342,9 @@ void TfrmPrincipal::TimerInicioTimer()
         });
         InstanciaSat = TSatFactory::GetTSat();
         if (InstanciaSat) TimerMFe.start();
-        if (TConfigIni::GetInstance().TEF().AtivarTEF()) InstanciaTEF = TTEFFactory::GetTTEF();
+        // A card client that fails to start is shown; the sale goes on without it and the
+        // self-update still runs.
+        if (TConfigIni::GetInstance().TEF().AtivarTEF()) ErrorReport::guard([] { InstanciaTEF = TTEFFactory::GetTTEF(); });
         if (g_autoAtualizar) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             try {

@@ -23,6 +23,7 @@
 #include "sale/PessoaDto.h"
 #include "sale/VendaDto.h"
 #include "sat/Sat.h"
+#include "tef/TEF.h"
 #include "support/SatRoteirizado.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
@@ -545,6 +546,34 @@ TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
 }
 
 #include "MainWindowTest.moc"
+
+// A card client whose start fails is shown, and the steps after it (the self-update) still run.
+TEST_F(MainWindowTest, AFailingCardClientIsShownAndStartUpGoesOn)
+{
+    constexpr int kTipo = 9;
+    TTEFFactory::Registrar(kTipo, []() -> std::shared_ptr<ATEF> { throw EMavoError(QStringLiteral("Cliente TEF ausente")); });
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TConfigIni::GetInstance().TEF().SetTipo(kTipo);
+    int consultas = 0;
+    TAtualizador::SetVerificaOnline([&consultas] {
+        ++consultas;
+        return false;
+    });
+    TfrmPrincipal::SetAutoAtualizar(true);
+    {
+        TfrmPrincipal w(db.conexao());
+        w.CicloLogin()->SetTimerAutomatico(false);
+        operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("TTEFFactory.GetTTEF: Cliente TEF ausente"));
+        w.TimerInicioTimer();
+        EXPECT_TRUE(user.allConsumed());
+        EXPECT_FALSE(InstanciaTEF);
+        EXPECT_EQ(consultas, 1);   // the automatic self-update asked whether the machine is online
+    }
+    TAtualizador::SetVerificaOnline({});
+    TTEFFactory::Registrar(kTipo, {});
+}
 
 TEST_F(MainWindowTest, DeliveryWebEntryAndPollingFollowTheSetting)
 {
