@@ -16,6 +16,9 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 
@@ -214,6 +217,16 @@ bool TBackup::Execute(bool aMsg)
 
     // The dump goes to a temporary file beside the target: a failed run never truncates an older backup.
     const QString temporario = destino.absolutePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".parcial");
+    // The dump holds the shop's customers: owner-only from its first byte (the tool's output
+    // would otherwise take the umask's mode), kept by the rename below.
+    const int fd = ::open(QFile::encodeName(temporario).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        UltimoResultado.erro = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(Local, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0) ::close(fd);
+        QFile::remove(temporario);
+        return false;
+    }
+    ::close(fd);
     QStringList args = ArgumentosConexao(HostName, Porta, Socket, Usuario);
     args << QStringLiteral("-B") << QStringLiteral("--opt") << QStringLiteral("-v") << DataBase;
     UltimoResultado = ExecutarFerramentaMySQL(TMySQL::Dump(ferramentas.Value), args, Senha, QString(), temporario);

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +99,10 @@ TEST(BackupRestore, BackupChangeRestoreOverTcpWithPassword)
     ASSERT_TRUE(backup.Execute(true)) << backup.UltimoResultado.erro.toStdString();
     EXPECT_TRUE(QFile::exists(backup.Local));
     EXPECT_GE(backup.QuantidadeTabelas(), 1);
+    // The dump holds the customers' data: owner-only whatever the umask.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(backup.Local).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // The password is in no argument, neither in what we gave the process nor in its cmdline.
     EXPECT_FALSE(readFile(tools + QStringLiteral("/args.txt")).contains(QStringLiteral("s3nh@")));
