@@ -7,7 +7,7 @@ void RegistrarSeletorCertificadoNFe()
 {
     SeletorCertificado::Registrar([](TConexao &con) {
         TReturnString r;
-        TEmissorNFe *emissor = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFe, con, TTipoOperacao::toEnvioEmail);
+        TEmissorNFe *emissor = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFe, con, EmissorNFe::TTipoOperacao::toEnvioEmail);
         if (!emissor) return r;   // the factory has shown what stopped it, if anything did
         try {
             r = emissor->SelecionarCertificado();

@@ -71,10 +71,10 @@ bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
 
 } // namespace
 
-TEmissorNFe *TEmissorFxMonitor::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+TEmissorNFe *TEmissorFxMonitor::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao)
 {
     TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorFxMonitor);
-    if (TipoOperacao != TTipoOperacao::toEnvioEmail)
+    if (TipoOperacao != EmissorNFe::TTipoOperacao::toEnvioEmail)
         ChecarPastas({{DadosEmpresa.Enviar, "Informe a pasta de envio do Monitor."},
                       {DadosEmpresa.Enviadas, "Informe a pasta para armazenar as NFe enviadas."},
                       {DadosEmpresa.Retorno, "Informe a pasta de retorno do Monitor."},

@@ -16,7 +16,7 @@ class TEmissorFxMonitor : public TEmissorNFe {
 public:
     // The folders are checked unless the emitter is wanted for mail only; then the program is told
     // the document model ("Modelo.txt"), without waiting for its answer. Raises with the operator's text.
-    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao);
 
     TReturnInteger CancelarNFe(const QString &motivo) override;
     TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const QString &texto) override;

@@ -36,10 +36,10 @@ void comoComponente(R &r, F &&troca)
 
 TEmissorFxNFe *TEmissorFxNFe::CreatePrivate() { return new TEmissorFxNFe; }
 
-TEmissorNFe *TEmissorFxNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+TEmissorNFe *TEmissorFxNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao)
 {
     TEmissorNFe *e = Adotar(Instancia() ? nullptr : CreatePrivate());
-    if (TipoOperacao != TTipoOperacao::toEnvioEmail) {
+    if (TipoOperacao != EmissorNFe::TTipoOperacao::toEnvioEmail) {
         if (!pastaExiste(DadosEmpresa.Enviadas)) throw EMavoError(QStringLiteral("Informe a pasta para armazenar as NFe enviadas."));
         if (!pastaExiste(DadosEmpresa.Retorno)) throw EMavoError(QStringLiteral("Informe a pasta de retorno."));
         const QString schemas = ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("pastaSchemas"), QString(), Conector));

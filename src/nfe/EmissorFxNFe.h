@@ -17,7 +17,7 @@ class TEmissorFxNFe : public TEmissorNFe {
 public:
     // The singleton (made when absent); unless only mail is wanted, the company's folders, the schema
     // folder and the certificate setting are checked first, raising with the operator's text.
-    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao);
 
     TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override;
     bool DuplicidadeNFe() override;

@@ -173,7 +173,7 @@ TEmissorNFe::~TEmissorNFe() = default;
 
 // ---- configuration
 
-void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao)
 {
     // A send in progress keeps the component as it was configured for it.
     if (EmOperacao())
@@ -252,7 +252,7 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipo
     }
     g.setIdCSC(DadosEmpresa.IdToken);
     g.setCSC(DadosEmpresa.CSC);
-    g.Salvar = TipoOperacao == TTipoOperacao::toEmissao;
+    g.Salvar = TipoOperacao == EmissorNFe::TTipoOperacao::toEmissao;
 
     TCertificadosConf &cert = c.Certificados();
     cert.setModuloPKCS11(texto(Conector, "NFe", "ModuloPKCS11", QString()));

@@ -19,7 +19,6 @@ class IFxNFeDANFe;
 class TresDFe;
 
 using TTipoVendaXML = EmissorNFe::TTipoVendaXML;
-using TTipoOperacao = EmissorNFe::TTipoOperacao;
 using TTipoXML = EmissorNFe::TTipoXML;
 
 // The one emitter of NF-e and NFC-e for the run: what every back-end shares (configuration of the
@@ -139,7 +138,7 @@ protected:
     // Makes `novo` the singleton unless one exists (then `novo` is freed); answers the singleton.
     static TEmissorNFe *Adotar(TEmissorNFe *novo);
     // The shared configuration step of every back-end's GetInstance; raises with the operator's text.
-    static void GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+    static void GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao);
 
     // The reply of the last event exchange whose first result GravarEvento stores.
     virtual QString XMLRetornoEvento();

@@ -21,7 +21,7 @@ void TEmissorNFeFactory::Registrar(int tipo, TGetInstance getInstance)
         backends().remove(tipo);
 }
 
-TEmissorNFe *TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+TEmissorNFe *TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao)
 {
     // A timer firing while a send waits must not switch the shared component under it.
     if (TEmissorNFe::EmOperacao()) return nullptr;

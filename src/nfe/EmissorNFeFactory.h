@@ -9,8 +9,8 @@
 class TEmissorNFeFactory {
 public:
     TEmissorNFeFactory() = delete;
-    using TGetInstance = std::function<TEmissorNFe *(TTipoVendaXML, TConexao &, TTipoOperacao)>;
+    using TGetInstance = std::function<TEmissorNFe *(TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao)>;
     // An empty one removes the kind.
     static void Registrar(int tipo, TGetInstance getInstance);
-    static TEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+    static TEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao);
 };

@@ -173,17 +173,17 @@ TConexao &conexao()
 
 // ---- configuration
 
-TEmissorNFe *TEmissorUniNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao)
+TEmissorNFe *TEmissorUniNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao)
 {
     TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorUniNFe);
-    if (TipoOperacao != TTipoOperacao::toEnvioEmail) {
+    if (TipoOperacao != EmissorNFe::TTipoOperacao::toEnvioEmail) {
         ChecarPastas({{DadosEmpresa.Enviar, "Informe a pasta de envio do UniNFe."},
                       {DadosEmpresa.Enviadas, "Informe a pasta para armazenar as NFe enviadas do UniNFe."},
                       {DadosEmpresa.Recusadas, "Informe a pasta de erro do UniNFe."},
                       {DadosEmpresa.Retorno, "Informe a pasta de retorno do UniNFe."},
                       {DadosEmpresa.Aguardando, "Informe a pasta de aguardando do UniNFe."}},
                      Conector);
-        if (TipoOperacao == TTipoOperacao::toDownload) {
+        if (TipoOperacao == EmissorNFe::TTipoOperacao::toDownload) {
             const int tipo = emissornfe::InteiroConfig(Conector, QStringLiteral("NFe"), QStringLiteral("TipoCertificado"), 1);
             auto vazio = [&](const char *chave) {
                 return ConfigTexto(GetConfig(QStringLiteral("NFe"), QLatin1String(chave), QString(), Conector)).isEmpty();

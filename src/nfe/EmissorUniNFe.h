@@ -13,7 +13,7 @@ class TEmissorUniNFe : public TEmissorNFe {
 public:
     // The folders (and for toDownload the certificate) are checked unless the emitter is wanted
     // for mail only; raises with the operator's text.
-    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
+    static TEmissorNFe *GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, EmissorNFe::TTipoOperacao TipoOperacao);
 
     TReturnString GetCaminhoPelaChave(TTipoXML TipoXML, const QString &chave, const QString &numCCe) override;
     TReturnInteger CancelarNFe(const QString &motivo) override;

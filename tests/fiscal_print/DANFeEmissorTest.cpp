@@ -92,7 +92,7 @@ protected:
     }
     TEmissorNFe &emissor()
     {
-        TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), TTipoOperacao::toEmissao);
+        TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
         EXPECT_TRUE(e);
         return *e;
     }

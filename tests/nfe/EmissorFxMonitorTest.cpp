@@ -168,7 +168,7 @@ TEST_F(EmissorFxMonitorTest, FoldersAreCheckedAndTheModelIsAnnounced)
         usuario.expectMessage(c.mensagem);
         EXPECT_EQ(obter(), nullptr);
         EXPECT_TRUE(usuario.allConsumed());
-        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEnvioEmail));
+        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEnvioEmail));
         DadosEmpresa.*c.campo = antes;
     }
     struct Modelo {
@@ -184,7 +184,7 @@ TEST_F(EmissorFxMonitorTest, FoldersAreCheckedAndTheModelIsAnnounced)
     }
     // Mail with no command folder at all.
     DadosEmpresa.Enviar = home.file("sumiu/");
-    EXPECT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEnvioEmail));
+    EXPECT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEnvioEmail));
 }
 
 TEST_F(EmissorFxMonitorTest, TheSendIsSynchronousOutsideSPGOAndBAAndTheAuthorisedNoteIsLoaded)

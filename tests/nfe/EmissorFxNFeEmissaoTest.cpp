@@ -106,7 +106,7 @@ TEST_F(EmissorFxNFeEmissaoTest, ACounterSalesNoteIsIssuedFiledFinishedAndMailed)
     semearVenda(1, 501);
 
     // 1. the emitter the settings name
-    IEmissorNFe *porta = EmissorNFe::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), TTipoOperacao::toEmissao);
+    IEmissorNFe *porta = EmissorNFe::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
     ASSERT_TRUE(dynamic_cast<TEmissorFxNFe *>(porta));
     TEmissorFxNFe &e = emissor();
     // 2. the note assembled from the movement and saved

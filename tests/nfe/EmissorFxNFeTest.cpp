@@ -16,22 +16,22 @@ TEST_F(EmissorFxNFeTest, GetInstanceChecksFoldersSchemasAndCertificateInOrder)
     struct Caso {
         const char *nome;
         std::function<void()> preparar;
-        TTipoOperacao operacao;
+        EmissorNFe::TTipoOperacao operacao;
         QString mensagem;   // empty: the emitter is given
     };
     const QString semPasta = home.file("nao-existe/");
     const QList<Caso> casos = {
-        {"all set", [] {}, TTipoOperacao::toEmissao, {}},
-        {"no sent folder", [&] { DadosEmpresa.Enviadas = semPasta; DadosEmpresa.Retorno.clear(); }, TTipoOperacao::toEmissao,
+        {"all set", [] {}, EmissorNFe::TTipoOperacao::toEmissao, {}},
+        {"no sent folder", [&] { DadosEmpresa.Enviadas = semPasta; DadosEmpresa.Retorno.clear(); }, EmissorNFe::TTipoOperacao::toEmissao,
          "Informe a pasta para armazenar as NFe enviadas."},
-        {"no reply folder", [&] { DadosEmpresa.Retorno.clear(); }, TTipoOperacao::toDownload, "Informe a pasta de retorno."},
-        {"no schema folder", [&] { config("NFe", "pastaSchemas", semPasta); }, TTipoOperacao::toEmissao,
+        {"no reply folder", [&] { DadosEmpresa.Retorno.clear(); }, EmissorNFe::TTipoOperacao::toDownload, "Informe a pasta de retorno."},
+        {"no schema folder", [&] { config("NFe", "pastaSchemas", semPasta); }, EmissorNFe::TTipoOperacao::toEmissao,
          "Informe a pasta dos schemas da NFe."},
-        {"certificate file without path", [&] { config("NFe", "CaminhoCertificado", ""); }, TTipoOperacao::toEmissao,
+        {"certificate file without path", [&] { config("NFe", "CaminhoCertificado", ""); }, EmissorNFe::TTipoOperacao::toEmissao,
          "Selecione o caminho do certificado em Manutenção >> Configurações >> NF-e"},
-        {"token without serial number", [&] { config("NFe", "TipoCertificado", "1"); }, TTipoOperacao::toEmissao,
+        {"token without serial number", [&] { config("NFe", "TipoCertificado", "1"); }, EmissorNFe::TTipoOperacao::toEmissao,
          "Selecione um certificado em Manutenção >> Configurações >> NF-e"},
-        {"another certificate kind is not checked", [&] { config("NFe", "TipoCertificado", "2"); }, TTipoOperacao::toEmissao, {}},
+        {"another certificate kind is not checked", [&] { config("NFe", "TipoCertificado", "2"); }, EmissorNFe::TTipoOperacao::toEmissao, {}},
         {"mail only checks nothing of these",
          [&] {
              DadosEmpresa.Enviadas.clear();
@@ -39,7 +39,7 @@ TEST_F(EmissorFxNFeTest, GetInstanceChecksFoldersSchemasAndCertificateInOrder)
              config("NFe", "pastaSchemas", "");
              config("NFe", "CaminhoCertificado", "");
          },
-         TTipoOperacao::toEnvioEmail, {}},
+         EmissorNFe::TTipoOperacao::toEnvioEmail, {}},
     };
     const TEmpresa empresa = DadosEmpresa;
     for (const Caso &c : casos) {

@@ -150,7 +150,7 @@ TEST_F(EmissorNFeTest, EverySettingReachesTheComponentOrItsDefault)
     EXPECT_EQ(c->Geral().FormatoAlerta(), "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
     EXPECT_TRUE(c->Geral().Salvar);
     EXPECT_FALSE(TEmissorNFe::Mail()->SetSSL);
-    ASSERT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEnvioEmail));
+    ASSERT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEnvioEmail));
     EXPECT_FALSE(c->Geral().Salvar);
 }
 
@@ -248,7 +248,7 @@ TEST_F(EmissorNFeTest, CertificateFileOrTokenAndUnloadedEachTime)
 
     // The choice on the token gives the serial number and leaves nothing loaded.
     usuario.escolha = 0;
-    ASSERT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEnvioEmail));
+    ASSERT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEnvioEmail));
     const TReturnString escolhido = TEmissorNFe::Instancia()->SelecionarCertificado();
     EXPECT_FALSE(escolhido.HasError);
     EXPECT_FALSE(escolhido.Value.isEmpty());
@@ -421,7 +421,7 @@ TEST_F(EmissorNFeTest, ATimerDuringASendGetsNoEmitterAndTheModelStays)
         });
         QCoreApplication::processEvents();
         try {
-            TEmissorTeste::GetInstance(TTipoVendaXML::toNFe, db.conexao(), TTipoOperacao::toEmissao);
+            TEmissorTeste::GetInstance(TTipoVendaXML::toNFe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
         } catch (const EMavoError &erro) {
             recusa = erro.message();
         }

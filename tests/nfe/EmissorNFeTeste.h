@@ -145,7 +145,7 @@ protected:
     {
         SetConfig(QLatin1String(grupo), QLatin1String(chave), valor, db.conexao(), true);
     }
-    TEmissorNFe *obter(TTipoVendaXML tipo = TTipoVendaXML::toNFCe, TTipoOperacao op = TTipoOperacao::toEmissao)
+    TEmissorNFe *obter(TTipoVendaXML tipo = TTipoVendaXML::toNFCe, EmissorNFe::TTipoOperacao op = EmissorNFe::TTipoOperacao::toEmissao)
     {
         return TEmissorNFeFactory::GetEmissorNFe(tipo, db.conexao(), op);
     }

@@ -175,7 +175,7 @@ TEST_F(EmissorUniNFeTest, FoldersAreCheckedUnlessOnlyMailIsWanted)
         usuario.expectMessage(c.mensagem);
         EXPECT_EQ(obter(), nullptr);
         EXPECT_TRUE(usuario.allConsumed());
-        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEnvioEmail));
+        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEnvioEmail));
         DadosEmpresa.*c.campo = antes;
     }
     config("NFe", "pastaSchemas", "");
@@ -195,8 +195,8 @@ TEST_F(EmissorUniNFeTest, FoldersAreCheckedUnlessOnlyMailIsWanted)
         config("NFe", "TipoCertificado", c.tipo);
         TScriptedUser usuario;
         usuario.expectMessage(c.mensagem);
-        EXPECT_EQ(obter(TTipoVendaXML::toNFe, TTipoOperacao::toDownload), nullptr);
-        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, TTipoOperacao::toEmissao));
+        EXPECT_EQ(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toDownload), nullptr);
+        EXPECT_TRUE(obter(TTipoVendaXML::toNFe, EmissorNFe::TTipoOperacao::toEmissao));
     }
 }
 

@@ -10,7 +10,7 @@ namespace emissorteste {
 // Counts what it was asked; Enviar runs `durante` inside an operation, as a wait's event loop would.
 class TEmissorTeste : public TEmissorNFe {
 public:
-    static TEmissorNFe *GetInstance(TTipoVendaXML t, TConexao &c, TTipoOperacao o)
+    static TEmissorNFe *GetInstance(TTipoVendaXML t, TConexao &c, EmissorNFe::TTipoOperacao o)
     {
         TEmissorNFe *e = Adotar(Instancia() ? nullptr : new TEmissorTeste);
         TEmissorNFe::GetInstance(t, c, o);
