@@ -17,6 +17,7 @@
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
+#include "core/PontoSalvo.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
 #include "counter/FrmEscolhaCFe.h"
@@ -47,22 +48,6 @@ constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32;
 constexpr int IDYES = 6, IDNO = 7;
 constexpr int kMaxMotivo = 255;   // the cancellation event's justification holds no more
 
-// Status updates after a fiscal cancellation: undone alone on a failure, keeping the rest of
-// the transaction.
-class TPontoSalvo {
-public:
-    explicit TPontoSalvo(TConexao &c) : m_c(c) { exec(QStringLiteral("SAVEPOINT cancelamento_documento")); }
-    void liberar() { exec(QStringLiteral("RELEASE SAVEPOINT cancelamento_documento")); }
-    void desfazer() { exec(QStringLiteral("ROLLBACK TO SAVEPOINT cancelamento_documento")); }
-
-private:
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(m_c.database());
-        if (!q.exec(sql)) throw EMavoError(q.lastError().text());
-    }
-    TConexao &m_c;
-};
 }
 
 void TfrmVendaBalcao::btnFuncoesADMClick()
@@ -318,7 +303,7 @@ bool TfrmVendaBalcao::cancelarDocumentoLocal(const QString &chave, const QString
 {
     // The authority or the device has already cancelled the document: a failure here must not
     // vanish, and undoes only these status updates (the filed event stays).
-    TPontoSalvo ponto(fConexao);
+    TPontoSalvo ponto(fConexao, QStringLiteral("cancelamento_documento"));
     try {
         const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
         if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));

@@ -7,6 +7,7 @@
 #include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/MachineId.h"
+#include "core/PontoSalvo.h"
 #include "core/Query.h"
 #include "core/SecretStore.h"
 #include "core/StringUtils.h"
@@ -49,22 +50,6 @@ std::shared_ptr<TObjLst<T>> carregar(TBLO<T> &&blo)
     if (r.HasError || !r.Value) return std::make_shared<TObjLst<T>>();
     return r.Value;
 }
-
-// Undoes what one event wrote when its handling fails, keeping the platform's other events.
-class TPontoSalvo {
-public:
-    explicit TPontoSalvo(TConexao &c) : m_c(c) { exec(QStringLiteral("SAVEPOINT evento_delivery")); }
-    void liberar() { exec(QStringLiteral("RELEASE SAVEPOINT evento_delivery")); }
-    void desfazer() { exec(QStringLiteral("ROLLBACK TO SAVEPOINT evento_delivery")); }
-
-private:
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(m_c.database());
-        if (!q.exec(sql)) throw ESqlError(q.lastError());
-    }
-    TConexao &m_c;
-};
 
 }  // namespace
 
@@ -227,7 +212,8 @@ bool TDeliveryManipulator::ProcessarPlataforma(ADeliveryWeb &cliente, int &novos
         QString erro;
         bool ok = false;
         {
-            TPontoSalvo ponto(*fConexao);
+            // Undoes what one event wrote when its handling fails, keeping the platform's other events.
+            TPontoSalvo ponto(*fConexao, QStringLiteral("evento_delivery"));
             ok = TratarEvento(cliente, e, novosAqui, integrar, erro);
             if (ok) ponto.liberar();
             else ponto.desfazer();
