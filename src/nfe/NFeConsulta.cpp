@@ -122,8 +122,7 @@ void TNFeConsulta::DefinirDadosMsg()
 void TNFeConsulta::DefinirParametrosIntegrador()
 {
     TNFeWebService::DefinirParametrosIntegrador();
-    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
-        integrador->SetParametro(QStringLiteral("versaoDados"), VersaoDFToStr(m_configuracoesNFe.Geral().VersaoDF));
+    versaoDadosConfigurada();
 }
 
 bool TNFeConsulta::TratarResposta()

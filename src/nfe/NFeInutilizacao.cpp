@@ -90,8 +90,7 @@ void TNFeInutilizacao::DefinirDadosMsg()
 void TNFeInutilizacao::DefinirParametrosIntegrador()
 {
     TNFeWebService::DefinirParametrosIntegrador();
-    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
-        integrador->SetParametro(QStringLiteral("versaoDados"), VersaoDFToStr(m_configuracoesNFe.Geral().VersaoDF));
+    versaoDadosConfigurada();
 }
 
 bool TNFeInutilizacao::TratarResposta()

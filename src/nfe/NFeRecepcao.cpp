@@ -329,8 +329,7 @@ void TNFeRetRecepcao::DefinirDadosMsg()
 void TNFeRetRecepcao::DefinirParametrosIntegrador()
 {
     TNFeWebServiceLote::DefinirParametrosIntegrador();
-    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
-        integrador->SetParametro(QStringLiteral("versaoDados"), VersaoDFToStr(m_configuracoesNFe.Geral().VersaoDF));
+    versaoDadosConfigurada();
 }
 
 bool TNFeRetRecepcao::TratarResposta()

@@ -63,8 +63,7 @@ void TNFeStatusServico::DefinirDadosMsg()
 void TNFeStatusServico::DefinirParametrosIntegrador()
 {
     TNFeWebService::DefinirParametrosIntegrador();
-    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
-        integrador->SetParametro(QStringLiteral("versaoDados"), VersaoDFToStr(m_configuracoesNFe.Geral().VersaoDF));
+    versaoDadosConfigurada();
 }
 
 bool TNFeStatusServico::TratarResposta()

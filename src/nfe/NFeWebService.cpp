@@ -94,6 +94,12 @@ void TNFeWebService::definirMetodoIntegrador()
         integrador->SetNomeMetodo(m_metodoIntegrador, m_configuracoesNFe.WebServices().Ambiente == taHomologacao);
 }
 
+void TNFeWebService::versaoDadosConfigurada()
+{
+    if (TFxIntegrador *integrador = m_fxNFe.Integrador())
+        integrador->SetParametro(QStringLiteral("versaoDados"), VersaoDFToStr(m_configuracoesNFe.Geral().VersaoDF));
+}
+
 QString TNFeWebService::GerarVersaoDadosSoap()
 {
     const QString versao = VersaoServico.isEmpty() ? m_fxNFe.LerVersaoDeParams(Layout) : VersaoServico;

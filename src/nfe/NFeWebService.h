@@ -42,6 +42,9 @@ protected:
     virtual TfisVersaoDF versaoLayout();
     // The Integrador's method name, "H" in front in homologation.
     void definirMetodoIntegrador();
+    // The Integrador's versaoDados as the configured document version, for the services whose
+    // own version is not what the Integrador is told.
+    void versaoDadosConfigurada();
     // A note with its protocol filed when the file settings ask for it: over the file it came from,
     // and under its standard name when that differs.
     void arquivarNota(NotaFiscal &nota);
