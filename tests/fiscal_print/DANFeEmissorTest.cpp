@@ -51,15 +51,7 @@ protected:
         TConfigIni::DeleteInstance();
         Clock::install(&relogio);
         SetConexaoDados(&db.conexao());
-        empresaAntes = DadosEmpresa;
-        DadosEmpresa.CNPJ = QStringLiteral("11222333000181");
-        DadosEmpresa.UF = QStringLiteral("SP");
-        DadosEmpresa.Ambiente = 1;
-        DadosEmpresa.CRT = 1;
-        DadosEmpresa.Enviadas = home.file("Enviadas/");
-        DadosEmpresa.Retorno = home.file("Retorno/");
-        DadosEmpresa.IdToken = QStringLiteral("1");
-        DadosEmpresa.CSC = QStringLiteral("CSC0123456789ABCDEF");
+        empresaAntes = emissorteste::lojaDeTeste(home, 1);
         fimp::registrarExtratos();
         TEmissorNFeFactory::Registrar(1, &emissorteste::TEmissorTeste::GetInstance);
         TMiniImpressora &mini = TConfigIni::GetInstance().MiniImpressora();

@@ -111,16 +111,8 @@ protected:
         TConfigIni::DeleteInstance();
         Clock::install(&relogio);
         SetConexaoDados(&db.conexao());
-        empresaAntes = DadosEmpresa;
+        empresaAntes = lojaDeTeste(home, 2);
         DadosEmpresa.RazaoSocial = QStringLiteral("Mercadinho Mavo Ltda");
-        DadosEmpresa.CNPJ = QStringLiteral("11222333000181");
-        DadosEmpresa.UF = QStringLiteral("SP");
-        DadosEmpresa.Ambiente = 2;
-        DadosEmpresa.CRT = 1;
-        DadosEmpresa.Enviadas = home.file("Enviadas/");
-        DadosEmpresa.Retorno = home.file("Retorno/");
-        DadosEmpresa.IdToken = QStringLiteral("1");
-        DadosEmpresa.CSC = QStringLiteral("CSC0123456789ABCDEF");
         // The DANFE components are made once per process, by the first emitter of the run.
         DANFEs::RegistrarRL([] { return std::make_unique<TRLGravador>(); });
         DANFEs::RegistrarFortes([] { return std::make_unique<TFortesGravador>(); });

@@ -2,7 +2,9 @@
 // A back-end of the tests' own for the emitter's shared part: every exchange with the authority
 // answers an empty result, so a test drives only what the base does (configuration, filing,
 // printing, mail).
+#include "core/Globais.h"
 #include "nfe/EmissorNFe.h"
+#include "support/TestEnv.h"
 #include <functional>
 
 namespace emissorteste {
@@ -34,5 +36,22 @@ public:
 
     std::function<void()> durante;
 };
+
+// The shop the tests' emitter works for, in the environment `ambiente` (1 production, 2
+// homologation), its sent and reply folders below `home`. Answers the company the test found,
+// for its TearDown to put back.
+inline TEmpresa lojaDeTeste(const TTestHome &home, int ambiente)
+{
+    const TEmpresa antes = DadosEmpresa;
+    DadosEmpresa.CNPJ = QStringLiteral("11222333000181");
+    DadosEmpresa.UF = QStringLiteral("SP");
+    DadosEmpresa.Ambiente = ambiente;
+    DadosEmpresa.CRT = 1;
+    DadosEmpresa.Enviadas = home.file("Enviadas/");
+    DadosEmpresa.Retorno = home.file("Retorno/");
+    DadosEmpresa.IdToken = QStringLiteral("1");
+    DadosEmpresa.CSC = QStringLiteral("CSC0123456789ABCDEF");
+    return antes;
+}
 
 } // namespace emissorteste
