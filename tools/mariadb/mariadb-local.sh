@@ -2,14 +2,22 @@
 # Starts or stops a private MariaDB server on a socket of its own.
 #   mariadb-local.sh start DIR [--seed]   data folder DIR/data (created when missing), socket DIR/mysql.sock,
 #                                         a free 127.0.0.1 port written to DIR/port
-#   mariadb-local.sh stop DIR [--remove]  stops it; --remove deletes DIR (unless MAVOPDV_KEEP_DB is set)
+#   mariadb-local.sh stop DIR [--remove]  stops it; --remove empties DIR but for its lock (unless MAVOPDV_KEEP_DB is set)
 # With --seed a new data folder gets the database "mavopdv" from db/schema.sql, db/schema.d/*.sql and db/seed.sql.
+# Several runs may share one server (two ctest runs in one build tree): each start records its holder
+# (MAVOPDV_TEST_DB_HOLDER, else the calling process: ctest, or the shell that started it by hand) in
+# DIR/holders, and a stop only shuts the server down when no live holder is left.
 set -euo pipefail
 shopt -s nullglob
 cmd=${1:?start|stop}; dir=${2:?folder}; opt=${3:-}
 here=$(cd "$(dirname "$0")" && pwd); root=$(cd "$here/../.." && pwd)
 mkdir -p "$dir"; dir=$(cd "$dir" && pwd)
 sock="$dir/mysql.sock"
+holders="$dir/holders"
+holder=${MAVOPDV_TEST_DB_HOLDER:-$PPID}
+# It outlives --remove: a start waiting on it while the folder is emptied must share it with
+# every later one.
+lock="$dir/.lock"
 
 find_bin() { for b in "$@"; do command -v "$b" >/dev/null 2>&1 && { command -v "$b"; return; }; [ -x "/usr/sbin/$b" ] && { echo "/usr/sbin/$b"; return; }; done; echo "missing: $*" >&2; exit 1; }
 
@@ -22,6 +30,18 @@ free_port() {
   echo 0
 }
 
+# A process's start time: with its id it names the process even after the id is reused.
+started() { [ -r "/proc/$1/stat" ] && sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20; }
+# Forgets holders whose process has ended (a run that was killed never stopped).
+prune() {
+  local f
+  for f in "$holders"/*; do [ "$(started "${f##*/}")" = "$(cat "$f" 2>/dev/null)" ] || rm -f "$f"; done
+}
+
+# Starts and stops run one at a time per folder.
+exec 9>"$lock"
+flock 9
+
 # The install gives the server's administrator account to whoever runs it, authenticated by the
 # socket: root when run as root, else that user.
 dbuser=$(id -un)
@@ -31,6 +51,8 @@ start)
   mariadbd=$(find_bin mariadbd mysqld)
   installdb=$(find_bin mariadb-install-db mysql_install_db)
   client=$(find_bin mariadb mysql)
+  mkdir -p "$holders"
+  started "$holder" >"$holders/$holder" || true
   if [ -S "$sock" ] && "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1; then
     echo "MariaDB already up: socket $sock"; exit 0
   fi
@@ -52,7 +74,7 @@ start)
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
     --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 &
+    --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 9>&- &
   for _ in $(seq 1 300); do
     "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1 && break
     sleep 0.1
@@ -69,6 +91,11 @@ start)
   echo "MariaDB up: socket $sock port $port"
   ;;
 stop)
+  rm -f "$holders/$holder"
+  prune
+  if [ -n "$(ls -A "$holders" 2>/dev/null)" ]; then
+    echo "MariaDB kept: still used by $(ls "$holders" | tr '\n' ' ')"; exit 0
+  fi
   client=$(find_bin mariadb-admin mysqladmin)
   if [ -S "$sock" ]; then "$client" --no-defaults --socket="$sock" -u"$dbuser" shutdown >/dev/null 2>&1 || true; fi
   if [ -f "$dir/mysqld.pid" ]; then
@@ -76,7 +103,7 @@ stop)
     for _ in $(seq 1 100); do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
   fi
-  if [ "$opt" = "--remove" ] && [ -z "${MAVOPDV_KEEP_DB:-}" ]; then rm -rf "$dir"; fi
+  if [ "$opt" = "--remove" ] && [ -z "${MAVOPDV_KEEP_DB:-}" ]; then find "$dir" -mindepth 1 -maxdepth 1 ! -name .lock -exec rm -rf {} +; fi
   ;;
 *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
 esac
