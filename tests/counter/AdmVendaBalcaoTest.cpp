@@ -1,6 +1,6 @@
 // Administration from the counter-sale window: cancelling an item or the sale, saving as waiting
 // and reopening, the register's closing and the TEF menu.
-#include "FinalizarVendaBalcaoFixture.h"
+#include "AdmVendaBalcaoFixture.h"
 #include "core/Globais.h"
 #include "core/SettingsCipher.h"
 #include "cash/FrmMovimentoCaixa.h"
@@ -18,35 +18,6 @@
 #include <QTemporaryDir>
 #include <type_traits>
 
-namespace {
-class AdmVendaBalcaoTest : public FinalizarVendaBalcaoTest {
-protected:
-    void senha(const QString &valor) { config("InfoGeral", "SenhaDesconto", Criptografar(valor, ChaveConfig(), 2)); }
-    // Two rice items of 8,00 and 5,00 (items 001 and 002).
-    TfrmVendaBalcao *comDoisItens()
-    {
-        TfrmVendaBalcao *w = abrir();
-        if (!w) return nullptr;
-        item(w, 10, "8");
-        item(w, 10, "5");
-        w->AtualizarTotais();
-        return w;
-    }
-    static QString linhas(TfrmVendaBalcao *w)
-    {
-        QStringList r;
-        for (int i = 0; i < w->Itens().rowCount(); ++i)
-            r << w->Itens().At(i).Item + (w->Itens().At(i).Cancelado ? QStringLiteral("x") : QString());
-        return r.join(QLatin1Char(' '));
-    }
-    void fechar(TfrmVendaBalcao *w)
-    {
-        w->LimparTela(true);
-        tecla(w, Qt::Key_Escape);
-        fecharPendentes();
-    }
-};
-}
 
 TEST_F(AdmVendaBalcaoTest, F7AsksTheItemNumberUntilAWholeNumberAndStrikesTheItemOut)
 {
@@ -337,9 +308,8 @@ public:
     void ImprimirCancelado() override { pedidos << QStringLiteral("imprimir cancelamento"); }
 };
 
-// A station whose earlier sale was issued: one cash sale of rice finished by F6, its movement
-// then marked as the issued NFC-e or CF-e of key "...90" a quarter of an hour ago.
-class CancelamentoAnteriorTest : public AdmVendaBalcaoTest {
+// The earlier sale issued as the NFC-e or CF-e of key "...90", on the scripted emitter and SAT.
+class CancelamentoAnteriorTest : public VendaAnteriorTest {
 protected:
     std::shared_ptr<TSatRoteirizado> sat = std::make_shared<TSatRoteirizado>();
     TEmissorCancelamento emissor;
@@ -348,17 +318,8 @@ protected:
 
     void SetUp() override
     {
-        AdmVendaBalcaoTest::SetUp();
+        VendaAnteriorTest::SetUp();
         if (HasFatalFailure()) return;
-        TfrmVendaBalcao *w = abrir();
-        ASSERT_NE(w, nullptr);
-        item(w, 10, "8");
-        TScriptedUser u;
-        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-        pagar();
-        tecla(w, Qt::Key_F6);
-        ASSERT_TRUE(u.allConsumed());
-        fechar(w);
         EmissorNFe::Registrar([this](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
         InstanciaSat = sat;
         TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(pasta.path());
@@ -366,23 +327,9 @@ protected:
     void TearDown() override
     {
         InstanciaSat.reset();
-        AdmVendaBalcaoTest::TearDown();
+        VendaAnteriorTest::TearDown();
     }
-    // The counter window of a station issuing that kind, the earlier sale issued as it.
-    TfrmVendaBalcao *estacao(TTipoEmissaoDocumento tipo)
-    {
-        db.conexao().Rollback();
-        if (tipo == TTipoEmissaoDocumento::NFCe) config("NFCe", "ativado", "True");
-        else TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
-        if (!db.runSql(QStringLiteral("UPDATE movimentacao SET tpNota = '%1', stMov = 'E', chaveNFe = '%2', dtEmissao = '2026-03-10',"
-                                      " hrEmissao = '08:45:00'")
-                           .arg(tipo == TTipoEmissaoDocumento::NFCe ? QStringLiteral("NFCe") : QStringLiteral("CFe"), chave)))
-            return nullptr;
-        if (!db.conexao().Commit()) return nullptr;
-        TfrmVendaBalcao *w = abrir();
-        if (w) w->TimerServico().stop();
-        return w;
-    }
+    TfrmVendaBalcao *estacao(TTipoEmissaoDocumento tipo) { return VendaAnteriorTest::estacao(tipo, chave); }
     QString arquivoCFe() const { return pasta.path() + QStringLiteral("/CF-e/Aut/202603/") + chave + QStringLiteral("-cfe.xml"); }
     void gravarCFe()
     {
@@ -390,19 +337,6 @@ protected:
         QFile f(arquivoCFe());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<CFe/>");
-    }
-    // The committed state of the earlier sale: sale status, movement status, receivable status.
-    QString situacao()
-    {
-        db.conexao().Rollback();
-        return db.scalar("SELECT CONCAT(v.status, ' ', m.stMov, ' ', IFNULL(c.status, '-')) FROM vendas v"
-                         " JOIN movimentacao m ON m.idVenda = v.idVenda"
-                         " LEFT JOIN contas c ON c.tpOrigem = 'MOV' AND c.idOrigem = m.idMovimentacao");
-    }
-    // Chooses the highlighted row of the cancel picker once it is shown.
-    static void escolher()
-    {
-        quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) { j->BtnOk()->click(); });
     }
 };
 }

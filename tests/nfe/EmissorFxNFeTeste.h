@@ -18,6 +18,42 @@
 
 namespace emissorteste {
 
+// The in-process emitter (kind 0) on the connection's settings: production, the repository's
+// schemas, the test PKI's certificate file with its password kept protected. The shop's folders
+// are made.
+inline void configurarEmissorFx(TConexao &conexao)
+{
+    DadosEmpresa.Ambiente = 1;
+    QDir().mkpath(DadosEmpresa.Enviadas);
+    QDir().mkpath(DadosEmpresa.Retorno);
+    const auto config = [&conexao](const char *chave, const QVariant &valor) {
+        SetConfig(QStringLiteral("NFe"), QLatin1String(chave), valor, conexao, true);
+    };
+    config("EmissorNFe", "0");
+    config("pastaSchemas", TestEnv::schemaDir() + "/nfe-4.00/");
+    config("TipoCertificado", "0");
+    config("CaminhoCertificado", dfetest::pki("client.p12"));
+    config("SenhaCertificado", ProtegerSegredo("1234", TEscopoSegredo::Loja));
+    config("ArquivoCAs", dfetest::pki("ca.pem"));
+}
+
+// The stand-in authority with its state in `dir`, its clock at `agora`, the shop's CSC, every
+// message checked against the repository's schemas.
+inline std::unique_ptr<simtest::Processo> iniciarSefazSim(const QTemporaryDir &dir, const QString &agora)
+{
+    return std::make_unique<simtest::Processo>(
+        SEFAZ_SIM, dfetest::argumentosSefazSim(dir, agora) +
+                       QStringList{"--xsd", TestEnv::schemaDir() + "/nfe-4.00", "--csc", "CSC0123456789ABCDEF"});
+}
+
+// Points the emitter's component at the stand-in started in `dir`; the component keeps it for the run.
+inline void apontarParaSim(TEmissorNFe &e, const QTemporaryDir &dir)
+{
+    TConfiguracoesNFe &c = e.GetFxNFe().Configuracoes();
+    c.Arquivos().setIniServicos(dir.filePath("servicos.ini"));
+    c.WebServices().TimeZoneConf.setModoDeteccao(tzTabelaUF);
+}
+
 class EmissorFxNFeFixture : public EmissorFixture {
 protected:
     void SetUp() override
@@ -26,15 +62,7 @@ protected:
         if (HasFatalFailure()) return;
         relogio.set(QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::UTC));
         ObterTimeZoneConf().setModoDeteccao(tzTabelaUF);
-        DadosEmpresa.Ambiente = 1;
-        QDir().mkpath(DadosEmpresa.Enviadas);
-        QDir().mkpath(DadosEmpresa.Retorno);
-        config("NFe", "EmissorNFe", "0");
-        config("NFe", "pastaSchemas", TestEnv::schemaDir() + "/nfe-4.00/");
-        config("NFe", "TipoCertificado", "0");
-        config("NFe", "CaminhoCertificado", dfetest::pki("client.p12"));
-        config("NFe", "SenhaCertificado", ProtegerSegredo("1234", TEscopoSegredo::Loja));
-        config("NFe", "ArquivoCAs", dfetest::pki("ca.pem"));
+        configurarEmissorFx(db.conexao());
         TEmissorNFeFactory::Registrar(0, &TEmissorFxNFe::GetInstance);
         iniciarSim();
     }
@@ -46,9 +74,7 @@ protected:
     }
     void iniciarSim()
     {
-        sim = std::make_unique<simtest::Processo>(
-            SEFAZ_SIM, dfetest::argumentosSefazSim(dir, "2026-12-15T12:00:00-03:00") +
-                           QStringList{"--xsd", TestEnv::schemaDir() + "/nfe-4.00", "--csc", "CSC0123456789ABCDEF"});
+        sim = iniciarSefazSim(dir, "2026-12-15T12:00:00-03:00");
         ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
     }
     void controle(const QByteArray &texto) { dfetest::gravarArquivo(dir.filePath("controle.txt"), texto); }
@@ -58,9 +84,7 @@ protected:
     {
         TEmissorNFe *e = obter(tipo);
         EXPECT_TRUE(e);
-        TConfiguracoesNFe &c = e->GetFxNFe().Configuracoes();
-        c.Arquivos().setIniServicos(dir.filePath("servicos.ini"));
-        c.WebServices().TimeZoneConf.setModoDeteccao(tzTabelaUF);
+        apontarParaSim(*e, dir);
         return *static_cast<TEmissorFxNFe *>(e);
     }
     TFxNFe &fx() { return TEmissorNFe::Instancia()->GetFxNFe(); }

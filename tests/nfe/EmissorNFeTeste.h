@@ -103,6 +103,14 @@ public:
     TFxPosPrinter *PosPrinter = nullptr;
 };
 
+// The shop of the emitter tests: the shared shop in homologation, under its own name.
+inline TEmpresa lojaDeTeste(TTestHome &home)
+{
+    const TEmpresa antes = lojaDeTeste(home, 2);
+    DadosEmpresa.RazaoSocial = QStringLiteral("Mercadinho Mavo Ltda");
+    return antes;
+}
+
 class EmissorFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,8 +119,7 @@ protected:
         TConfigIni::DeleteInstance();
         Clock::install(&relogio);
         SetConexaoDados(&db.conexao());
-        empresaAntes = lojaDeTeste(home, 2);
-        DadosEmpresa.RazaoSocial = QStringLiteral("Mercadinho Mavo Ltda");
+        empresaAntes = lojaDeTeste(home);
         // The DANFE components are made once per process, by the first emitter of the run.
         DANFEs::RegistrarRL([] { return std::make_unique<TRLGravador>(); });
         DANFEs::RegistrarFortes([] { return std::make_unique<TFortesGravador>(); });

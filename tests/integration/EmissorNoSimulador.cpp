@@ -1,0 +1,90 @@
+#include "EmissorNoSimulador.h"
+
+#include "EmissorFxNFeTeste.h"
+#include "fiscal_print/RegistrarExtratos.h"
+#include "nfe/EmissorNFeFactory.h"
+#include "nfe/RegistrarEmissor.h"
+
+struct TEmissorNoSimulador::Dados {
+    QTemporaryDir dir;
+    std::unique_ptr<simtest::Processo> sim;
+    TConexao *conexao = nullptr;
+};
+
+TEmissorNoSimulador::TEmissorNoSimulador(TTestHome &home, TConexao &conexao) : d(std::make_unique<Dados>())
+{
+    d->conexao = &conexao;
+    emissorteste::lojaDeTeste(home);
+    emissorteste::configurarEmissorFx(conexao);
+    if (!conexao.Commit()) {
+        m_erro = conexao.lastErrorText();
+        return;
+    }
+    // The DANFEs are made once per process, by its first emitter.
+    fimp::registrarExtratos();
+    nfe::registrarEmissor();
+    d->sim = emissorteste::iniciarSefazSim(d->dir, Clock::now().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
+    if (!d->sim->iniciado()) {
+        m_erro = QString::fromUtf8(d->sim->saida());
+        return;
+    }
+    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, conexao, TTipoOperacao::toEmissao);
+    if (!e) {
+        m_erro = QStringLiteral("emissor não configurado");
+        return;
+    }
+    emissorteste::apontarParaSim(*e, d->dir);
+}
+
+TEmissorNoSimulador::~TEmissorNoSimulador()
+{
+    d->sim.reset();
+    TEmissorNFe::DeleteInstance();
+    for (int tipo : {0, 1, 2}) TEmissorNFeFactory::Registrar(tipo, nullptr);
+    EmissorNFe::Registrar({});
+}
+
+QString TEmissorNoSimulador::autorizarNFCe(int numero)
+{
+    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, *d->conexao, TTipoOperacao::toEmissao);
+    if (!e) {
+        m_erro = QStringLiteral("emissor não configurado");
+        return {};
+    }
+    TFxNFe &fx = e->GetFxNFe();
+    fx.NotasFiscais().Clear();
+    NotaFiscal &nota = fx.NotasFiscais().Add();
+    nfeteste::preencherNotaBase(nota.NFe(), 65);
+    nota.NFe().Ide.nNF = numero;
+    nota.NFe().Ide.cNF = 10203040 + numero;
+    const TReturnBoolean enviado = e->Enviar(1, false, true);
+    if (enviado.HasError) {
+        m_erro = enviado.Mensage;
+        return {};
+    }
+    if (!e->GravarXML(QString())) {
+        m_erro = QStringLiteral("nota não gravada");
+        return {};
+    }
+    const QString chave = nota.NumID();
+    fx.NotasFiscais().Clear();
+    return chave;
+}
+
+void TEmissorNoSimulador::controle(const QByteArray &texto) { dfetest::gravarArquivo(d->dir.filePath("controle.txt"), texto); }
+
+int TEmissorNoSimulador::eventosRecebidos() const
+{
+    int n = 0;
+    for (const QByteArray &l : dfetest::lerArquivo(d->dir.filePath("journal.txt")).split('\n'))
+        if (l.contains("NFeRecepcaoEvento4")) ++n;
+    return n;
+}
+
+QString TEmissorNoSimulador::provaCancelamento(const QString &chave) const
+{
+    TEmissorNFe *e = TEmissorNFe::Instancia();
+    return e ? e->GetCaminhoPelaChave(TTipoXML::txCancelamento, chave, QString()).Value : QString();
+}
+
+void TEmissorNoSimulador::conferirProva(const QString &arquivo) { dfetest::conferirProcEvento(arquivo); }

@@ -1,0 +1,38 @@
+#pragma once
+// The in-process emitter (kind 0) at the stand-in tax authority, registered as the program
+// registers it, with the real receipt-printer DANFE; kept apart from the counter's headers, whose
+// card client names a type as the emitter's does.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class TConexao;
+class TTestHome;
+
+class TEmissorNoSimulador {
+public:
+    // The shop and the emitter's settings on `conexao` (committed), the stand-in started at the
+    // program clock's time, the emitter pointed at it.
+    TEmissorNoSimulador(TTestHome &home, TConexao &conexao);
+    ~TEmissorNoSimulador();
+    TEmissorNoSimulador(const TEmissorNoSimulador &) = delete;
+    TEmissorNoSimulador &operator=(const TEmissorNoSimulador &) = delete;
+
+    // Empty when ready, else why not.
+    QString erro() const { return m_erro; }
+    // Authorises and files an NFC-e of the shop numbered `numero`; its access key, or empty with erro().
+    QString autorizarNFCe(int numero);
+    // The stand-in's failure switches (its control file).
+    void controle(const QByteArray &texto);
+    // The event requests that reached the stand-in.
+    int eventosRecebidos() const;
+    // Where the emitter files the cancellation proof of the key.
+    QString provaCancelamento(const QString &chave) const;
+    // The proof checked by the outside tools: its schema and its signature.
+    static void conferirProva(const QString &arquivo);
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+    QString m_erro;
+};
