@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 
@@ -124,6 +125,165 @@ TEST_F(NFCeAnteriorTest, ReprintLoadsTheNoteByItsKeyAndPrintsItsDANFE)
     QStringList grupos;
     for (int i = 0; i < 44; i += 4) grupos << chave.mid(i, 4);
     EXPECT_TRUE(impresso().contains(grupos.join(QLatin1Char(' ')))) << impresso().toStdString();
+    fechar(w);
+}
+
+// An earlier CF-e issued on the stand-in SAT device through the SAT back-end, configured from the
+// station's settings as the program prepares it; its files under the station's DiretorioXML.
+class CFeAnteriorTest : public VendaAnteriorTest {
+protected:
+    const QString emitente = QStringLiteral("11222333000181");
+    const QString softwareHouse = QStringLiteral("16716114000172");
+    const QString assinatura = QStringLiteral("c2lnbkFDIGRvIHRlc3Rl");
+    TSatSimPasta dispositivo;
+    QTemporaryDir xml;
+    QString chave;
+
+    void SetUp() override
+    {
+        VendaAnteriorTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The CF-e extract the SAT interface makes for the receipt-printer kind.
+        fimp::registrarExtratos();
+        DadosEmpresa.CNPJ = emitente;
+        DadosEmpresa.IE = QStringLiteral("111111111111");
+        TSatConfig &s = TConfigSATBlo::GetInstance().Sat();
+        s.SetModelo(TSatModelo::smDinamico_cdecl);
+        s.SetNomeDLL(QStringLiteral(SATSIM_LIB));
+        s.SetArqLog(home.file("sat.log"));
+        s.SetCodigoAtivacao(QStringLiteral("cod-ativ-1"));
+        s.SetNumeroCaixa(1);
+        s.SetCnpjSH(softwareHouse);
+        s.SetAssinatura(assinatura);
+        s.SetversaoDadosEnt(QStringLiteral("0.07"));
+        s.SetDiretorioXML(xml.path());
+        TSat::DeleteInstance();
+        InstanciaSat = SatConfigurador::Preparar(TSatFx::GetInstance());
+        ISat &sat = *InstanciaSat;
+        sat.Ativar(emitente, 35);
+        ASSERT_EQ(sat.GetResposta().CodigoDeRetorno, 4000) << sat.GetResposta().MensagemRetorno.toStdString();
+        sat.AssociarAssinatura(emitente, softwareHouse, assinatura);
+        ASSERT_EQ(sat.GetResposta().CodigoDeRetorno, 13000) << sat.GetResposta().MensagemRetorno.toStdString();
+        TSATDto venda;
+        TItemSATDto &item = *venda.Itens.Add();
+        item.Produto.Codigo = QStringLiteral("10");
+        item.Produto.Nome = QStringLiteral("ARROZ");
+        item.Produto.NCM = QStringLiteral("10063021");
+        item.Produto.CFOP = QStringLiteral("5102");
+        item.Produto.Unidade = QStringLiteral("UN");
+        item.Produto.SetQuantidade(Currency(1));
+        item.Produto.SetValUnitario(C("8"));
+        item.Impostos.ICMS.CST = TCstCsosn::csosn102;
+        item.Impostos.PIS.CST = TCstPis::pis49;
+        item.Impostos.COFINS.CST = TCstCofins::cof49;
+        TFormaPgtoSATDto &pg = *venda.Pagamento.Add();
+        pg.Codigo = 1;
+        pg.SetValor(venda.GetTotal());
+        ASSERT_TRUE(sat.EnviarVenda(&venda)) << sat.GetResposta().RetornoStr.toStdString();
+        chave = venda.Chave;
+        ASSERT_EQ(chave.size(), 44);
+    }
+    void TearDown() override
+    {
+        InstanciaSat.reset();
+        TSat::DeleteInstance();
+        VendaAnteriorTest::TearDown();
+    }
+    // A CF-e file of the station: `tipo` "Aut", "Canc" or "Env", in this month's folder.
+    QString arquivo(const char *tipo, const QString &nome) const
+    {
+        return xml.path() + QStringLiteral("/CF-e/") + QLatin1String(tipo) + QLatin1Char('/') +
+               Clock::now().toString(QStringLiteral("yyyyMM")) + QLatin1Char('/') + nome;
+    }
+    // The functions called on the device, in order.
+    QStringList chamadas() const
+    {
+        QStringList r;
+        for (const QString &l : QString::fromUtf8(dispositivo.ler("journal.txt")).split('\n', Qt::SkipEmptyParts))
+            r << l.section(QLatin1Char('|'), 1, 1);
+        return r;
+    }
+    // The data of each barcode the stand-in printer received.
+    QStringList barras()
+    {
+        impressora->sync();
+        QStringList r;
+        for (const QJsonObject &e : impressora->events(QStringLiteral("barcode"))) r << e.value(QStringLiteral("data")).toString();
+        return r;
+    }
+};
+
+TEST_F(CFeAnteriorTest, CancelledOnTheDeviceFromItsStoredFileAndPrintedARefusalShowsItsCodeAndLeavesTheRows)
+{
+    ASSERT_TRUE(QFileInfo::exists(arquivo("Aut", chave + QStringLiteral("-cfe.xml"))));
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    const QString caixaAntes = livroCaixa(db);
+    struct Caso {
+        const char *nome;
+        QByteArray falha;     // the device's fault switch
+        QString mensagem;
+        bool cancelado;
+    };
+    const Caso casos[] = {
+        {"refused by the busy device", "ocupado\n", QStringLiteral("Erro ao cancelar CFe\r7098 - "), false},
+        {"cancelled", "", QStringLiteral("CFe cancelado com sucesso, deseja imprimir o cancelamento?"), true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        dispositivo.falhas(c.falha);
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::CFe, chave);
+        ASSERT_NE(w, nullptr);
+        w->BloquearCliente(false);
+        filho<TEditEx>(w, "edtNome")->setText(QStringLiteral("NAO APAGAR"));
+        const QString antes = foto(db);
+        const int chamadasAntes = chamadas().count(QStringLiteral("CancelarUltimaVenda"));
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectMessage(c.mensagem, IUserInteraction::IdYes);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(chamadas().count(QStringLiteral("CancelarUltimaVenda")), chamadasAntes + 1);
+        // Each request is filed as sent, the refused one too.
+        EXPECT_EQ(QDir(QFileInfo(arquivo("Env", QString())).path())
+                      .entryList({QStringLiteral("ADC") + chave + QStringLiteral("-*-cfe.xml")}, QDir::Files)
+                      .size(),
+                  chamadasAntes + 1);
+        // The window goes on as after any choice: cleared.
+        EXPECT_TRUE(filho<TEditEx>(w, "edtNome")->text().isEmpty());
+        const QString cancelado = arquivo("Canc", chave + QStringLiteral("-cfe.xml"));
+        if (!c.cancelado) {
+            EXPECT_EQ(foto(db), antes);
+            EXPECT_FALSE(QFileInfo::exists(cancelado));
+            EXPECT_TRUE(barras().isEmpty());
+            fechar(w);
+            continue;
+        }
+        EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+        EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+        // The device's cancellation, filed where the SAT back-end keeps it.
+        ASSERT_TRUE(QFileInfo::exists(cancelado)) << cancelado.toStdString();
+        QFile f(cancelado);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("chCanc=\"CFe" + chave.toUtf8() + "\"")) << cancelado.toStdString();
+        EXPECT_FALSE(barras().isEmpty());
+        fechar(w);
+    }
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+TEST_F(CFeAnteriorTest, ReprintPrintsTheStoredCFeOnTheReceiptPrinter)
+{
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::CFe, chave);
+    ASSERT_NE(w, nullptr);
+    TScriptedUser u;
+    quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
+    w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
+    EXPECT_TRUE(u.seen().isEmpty());
+    EXPECT_EQ(barras(), QStringList{chave});
+    const QList<QJsonObject> qr = impressora->events(QStringLiteral("qr"));
+    ASSERT_EQ(qr.size(), 1);
+    EXPECT_TRUE(qr[0].value(QStringLiteral("data")).toString().startsWith(chave));
     fechar(w);
 }
 
