@@ -228,6 +228,8 @@ private:
     // The movement, sale and receivables of the cancelled document's key; on a failure they
     // are undone alone, the error shown with the key and logged, and false returned.
     bool cancelarDocumentoLocal(const QString &chave, const QString &falha);
+    // A step after the authority or the device cancelled the document failed: the error log and an error box.
+    void relatarFalhaLocal(const QString &texto);
     // The stored authorised CF-e of that month folder and key.
     QString arquivoCFe(const QString &mes, const QString &chave) const;
     // The sale's item at that index as a row of the item list.

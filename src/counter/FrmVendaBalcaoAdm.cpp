@@ -263,7 +263,19 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
         MsgBox(QString::number(cancelado.Value) + QStringLiteral(" - ") + cancelado.Mensage, caption(), MB_ICONERROR);
         return false;
     }
-    emissor->GravarEvento(EmissorNFe::TTipoXML::txCancelamento, QString());
+    // The note stands cancelled at the authority whatever happens here: a proof that could not be
+    // filed is told and logged, and the sale is cancelled all the same.
+    QString causa;
+    bool gravado = false;
+    try {
+        gravado = emissor->GravarEvento(EmissorNFe::TTipoXML::txCancelamento, QString());
+    } catch (...) {
+        causa = ErrorReport::textOf(std::current_exception());
+    }
+    if (!gravado)
+        relatarFalhaLocal(QStringLiteral("A NFC-e ") + janela.Chave() +
+                          QStringLiteral(" foi cancelada na Sefaz, mas o evento de cancelamento não pôde ser gravado") +
+                          (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\r") + causa));
     if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("A NFC-e ") + janela.Chave() +
                                                     QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r")))
         return false;
@@ -314,15 +326,20 @@ bool TfrmVendaBalcao::cancelarDocumentoLocal(const QString &chave, const QString
     } catch (...) {
         const QString texto = falha + ErrorReport::textOf(std::current_exception());
         ponto.desfazer();
-        try {
-            GravarLogErro(texto, false);
-        } catch (...) {
-        }
-        MsgBox(texto, caption(), MB_ICONERROR);
+        relatarFalhaLocal(texto);
         return false;
     }
     fVenda->CancelarVenda();
     return true;
+}
+
+void TfrmVendaBalcao::relatarFalhaLocal(const QString &texto)
+{
+    try {
+        GravarLogErro(texto, false);
+    } catch (...) {
+    }
+    MsgBox(texto, caption(), MB_ICONERROR);
 }
 
 QString TfrmVendaBalcao::arquivoCFe(const QString &mes, const QString &chave) const

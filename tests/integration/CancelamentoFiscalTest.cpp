@@ -3,6 +3,7 @@
 // the DANFE and the CF-e extract on the stand-in receipt printer.
 #include "AdmVendaBalcaoFixture.h"
 #include "EmissorNoSimulador.h"
+#include "core/ErrorLog.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "sat/SatBase.h"
 #include "sat/SatConfigurador.h"
@@ -107,6 +108,34 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
         TEmissorNoSimulador::conferirProva(prova);
         fechar(w);
     }
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+// The authority has cancelled the note, but its proof cannot be filed (a folder stands where the
+// file goes): the operator reads it with the key, the error log keeps it, the rows are cancelled.
+TEST_F(NFCeAnteriorTest, AProofThatCannotBeFiledIsShownWithTheKeyAndLoggedAndTheSaleIsCancelledAllTheSame)
+{
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    const QString prova = emissor->provaCancelamento(chave);
+    ASSERT_TRUE(QDir().mkpath(prova));
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+    ASSERT_NE(w, nullptr);
+    const QString falha = QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi cancelada na Sefaz, mas o evento de cancelamento não pôde ser gravado");
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+        .expectInput(QStringLiteral("CLIENTE DESISTIU DA COMPRA"), true)
+        .expectMessage(falha)
+        .expectMessage(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), IUserInteraction::IdNo);
+    escolher();
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(emissor->eventosRecebidos(), 1);
+    EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+    EXPECT_TRUE(QFileInfo(prova).isDir());
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(falha));
+    fechar(w);
     TConfigIni::GetInstance().SetImpComprovante(true);
 }
 
