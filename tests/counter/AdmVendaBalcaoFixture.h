@@ -83,4 +83,10 @@ protected:
     {
         quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) { j->BtnOk()->click(); });
     }
+    // "Reimprimir Venda" of the ADM menu, the highlighted row of its picker chosen.
+    static void reimprimir(TfrmVendaBalcao *w)
+    {
+        quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
+        w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
+    }
 };

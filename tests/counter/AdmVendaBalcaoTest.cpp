@@ -474,10 +474,6 @@ TEST_F(CancelamentoAnteriorTest, AnEarlierCFeIsCancelledOnTheDeviceFromItsStored
 
 TEST_F(CancelamentoAnteriorTest, ReimprimirVendaPrintsTheChosenNFCeByKeyAndTheCFeFromItsStoredFile)
 {
-    const auto reimprimir = [](TfrmVendaBalcao *w) {
-        quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
-        w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
-    };
     {
         TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
         ASSERT_NE(w, nullptr);

@@ -144,8 +144,7 @@ TEST_F(NFCeAnteriorTest, ReprintLoadsTheNoteByItsKeyAndPrintsItsDANFE)
     TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
     ASSERT_NE(w, nullptr);
     TScriptedUser u;
-    quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
-    w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
+    reimprimir(w);
     EXPECT_TRUE(u.seen().isEmpty());
     impressora->sync();
     const QList<QJsonObject> qr = impressora->events(QStringLiteral("qr"));
@@ -306,8 +305,7 @@ TEST_F(CFeAnteriorTest, ReprintPrintsTheStoredCFeOnTheReceiptPrinter)
     TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::CFe, chave);
     ASSERT_NE(w, nullptr);
     TScriptedUser u;
-    quandoAbrir<TfrmReimprimirCFe>([](TfrmReimprimirCFe *j) { j->BtnOk()->click(); });
-    w->MenuADM()->findChild<QAction *>(QStringLiteral("ReimprimirVenda1"))->trigger();
+    reimprimir(w);
     EXPECT_TRUE(u.seen().isEmpty());
     EXPECT_EQ(barras(), QStringList{chave});
     const QList<QJsonObject> qr = impressora->events(QStringLiteral("qr"));
