@@ -38,6 +38,14 @@ QString foto(TTestDatabase &db)
     return r.join(QLatin1Char('\n'));
 }
 
+// An access key as the DANFE prints it, in groups of four digits.
+QString agrupada(const QString &chave)
+{
+    QStringList grupos;
+    for (int i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
+    return grupos.join(QLatin1Char(' '));
+}
+
 // An earlier NFC-e authorised at the stand-in authority and filed by the in-process emitter.
 class NFCeAnteriorTest : public VendaAnteriorTest {
 protected:
@@ -86,7 +94,7 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
             .expectInput(motivo, true, QStringLiteral("Informe o motivo do cancelamento."))
-            .expectMessage(c.mensagem, IUserInteraction::IdNo);
+            .expectMessage(c.mensagem, IUserInteraction::IdYes);
         escolher();
         tecla(w, Qt::Key_F8);
         EXPECT_TRUE(u.allConsumed());
@@ -100,6 +108,10 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
         EXPECT_EQ(situacao(), QStringLiteral("C C C"));
         // The paid cash goes back through the cash book on the reversal account.
         EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+        // Printed on Yes: the event's receipt of the note's key with its reason.
+        const QString texto = impresso();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Cancelamento")) && texto.contains(agrupada(chave)) && texto.contains(motivo))
+            << texto.toStdString();
         const QString prova = emissor->provaCancelamento(chave);
         ASSERT_TRUE(QFileInfo::exists(prova)) << prova.toStdString();
         QFile f(prova);
@@ -150,9 +162,7 @@ TEST_F(NFCeAnteriorTest, ReprintLoadsTheNoteByItsKeyAndPrintsItsDANFE)
     const QList<QJsonObject> qr = impressora->events(QStringLiteral("qr"));
     ASSERT_EQ(qr.size(), 1);
     EXPECT_TRUE(qr[0].value(QStringLiteral("data")).toString().contains(chave));
-    QStringList grupos;
-    for (int i = 0; i < 44; i += 4) grupos << chave.mid(i, 4);
-    EXPECT_TRUE(impresso().contains(grupos.join(QLatin1Char(' ')))) << impresso().toStdString();
+    EXPECT_TRUE(impresso().contains(agrupada(chave))) << impresso().toStdString();
     fechar(w);
 }
 
@@ -293,8 +303,13 @@ TEST_F(CFeAnteriorTest, CancelledOnTheDeviceFromItsStoredFileAndPrintedARefusalS
         ASSERT_TRUE(QFileInfo::exists(cancelado)) << cancelado.toStdString();
         QFile f(cancelado);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll().contains("chCanc=\"CFe" + chave.toUtf8() + "\"")) << cancelado.toStdString();
-        EXPECT_FALSE(barras().isEmpty());
+        const QByteArray xmlCancelado = f.readAll();
+        EXPECT_TRUE(xmlCancelado.contains("chCanc=\"CFe" + chave.toUtf8() + "\"")) << cancelado.toStdString();
+        // Printed on Yes: the extract of the cancelled sale's key and of the cancellation filed.
+        const QStringList b = barras();
+        ASSERT_EQ(b.size(), 2);
+        EXPECT_EQ(b[0], chave);
+        EXPECT_TRUE(xmlCancelado.contains("Id=\"CFe" + b[1].toUtf8() + "\"")) << b[1].toStdString();
         fechar(w);
     }
     TConfigIni::GetInstance().SetImpComprovante(true);
