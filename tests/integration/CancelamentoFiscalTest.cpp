@@ -74,23 +74,30 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
     TConfigIni::GetInstance().SetImpComprovante(false);
     const QString caixaAntes = livroCaixa(db);
     ASSERT_EQ(caixaAntes, QStringLiteral("C 8.00 1.01.001"));
+    // The stand-in registers the event whose reply it then replaces by an HTTP 500: the note of
+    // that case is another one, so that the last case still finds its own authorised.
+    const QString perdida = emissor->autorizarNFCe(42);
+    ASSERT_EQ(perdida.size(), 44) << emissor->erro().toStdString();
     struct Caso {
         const char *nome;
-        QByteArray controle;   // the stand-in's rejection switch
+        QByteArray controle;   // the stand-in's failure switch
+        QString nota;
         QString mensagem;      // after the reason
         bool cancelada;
     };
     const Caso casos[] = {
-        {"refused by the authority", "evento cstat=501\n", QStringLiteral("501 - "), false},
-        {"registered", "", QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), true},
+        {"refused by the authority", "evento cstat=501\n", chave, QStringLiteral("501 - "), false},
+        {"the reply is lost", "evento fault=http500\n", perdida, QStringLiteral("Erro HTTP: 500"), false},
+        {"registered", "", chave, QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), true},
     };
+    int eventos = 0;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         emissor->controle(c.controle);
-        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, c.nota);
         ASSERT_NE(w, nullptr);
         const QString antes = foto(db);
-        ASSERT_TRUE(antes.contains(QStringLiteral(" E ") + chave)) << antes.toStdString();
+        ASSERT_TRUE(antes.contains(QStringLiteral(" E ") + c.nota)) << antes.toStdString();
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
             .expectInput(motivo, true, QStringLiteral("Informe o motivo do cancelamento."))
@@ -98,10 +105,10 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
         escolher();
         tecla(w, Qt::Key_F8);
         EXPECT_TRUE(u.allConsumed());
-        EXPECT_EQ(emissor->eventosRecebidos(), c.cancelada ? 2 : 1);
+        EXPECT_EQ(emissor->eventosRecebidos(), ++eventos);
         if (!c.cancelada) {
             EXPECT_EQ(foto(db), antes);
-            EXPECT_FALSE(QFileInfo::exists(emissor->provaCancelamento(chave)));
+            EXPECT_FALSE(QFileInfo::exists(emissor->provaCancelamento(c.nota)));
             fechar(w);
             continue;
         }
