@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <type_traits>
 
-
 TEST_F(AdmVendaBalcaoTest, F7AsksTheItemNumberUntilAWholeNumberAndStrikesTheItemOut)
 {
     struct Caso {

@@ -41,6 +41,7 @@ TEmissorNoSimulador::~TEmissorNoSimulador()
     d->sim.reset();
     TEmissorNFe::DeleteInstance();
     for (int tipo : {0, 1, 2}) TEmissorNFeFactory::Registrar(tipo, nullptr);
+    TEmissorNFe::RegistrarGeradorXML({});
     EmissorNFe::Registrar({});
 }
 
