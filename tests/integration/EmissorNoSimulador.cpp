@@ -28,7 +28,7 @@ TEmissorNoSimulador::TEmissorNoSimulador(TTestHome &home, TConexao &conexao) : d
         m_erro = QString::fromUtf8(d->sim->saida());
         return;
     }
-    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, conexao, TTipoOperacao::toEmissao);
+    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, conexao, EmissorNFe::TTipoOperacao::toEmissao);
     if (!e) {
         m_erro = QStringLiteral("emissor não configurado");
         return;
@@ -47,7 +47,7 @@ TEmissorNoSimulador::~TEmissorNoSimulador()
 
 QString TEmissorNoSimulador::autorizarNFCe(int numero)
 {
-    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, *d->conexao, TTipoOperacao::toEmissao);
+    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, *d->conexao, EmissorNFe::TTipoOperacao::toEmissao);
     if (!e) {
         m_erro = QStringLiteral("emissor não configurado");
         return {};

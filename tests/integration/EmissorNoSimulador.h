@@ -1,7 +1,6 @@
 #pragma once
 // The in-process emitter (kind 0) at the stand-in tax authority, registered as the program
-// registers it, with the real receipt-printer DANFE; kept apart from the counter's headers, whose
-// card client names a type as the emitter's does.
+// registers it, with the real receipt-printer DANFE.
 #include <QByteArray>
 #include <QString>
 #include <memory>
