@@ -143,6 +143,8 @@ ALTER TABLE vendas ADD COLUMN IF NOT EXISTS `longitude` DOUBLE NULL;
 ALTER TABLE vendas ADD COLUMN IF NOT EXISTS `idRota` INT NULL;
 ALTER TABLE vendas ADD COLUMN IF NOT EXISTS `correlationId` VARCHAR(100) NULL;
 ALTER TABLE vendas ADD COLUMN IF NOT EXISTS `tpDeliveryWeb` INT NULL;
+-- Every new web order is looked up by its platform id before import.
+CREATE INDEX IF NOT EXISTS ix_vendas_correlacao ON vendas (correlationId, tpDeliveryWeb);
 CREATE TABLE IF NOT EXISTS pessoas (idPessoa INT NOT NULL PRIMARY KEY) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 ALTER TABLE pessoas ADD COLUMN IF NOT EXISTS `tpCliente` VARCHAR(100) NULL;
 ALTER TABLE pessoas ADD COLUMN IF NOT EXISTS `tpFornecedor` VARCHAR(100) NULL;

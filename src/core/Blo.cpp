@@ -42,6 +42,32 @@ QVariant asRead(const TBaseField &f, const QVariant &v)
     }
 }
 
+bool isAutoKey(const TBaseField &f)
+{
+    return f.KeyField() == TKeyField::AutoInc && (f.FieldType() == TFieldType::Integer || f.FieldType() == TFieldType::Int64);
+}
+
+// The columns and literals an INSERT of the record writes; each auto key takes the next of aKeys.
+void insertColumns(TDto &aRecord, QVariantList::const_iterator &aKey, QStringList &aColumns, QStringList &aValues)
+{
+    for (const TPublishedField &p : aRecord.Fields()) {
+        TBaseField *f = p.field;
+        if (f->FieldName().isEmpty() || !f->IsStored()) continue;
+        if (isAutoKey(*f)) f->SetValueBySQL(*aKey++);  // one new key per insert, also when the record holds one
+        else if (f->FieldType() == TFieldType::Unknown || f->IsNull()) continue;  // a null column takes the database's default
+        aColumns << quotedName(f->FieldName());
+        aValues << f->GetValueToSQL();
+    }
+}
+
+int autoKeys(const TDto &aRecord)
+{
+    int n = 0;
+    for (const TPublishedField &p : aRecord.Fields())
+        if (!p.field->FieldName().isEmpty() && p.field->IsStored() && isAutoKey(*p.field)) ++n;
+    return n;
+}
+
 }  // namespace
 
 QStringList TBLOBase::defaultSelectOf(const TDto &aSample) const
@@ -225,6 +251,28 @@ TReturnBoolean TBLOBase::postRecord(TDto *aRecord, const QString &aTableName)
     return r;
 }
 
+QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
+{
+    QVariantList keys;
+    if (aKeys <= 0) return keys;
+    if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
+    QSqlQuery q(fConector->database());
+    q.setForwardOnly(true);
+    if (aKeys == 1) {
+        q.prepare(QStringLiteral("SELECT getId(?) AS id"));
+    } else {
+        // getId runs once per row of the series: n keys in one round trip.
+        q.prepare(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                 "SELECT getId(?) AS id FROM n"));
+        q.addBindValue(aKeys);
+    }
+    q.addBindValue(aTableName);
+    if (!q.exec()) throw ESqlError(q.lastError());
+    while (q.next()) keys << q.value(0);
+    if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
+    return keys;
+}
+
 TReturnBoolean TBLOBase::insertRecord(TDto *aRecord, const QString &aTableName)
 {
     TReturnBoolean r;
@@ -232,33 +280,12 @@ TReturnBoolean TBLOBase::insertRecord(TDto *aRecord, const QString &aTableName)
     fSql.clear();
     try {
         if (!aRecord) throw EParamError(QStringLiteral("Registro não informado."));
+        const QVariantList keys = newKeys(aTableName, autoKeys(*aRecord));
+        auto key = keys.cbegin();
         QStringList columns, values;
-        for (const TPublishedField &p : aRecord->Fields()) {
-            TBaseField *f = p.field;
-            if (f->FieldName().isEmpty() || !f->IsStored()) continue;
-            const bool autoKey = f->KeyField() == TKeyField::AutoInc
-                              && (f->FieldType() == TFieldType::Integer || f->FieldType() == TFieldType::Int64);
-            if (autoKey) {
-                // One new key per insert, also when the record already holds one.
-                if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
-                QSqlQuery q(fConector->database());
-                q.prepare(QStringLiteral("SELECT getId(?) AS id"));
-                q.addBindValue(aTableName);
-                if (!q.exec()) throw ESqlError(q.lastError());
-                if (!q.next()) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
-                f->SetValueBySQL(q.value(QStringLiteral("id")));
-            } else if (f->FieldType() == TFieldType::Unknown || f->IsNull()) {
-                continue;  // a null column takes the database's default
-            }
-            columns << quotedName(f->FieldName());
-            values << f->GetValueToSQL();
-        }
+        insertColumns(*aRecord, key, columns, values);
         if (columns.isEmpty()) {
             r.Mensage = aTableName + QStringLiteral(": Não existem campos para inserir");
-            return r;
-        }
-        if (values.isEmpty()) {
-            r.Mensage = aTableName + QStringLiteral(": Não existem dados para inserir");
             return r;
         }
         const QString sql = QStringLiteral("INSERT INTO ") + aTableName + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
@@ -266,6 +293,55 @@ TReturnBoolean TBLOBase::insertRecord(TDto *aRecord, const QString &aTableName)
         execute(sql);
         aRecord->SetRecorded();
         fSql = sql;
+        r.HasError = false;
+        r.Value = true;
+    } catch (const std::exception &e) {
+        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+    }
+    return r;
+}
+
+TReturnBoolean TBLOBase::insertRecords(const std::vector<TDto *> &aRecords, const QString &aTableName)
+{
+    constexpr int kRowsPerStatement = 100;
+    TReturnBoolean r;
+    r.Clear();
+    fSql.clear();
+    try {
+        int n = 0;
+        for (const TDto *rec : aRecords) {
+            if (!rec) throw EParamError(QStringLiteral("Registro não informado."));
+            n += autoKeys(*rec);
+        }
+        const QVariantList keys = newKeys(aTableName, n);
+        auto key = keys.cbegin();
+        struct Row {
+            QString columns;
+            QString values;
+        };
+        std::vector<Row> rows;
+        for (TDto *rec : aRecords) {
+            QStringList columns, values;
+            insertColumns(*rec, key, columns, values);
+            if (columns.isEmpty()) {
+                r.Mensage = aTableName + QStringLiteral(": Não existem campos para inserir");
+                return r;
+            }
+            rows.push_back({columns.join(QStringLiteral(", ")), QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')')});
+        }
+        // Neighbours with the same columns share one statement.
+        for (size_t i = 0; i < rows.size();) {
+            size_t j = i + 1;
+            while (j < rows.size() && j - i < kRowsPerStatement && rows[j].columns == rows[i].columns) ++j;
+            QStringList values;
+            for (size_t k = i; k < j; ++k) values << rows[k].values;
+            const QString sql = QStringLiteral("INSERT INTO ") + aTableName + QStringLiteral(" (") + rows[i].columns
+                              + QStringLiteral(") VALUES ") + values.join(QStringLiteral(", "));
+            execute(sql);
+            for (size_t k = i; k < j; ++k) aRecords[k]->SetRecorded();
+            fSql = sql;
+            i = j;
+        }
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {

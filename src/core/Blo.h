@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The generic business object over one record class: builds the default select, selects by
 // filters, and the INSERT, UPDATE and DELETE of the current record from the record's typed
@@ -65,6 +66,10 @@ protected:
                      QString &aMensage) const;
     TReturnBoolean postRecord(TDto *aRecord, const QString &aTableName);
     TReturnBoolean insertRecord(TDto *aRecord, const QString &aTableName);
+    // The records as insertRecord would write each, with all their new keys from one statement
+    // and the rows in multi-row INSERTs. Nothing is written when a record has nothing to insert;
+    // after a failed statement the rows of the earlier ones stay in the open transaction.
+    TReturnBoolean insertRecords(const std::vector<TDto *> &aRecords, const QString &aTableName);
     TReturnBoolean updateRecord(TDto *aRecord, const QString &aTableName);
     TReturnBoolean deleteRecord(TDto *aRecord, const QString &aTableName);
 
@@ -75,6 +80,8 @@ protected:
 
 private:
     void execute(const QString &aSql) const;
+    // aKeys new keys for aTableName from getId.
+    QVariantList newKeys(const QString &aTableName, int aKeys) const;
 };
 
 template <class T, class L = TObjLst<T>>
@@ -148,6 +155,12 @@ public:
     // Ready/Excluded succeed without touching the database.
     virtual TReturnBoolean Post() { return postRecord(fObj, T::TableName()); }
     virtual TReturnBoolean Insert() { return insertRecord(fObj, T::TableName()); }
+    // The records given (not the current one), each written as Insert writes it, in fewer
+    // statements; see insertRecords.
+    TReturnBoolean InsertAll(const std::vector<T *> &aRecords)
+    {
+        return insertRecords(std::vector<TDto *>(aRecords.begin(), aRecords.end()), T::TableName());
+    }
     virtual TReturnBoolean Update() { return updateRecord(fObj, T::TableName()); }
     virtual TReturnBoolean Delete() { return deleteRecord(fObj, T::TableName()); }
 

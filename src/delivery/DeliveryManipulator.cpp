@@ -400,6 +400,17 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     venda.CorrelationId.SetValue(supermenu ? pedido.Id : pedido.Reference);
     venda.TpDeliveryWeb.SetValue(int(cliente.TipoDelivery()));
 
+    // One stock for all the order's items, read afresh for each order.
+    int estoque = 0;
+    try {
+        bool ok = false;
+        estoque = ChavesDelivery::IdEstoquePadraoVenda.Ler(*fConexao).toString().trimmed().toInt(&ok);
+        if (!ok) estoque = 0;
+    } catch (const EMavoError &e) {
+        aErro = e.message();
+        return false;
+    }
+
     // Items: numbered without gaps; one without a product is noted, never dropped silently.
     QStringList faltantes;
     std::vector<std::unique_ptr<TItemVendaDto>> itens;
@@ -417,9 +428,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
         }
         auto item = std::make_unique<TItemVendaDto>();
         item->IdItem.SetValue(int(itens.size()) + 1);
-        bool ok = false;
-        const int estoque = ChavesDelivery::IdEstoquePadraoVenda.Ler(*fConexao).toString().trimmed().toInt(&ok);
-        item->IdEstoque.SetValue(ok ? estoque : 0);
+        item->IdEstoque.SetValue(estoque);
         item->DtInclusao.SetValue(Clock::today());
         item->IdProduto.SetValue(produto->IdProduto.Value());
         item->Nome.SetValue(produto->Nome.Value());
@@ -443,15 +452,15 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
         aErro = r.Mensage;
         return false;
     }
-    TItensVendasBlo itensBlo(fConexao);
+    std::vector<TItemVendaDto *> registros;
     for (const auto &item : itens) {
         item->IdVenda.SetValue(venda.IdVenda.Value());
-        itensBlo.SetDto(item.get());
-        const TReturnBoolean ri = itensBlo.Insert();
-        if (ri.HasError) {
-            aErro = ri.Mensage;
-            return false;
-        }
+        registros.push_back(item.get());
+    }
+    const TReturnBoolean ri = TItensVendasBlo(fConexao).InsertAll(registros);
+    if (ri.HasError) {
+        aErro = ri.Mensage;
+        return false;
     }
     if (!faltantes.isEmpty())
         aErro = QStringLiteral("Pedido %1: ").arg(venda.CorrelationId.Value()) + faltantes.join(QStringLiteral("; "));

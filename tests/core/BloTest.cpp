@@ -2,6 +2,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSqlQuery>
 #include <QLineEdit>
 #include <QTableView>
@@ -125,6 +126,62 @@ TEST(Blo, InsertUpdateDeleteRoundTripOnTheServer)
     blo.SetDto(d);
     blo.FreeAndNilRegister();
     EXPECT_EQ(blo.Registro(), nullptr);
+}
+
+TEST(Blo, InsertAllWritesEachRecordAsInsertWouldWithKeysOfTheirOwn)
+{
+    Fixture f;
+    ASSERT_TRUE(f.ok) << f.db.error().toStdString();
+    TConexao &c = f.db.conexao();
+    TTesteBlo blo(&c);
+    TTesteDto antes;
+    blo.SetDto(&antes);
+    ASSERT_FALSE(blo.Insert().HasError);
+
+    // Neighbours with and without a name: the rows differ in their columns.
+    TTesteDto a, b, semNome, d;
+    a.Codigo.SetValue(1);
+    a.Nome.SetValue(QStringLiteral("A'1"));
+    b.Codigo.SetValue(2);
+    b.Nome.SetValue(QStringLiteral("B\\2"));
+    b.Id.SetValue(antes.Id.Value());  // a key held is replaced by a new one, as Insert does
+    semNome.Codigo.SetValue(3);
+    d.Codigo.SetValue(4);
+    d.Nome.SetValue(QStringLiteral("D"));
+    const std::vector<TTesteDto *> todos{&a, &b, &semNome, &d};
+    TReturnBoolean r = blo.InsertAll(todos);
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    QSet<qint64> chaves{antes.Id.Value()};
+    QStringList esperado;
+    for (TTesteDto *t : todos) {
+        EXPECT_GT(t->Id.Value(), antes.Id.Value());
+        chaves.insert(t->Id.Value());
+        EXPECT_EQ(t->State(), TState::Ready);
+        esperado << QStringLiteral("%1|%2|%3").arg(t->Id.Value()).arg(t->Codigo.Value()).arg(t->Nome.IsNull() ? QStringLiteral("NULL") : t->Nome.Value());
+    }
+    EXPECT_EQ(chaves.size(), 5);
+    EXPECT_EQ(one(c, QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', id, codigo, IFNULL(nome, 'NULL')) ORDER BY codigo) FROM teste_entidade WHERE codigo > 0")),
+              esperado.join(QLatin1Char(',')));
+    EXPECT_EQ(blo.InsertAll({}).HasError, false);
+
+    // A refused statement names the table; a list holding no record writes nothing.
+    TChaveBlo chaveBlo(&c);
+    TChaveDto x, y;
+    for (TChaveDto *t : {&x, &y}) {
+        t->Loja.SetValue(1);
+        t->Codigo.SetValue(QStringLiteral("mesma"));
+    }
+    r = chaveBlo.InsertAll({&x, &y});
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.startsWith(QStringLiteral("teste_chave: "))) << r.Mensage.toStdString();
+    EXPECT_NE(x.State(), TState::Ready);
+    TChaveDto z;
+    z.Loja.SetValue(2);
+    z.Codigo.SetValue(QStringLiteral("z"));
+    r = chaveBlo.InsertAll({&z, nullptr});
+    EXPECT_TRUE(r.HasError);
+    EXPECT_EQ(r.Mensage, QStringLiteral("teste_chave: Registro não informado."));
+    EXPECT_EQ(one(c, QStringLiteral("SELECT COUNT(*) FROM teste_chave")), QStringLiteral("0"));
 }
 
 TEST(Blo, DeleteAfterAKeyChangeRemovesTheRecordsOwnRow)

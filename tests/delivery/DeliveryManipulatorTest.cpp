@@ -280,6 +280,28 @@ TEST_F(DeliveryManipulatorTest, ImportCommittedBeforeAStopIsNotRepeatedByTheNext
     EXPECT_TRUE(m.Alertas().Mostrados().isEmpty());
 }
 
+TEST_F(DeliveryManipulatorTest, ItemsTakeTheStockSettingAsItStandsAtEachOrder)
+{
+    supermenu();
+    TDeliveryManipulator &m = manager();
+    const struct {
+        const char *valor;
+        const char *estoque;
+    } casos[] = {{"2", "2"}, {" 3 ", "3"}, {"loja", "0"}};
+    int n = 0;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.valor);
+        const QString id = QStringLiteral("P-%1").arg(++n);
+        sql(QStringLiteral("UPDATE configuracoes SET valor = '%1' WHERE chave = 'IDESTOQUEPADRAOVENDA';").arg(caso.valor));
+        ASSERT_EQ(standin->controlar("pedido 2me " + id.toUtf8() + ' ' + pedidoSupermenu(id, "1190000000" + QString::number(n))), "ok");
+        ASSERT_EQ(standin->controlar("evento 2me e" + QByteArray::number(n) + " PENDING_APPROVAL " + id.toUtf8()), "ok");
+        m.Refresh();
+        EXPECT_EQ(valor(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT i.idEstoque) FROM itens_vendas i JOIN vendas v ON v.idVenda = i.idVenda "
+                                       "WHERE v.correlationId = '%1'").arg(id)),
+                  caso.estoque);
+    }
+}
+
 TEST_F(DeliveryManipulatorTest, OtherMachinesAndAFailedTokenRenewalDoNotPoll)
 {
     supermenu();
