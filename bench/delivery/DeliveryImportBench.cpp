@@ -251,9 +251,13 @@ int main(int argc, char **argv)
             }
         }
         const double e = bench::median(tPrograma), b = bench::median(tReferencia);
+        std::vector<double> razoes;
+        for (size_t i = 0; i < tPrograma.size(); ++i) razoes.push_back(tReferencia[i] > 0 ? tPrograma[i] / tReferencia[i] : 0.0);
+        const auto [rMin, rMax] = std::minmax_element(razoes.begin(), razoes.end());
         std::printf("delivery cycle importing %d orders of %d items (%zu rows), median of %d: %.2f ms; "
-                    "the same HTTP exchanges plus the rows by bound INSERTs: %.2f ms; ratio %.2f (goal <= 2.00)\n",
-                    kPedidos, kItens, linhas, runs, e, b, b > 0 ? e / b : 0.0);
+                    "the same HTTP exchanges plus the rows by bound INSERTs: %.2f ms; ratio %.2f (goal <= 2.00); "
+                    "ratio of single runs %.2f to %.2f\n",
+                    kPedidos, kItens, linhas, runs, e, b, b > 0 ? e / b : 0.0, *rMin, *rMax);
         delivery::TDeliveryManipulator::DeleteInstance();
         rc = 0;
     }
