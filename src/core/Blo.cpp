@@ -275,30 +275,7 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
 
 TReturnBoolean TBLOBase::insertRecord(TDto *aRecord, const QString &aTableName)
 {
-    TReturnBoolean r;
-    r.Clear();
-    fSql.clear();
-    try {
-        if (!aRecord) throw EParamError(QStringLiteral("Registro não informado."));
-        const QVariantList keys = newKeys(aTableName, autoKeys(*aRecord));
-        auto key = keys.cbegin();
-        QStringList columns, values;
-        insertColumns(*aRecord, key, columns, values);
-        if (columns.isEmpty()) {
-            r.Mensage = aTableName + QStringLiteral(": Não existem campos para inserir");
-            return r;
-        }
-        const QString sql = QStringLiteral("INSERT INTO ") + aTableName + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                          + QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-        execute(sql);
-        aRecord->SetRecorded();
-        fSql = sql;
-        r.HasError = false;
-        r.Value = true;
-    } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
-    }
-    return r;
+    return insertRecords({aRecord}, aTableName);
 }
 
 TReturnBoolean TBLOBase::insertRecords(const std::vector<TDto *> &aRecords, const QString &aTableName)

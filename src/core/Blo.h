@@ -66,8 +66,8 @@ protected:
                      QString &aMensage) const;
     TReturnBoolean postRecord(TDto *aRecord, const QString &aTableName);
     TReturnBoolean insertRecord(TDto *aRecord, const QString &aTableName);
-    // The records as insertRecord would write each, with all their new keys from one statement
-    // and the rows in multi-row INSERTs. Nothing is written when a record has nothing to insert;
+    // The records as insertRecord writes each, with all their new keys from one statement and
+    // the rows in multi-row INSERTs. Nothing is written when a record has nothing to insert;
     // after a failed statement the rows of the earlier ones stay in the open transaction.
     TReturnBoolean insertRecords(const std::vector<TDto *> &aRecords, const QString &aTableName);
     TReturnBoolean updateRecord(TDto *aRecord, const QString &aTableName);
