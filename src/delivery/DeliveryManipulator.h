@@ -20,10 +20,10 @@ namespace delivery {
 // The one manager of the web delivery orders: one client per configured platform, a 30 s poll on
 // the machine the settings name, every event recorded, each new order imported as a pending
 // delivery sale with its customer and items, and the platform told of status changes. Settings
-// are read once, at creation. Per platform, each event is handled under a savepoint and the
-// platform's imports are committed before its events are acknowledged; an event whose handling
-// failed is left for the next poll (an order already imported is never imported again). The only
-// signals are its pop-up alerts.
+// are read once, at creation, but for the stock of the imported items, read at each order. Per
+// platform, each event is handled under a savepoint and the platform's imports are committed
+// before its events are acknowledged; an event whose handling failed is left for the next poll
+// (an order already imported is never imported again). The only signals are its pop-up alerts.
 class TDeliveryManipulator : public IStatusDelivery {
 public:
     // Always raises: the instance comes from GetInstance.
