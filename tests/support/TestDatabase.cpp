@@ -135,7 +135,11 @@ bool runScript(const QStringList &args)
 {
     QProcess p;
     p.start(TestEnv::sourceDir() + QStringLiteral("/tools/mariadb/mariadb-local.sh"), args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    // The script's own words say why a server did not start.
+    if (!ok) fprintf(stderr, "mariadb-local.sh %s: %s%s\n", qPrintable(args.join(QLatin1Char(' '))),
+                     p.readAllStandardOutput().constData(), p.readAllStandardError().constData());
+    return ok;
 }
 }
 
