@@ -1,7 +1,7 @@
 #pragma once
 // What both receipt benchmarks compare: composing 100 and 200 items into the printer's buffer,
-// beside concatenating the finished lines of the 100-item receipt into one text; medians of the
-// ratios of rounds measured one after the other.
+// beside concatenating the finished lines of the 100-item receipt into one text; medians of rounds
+// measured one after the other.
 #include "Tempo.h"
 #include "printers/FxPosPrinter.h"
 
@@ -27,33 +27,51 @@ protected:
     }
 };
 
-// `compor(200)` composes the 200-item receipt and answers its lines; likewise 100.
+// `compor(200)` composes the 200-item receipt and answers its lines; likewise 100. Each round
+// times a batch of calls of each measure, long enough for the clock and short enough that a
+// disturbance of the shared machine spoils few rounds; the first rounds warm the caches and the
+// allocator up and are not counted. The ratio of the medians, and of the fastest rounds, which
+// a loaded machine disturbs least.
 inline void compararComposicao(const char *documento, const std::function<QStringList(int)> &compor)
 {
+    constexpr int kAquecimento = 5, kRodadas = 101, kLote = 10;
     const QStringList linhas = compor(100);
     qsizetype sink = 0;
-    std::vector<double> r100, r200, ref, sobreRef, dobro;
-    for (int i = 0; i < 41; ++i) {
+    std::vector<double> r100, r200, ref;
+    for (int i = 0; i < kAquecimento + kRodadas; ++i) {
         const double d = ms([&] {
-            QString texto;
-            for (const QString &l : linhas) {
-                texto += l;
-                texto += QLatin1String("\r\n");
-            }
-            sink += texto.size();
-        });
-        const double a = ms([&] { sink += compor(100).size(); });
-        const double b = ms([&] { sink += compor(200).size(); });
+                             for (int k = 0; k < kLote; ++k) {
+                                 QString texto;
+                                 for (const QString &l : linhas) {
+                                     texto += l;
+                                     texto += QLatin1String("\r\n");
+                                 }
+                                 sink += texto.size();
+                             }
+                         })
+                         / kLote;
+        const double a = ms([&] {
+                             for (int k = 0; k < kLote; ++k)
+                                 sink += compor(100).size();
+                         })
+                         / kLote;
+        const double b = ms([&] {
+                             for (int k = 0; k < kLote; ++k)
+                                 sink += compor(200).size();
+                         })
+                         / kLote;
+        if (i < kAquecimento)
+            continue;
         ref.push_back(d);
         r100.push_back(a);
         r200.push_back(b);
-        sobreRef.push_back(a / d);
-        dobro.push_back(b / a);
     }
-    std::printf("finished lines concatenated, 100 items (%lld entries): %.3f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
-    std::printf("%s composed, 100 items: %.3f ms\n%s composed, 200 items: %.3f ms\n", documento, mediana(r100), documento, mediana(r200));
-    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00)\n", mediana(sobreRef));
-    std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20)%s\n", mediana(dobro), sink == 42 ? " " : "");
+    std::printf("finished lines concatenated, 100 items (%lld entries): %.4f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
+    std::printf("%s composed, 100 items: %.4f ms\n%s composed, 200 items: %.4f ms\n", documento, mediana(r100), documento, mediana(r200));
+    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00; of the fastest rounds %.2f)\n", mediana(r100) / mediana(ref),
+                minimo(r100) / minimo(ref));
+    std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20; of the fastest rounds %.2f)%s\n", mediana(r200) / mediana(r100),
+                minimo(r200) / minimo(r100), sink == 42 ? " " : "");
 }
 
 } // namespace benchfp

@@ -20,4 +20,6 @@ inline double mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+inline double minimo(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace benchfp
