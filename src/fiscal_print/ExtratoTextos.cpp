@@ -21,13 +21,19 @@ QString Dinheiro(const Currency &v)
 
 void AcrescentarDinheiro(QString &saida, const Currency &v)
 {
+    QChar buf[kDinheiroMaximo];
+    saida.append(buf, EscreverDinheiro(buf, v) - buf);
+}
+
+QChar *EscreverDinheiro(QChar *p, const Currency &v)
+{
     // Up to 15 digits the value's shortest decimal text is its own four places, so rounding them
     // as integers gives what the pattern gives, without the double's text.
     constexpr int64_t kLimite = 1000000000000000;
     const int64_t raw = v.raw();
     if (raw <= -kLimite || raw >= kLimite) {
-        AcrescentarFloat(saida, kPadraoDinheiro, v.toDouble());
-        return;
+        static const TPadraoFloat padrao(kPadraoDinheiro);
+        return padrao.escrever(p, v.toDouble());
     }
     int64_t centavos = (raw < 0 ? -raw : raw) / 100;
     if ((raw < 0 ? -raw : raw) % 100 >= 50)
@@ -35,8 +41,6 @@ void AcrescentarDinheiro(QString &saida, const Currency &v)
     char d[24];
     const char *fim = std::to_chars(d, d + sizeof d, centavos / 100).ptr;
     const int n = int(fim - d);
-    QChar buf[40];
-    QChar *p = buf;
     if (raw < 0 && centavos > 0)
         *p++ = QLatin1Char('-');
     for (int k = 0; k < n; ++k) {
@@ -47,7 +51,7 @@ void AcrescentarDinheiro(QString &saida, const Currency &v)
     *p++ = QLatin1Char(',');
     *p++ = QLatin1Char(char('0' + centavos % 100 / 10));
     *p++ = QLatin1Char(char('0' + centavos % 10));
-    saida.append(buf, p - buf);
+    return p;
 }
 
 QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"), numero); }
@@ -95,7 +99,7 @@ QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const Q
     return t;
 }
 
-QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
+TAjustesItem AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
 {
     // Asked for every item of a receipt: the texts are made once.
     static const QString menos = QStringLiteral("-,0.00"), mais = QStringLiteral("+,0.00");
@@ -103,7 +107,7 @@ QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, 
                                       QStringLiteral("rateio de desconto sobre subtotal"),
                                       QStringLiteral("rateio de acréscimo sobre subtotal")};
     const Currency *valores[] = {&vDesc, &vOutro, &vRatDesc, &vRatAcr};
-    QList<TAjusteItem> r;
+    TAjustesItem r;
     for (int i = 0; i < 4; ++i)
         if (*valores[i] > Currency())
             r.append({rotulos[i], FormatarFloat(i % 2 ? mais : menos, valores[i]->toDouble())});

@@ -3,15 +3,18 @@
 #include "fiscal_xml/Conversao.h"
 
 #include <QDate>
-#include <QList>
 #include <QString>
 #include <QTime>
+#include <QVarLengthArray>
 
 // The value texts both CF-e extract layouts print.
 namespace fimp::extrato {
 
 QString Dinheiro(const Currency &v);                 // 1.234,50
 void AcrescentarDinheiro(QString &saida, const Currency &v);
+// The same text written from `p` on (room for kDinheiroMaximo); answers the end.
+inline constexpr int kDinheiroMaximo = 32;
+QChar *EscreverDinheiro(QChar *p, const Currency &v);
 QString SerieSAT(int numero);                        // 000.123.456
 QString DataHora(const QDate &d, const QTime &t);   // 14/08/2020 - 08:00:00
 QString ChaveFormatada(const QString &chave);       // groups of four digits between blanks
@@ -25,6 +28,7 @@ QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const Q
 struct TAjusteItem {
     QString rotulo, valor;
 };
-QList<TAjusteItem> AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr);
+using TAjustesItem = QVarLengthArray<TAjusteItem, 4>;   // at most four, none on most items
+TAjustesItem AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr);
 
 } // namespace fimp::extrato

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#include <QVarLengthArray>
 
 namespace fimp {
 
@@ -33,15 +36,27 @@ const Currency kZero;
 // machine's zone (nor looks it up).
 QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
 
-// The number's digits, zeros added on the left up to `largura`.
-void acrescentarInteiro(QString &s, qint64 v, int largura)
+// The number's digits into `d` (room for 24), zeros added on the left up to `largura`; answers
+// how many.
+int digitosInteiro(char *d, qint64 v, int largura)
+{
+    char t[24];
+    const int n = int(std::to_chars(t, t + sizeof t, v).ptr - t);
+    const int zeros = std::max(0, std::min(largura, 24) - n);
+    std::memset(d, '0', size_t(zeros));
+    std::memcpy(d + zeros, t, size_t(n));
+    return zeros + n;
+}
+
+QChar *escreverInteiro(QChar *o, qint64 v, int largura)
 {
     char d[24];
-    const char *fim = std::to_chars(d, d + sizeof d, v).ptr;
-    for (qsizetype k = fim - d; k < largura; ++k)
-        s += QLatin1Char('0');
-    s += QLatin1String(d, fim);
+    const int n = digitosInteiro(d, v, largura);
+    return std::copy(d, d + n, o);
 }
+
+QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
+QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
 
 } // namespace
 
@@ -52,6 +67,7 @@ int TFxSATExtratoESCPOS::C() const { return PosPrinter->ColunasFonteCondensada()
 int TFxSATExtratoESCPOS::E() const { return PosPrinter->ColunasFonteExpandida(); }
 
 void TFxSATExtratoESCPOS::adicionar(const QString &linha) { PosPrinter->BufferAdd(linha); }
+void TFxSATExtratoESCPOS::adicionar(QString &&linha) { PosPrinter->BufferAdd(std::move(linha)); }
 
 void TFxSATExtratoESCPOS::ImprimirExtrato(fiscfe::TCFe *cfe)
 {
@@ -165,85 +181,96 @@ void TFxSATExtratoESCPOS::MontarCabecalho(bool cancelamento)
 
 void TFxSATExtratoESCPOS::MontarItens()
 {
-    // A receipt holds hundreds of item lines: each is written into one string sized for it, the
-    // numbers appended in place.
+    // A receipt holds hundreds of item lines: each is written once into a string of its final
+    // size, the numbers in place, the patterns read once per extract.
     static const QString kMascaraCombustivel = QStringLiteral(",0.000"), kPrefixo = QStringLiteral("</ae><c>");
     const fiscfe::TCFe &c = *CFe();
     const int colunas = C();
     adicionar(kPrefixo + Justificar(QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|(VL TR R$)*|VL ITEM R$"), colunas));
     adicionar(QStringLiteral("</linha_simples>"));
-    QString sufixo;
+    const TPadraoFloat padraoQtd(CasasDecimais.MaskqCom), padraoVUn(CasasDecimais.MaskvUnCom), padraoCombustivel(kMascaraCombustivel);
+    const qsizetype maximoNumeros = padraoQtd.maximo() + std::max(padraoVUn.maximo(), padraoCombustivel.maximo()) + 3 * kDinheiroMaximo + 32;
+    QVarLengthArray<QChar, 1024> rascunho;
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
-        const QString cod = ImprimeCodigoEan && !p.cEAN.trimmed().isEmpty() ? p.cEAN.trimmed() : p.cProd.trimmed();
-        const QString desc = p.xProd.trimmed();
-        const QString un = p.uCom.trimmed();
+        const QStringView ean = QStringView(p.cEAN).trimmed();
+        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : QStringView(p.cProd).trimmed();
+        const QStringView desc = QStringView(p.xProd).trimmed();
+        const QStringView un = QStringView(p.uCom).trimmed();
         const Currency &trib = det.Imposto.vItem12741;
-        auto qtd = [&](QString &s) {
+        const TPadraoFloat &padraoUnitario = p.EhCombustivel ? padraoCombustivel : padraoVUn;
+        rascunho.resize(maximoNumeros + un.size());
+        auto qtd = [&](QChar *o) {
             const double q = p.qCom.toDouble();
-            if (q - std::trunc(q) > 0)
-                AcrescentarFloat(s, CasasDecimais.MaskqCom, q);
-            else
-                acrescentarInteiro(s, qint64(std::trunc(q)), 0);
+            return q - std::trunc(q) > 0 ? padraoQtd.escrever(o, q) : escreverInteiro(o, qint64(std::trunc(q)), 0);
         };
-        auto vun = [&](QString &s) { AcrescentarFloat(s, p.EhCombustivel ? kMascaraCombustivel : CasasDecimais.MaskvUnCom, p.vUnCom); };
-        auto tributos = [&](QString &s) {
-            if (trib > kZero) {
-                s += QLatin1String(" (");
-                AcrescentarDinheiro(s, trib);
-                s += QLatin1String(") ");
-            } else {
-                s += QLatin1Char(' ');
+        auto tributos = [&](QChar *o) {
+            if (!(trib > kZero)) {
+                *o++ = QLatin1Char(' ');
+                return o;
             }
+            o = escrever(o, QLatin1String(" ("));
+            o = EscreverDinheiro(o, trib);
+            return escrever(o, QLatin1String(") "));
         };
-        QString linha;
         if (ImprimeEmUmaLinha) {
             // number, code, the description in the columns left over, then the values
-            sufixo.resize(0);
-            qtd(sufixo);
-            sufixo += QLatin1Char(' ');
-            sufixo += un;
-            sufixo += QLatin1String(" X ");
-            vun(sufixo);
-            tributos(sufixo);
-            AcrescentarDinheiro(sufixo, p.vProd);
-            linha.reserve(kPrefixo.size() + 12 + cod.size() + std::max<qsizetype>(colunas, desc.size()) + sufixo.size());
-            linha += kPrefixo;
-            acrescentarInteiro(linha, det.nItem, 3);
-            linha += QLatin1Char(' ');
-            linha += cod;
-            linha += QLatin1Char(' ');
-            const int w = colunas - int(linha.size() - kPrefixo.size() + 1 + sufixo.size());
-            if (w > 0) {
-                const QStringView d = QStringView(desc).left(w);
-                linha += d;
-                linha.resize(linha.size() + w - d.size(), QLatin1Char(' '));
-            }
-            linha += QLatin1Char(' ');
-            linha += sufixo;
-            adicionar(linha);
+            QChar *const sufixo = rascunho.data();
+            QChar *o = qtd(sufixo);
+            *o++ = QLatin1Char(' ');
+            o = escrever(o, un);
+            o = escrever(o, QLatin1String(" X "));
+            o = padraoUnitario.escrever(o, p.vUnCom);
+            o = tributos(o);
+            o = EscreverDinheiro(o, p.vProd);
+            const QStringView valores(sufixo, o);
+            char numero[24];
+            const int nNumero = digitosInteiro(numero, det.nItem, 3);
+            const int w = colunas - int(nNumero + 1 + cod.size() + 1 + 1 + valores.size());
+            const int larguraDesc = std::max(w, 0);
+            QString linha(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size(), Qt::Uninitialized);
+            QChar *l = escrever(linha.data(), kPrefixo);
+            l = std::copy(numero, numero + nNumero, l);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, cod);
+            *l++ = QLatin1Char(' ');
+            const QStringView d = desc.left(larguraDesc);
+            l = escrever(l, d);
+            l = std::fill_n(l, larguraDesc - d.size(), QLatin1Char(' '));
+            *l++ = QLatin1Char(' ');
+            escrever(l, valores);
+            adicionar(std::move(linha));
         } else {
-            linha += kPrefixo;
-            acrescentarInteiro(linha, det.nItem, 3);
-            linha += QLatin1Char(' ');
-            linha += cod;
-            linha += QLatin1Char(' ');
-            linha += desc;
-            adicionar(linha);
-            QString q, v, t;
-            qtd(q);
-            vun(v);
-            tributos(t);
-            const QString segunda = colunas < 48 ? q + QLatin1Char('|') + un + QStringLiteral(" X ") + v + QLatin1Char('|') + t + Dinheiro(p.vProd)
-                                                 : q.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + un.leftJustified(6, QLatin1Char(' '), true)
+            char numero[24];
+            QString primeira = kPrefixo;
+            primeira += QLatin1String(numero, digitosInteiro(numero, det.nItem, 3));
+            primeira += QLatin1Char(' ');
+            primeira += cod;
+            primeira += QLatin1Char(' ');
+            primeira += desc;
+            adicionar(std::move(primeira));
+            QChar *const q0 = rascunho.data();
+            QChar *const q1 = qtd(q0);
+            QChar *const v1 = padraoUnitario.escrever(q1, p.vUnCom);
+            QChar *const t1 = tributos(v1);
+            const QString q(q0, q1 - q0), v(q1, v1 - q1), t(v1, t1 - v1), u = un.toString();
+            const QString segunda = colunas < 48 ? q + QLatin1Char('|') + u + QStringLiteral(" X ") + v + QLatin1Char('|') + t + Dinheiro(p.vProd)
+                                                 : q.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + u.leftJustified(6, QLatin1Char(' '), true)
                                                        + QStringLiteral(" X ") + v.leftJustified(13, QLatin1Char(' '), true) + QLatin1Char('|') + t
                                                        + Dinheiro(p.vProd);
             adicionar(kPrefixo + Justificar(segunda, colunas));
         }
         bool extra = false;
+        // A label and its value justified at the line's ends, in one string.
         auto ajuste = [&](const QString &rotulo, const QString &valor) {
-            adicionar(kPrefixo + Justificar(rotulo + QLatin1Char('|') + valor, colunas));
+            QVarLengthArray<QChar, 256> texto(rotulo.size() + 1 + valor.size());
+            QChar *e = escrever(texto.data(), rotulo);
+            *e++ = QLatin1Char('|');
+            escrever(e, valor);
+            QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
+            EscreverJustificado(escrever(linha.data(), kPrefixo), QStringView(texto.data(), texto.size()), colunas);
+            adicionar(std::move(linha));
             extra = true;
         };
         if (ImprimeDescAcrescItem)

@@ -24,8 +24,27 @@ bool digito(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
 // works on characters and allocates nothing.
 int digitosArredondados(double valor, int casas, char *saida)
 {
+    // Most values are short decimals: when |valor| times 10^casas is an integer m below 10^15
+    // whose quotient m / 10^casas reads back as |valor| itself, that decimal has at most 15
+    // digits, so it is the shortest text of the double, and m holds its digits already rounded.
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double a = std::fabs(valor);
+    if (casas < 16) {
+        const double escalado = a * kPotencias[casas];
+        if (escalado < 1e15) {
+            const double m = std::nearbyint(escalado);
+            if (m / kPotencias[casas] == a) {
+                char d[24];
+                const int n = int(std::to_chars(d, d + sizeof d, std::uint64_t(m)).ptr - d);
+                const int zeros = std::max(0, casas + 1 - n);
+                std::memset(saida, '0', size_t(zeros));
+                std::memcpy(saida + zeros, d, size_t(n));
+                return zeros + n - casas;
+            }
+        }
+    }
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::fixed);
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
     const char *fim = r.ptr;
     const char *ponto = std::find(static_cast<const char *>(buf), fim, '.');
     const int nInteiro = int(ponto - buf);
@@ -52,74 +71,73 @@ int digitosArredondados(double valor, int casas, char *saida)
 
 } // namespace
 
-void AcrescentarFloat(QString &saida, const QString &padrao_, double valor)
+TPadraoFloat::TPadraoFloat(const QString &padrao) : m_padrao(padrao.isEmpty() ? QStringLiteral(",0.00") : padrao)
 {
-    static const QString vazio = QStringLiteral(",0.00");
-    const QString &padrao = padrao_.isEmpty() ? vazio : padrao_;
-    const QChar *pad = padrao.constData();
-    const qsizetype n = padrao.size();
-    qsizetype ponto = -1;
-    for (qsizetype k = 0; k < n && ponto < 0; ++k)
+    const QChar *pad = m_padrao.constData();
+    const qsizetype n = m_padrao.size();
+    for (qsizetype k = 0; k < n && m_ponto < 0; ++k)
         if (pad[k] == QLatin1Char('.'))
-            ponto = k;
-    const qsizetype fimInteira = ponto < 0 ? n : ponto;
-
-    qsizetype primeiro = 0;
-    while (primeiro < n && !digito(pad[primeiro]))
-        ++primeiro;
-    if (primeiro == n) {
-        saida += padrao;   // no digit at all: the pattern is the text
-        return;
-    }
-
+            m_ponto = k;
+    const qsizetype fimInteira = m_ponto < 0 ? n : m_ponto;
+    while (m_primeiro < n && !digito(pad[m_primeiro]))
+        ++m_primeiro;
     // Integer digits always shown: the placeholders from the first "0" on.
-    int minimoInteiro = 0;
-    bool agrupar = false, contando = false;
+    bool contando = false;
     for (qsizetype k = 0; k < fimInteira; ++k) {
         const QChar c = pad[k];
         if (c == QLatin1Char(','))
-            agrupar = true;
+            m_agrupar = true;
         if (c == QLatin1Char('0'))
             contando = true;
         if (contando && digito(c))
-            ++minimoInteiro;
+            ++m_minimoInteiro;
     }
-    int casas = 0, minimoFracao = 0;
     for (qsizetype k = fimInteira + 1; k < n; ++k)
         if (digito(pad[k])) {
-            ++casas;
+            ++m_casas;
             if (pad[k] == QLatin1Char('0'))
-                minimoFracao = casas;
+                m_minimoFracao = m_casas;
         }
+}
 
-    QVarLengthArray<char, 400> digitos(312 + casas);
-    int nInteiro = digitosArredondados(valor, casas, digitos.data());
+qsizetype TPadraoFloat::maximo() const
+{
+    // a double has at most 309 integer digits, plus the carry
+    const qsizetype largura = m_minimoInteiro + 310;
+    return 1 + m_padrao.size() + largura + largura / 3 + 1 + m_casas;
+}
+
+QChar *TPadraoFloat::escrever(QChar *p, double valor) const
+{
+    const QChar *pad = m_padrao.constData();
+    const qsizetype n = m_padrao.size();
+    if (m_primeiro == n)
+        return std::copy(pad, pad + n, p);   // no digit at all: the pattern is the text
+
+    QVarLengthArray<char, 400> digitos(312 + m_casas);
+    int nInteiro = digitosArredondados(valor, m_casas, digitos.data());
     const char *fracao = digitos.data() + nInteiro;
-    int nFracao = casas;
-    while (nFracao > minimoFracao && fracao[nFracao - 1] == '0')
+    int nFracao = m_casas;
+    while (nFracao > m_minimoFracao && fracao[nFracao - 1] == '0')
         --nFracao;
     const char *inteiro = digitos.data();
-    if (nInteiro == 1 && inteiro[0] == '0' && minimoInteiro == 0)
+    if (nInteiro == 1 && inteiro[0] == '0' && m_minimoInteiro == 0)
         nInteiro = 0;
-    const int zerosAEsquerda = std::max(0, minimoInteiro - nInteiro);
+    const int zerosAEsquerda = std::max(0, m_minimoInteiro - nInteiro);
     const bool zero = std::all_of(inteiro, inteiro + nInteiro, [](char c) { return c == '0'; })
                       && std::all_of(fracao, fracao + nFracao, [](char c) { return c == '0'; });
 
-    // Written in place: the sign, the literals, the digits with their separators and the decimals.
+    // The sign, the literals, the digits with their separators and the decimals.
     const int largura = zerosAEsquerda + nInteiro;
-    const qsizetype inicio = saida.size();
-    saida.resize(inicio + 1 + n + largura + largura / 3 + 1 + nFracao);
-    QChar *const base = saida.data() + inicio;
-    QChar *p = base;
     if (valor < 0 && !zero)
         *p++ = QLatin1Char('-');
     // Literals before the first placeholder lead, the others follow the number in their order.
-    auto literal = [&](qsizetype k) { return !digito(pad[k]) && pad[k] != QLatin1Char(',') && k != ponto; };
-    for (qsizetype k = 0; k < primeiro; ++k)
+    auto literal = [&](qsizetype k) { return !digito(pad[k]) && pad[k] != QLatin1Char(',') && k != m_ponto; };
+    for (qsizetype k = 0; k < m_primeiro; ++k)
         if (literal(k))
             *p++ = pad[k];
     for (int k = 0; k < largura; ++k) {
-        if (agrupar && k > 0 && (largura - k) % 3 == 0)
+        if (m_agrupar && k > 0 && (largura - k) % 3 == 0)
             *p++ = QLatin1Char('.');
         *p++ = QLatin1Char(k < zerosAEsquerda ? '0' : inteiro[k - zerosAEsquerda]);
     }
@@ -128,11 +146,19 @@ void AcrescentarFloat(QString &saida, const QString &padrao_, double valor)
         for (int k = 0; k < nFracao; ++k)
             *p++ = QLatin1Char(fracao[k]);
     }
-    for (qsizetype k = primeiro; k < n; ++k)
+    for (qsizetype k = m_primeiro; k < n; ++k)
         if (literal(k))
             *p++ = pad[k];
-    saida.resize(inicio + (p - base));
+    return p;
 }
+
+void TPadraoFloat::acrescentar(QString &saida, double valor) const
+{
+    QVarLengthArray<QChar, 512> texto(maximo());
+    saida.append(texto.data(), escrever(texto.data(), valor) - texto.data());
+}
+
+void AcrescentarFloat(QString &saida, const QString &padrao, double valor) { TPadraoFloat(padrao).acrescentar(saida, valor); }
 
 QString FormatarFloat(const QString &padrao, double valor)
 {
@@ -149,15 +175,21 @@ QString PadraoDecimal(int casas)
 QString Justificar(const QString &texto, int colunas)
 {
     // The result is always `colunas` long: written in place.
+    QString r(std::max(colunas, 0), Qt::Uninitialized);
+    EscreverJustificado(r.data(), texto, colunas);
+    return r;
+}
+
+QChar *EscreverJustificado(QChar *p, QStringView texto, int colunas)
+{
     const int n = std::max(colunas, 0);
-    QStringView t = QStringView(texto).left(n);
+    QChar *const fim = p + n;
+    QStringView t = texto.left(n);
     const int marcas = int(t.count(QLatin1Char('|')));
-    QString r(n, Qt::Uninitialized);
-    QChar *p = r.data();
     if (marcas == 0) {
         p = std::copy(t.begin(), t.end(), p);
-        std::fill(p, r.data() + n, QLatin1Char(' '));
-        return r;
+        std::fill(p, fim, QLatin1Char(' '));
+        return fim;
     }
     t = t.trimmed();
     const int brancos = n + marcas - int(t.size());
@@ -172,7 +204,7 @@ QString Justificar(const QString &texto, int colunas)
         ++vista;
         p = std::fill_n(p, cada + (vista > marcas - aMais ? 1 : 0), QLatin1Char(' '));
     }
-    return r;
+    return fim;
 }
 
 QString QuebrarLinhas(const QString &texto, int colunas)

@@ -13,12 +13,33 @@ namespace fimp {
 QString FormatarFloat(const QString &padrao, double valor);
 // The same text appended to `saida`, for lines built in one string.
 void AcrescentarFloat(QString &saida, const QString &padrao, double valor);
+// A pattern read once, for the many values of a receipt's item lines.
+class TPadraoFloat {
+public:
+    explicit TPadraoFloat(const QString &padrao);
+    // The most characters `escrever` writes for any value.
+    qsizetype maximo() const;
+    // `valor` as FormatarFloat gives it, written from `p` on; answers the end.
+    QChar *escrever(QChar *p, double valor) const;
+    void acrescentar(QString &saida, double valor) const;
+
+private:
+    QString m_padrao;
+    qsizetype m_ponto = -1;      // the decimal point's place, -1 for none
+    qsizetype m_primeiro = 0;    // the first placeholder's place
+    int m_minimoInteiro = 0;     // integer digits always shown
+    int m_casas = 0;             // decimals the value is rounded to
+    int m_minimoFracao = 0;      // decimals always shown
+    bool m_agrupar = false;      // thousands grouped
+};
 // ",0.00" for 2 places, ",0.000" for 3; "0" below 1.
 QString PadraoDecimal(int casas);
 // The text cut to `colunas`; without "|" padded with blanks on the right, otherwise trimmed and
 // each "|" widened to blanks so that the line is exactly `colunas` long, the rightmost marks
 // taking the blanks left over. Tags such as "<n>" count as characters.
 QString Justificar(const QString &texto, int colunas);
+// The same line written from `p` on (room for `colunas`); answers the end.
+QChar *EscreverJustificado(QChar *p, QStringView texto, int colunas);
 // Lines of at most `colunas` joined with CR LF. A long line breaks at a blank (kept at the end of
 // the broken line), a word longer than the line is cut; the next line loses its leading blanks.
 // The text first passes through Windows-1252, so characters outside it become "?".

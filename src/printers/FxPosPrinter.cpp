@@ -42,6 +42,12 @@ void TFxPosPrinter::BufferAdd(const QString &linha)
     if (LinhasBuffer > 0 && m_buffer.size() > LinhasBuffer) Imprimir();
 }
 
+void TFxPosPrinter::BufferAdd(QString &&linha)
+{
+    m_buffer << std::move(linha);
+    if (LinhasBuffer > 0 && m_buffer.size() > LinhasBuffer) Imprimir();
+}
+
 void TFxPosPrinter::BufferAdd(const QStringList &linhas)
 {
     m_buffer << linhas;

@@ -38,6 +38,7 @@ public:
     void setAtivo(bool v) { v ? Ativar() : Desativar(); }
     QStringList Buffer() const { return m_buffer; }
     void BufferAdd(const QString &linha);
+    void BufferAdd(QString &&linha);
     void BufferAdd(const QStringList &linhas);
     void BufferClear() { m_buffer.clear(); }
     int Colunas() const;

@@ -31,6 +31,11 @@ TEST(TextoImpressao, FormatarFloatPorPadrao)
         {"0.00 kg", 1.5, "1,50 kg"},
         {"#,##0", 1234567, "1.234.567"},
         {"---", 5, "---"},                   // no placeholder: the pattern itself
+        {"0.00", 0.125, "0,13"},              // a binary half rounds away too
+        {",0.00", 0.1 + 0.2, "0,30"},         // shortest text 0.30000000000000004
+        {",0.00", 99999999999.99, "99.999.999.999,99"},
+        {",0.00", 1e13, "10.000.000.000.000,00"},   // 15 digits and more: the double's own text
+        {"0", 4503599627370497.0, "4503599627370497"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(std::string(c.padrao) + " " + std::to_string(c.valor));
