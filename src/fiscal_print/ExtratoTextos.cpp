@@ -58,15 +58,44 @@ QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"
 
 QString DataHora(const QDate &d, const QTime &t)
 {
-    return d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") + t.toString(QStringLiteral("HH:mm:ss"));
+    // Every extract prints one: the digits written directly; years outside 1..9999 as Qt writes them.
+    if (!d.isValid() || !t.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") + t.toString(QStringLiteral("HH:mm:ss"));
+    QString r(21, Qt::Uninitialized);
+    QChar *p = r.data();
+    auto dois = [&p](int v) {
+        *p++ = QLatin1Char(char('0' + v / 10));
+        *p++ = QLatin1Char(char('0' + v % 10));
+    };
+    dois(d.day());
+    *p++ = QLatin1Char('/');
+    dois(d.month());
+    *p++ = QLatin1Char('/');
+    dois(d.year() / 100);
+    dois(d.year() % 100);
+    for (char c : {' ', '-', ' '})
+        *p++ = QLatin1Char(c);
+    dois(t.hour());
+    *p++ = QLatin1Char(':');
+    dois(t.minute());
+    *p++ = QLatin1Char(':');
+    dois(t.second());
+    return r;
 }
 
 QString ChaveFormatada(const QString &chave)
 {
-    QStringList grupos;
-    for (qsizetype i = 0; i < chave.size(); i += 4)
-        grupos << chave.mid(i, 4);
-    return grupos.join(QLatin1Char(' '));
+    const qsizetype n = chave.size();
+    if (n == 0)
+        return QString();
+    QString r(n + (n - 1) / 4, Qt::Uninitialized);
+    QChar *p = r.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && i % 4 == 0)
+            *p++ = QLatin1Char(' ');
+        *p++ = chave[i];
+    }
+    return r;
 }
 
 QString NomeDoMeio(TfisCodigoMP meio)

@@ -25,10 +25,40 @@ QString TFxSATExtratoClass::CalcularPathPDF(const QString &pasta)
 QString TFxSATExtratoClass::CalcularConteudoQRCode(const QString &id, const QString &cpfCnpj, double valor,
                                                    const QString &assinaturaQRCode, const QDateTime &dataHora)
 {
-    return QStringList{id, dataHora.toString(QStringLiteral("yyyyMMddHHmmss")),
-                       FormatarFloat(QStringLiteral("0.00"), valor).replace(QLatin1Char(','), QLatin1Char('.')), cpfCnpj.trimmed(),
-                       assinaturaQRCode}
-        .join(QLatin1Char('|'));
+    static const QString kFormato = QStringLiteral("yyyyMMddHHmmss"), kPadrao = QStringLiteral("0.00");
+    QString quando;
+    const QDate d = dataHora.date();
+    const QTime t = dataHora.time();
+    if (dataHora.isValid() && d.year() >= 1 && d.year() <= 9999) {
+        // Every extract asks for it: the stamp's digits written directly.
+        quando.resize(14);
+        QChar *p = quando.data();
+        auto dois = [&p](int v) {
+            *p++ = QLatin1Char(char('0' + v / 10));
+            *p++ = QLatin1Char(char('0' + v % 10));
+        };
+        for (int v : {d.year() / 100, d.year() % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()})
+            dois(v);
+    } else {
+        quando = dataHora.toString(kFormato);
+    }
+    const QStringView documento = QStringView(cpfCnpj).trimmed();
+    QString r;
+    r.reserve(id.size() + quando.size() + 24 + documento.size() + assinaturaQRCode.size() + 4);
+    r += id;
+    r += QLatin1Char('|');
+    r += quando;
+    r += QLatin1Char('|');
+    const qsizetype inicioValor = r.size();
+    AcrescentarFloat(r, kPadrao, valor);
+    for (qsizetype k = inicioValor; k < r.size(); ++k)
+        if (r[k] == QLatin1Char(','))
+            r[k] = QLatin1Char('.');
+    r += QLatin1Char('|');
+    r += documento;
+    r += QLatin1Char('|');
+    r += assinaturaQRCode;
+    return r;
 }
 
 void TFxSATExtratoClass::TomarExtrato(fiscfe::TCFe *cfe)

@@ -23,7 +23,14 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 
-int linhasDe(const QString &texto) { return int(texto.count(kQuebra)) + 1; }
+int linhasDe(const QString &texto)
+{
+    int n = 1;
+    for (qsizetype k = 1; k < texto.size(); ++k)
+        if (texto[k] == QLatin1Char('\n') && texto[k - 1] == QLatin1Char('\r'))
+            ++n;
+    return n;
+}
 
 QString tagsQRCode(const QString &conteudo)
 {
@@ -437,10 +444,7 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
     const int altura = std::max(h, PosPrinter->CalcularAlturaTexto(linhasDe(t)));
     const int esquerda = std::max(0, 290 - h / 2) / 2;
     adicionar(QStringLiteral("<mp>") + PosPrinter->ConfigurarRegiaoModoPagina(esquerda, 0, altura, 290 - esquerda) + tagsQRCode(qr));
-    QString lado;
-    for (const QString &l : t.split(kQuebra))
-        lado += l + kQuebra;
-    adicionar(PosPrinter->ConfigurarRegiaoModoPagina(290, 0, altura, 325) + QStringLiteral("</ce><c>") + lado + QStringLiteral("</mp>"));
+    adicionar(PosPrinter->ConfigurarRegiaoModoPagina(290, 0, altura, 325) + QStringLiteral("</ce><c>") + t + kQuebra + QStringLiteral("</mp>"));
 }
 
 void TFxSATExtratoESCPOS::MontarCancelamento()

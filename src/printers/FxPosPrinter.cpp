@@ -284,25 +284,27 @@ int TFxPosPrinter::CalcularAlturaQRCodeAlfaNumM(const QString &dados)
 
 QString TFxPosPrinter::ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const
 {
-    // Receipts ask for two regions per block: built in one string, the numbers without temporaries.
-    QString r;
-    r.reserve(200);
-    auto bloco = [&r](QLatin1String t, int v) {
+    // Receipts ask for two regions per block: written in place, the numbers without temporaries.
+    QChar r[256];
+    QChar *p = r;
+    auto bloco = [&p](QLatin1String t, int v) {
         char d[16];
-        const auto fim = std::to_chars(d, d + sizeof d, v).ptr;
-        r += QLatin1Char('<');
-        r += t;
-        r += QLatin1Char('>');
-        r += QLatin1String(d, fim);
-        r += QLatin1String("</");
-        r += t;
-        r += QLatin1Char('>');
+        const char *fim = std::to_chars(d, d + sizeof d, v).ptr;
+        *p++ = QLatin1Char('<');
+        p = std::copy(t.begin(), t.end(), p);
+        *p++ = QLatin1Char('>');
+        p = std::copy(static_cast<const char *>(d), fim, p);
+        *p++ = QLatin1Char('<');
+        *p++ = QLatin1Char('/');
+        p = std::copy(t.begin(), t.end(), p);
+        *p++ = QLatin1Char('>');
     };
     bloco(QLatin1String("mp_esquerda"), esquerda);
     bloco(QLatin1String("mp_topo"), topo);
     bloco(QLatin1String("mp_altura"), altura);
     bloco(QLatin1String("mp_largura"), largura);
     bloco(QLatin1String("mp_espaco"), m_espaco);
-    r += QLatin1String("</mp_configurar>");
-    return r;
+    const QLatin1String fim("</mp_configurar>");
+    p = std::copy(fim.begin(), fim.end(), p);
+    return QString(r, p - r);
 }
