@@ -128,18 +128,27 @@ QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const Q
     return t;
 }
 
-TAjustesItem AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
+int AjustesDoItem(TAjusteValor (&ajustes)[4], const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
 {
-    // Asked for every item of a receipt: the texts are made once.
-    static const QString menos = QStringLiteral("-,0.00"), mais = QStringLiteral("+,0.00");
+    // Asked for every item of a receipt: the labels are made once.
     static const QString rotulos[] = {QStringLiteral("desconto sobre item"), QStringLiteral("acréscimo sobre item"),
                                       QStringLiteral("rateio de desconto sobre subtotal"),
                                       QStringLiteral("rateio de acréscimo sobre subtotal")};
     const Currency *valores[] = {&vDesc, &vOutro, &vRatDesc, &vRatAcr};
-    TAjustesItem r;
+    int n = 0;
     for (int i = 0; i < 4; ++i)
         if (*valores[i] > Currency())
-            r.append({rotulos[i], FormatarFloat(i % 2 ? mais : menos, valores[i]->toDouble())});
+            ajustes[n++] = {&rotulos[i], QLatin1Char(i % 2 ? '+' : '-'), valores[i]};
+    return n;
+}
+
+TAjustesItem AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr)
+{
+    TAjusteValor ajustes[4];
+    const int n = AjustesDoItem(ajustes, vDesc, vOutro, vRatDesc, vRatAcr);
+    TAjustesItem r;
+    for (int i = 0; i < n; ++i)
+        r.append({*ajustes[i].rotulo, ajustes[i].sinal + Dinheiro(*ajustes[i].valor)});
     return r;
 }
 

@@ -30,5 +30,13 @@ struct TAjusteItem {
 };
 using TAjustesItem = QVarLengthArray<TAjusteItem, 4>;   // at most four, none on most items
 TAjustesItem AjustesDoItem(const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr);
+// The same as label, sign ('-' for the discounts, '+' for the surcharges) and value, for lines
+// written in place: how many of `ajustes` it filled.
+struct TAjusteValor {
+    const QString *rotulo;
+    QLatin1Char sinal{' '};
+    const Currency *valor;
+};
+int AjustesDoItem(TAjusteValor (&ajustes)[4], const Currency &vDesc, const Currency &vOutro, const Currency &vRatDesc, const Currency &vRatAcr);
 
 } // namespace fimp::extrato

@@ -270,19 +270,31 @@ void TFxSATExtratoESCPOS::MontarItens()
         }
         bool extra = false;
         // A label and its value justified at the line's ends, in one string.
+        auto linhaAjuste = [&](QStringView texto) {
+            QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
+            EscreverJustificado(escrever(linha.data(), kPrefixo), texto, colunas);
+            adicionar(std::move(linha));
+            extra = true;
+        };
         auto ajuste = [&](const QString &rotulo, const QString &valor) {
             QVarLengthArray<QChar, 256> texto(rotulo.size() + 1 + valor.size());
             QChar *e = escrever(texto.data(), rotulo);
             *e++ = QLatin1Char('|');
             escrever(e, valor);
-            QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
-            EscreverJustificado(escrever(linha.data(), kPrefixo), QStringView(texto.data(), texto.size()), colunas);
-            adicionar(std::move(linha));
-            extra = true;
+            linhaAjuste(QStringView(texto.data(), texto.size()));
         };
-        if (ImprimeDescAcrescItem)
-            for (const TAjusteItem &a : AjustesDoItem(p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr))
-                ajuste(a.rotulo, a.valor);
+        if (ImprimeDescAcrescItem) {
+            TAjusteValor ajustes[4];
+            const int n = AjustesDoItem(ajustes, p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr);
+            for (int k = 0; k < n; ++k) {
+                QVarLengthArray<QChar, 256> texto(ajustes[k].rotulo->size() + 2 + kDinheiroMaximo);
+                QChar *e = escrever(texto.data(), *ajustes[k].rotulo);
+                *e++ = QLatin1Char('|');
+                *e++ = ajustes[k].sinal;
+                e = EscreverDinheiro(e, *ajustes[k].valor);
+                linhaAjuste(QStringView(texto.data(), e));
+            }
+        }
         const fiscfe::TISSQN &iss = det.Imposto.ISSQN;
         if (iss.vDeducISSQN > kZero) {
             ajuste(QStringLiteral("dedução para ISSQN"), FormatarFloat(QStringLiteral("-,0.00"), iss.vDeducISSQN.toDouble()));

@@ -213,12 +213,24 @@ QString QuebrarLinhas(const QString &texto, int colunas)
     const QString t = PassarPorCP1252(texto);
     if (t.size() <= n && !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
         return t;   // one line that fits
-    QStringList saida;
-    const QStringList linhas = QString(t)
-                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                   .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-                                   .split(QLatin1Char('\n'));
-    for (QString resto : linhas) {
+    // Each receipt wraps a few blocks: the lines are cut as views of the text and written once.
+    QString saida;
+    saida.reserve(t.size() + 64);
+    bool primeira = true;
+    auto linha = [&](QStringView v) {
+        if (!primeira)
+            saida += QLatin1String("\r\n");
+        saida += v;
+        primeira = false;
+    };
+    const QStringView todo(t);
+    qsizetype inicio = 0;
+    for (;;) {
+        // CR LF, CR and LF each end a line
+        qsizetype fim = inicio;
+        while (fim < todo.size() && todo[fim] != QLatin1Char('\r') && todo[fim] != QLatin1Char('\n'))
+            ++fim;
+        QStringView resto = todo.mid(inicio, fim - inicio);
         bool quebrada = false;
         while (resto.size() > n) {
             quebrada = true;
@@ -229,17 +241,20 @@ QString QuebrarLinhas(const QString &texto, int colunas)
                 const qsizetype branco = resto.left(n).lastIndexOf(QLatin1Char(' '));
                 corte = branco < 0 ? n : branco + 1;
             }
-            saida << resto.left(corte);
+            linha(resto.left(corte));
             resto = resto.mid(corte);
             qsizetype k = 0;
             while (k < resto.size() && resto[k] == QLatin1Char(' '))
                 ++k;
-            resto.remove(0, k);
+            resto = resto.mid(k);
         }
         if (!quebrada || !resto.isEmpty())   // blanks after the last break leave no empty line
-            saida << resto;
+            linha(resto);
+        if (fim >= todo.size())
+            break;
+        inicio = fim + (todo[fim] == QLatin1Char('\r') && fim + 1 < todo.size() && todo[fim + 1] == QLatin1Char('\n') ? 2 : 1);
     }
-    return saida.join(QStringLiteral("\r\n"));
+    return saida;
 }
 
 namespace {
