@@ -35,23 +35,29 @@ QChar *EscreverDinheiro(QChar *p, const Currency &v)
         static const TPadraoFloat padrao(kPadraoDinheiro);
         return padrao.escrever(p, v.toDouble());
     }
-    int64_t centavos = (raw < 0 ? -raw : raw) / 100;
-    if ((raw < 0 ? -raw : raw) % 100 >= 50)
-        ++centavos;   // half away from zero
-    char d[24];
-    const char *fim = std::to_chars(d, d + sizeof d, centavos / 100).ptr;
-    const int n = int(fim - d);
-    if (raw < 0 && centavos > 0)
-        *p++ = QLatin1Char('-');
-    for (int k = 0; k < n; ++k) {
-        if (k > 0 && (n - k) % 3 == 0)
-            *p++ = QLatin1Char('.');
-        *p++ = QLatin1Char(d[k]);
+    const uint64_t absoluto = uint64_t(raw < 0 ? -raw : raw);
+    uint64_t centavos = absoluto / 100 + (absoluto % 100 >= 50 ? 1 : 0);   // half away from zero
+    // written from the right: two decimals, the comma, the integer digits in groups of three
+    QChar buf[kDinheiroMaximo];
+    QChar *const fim = buf + kDinheiroMaximo;
+    QChar *e = fim;
+    const bool negativo = raw < 0 && centavos > 0;
+    *--e = QLatin1Char(char('0' + centavos % 10));
+    centavos /= 10;
+    *--e = QLatin1Char(char('0' + centavos % 10));
+    centavos /= 10;
+    *--e = QLatin1Char(',');
+    for (int k = 0;; ++k) {
+        if (k > 0 && k % 3 == 0)
+            *--e = QLatin1Char('.');
+        *--e = QLatin1Char(char('0' + centavos % 10));
+        centavos /= 10;
+        if (centavos == 0)
+            break;
     }
-    *p++ = QLatin1Char(',');
-    *p++ = QLatin1Char(char('0' + centavos % 100 / 10));
-    *p++ = QLatin1Char(char('0' + centavos % 10));
-    return p;
+    if (negativo)
+        *--e = QLatin1Char('-');
+    return std::copy(e, fim, p);
 }
 
 QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"), numero); }

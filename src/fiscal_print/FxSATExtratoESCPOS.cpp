@@ -38,6 +38,7 @@ QString tagsQRCode(const QString &conteudo)
 }
 
 const Currency kZero;
+constexpr qint64 kLimiteQtd = 1000000000000000;   // raw units of 10^-4
 
 // The emission's date and time as the document gives them: a UTC stamp is never moved by the
 // machine's zone (nor looks it up).
@@ -47,12 +48,29 @@ QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::U
 // how many.
 int digitosInteiro(char *d, qint64 v, int largura)
 {
-    char t[24];
-    const int n = int(std::to_chars(t, t + sizeof t, v).ptr - t);
-    const int zeros = std::max(0, std::min(largura, 24) - n);
-    std::memset(d, '0', size_t(zeros));
-    std::memcpy(d + zeros, t, size_t(n));
-    return zeros + n;
+    if (v < 0) {
+        // as the digits of a sign and a number: zeros, if any, go before the sign
+        char t[24];
+        const int n = int(std::to_chars(t, t + sizeof t, v).ptr - t);
+        const int zeros = std::max(0, std::min(largura, 24) - n);
+        std::fill_n(d, zeros, '0');
+        std::copy(t, t + n, d + zeros);
+        return zeros + n;
+    }
+    std::uint64_t u = std::uint64_t(v);
+    int n = 1;
+    for (std::uint64_t t = u / 10; t > 0; t /= 10)
+        ++n;
+    n = std::max(n, std::min(largura, 20));
+    for (int k = n - 1; k >= 0; --k, u /= 10)
+        d[k] = char('0' + u % 10);
+    return n;
+}
+
+// The text without blanks at its ends; most have none.
+QStringView aparado(QStringView t)
+{
+    return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed();
 }
 
 QChar *escreverInteiro(QChar *o, qint64 v, int largura)
@@ -201,14 +219,18 @@ void TFxSATExtratoESCPOS::MontarItens()
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
-        const QStringView ean = QStringView(p.cEAN).trimmed();
-        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : QStringView(p.cProd).trimmed();
-        const QStringView desc = QStringView(p.xProd).trimmed();
-        const QStringView un = QStringView(p.uCom).trimmed();
+        const QStringView ean = aparado(p.cEAN);
+        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : aparado(p.cProd);
+        const QStringView desc = aparado(p.xProd);
+        const QStringView un = aparado(p.uCom);
         const Currency &trib = det.Imposto.vItem12741;
         const TPadraoFloat &padraoUnitario = p.EhCombustivel ? padraoCombustivel : padraoVUn;
         rascunho.resize(maximoNumeros + un.size());
         auto qtd = [&](QChar *o) {
+            // below 10^11 a fraction stays one in the double: the integer test needs no division
+            const qint64 raw = p.qCom.raw();
+            if (raw > -kLimiteQtd && raw < kLimiteQtd && !(raw > 0 && raw % 10000 != 0))
+                return escreverInteiro(o, raw / 10000, 0);
             const double q = p.qCom.toDouble();
             return q - std::trunc(q) > 0 ? padraoQtd.escrever(o, q) : escreverInteiro(o, qint64(std::trunc(q)), 0);
         };
@@ -283,7 +305,7 @@ void TFxSATExtratoESCPOS::MontarItens()
             escrever(e, valor);
             linhaAjuste(QStringView(texto.data(), texto.size()));
         };
-        if (ImprimeDescAcrescItem) {
+        if (ImprimeDescAcrescItem && (p.vDesc > kZero || p.vOutro > kZero || p.vRatDesc > kZero || p.vRatAcr > kZero)) {
             TAjusteValor ajustes[4];
             const int n = AjustesDoItem(ajustes, p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr);
             for (int k = 0; k < n; ++k) {

@@ -34,12 +34,14 @@ int digitosArredondados(double valor, int casas, char *saida)
         if (escalado < 1e15) {
             const double m = std::nearbyint(escalado);
             if (m / kPotencias[casas] == a) {
-                char d[24];
-                const int n = int(std::to_chars(d, d + sizeof d, std::uint64_t(m)).ptr - d);
-                const int zeros = std::max(0, casas + 1 - n);
-                std::memset(saida, '0', size_t(zeros));
-                std::memcpy(saida + zeros, d, size_t(n));
-                return zeros + n - casas;
+                std::uint64_t v = std::uint64_t(m);
+                int total = 1;
+                for (std::uint64_t t = v / 10; t > 0; t /= 10)
+                    ++total;
+                total = std::max(total, casas + 1);
+                for (int k = total - 1; k >= 0; --k, v /= 10)
+                    saida[k] = char('0' + v % 10);
+                return total - casas;
             }
         }
     }
@@ -98,6 +100,10 @@ TPadraoFloat::TPadraoFloat(const QString &padrao) : m_padrao(padrao.isEmpty() ? 
             if (pad[k] == QLatin1Char('0'))
                 m_minimoFracao = m_casas;
         }
+    // Literals before the first placeholder lead, the others follow the number in their order.
+    for (qsizetype k = 0; k < n; ++k)
+        if (!digito(pad[k]) && pad[k] != QLatin1Char(',') && k != m_ponto)
+            (k < m_primeiro ? m_antes : m_depois) += pad[k];
 }
 
 qsizetype TPadraoFloat::maximo() const
@@ -109,10 +115,8 @@ qsizetype TPadraoFloat::maximo() const
 
 QChar *TPadraoFloat::escrever(QChar *p, double valor) const
 {
-    const QChar *pad = m_padrao.constData();
-    const qsizetype n = m_padrao.size();
-    if (m_primeiro == n)
-        return std::copy(pad, pad + n, p);   // no digit at all: the pattern is the text
+    if (m_primeiro == m_padrao.size())
+        return std::copy(m_padrao.cbegin(), m_padrao.cend(), p);   // no digit at all: the pattern is the text
 
     QVarLengthArray<char, 400> digitos(312 + m_casas);
     int nInteiro = digitosArredondados(valor, m_casas, digitos.data());
@@ -131,11 +135,7 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
     const int largura = zerosAEsquerda + nInteiro;
     if (valor < 0 && !zero)
         *p++ = QLatin1Char('-');
-    // Literals before the first placeholder lead, the others follow the number in their order.
-    auto literal = [&](qsizetype k) { return !digito(pad[k]) && pad[k] != QLatin1Char(',') && k != m_ponto; };
-    for (qsizetype k = 0; k < m_primeiro; ++k)
-        if (literal(k))
-            *p++ = pad[k];
+    p = std::copy(m_antes.cbegin(), m_antes.cend(), p);
     for (int k = 0; k < largura; ++k) {
         if (m_agrupar && k > 0 && (largura - k) % 3 == 0)
             *p++ = QLatin1Char('.');
@@ -146,10 +146,7 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
         for (int k = 0; k < nFracao; ++k)
             *p++ = QLatin1Char(fracao[k]);
     }
-    for (qsizetype k = m_primeiro; k < n; ++k)
-        if (literal(k))
-            *p++ = pad[k];
-    return p;
+    return std::copy(m_depois.cbegin(), m_depois.cend(), p);
 }
 
 void TPadraoFloat::acrescentar(QString &saida, double valor) const
@@ -268,12 +265,28 @@ QString digitosDe(const QString &t)
     return d;
 }
 
+// The digits of `t`, zeros added on the left up to `n`, the first `n` of them in the "9"s of
+// `mascara`, its other characters as they stand. Every receipt prints a few: written in place.
+QString preencherMascara(QLatin1String mascara, int n, QStringView t)
+{
+    QVarLengthArray<QChar, 32> d;
+    for (QChar c : t)
+        if (c.isDigit())
+            d.append(c);
+    const qsizetype zeros = std::max<qsizetype>(0, n - d.size());
+    QString r(mascara.size(), Qt::Uninitialized);
+    QChar *p = r.data();
+    qsizetype k = 0;
+    for (char m : mascara) {
+        *p++ = m != '9' ? QLatin1Char(m) : k < zeros ? QLatin1Char('0') : d[k - zeros];
+        k += m == '9';
+    }
+    return r;
+}
+
 } // namespace
 
-QString FormatarCNPJ(const QString &cnpj)
-{
-    return AplicarMascara(QStringLiteral("99.999.999/9999-99"), digitosDe(cnpj).rightJustified(14, QLatin1Char('0')));
-}
+QString FormatarCNPJ(const QString &cnpj) { return preencherMascara(QLatin1String("99.999.999/9999-99"), 14, cnpj); }
 
 QString FormatarCNPJouCPF(const QString &documento)
 {
@@ -282,13 +295,10 @@ QString FormatarCNPJouCPF(const QString &documento)
         return QString();
     if (d.size() == 14)
         return FormatarCNPJ(d);
-    return AplicarMascara(QStringLiteral("999.999.999-99"), d.rightJustified(11, QLatin1Char('0')));
+    return preencherMascara(QLatin1String("999.999.999-99"), 11, d);
 }
 
-QString FormatarCEP(const QString &cep)
-{
-    return AplicarMascara(QStringLiteral("99999-999"), digitosDe(cep).rightJustified(8, QLatin1Char('0')));
-}
+QString FormatarCEP(const QString &cep) { return preencherMascara(QLatin1String("99999-999"), 8, cep); }
 
 QString FormatarFone(const QString &fone)
 {

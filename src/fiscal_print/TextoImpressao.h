@@ -31,6 +31,7 @@ private:
     int m_casas = 0;             // decimals the value is rounded to
     int m_minimoFracao = 0;      // decimals always shown
     bool m_agrupar = false;      // thousands grouped
+    QString m_antes, m_depois;   // the literals before and after the number
 };
 // ",0.00" for 2 places, ",0.000" for 3; "0" below 1.
 QString PadraoDecimal(int casas);
