@@ -73,12 +73,14 @@ QString DataHora(const QDate &d, const QTime &t)
         *p++ = QLatin1Char(char('0' + v / 10));
         *p++ = QLatin1Char(char('0' + v % 10));
     };
-    dois(d.day());
+    int ano, mes, dia;
+    d.getDate(&ano, &mes, &dia);
+    dois(dia);
     *p++ = QLatin1Char('/');
-    dois(d.month());
+    dois(mes);
     *p++ = QLatin1Char('/');
-    dois(d.year() / 100);
-    dois(d.year() % 100);
+    dois(ano / 100);
+    dois(ano % 100);
     for (char c : {' ', '-', ' '})
         *p++ = QLatin1Char(c);
     dois(t.hour());
@@ -123,14 +125,19 @@ QString NomeDoMeio(TfisCodigoMP meio)
 
 QString NumeroComplementoBairro(const QString &nro, const QString &xCpl, const QString &xBairro)
 {
+    const QStringView n = QStringView(nro).trimmed(), c = QStringView(xCpl).trimmed(), b = QStringView(xBairro).trimmed();
     QString t;
-    if (!nro.trimmed().isEmpty())
-        t += QStringLiteral(", ") + nro.trimmed();
+    t.reserve(n.size() + c.size() + b.size() + 6);
+    if (!n.isEmpty()) {
+        t += QLatin1String(", ");
+        t += n;
+    }
     t += QLatin1Char(' ');
-    if (!xCpl.trimmed().isEmpty())
-        t += xCpl.trimmed() + QLatin1Char(' ');
-    if (!xBairro.trimmed().isEmpty())
-        t += xBairro.trimmed() + QLatin1Char(' ');
+    for (QStringView parte : {c, b})
+        if (!parte.isEmpty()) {
+            t += parte;
+            t += QLatin1Char(' ');
+        }
     return t;
 }
 

@@ -101,8 +101,29 @@ QString TFxDFeReport::DestacarTexto(const QString &texto, const QString &palavra
 {
     if (palavra.isEmpty())
         return texto;
-    const QString fecho = QString(tag).replace(QLatin1Char('<'), QStringLiteral("</"));
-    return QString(texto).replace(palavra, tag + palavra + fecho);
+    qsizetype achado = texto.indexOf(palavra);
+    if (achado < 0)
+        return texto;
+    // Receipts mark a few words of each block: the marked text is written once.
+    QString fecho;
+    for (QChar c : tag) {
+        fecho += c;
+        if (c == QLatin1Char('<'))
+            fecho += QLatin1Char('/');
+    }
+    QString r;
+    r.reserve(texto.size() + 4 * (tag.size() + fecho.size()));
+    qsizetype de = 0;
+    while (achado >= 0) {
+        r += QStringView(texto).mid(de, achado - de);
+        r += tag;
+        r += palavra;
+        r += fecho;
+        de = achado + palavra.size();
+        achado = texto.indexOf(palavra, de);
+    }
+    r += QStringView(texto).mid(de);
+    return r;
 }
 
 } // namespace fimp

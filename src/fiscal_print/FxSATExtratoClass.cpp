@@ -37,7 +37,9 @@ QString TFxSATExtratoClass::CalcularConteudoQRCode(const QString &id, const QStr
             *p++ = QLatin1Char(char('0' + v / 10));
             *p++ = QLatin1Char(char('0' + v % 10));
         };
-        for (int v : {d.year() / 100, d.year() % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()})
+        int ano, mes, dia;
+        d.getDate(&ano, &mes, &dia);
+        for (int v : {ano / 100, ano % 100, mes, dia, t.hour(), t.minute(), t.second()})
             dois(v);
     } else {
         quando = dataHora.toString(kFormato);
