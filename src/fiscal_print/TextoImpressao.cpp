@@ -17,6 +17,26 @@ namespace {
 
 bool digito(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
 
+constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Most values are short decimals: when |valor| times 10^casas is an integer m below 10^15 whose
+// quotient m / 10^casas reads back as |valor| itself, that decimal has at most 15 digits, so it
+// is the shortest text of the double, and m holds its digits already rounded.
+bool decimalCurto(double valor, int casas, std::uint64_t &m)
+{
+    const double a = std::fabs(valor);
+    if (casas >= 16)
+        return false;
+    const double escalado = a * kPotencias[casas];
+    if (!(escalado < 1e15))
+        return false;
+    const double inteiro = std::nearbyint(escalado);
+    if (inteiro / kPotencias[casas] != a)
+        return false;
+    m = std::uint64_t(inteiro);
+    return true;
+}
+
 // The decimal digits of |valor| rounded half away from zero to `casas` places, without a point,
 // into `saida` (room for 312 + casas); answers how many of them belong to the integer part.
 // Taken from the shortest text that reads back as the same double, so a value typed as 1.005
@@ -24,27 +44,7 @@ bool digito(QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('#'); }
 // works on characters and allocates nothing.
 int digitosArredondados(double valor, int casas, char *saida)
 {
-    // Most values are short decimals: when |valor| times 10^casas is an integer m below 10^15
-    // whose quotient m / 10^casas reads back as |valor| itself, that decimal has at most 15
-    // digits, so it is the shortest text of the double, and m holds its digits already rounded.
-    static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double a = std::fabs(valor);
-    if (casas < 16) {
-        const double escalado = a * kPotencias[casas];
-        if (escalado < 1e15) {
-            const double m = std::nearbyint(escalado);
-            if (m / kPotencias[casas] == a) {
-                std::uint64_t v = std::uint64_t(m);
-                int total = 1;
-                for (std::uint64_t t = v / 10; t > 0; t /= 10)
-                    ++total;
-                total = std::max(total, casas + 1);
-                for (int k = total - 1; k >= 0; --k, v /= 10)
-                    saida[k] = char('0' + v % 10);
-                return total - casas;
-            }
-        }
-    }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed);
     const char *fim = r.ptr;
@@ -117,6 +117,42 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
 {
     if (m_primeiro == m_padrao.size())
         return std::copy(m_padrao.cbegin(), m_padrao.cend(), p);   // no digit at all: the pattern is the text
+
+    std::uint64_t m;
+    if (decimalCurto(valor, m_casas, m)) {
+        // the digits straight from the scaled value, written from the right
+        std::uint64_t pot = 1;
+        for (int k = 0; k < m_casas; ++k)
+            pot *= 10;
+        std::uint64_t inteiro = m / pot, fracao = m % pot;
+        int nFracao = m_casas;
+        while (nFracao > m_minimoFracao && fracao % 10 == 0) {
+            fracao /= 10;
+            --nFracao;
+        }
+        int nInteiro = 0;
+        for (std::uint64_t t = inteiro; t > 0; t /= 10)
+            ++nInteiro;
+        const int largura = std::max(m_minimoInteiro, nInteiro);
+        if (valor < 0 && m != 0)
+            *p++ = QLatin1Char('-');
+        p = std::copy(m_antes.cbegin(), m_antes.cend(), p);
+        QChar *e = p + largura + (m_agrupar && largura > 0 ? (largura - 1) / 3 : 0);
+        p = e;
+        for (int k = 0; k < largura; ++k, inteiro /= 10) {
+            if (m_agrupar && k > 0 && k % 3 == 0)
+                *--e = QLatin1Char('.');
+            *--e = QLatin1Char(char('0' + inteiro % 10));
+        }
+        if (nFracao > 0) {
+            *p++ = QLatin1Char(',');
+            p += nFracao;
+            e = p;
+            for (int k = 0; k < nFracao; ++k, fracao /= 10)
+                *--e = QLatin1Char(char('0' + fracao % 10));
+        }
+        return std::copy(m_depois.cbegin(), m_depois.cend(), p);
+    }
 
     QVarLengthArray<char, 400> digitos(312 + m_casas);
     int nInteiro = digitosArredondados(valor, m_casas, digitos.data());
