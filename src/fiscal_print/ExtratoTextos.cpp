@@ -37,11 +37,14 @@ QChar *EscreverDinheiro(QChar *p, const Currency &v)
     }
     const uint64_t absoluto = uint64_t(raw < 0 ? -raw : raw);
     uint64_t centavos = absoluto / 100 + (absoluto % 100 >= 50 ? 1 : 0);   // half away from zero
-    // written from the right: two decimals, the comma, the integer digits in groups of three
-    QChar buf[kDinheiroMaximo];
-    QChar *const fim = buf + kDinheiroMaximo;
-    QChar *e = fim;
+    // written from the right, straight into place: two decimals, the comma, the integer digits
+    // in groups of three
     const bool negativo = raw < 0 && centavos > 0;
+    int digitos = 1;
+    for (uint64_t t = centavos / 100; t >= 10; t /= 10)
+        ++digitos;
+    QChar *const fim = p + (negativo ? 1 : 0) + digitos + (digitos - 1) / 3 + 3;
+    QChar *e = fim;
     *--e = QLatin1Char(char('0' + centavos % 10));
     centavos /= 10;
     *--e = QLatin1Char(char('0' + centavos % 10));
@@ -57,7 +60,7 @@ QChar *EscreverDinheiro(QChar *p, const Currency &v)
     }
     if (negativo)
         *--e = QLatin1Char('-');
-    return std::copy(e, fim, p);
+    return fim;
 }
 
 QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"), numero); }

@@ -3,6 +3,8 @@
 #include "core/AppPaths.h"
 #include "fiscal_print/TextoImpressao.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -97,30 +99,53 @@ void TFxDFeReport::setNomeDocumento(const QString &nome_)
     m_nomeDocumento = nome;
 }
 
+namespace {
+
+// Where `palavra` (not empty) next stands in `texto` from `de` on, else -1: the few words
+// marked are looked up by their first character, which most lines hold seldom.
+qsizetype acharPalavra(QStringView texto, QStringView palavra, qsizetype de)
+{
+    const QChar primeira = palavra.front();
+    const QStringView resto = palavra.mid(1);
+    for (qsizetype k = texto.indexOf(primeira, de); k >= 0; k = texto.indexOf(primeira, k + 1)) {
+        if (k + palavra.size() > texto.size())
+            return -1;
+        if (texto.mid(k + 1, resto.size()) == resto)
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString TFxDFeReport::DestacarTexto(const QString &texto, const QString &palavra, const QString &tag)
 {
     if (palavra.isEmpty())
         return texto;
-    qsizetype achado = texto.indexOf(palavra);
+    qsizetype achado = acharPalavra(texto, palavra, 0);
     if (achado < 0)
         return texto;
-    // Receipts mark a few words of each block: the marked text is written once.
-    QString fecho;
+    // Receipts mark a few words of each block: the marked text is written once, the closing tag
+    // too (a "/" after each "<").
+    const qsizetype barras = tag.count(QLatin1Char('<'));
+    QVarLengthArray<QChar, 32> fecho(tag.size() + barras);
+    QChar *f = fecho.data();
     for (QChar c : tag) {
-        fecho += c;
+        *f++ = c;
         if (c == QLatin1Char('<'))
-            fecho += QLatin1Char('/');
+            *f++ = QLatin1Char('/');
     }
+    const QStringView fechamento(fecho.data(), fecho.size());
     QString r;
-    r.reserve(texto.size() + 4 * (tag.size() + fecho.size()));
+    r.reserve(texto.size() + 4 * (tag.size() + fechamento.size()));
     qsizetype de = 0;
     while (achado >= 0) {
         r += QStringView(texto).mid(de, achado - de);
         r += tag;
         r += palavra;
-        r += fecho;
+        r += fechamento;
         de = achado + palavra.size();
-        achado = texto.indexOf(palavra, de);
+        achado = acharPalavra(texto, palavra, de);
     }
     r += QStringView(texto).mid(de);
     return r;

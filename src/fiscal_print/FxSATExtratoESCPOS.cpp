@@ -215,6 +215,13 @@ void TFxSATExtratoESCPOS::MontarItens()
     const TPadraoFloat padraoQtd(CasasDecimais.MaskqCom), padraoVUn(CasasDecimais.MaskvUnCom), padraoCombustivel(kMascaraCombustivel);
     const qsizetype maximoNumeros = padraoQtd.maximo() + std::max(padraoVUn.maximo(), padraoCombustivel.maximo()) + 3 * kDinheiroMaximo + 32;
     QVarLengthArray<QChar, 1024> rascunho;
+    QVarLengthArray<QChar, 512> segunda;
+    // A text justified at the line's ends behind the prefix, in one string.
+    auto linhaJustificada = [&](QStringView texto) {
+        QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
+        EscreverJustificado(escrever(linha.data(), kPrefixo), texto, colunas);
+        adicionar(std::move(linha));
+    };
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
@@ -271,30 +278,49 @@ void TFxSATExtratoESCPOS::MontarItens()
             adicionar(std::move(linha));
         } else {
             char numero[24];
-            QString primeira = kPrefixo;
-            primeira += QLatin1String(numero, digitosInteiro(numero, det.nItem, 3));
-            primeira += QLatin1Char(' ');
-            primeira += cod;
-            primeira += QLatin1Char(' ');
-            primeira += desc;
+            const int nNumero = digitosInteiro(numero, det.nItem, 3);
+            QString primeira(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size(), Qt::Uninitialized);
+            QChar *l = escrever(primeira.data(), kPrefixo);
+            l = std::copy(numero, numero + nNumero, l);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, cod);
+            *l++ = QLatin1Char(' ');
+            escrever(l, desc);
             adicionar(std::move(primeira));
+            // quantity, unit, unit value and taxes; from 48 columns in fixed fields cut to their width
             QChar *const q0 = rascunho.data();
             QChar *const q1 = qtd(q0);
             QChar *const v1 = padraoUnitario.escrever(q1, p.vUnCom);
             QChar *const t1 = tributos(v1);
-            const QString q(q0, q1 - q0), v(q1, v1 - q1), t(v1, t1 - v1), u = un.toString();
-            const QString segunda = colunas < 48 ? q + QLatin1Char('|') + u + QStringLiteral(" X ") + v + QLatin1Char('|') + t + Dinheiro(p.vProd)
-                                                 : q.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + u.leftJustified(6, QLatin1Char(' '), true)
-                                                       + QStringLiteral(" X ") + v.leftJustified(13, QLatin1Char(' '), true) + QLatin1Char('|') + t
-                                                       + Dinheiro(p.vProd);
-            adicionar(kPrefixo + Justificar(segunda, colunas));
+            const QStringView q(q0, q1), v(q1, v1), t(v1, t1);
+            segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
+            QChar *s = segunda.data();
+            auto campo = [&s](QStringView texto, qsizetype largura) {
+                const QStringView parte = texto.left(largura);
+                s = escrever(s, parte);
+                s = std::fill_n(s, largura - parte.size(), QLatin1Char(' '));
+            };
+            if (colunas < 48) {
+                s = escrever(s, q);
+                *s++ = QLatin1Char('|');
+                s = escrever(s, un);
+                s = escrever(s, QLatin1String(" X "));
+                s = escrever(s, v);
+            } else {
+                campo(q, 15);
+                *s++ = QLatin1Char(' ');
+                campo(un, 6);
+                s = escrever(s, QLatin1String(" X "));
+                campo(v, 13);
+            }
+            *s++ = QLatin1Char('|');
+            s = escrever(s, t);
+            s = EscreverDinheiro(s, p.vProd);
+            linhaJustificada(QStringView(segunda.data(), s));
         }
         bool extra = false;
-        // A label and its value justified at the line's ends, in one string.
         auto linhaAjuste = [&](QStringView texto) {
-            QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
-            EscreverJustificado(escrever(linha.data(), kPrefixo), texto, colunas);
-            adicionar(std::move(linha));
+            linhaJustificada(texto);
             extra = true;
         };
         auto ajuste = [&](const QString &rotulo, const QString &valor) {
@@ -458,18 +484,31 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
     QString nome = c.Dest.xNome.trimmed();
     if (nome.isEmpty() && ImprimeCPFNaoInformado && cpf.isEmpty())
         nome = QStringLiteral("NÃO IDENTIFICADO");
+    // the side text in one string: its parts are short but many
     QString t;
+    t.reserve(nome.size() + MsgAppQRCode.size() + 160);
     if (!cpf.isEmpty() || !nome.isEmpty()) {
-        t = QStringLiteral("Consumidor:") + QLatin1Char(' ') + FormatarCNPJouCPF(cpf);
+        t += QLatin1String("Consumidor: ");
+        t += FormatarCNPJouCPF(cpf);
         if (!cpf.isEmpty() && !nome.isEmpty())
-            t += QStringLiteral(" - ");
-        t += nome + kQuebra;
+            t += QLatin1String(" - ");
+        t += nome;
+        t += kQuebra;
     }
-    t += QStringLiteral("No.Série do SAT:") + serie + kQuebra + quando + kQuebra;
-    if (!MsgAppQRCode.isEmpty())
-        t += kQuebra + MsgAppQRCode + kQuebra;
-    if (!cancelamento)
-        t += kQuebra + QStringLiteral("*Valor aproximado dos tributos do item");
+    t += QStringLiteral("No.Série do SAT:");
+    t += serie;
+    t += kQuebra;
+    t += quando;
+    t += kQuebra;
+    if (!MsgAppQRCode.isEmpty()) {
+        t += kQuebra;
+        t += MsgAppQRCode;
+        t += kQuebra;
+    }
+    if (!cancelamento) {
+        t += kQuebra;
+        t += QLatin1String("*Valor aproximado dos tributos do item");
+    }
     t = QuebrarLinhas(t, C() / 2 - 2);
     t = TFxDFeReport::DestacarTexto(t, QStringLiteral("Consumidor:"), QStringLiteral("<n>"));
     t = TFxDFeReport::DestacarTexto(t, QStringLiteral("No.Série do SAT:"), QStringLiteral("<n>"));
