@@ -50,9 +50,11 @@ QChar *EscreverDinheiro(QChar *p, const Currency &v)
     *--e = QLatin1Char(char('0' + centavos % 10));
     centavos /= 10;
     *--e = QLatin1Char(',');
-    for (int k = 0;; ++k) {
-        if (k > 0 && k % 3 == 0)
+    for (int grupo = 0;; ++grupo) {
+        if (grupo == 3) {
             *--e = QLatin1Char('.');
+            grupo = 0;
+        }
         *--e = QLatin1Char(char('0' + centavos % 10));
         centavos /= 10;
         if (centavos == 0)

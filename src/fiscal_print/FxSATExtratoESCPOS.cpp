@@ -47,6 +47,12 @@ QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::U
 // how many.
 int digitosInteiro(char *d, qint64 v, int largura)
 {
+    if (largura == 3 && v >= 0 && v < 1000) {   // an item's number, nearly always
+        d[0] = char('0' + v / 100);
+        d[1] = char('0' + v / 10 % 10);
+        d[2] = char('0' + v % 10);
+        return 3;
+    }
     if (v < 0) {
         // as the digits of a sign and a number: zeros, if any, go before the sign
         char t[24];
@@ -69,7 +75,9 @@ int digitosInteiro(char *d, qint64 v, int largura)
 // The text without blanks at its ends; most have none.
 QStringView aparado(QStringView t)
 {
-    return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed();
+    // printable ASCII up to "~" is never a blank
+    auto firme = [](QChar c) { return (c.unicode() > 0x20 && c.unicode() < 0x7f) || !c.isSpace(); };
+    return t.isEmpty() || (firme(t.front()) && firme(t.back())) ? t : t.trimmed();
 }
 
 QChar *escreverInteiro(QChar *o, qint64 v, int largura)
@@ -231,7 +239,8 @@ void TFxSATExtratoESCPOS::MontarItens()
         const QStringView un = aparado(p.uCom);
         const Currency &trib = det.Imposto.vItem12741;
         const TPadraoFloat &padraoUnitario = p.EhCombustivel ? padraoCombustivel : padraoVUn;
-        rascunho.resize(maximoNumeros + un.size());
+        if (rascunho.size() < maximoNumeros + un.size())   // grows for a long unit only
+            rascunho.resize(maximoNumeros + un.size());
         auto qtd = [&](QChar *o) {
             // below 10^11 a fraction stays one in the double: the integer test needs no division
             const qint64 raw = p.qCom.raw();
@@ -293,7 +302,8 @@ void TFxSATExtratoESCPOS::MontarItens()
             QChar *const v1 = padraoUnitario.escrever(q1, p.vUnCom);
             QChar *const t1 = tributos(v1);
             const QStringView q(q0, q1), v(q1, v1), t(v1, t1);
-            segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
+            if (segunda.size() < (t1 - q0) + un.size() + 40 + kDinheiroMaximo)
+                segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
             QChar *s = segunda.data();
             auto campo = [&s](QStringView texto, qsizetype largura) {
                 const QStringView parte = texto.left(largura);

@@ -121,9 +121,7 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
     std::uint64_t m;
     if (decimalCurto(valor, m_casas, m)) {
         // the digits straight from the scaled value, written from the right
-        std::uint64_t pot = 1;
-        for (int k = 0; k < m_casas; ++k)
-            pot *= 10;
+        const std::uint64_t pot = std::uint64_t(kPotencias[m_casas]);
         std::uint64_t inteiro = m / pot, fracao = m % pot;
         int nFracao = m_casas;
         while (nFracao > m_minimoFracao && fracao % 10 == 0) {
@@ -139,9 +137,11 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
         p = std::copy(m_antes.cbegin(), m_antes.cend(), p);
         QChar *e = p + largura + (m_agrupar && largura > 0 ? (largura - 1) / 3 : 0);
         p = e;
-        for (int k = 0; k < largura; ++k, inteiro /= 10) {
-            if (m_agrupar && k > 0 && k % 3 == 0)
+        for (int k = 0, grupo = 0; k < largura; ++k, ++grupo, inteiro /= 10) {
+            if (m_agrupar && grupo == 3) {
                 *--e = QLatin1Char('.');
+                grupo = 0;
+            }
             *--e = QLatin1Char(char('0' + inteiro % 10));
         }
         if (nFracao > 0) {
@@ -258,11 +258,19 @@ QString QuebrarLinhas(const QString &texto, int colunas)
     };
     const QStringView todo(t);
     qsizetype inicio = 0;
+    // CR LF, CR and LF each end a line: the next of each is looked up again only once passed
+    qsizetype cr = -1, lf = -1;
+    auto proximo = [&todo](qsizetype &achado, QChar c, qsizetype de) {
+        if (achado != todo.size() && achado < de) {
+            achado = todo.indexOf(c, de);
+            if (achado < 0)
+                achado = todo.size();
+        }
+    };
     for (;;) {
-        // CR LF, CR and LF each end a line
-        qsizetype fim = inicio;
-        while (fim < todo.size() && todo[fim] != QLatin1Char('\r') && todo[fim] != QLatin1Char('\n'))
-            ++fim;
+        proximo(cr, QLatin1Char('\r'), inicio);
+        proximo(lf, QLatin1Char('\n'), inicio);
+        const qsizetype fim = std::min(cr, lf);
         QStringView resto = todo.mid(inicio, fim - inicio);
         bool quebrada = false;
         while (resto.size() > n) {
