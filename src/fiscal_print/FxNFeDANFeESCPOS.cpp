@@ -8,7 +8,10 @@
 #include "printers/FxPosPrinter.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace fimp {
 
@@ -18,7 +21,6 @@ const QString kQuebra = QStringLiteral("\r\n");
 const Currency kZero;
 
 QString dinheiro(const Currency &v) { return FormatarFloat(QString(), v.toDouble()); }
-QString dinheiro(double v) { return FormatarFloat(QString(), v); }
 QString comSinal(const QString &sinal, const Currency &v) { return FormatarFloat(sinal + QStringLiteral(",0.00"), v.toDouble()); }
 
 // The last n digits of the number, zeros on the left.
@@ -61,9 +63,58 @@ QString digitos(const QString &t)
 
 QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' ')); }
 
+QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
+QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
+
+// The text cut or padded with blanks on the right to n.
+QChar *escreverAjustado(QChar *o, QStringView t, qsizetype n)
+{
+    const QStringView c = t.left(n);
+    return std::fill_n(escrever(o, c), n - c.size(), QLatin1Char(' '));
+}
+
+// zeros() written in place.
+QChar *escreverZeros(QChar *o, qint64 v, int n)
+{
+    if (v < 0)
+        return escrever(o, QStringView(zeros(v, n)));
+    for (int k = n - 1; k >= 0; --k, v /= 10)
+        o[k] = QLatin1Char(char('0' + v % 10));
+    return o + n;
+}
+
+// The text without blanks at its ends; most have none.
+QStringView aparado(QStringView t) { return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed(); }
+
+// The most characters of a number's shortest text, and of a signed label and value.
+constexpr qsizetype kMaximoQuantidade = 32;
+constexpr qsizetype kMaximoTexto = 64;
+
+// A quantity as FormatarQuantidade(valor, false) gives it: a whole value as its shortest text
+// with the decimal comma, a fraction by the pattern.
+QChar *escreverQuantidade(QChar *o, double valor, const TPadraoFloat &padrao)
+{
+    if (valor - std::trunc(valor) > 0)
+        return padrao.escrever(o, valor);
+    char buf[kMaximoQuantidade];
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor);
+    for (const char *c = buf; c != r.ptr; ++c)
+        *o++ = QLatin1Char(*c == '.' ? ',' : *c);
+    return o;
+}
+
+// The prefix and the text justified to `colunas`, in one string.
+QString justificado(const QString &prefixo, QStringView texto, int colunas)
+{
+    QString linha(prefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
+    EscreverJustificado(escrever(linha.data(), prefixo), texto, colunas);
+    return linha;
+}
+
 } // namespace
 
 void TFxNFeDANFeESCPOS::adicionar(const QString &linha) { PosPrinter->BufferAdd(linha); }
+void TFxNFeDANFeESCPOS::adicionar(QString &&linha) { PosPrinter->BufferAdd(std::move(linha)); }
 
 int TFxNFeDANFeESCPOS::W() const { return SuportaCondensado ? PosPrinter->ColunasFonteCondensada() : PosPrinter->ColunasFonteNormal(); }
 
@@ -236,46 +287,122 @@ void TFxNFeDANFeESCPOS::BlocoItens()
 {
     if (!ImprimeItens)
         return;
+    // A receipt holds hundreds of item lines: each is written once into a string of its final
+    // size, the numbers in place, the patterns read once per receipt.
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
     adicionar(inicio + Justificar(QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
-    const QString marca = QStringLiteral("[DesProd]");
+    const bool mascara = CasasDecimais.Formato == tdetMascara;
+    const TPadraoFloat padraoQtd(mascara ? CasasDecimais.MaskqCom : PadraoDecimal(CasasDecimais.qCom()));
+    const TPadraoFloat padraoVUn(mascara ? CasasDecimais.MaskvUnCom : PadraoDecimal(CasasDecimais.vUnCom()));
+    static const TPadraoFloat padraoDinheiro{QString()};
+    const qsizetype maximoNumeros = std::max<qsizetype>(padraoQtd.maximo(), kMaximoQuantidade) + padraoVUn.maximo() + extrato::kDinheiroMaximo;
+    const bool umaLinha = ImprimeEmUmaLinha();
+    QVarLengthArray<QChar, 512> rascunho;
     for (int i = 0; i < m_nfe->Det.Count(); ++i) {
         const fis::TDetCollectionItem &det = m_nfe->Det.Items(i);
         const fis::TProd &p = det.Prod;
-        const QString num = zeros(p.nItem, 3), cod = ManterCodigo(p.cEAN, p.cProd), desc = ManterXProd(*m_nfe, i);
-        const QString qtd = FormatarQuantidade(p.qCom.toDouble(), false), un = p.uCom.trimmed(), vun = FormatarValorUnitario(p.vUnCom);
-        const QString total = dinheiro(p.vProd);
-        if (ImprimeEmUmaLinha()) {
+        const QString cod = ManterCodigo(p.cEAN, p.cProd), extra = ManterinfAdProd(*m_nfe, i);
+        const QStringView un = aparado(p.uCom);
+        // the numbers side by side in the scratch: quantity, unit value, total
+        rascunho.resize(2 * maximoNumeros + un.size() + 80);
+        QChar *const q0 = rascunho.data();
+        QChar *const q1 = escreverQuantidade(q0, p.qCom.toDouble(), padraoQtd);
+        QChar *const v1 = padraoVUn.escrever(q1, p.vUnCom);
+        QChar *const t1 = extrato::EscreverDinheiro(v1, p.vProd);
+        const QStringView qtd(q0, q1), vun(q1, v1), total(v1, t1);
+        QChar *const livre0 = t1;   // the scratch past the numbers
+        if (umaLinha) {
+            const QString desc = extra.isEmpty() ? p.xProd : p.xProd + extra;
             const qsizetype quebra = desc.indexOf(kQuebra);
-            const QString primeira = quebra < 0 ? desc : desc.left(quebra);
-            QString linha = num + QLatin1Char(' ') + cod + QLatin1Char(' ') + marca + QLatin1Char(' ') + qtd + QLatin1Char(' ') + un
-                            + QStringLiteral(" X ") + vun + QLatin1Char(' ') + total;
-            const int livre = w - int(linha.size()) + int(marca.size());
-            const qsizetype antes = linha.indexOf(marca);
-            linha.replace(marca, livre > 0 ? primeira.left(livre).leftJustified(livre, QLatin1Char(' ')) : QString());
-            if (quebra >= 0)
-                linha += kQuebra + QString(antes, QLatin1Char(' ')) + desc.mid(quebra + kQuebra.size());
-            adicionar(inicio + linha);
+            const QStringView primeira = quebra < 0 ? QStringView(desc) : QStringView(desc).left(quebra);
+            // number, code, the description in the columns left over, then the values
+            QChar *o = escrever(livre0, qtd);
+            *o++ = QLatin1Char(' ');
+            o = escrever(o, un);
+            o = escrever(o, QLatin1String(" X "));
+            o = escrever(o, vun);
+            *o++ = QLatin1Char(' ');
+            o = escrever(o, total);
+            const QStringView valores(livre0, o);
+            const qsizetype antes = 3 + 1 + cod.size() + 1;
+            const qsizetype livre = std::max<qsizetype>(w - (antes + 1 + valores.size()), 0);
+            const QStringView resto = quebra < 0 ? QStringView() : QStringView(desc).mid(quebra + kQuebra.size());
+            QString linha(inicio.size() + antes + livre + 1 + valores.size() + (quebra < 0 ? 0 : kQuebra.size() + antes + resto.size()),
+                          Qt::Uninitialized);
+            QChar *l = escrever(linha.data(), inicio);
+            l = escreverZeros(l, p.nItem, 3);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, cod);
+            *l++ = QLatin1Char(' ');
+            l = escreverAjustado(l, primeira, livre);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, valores);
+            if (quebra >= 0) {
+                l = escrever(l, kQuebra);
+                l = std::fill_n(l, antes, QLatin1Char(' '));
+                escrever(l, resto);
+            }
+            adicionar(std::move(linha));
         } else {
-            adicionar(inicio + num + QLatin1Char(' ') + cod + QLatin1Char(' ') + desc);
-            const QString segunda = w < 48 ? qtd + QLatin1Char('|') + un + QStringLiteral(" X ") + vun + QLatin1Char('|') + total
-                                           : qtd.leftJustified(15, QLatin1Char(' '), true) + QLatin1Char(' ') + un.leftJustified(6, QLatin1Char(' '), true)
-                                                 + QStringLiteral(" X ") + vun.leftJustified(13, QLatin1Char(' '), true) + QLatin1Char('|') + total;
-            adicionar(inicio + Justificar(segunda, w));
+            QString primeira(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size(), Qt::Uninitialized);
+            QChar *l = escrever(primeira.data(), inicio);
+            l = escreverZeros(l, p.nItem, 3);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, cod);
+            *l++ = QLatin1Char(' ');
+            l = escrever(l, p.xProd);
+            escrever(l, extra);
+            adicionar(std::move(primeira));
+            QChar *o = livre0;
+            if (w < 48) {
+                o = escrever(o, qtd);
+                *o++ = QLatin1Char('|');
+                o = escrever(o, un);
+                o = escrever(o, QLatin1String(" X "));
+                o = escrever(o, vun);
+            } else {
+                o = escreverAjustado(o, qtd, 15);
+                *o++ = QLatin1Char(' ');
+                o = escreverAjustado(o, un, 6);
+                o = escrever(o, QLatin1String(" X "));
+                o = escreverAjustado(o, vun, 13);
+            }
+            *o++ = QLatin1Char('|');
+            o = escrever(o, total);
+            adicionar(justificado(inicio, QStringView(livre0, o), w));
         }
         if (ImprimeDescAcrescItem) {
             const Currency acrescimo = p.vSeg + p.vOutro;
-            const QString liquido = dinheiro((acrescimo + p.vFrete - p.vDesc).toDouble() + p.qCom.toDouble() * p.vUnCom);
-            auto ajuste = [&](const QString &rot, const QString &valor, bool fecha) {
-                adicionar(inicio + Justificar(rot + valor.rightJustified(15, QLatin1Char(' '), true) + (fecha ? QLatin1Char('|') + liquido : QString()), w));
-            };
-            if (p.vDesc > kZero)
-                ajuste(QStringLiteral("Desconto "), comSinal(QStringLiteral("-"), p.vDesc), !(acrescimo + p.vFrete > kZero));
-            if (p.vFrete > kZero)
-                ajuste(QStringLiteral("Frete "), comSinal(QStringLiteral("+"), p.vFrete), !(acrescimo > kZero));
-            if (acrescimo > kZero)
-                ajuste(QStringLiteral("Acréscimo "), comSinal(QStringLiteral("+"), acrescimo), true);
+            const bool desconto = p.vDesc > kZero, frete = p.vFrete > kZero, acrescido = acrescimo > kZero;
+            if (desconto || frete || acrescido) {
+                QChar liquido[kMaximoTexto];
+                const QStringView vLiquido(
+                    liquido, padraoDinheiro.escrever(liquido, (acrescimo + p.vFrete - p.vDesc).toDouble() + p.qCom.toDouble() * p.vUnCom));
+                // label, the signed value in 15 columns on the right, and the net value closing the last
+                auto ajuste = [&](const QString &rotulo, QLatin1Char sinal, const Currency &valor, bool fecha) {
+                    QChar texto[2 * kMaximoTexto];
+                    QChar v[extrato::kDinheiroMaximo + 1];
+                    v[0] = sinal;
+                    const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
+                    QChar *e = escrever(texto, QStringView(rotulo));
+                    e = std::fill_n(e, std::max<qsizetype>(15 - vs.size(), 0), QLatin1Char(' '));
+                    e = escrever(e, vs.left(15));
+                    if (fecha) {
+                        *e++ = QLatin1Char('|');
+                        e = escrever(e, vLiquido);
+                    }
+                    adicionar(justificado(inicio, QStringView(texto, e), w));
+                };
+                static const QString kDesconto = QStringLiteral("Desconto "), kFrete = QStringLiteral("Frete "),
+                                     kAcrescimo = QStringLiteral("Acréscimo ");
+                if (desconto)
+                    ajuste(kDesconto, QLatin1Char('-'), p.vDesc, !(acrescimo + p.vFrete > kZero));
+                if (frete)
+                    ajuste(kFrete, QLatin1Char('+'), p.vFrete, !acrescido);
+                if (acrescido)
+                    ajuste(kAcrescimo, QLatin1Char('+'), acrescimo, true);
+            }
         }
         if (ExibeInforAdicProduto == infSeparadamente && !det.infAdProd.trimmed().isEmpty())
             adicionar(C() + det.infAdProd);
