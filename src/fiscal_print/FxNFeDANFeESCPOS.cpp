@@ -34,7 +34,32 @@ QString centralizar(const QString &texto, int n, QChar preenchimento)
     return QString(QString(antes, preenchimento) + t).leftJustified(n, preenchimento);
 }
 
-QString dataHora(const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
+// dd/MM/yyyy HH:mm:ss, written from the fields: the locale's formatter costs more than the whole line.
+QString dataHora(const QDateTime &d)
+{
+    if (!d.isValid())
+        return QString();
+    const QDate dia = d.date();
+    const QTime hora = d.time();
+    if (dia.year() < 1000 || dia.year() > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    QString r(19, Qt::Uninitialized);
+    QChar *o = r.data();
+    auto dois = [&o](int v, char depois) {
+        *o++ = QLatin1Char(char('0' + v / 10));
+        *o++ = QLatin1Char(char('0' + v % 10));
+        if (depois)
+            *o++ = QLatin1Char(depois);
+    };
+    dois(dia.day(), '/');
+    dois(dia.month(), '/');
+    dois(dia.year() / 100, 0);
+    dois(dia.year() % 100, ' ');
+    dois(hora.hour(), ':');
+    dois(hora.minute(), ':');
+    dois(hora.second(), 0);
+    return r;
+}
 
 // Fewer than five digits are padded to five; five digits are a city's prefix, completed with
 // zeros; anything else is padded on the left to eight.
@@ -354,23 +379,39 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             l = escrever(l, p.xProd);
             escrever(l, extra);
             adicionar(std::move(primeira));
-            QChar *o = livre0;
-            if (w < 48) {
-                o = escrever(o, qtd);
-                *o++ = QLatin1Char('|');
-                o = escrever(o, un);
-                o = escrever(o, QLatin1String(" X "));
-                o = escrever(o, vun);
-            } else {
+            constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
+            if (w >= 48 && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace() && !qtd.contains(QLatin1Char('|'))
+                && !un.contains(QLatin1Char('|')) && !vun.contains(QLatin1Char('|'))) {
+                // one mark, between the values and the total, and nothing cut: the blanks left over go there
+                QString segunda(inicio.size() + w, Qt::Uninitialized);
+                QChar *o = escrever(segunda.data(), inicio);
                 o = escreverAjustado(o, qtd, 15);
                 *o++ = QLatin1Char(' ');
                 o = escreverAjustado(o, un, 6);
                 o = escrever(o, QLatin1String(" X "));
                 o = escreverAjustado(o, vun, 13);
+                o = std::fill_n(o, w - kColunasValores - total.size(), QLatin1Char(' '));
+                escrever(o, total);
+                adicionar(std::move(segunda));
+            } else {
+                QChar *o = livre0;
+                if (w < 48) {
+                    o = escrever(o, qtd);
+                    *o++ = QLatin1Char('|');
+                    o = escrever(o, un);
+                    o = escrever(o, QLatin1String(" X "));
+                    o = escrever(o, vun);
+                } else {
+                    o = escreverAjustado(o, qtd, 15);
+                    *o++ = QLatin1Char(' ');
+                    o = escreverAjustado(o, un, 6);
+                    o = escrever(o, QLatin1String(" X "));
+                    o = escreverAjustado(o, vun, 13);
+                }
+                *o++ = QLatin1Char('|');
+                o = escrever(o, total);
+                adicionar(justificado(inicio, QStringView(livre0, o), w));
             }
-            *o++ = QLatin1Char('|');
-            o = escrever(o, total);
-            adicionar(justificado(inicio, QStringView(livre0, o), w));
         }
         if (ImprimeDescAcrescItem) {
             const Currency acrescimo = p.vSeg + p.vOutro;
