@@ -323,11 +323,15 @@ void TFxNFeDANFeESCPOS::BlocoItens()
     static const TPadraoFloat padraoDinheiro{QString()};
     const qsizetype maximoNumeros = std::max<qsizetype>(padraoQtd.maximo(), kMaximoQuantidade) + padraoVUn.maximo() + extrato::kDinheiroMaximo;
     const bool umaLinha = ImprimeEmUmaLinha();
+    const bool marcaNosPadroes = mascara && (CasasDecimais.MaskqCom.contains(QLatin1Char('|')) || CasasDecimais.MaskvUnCom.contains(QLatin1Char('|')));
     QVarLengthArray<QChar, 512> rascunho;
     for (int i = 0; i < m_nfe->Det.Count(); ++i) {
         const fis::TDetCollectionItem &det = m_nfe->Det.Items(i);
         const fis::TProd &p = det.Prod;
-        const QString cod = ManterCodigo(p.cEAN, p.cProd), extra = ManterinfAdProd(*m_nfe, i);
+        // ManterCodigo and ManterinfAdProd without their temporaries
+        const QStringView ean = aparado(p.cEAN);
+        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() && ean != QLatin1String("SEM GTIN") ? ean : aparado(p.cProd);
+        const QString extra = ExibeInforAdicProduto == infDescricao && !det.infAdProd.isEmpty() ? ManterinfAdProd(*m_nfe, i) : QString();
         const QStringView un = aparado(p.uCom);
         // the numbers side by side in the scratch: quantity, unit value, total
         rascunho.resize(2 * maximoNumeros + un.size() + 80);
@@ -380,8 +384,8 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             escrever(l, extra);
             adicionar(std::move(primeira));
             constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
-            if (w >= 48 && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace() && !qtd.contains(QLatin1Char('|'))
-                && !un.contains(QLatin1Char('|')) && !vun.contains(QLatin1Char('|'))) {
+            if (w >= 48 && !marcaNosPadroes && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace()
+                && std::find(un.begin(), un.end(), QLatin1Char('|')) == un.end()) {
                 // one mark, between the values and the total, and nothing cut: the blanks left over go there
                 QString segunda(inicio.size() + w, Qt::Uninitialized);
                 QChar *o = escrever(segunda.data(), inicio);
