@@ -433,6 +433,15 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                     QChar *e = escrever(texto, QStringView(rotulo));
                     e = std::fill_n(e, std::max<qsizetype>(15 - vs.size(), 0), QLatin1Char(' '));
                     e = escrever(e, vs.left(15));
+                    if (fecha && (e - texto) + vLiquido.size() < w) {
+                        // the mark before the net value takes the blanks left over
+                        QString linha(inicio.size() + w, Qt::Uninitialized);
+                        QChar *l = escrever(escrever(linha.data(), inicio), QStringView(texto, e));
+                        l = std::fill_n(l, w - (e - texto) - vLiquido.size(), QLatin1Char(' '));
+                        escrever(l, vLiquido);
+                        adicionar(std::move(linha));
+                        return;
+                    }
                     if (fecha) {
                         *e++ = QLatin1Char('|');
                         e = escrever(e, vLiquido);
