@@ -1,6 +1,5 @@
 #include "fiscal_print/TextoImpressao.h"
 
-#include "core/EditQuery.h"
 #include "fiscal_xml/TextoXML.h"
 
 #include <QHash>
@@ -303,6 +302,7 @@ namespace {
 QString digitosDe(const QString &t)
 {
     QString d;
+    d.reserve(t.size());
     for (QChar c : t)
         if (c.isDigit())
             d += c;
@@ -328,6 +328,18 @@ QString preencherMascara(QLatin1String mascara, int n, QStringView t)
     return r;
 }
 
+// The digits in the "9"s of a mask that has as many and ends with one, its other characters as
+// they stand, written in place.
+QString encaixarDigitos(QStringView mascara, QStringView digitos)
+{
+    QString r(mascara.size(), Qt::Uninitialized);
+    QChar *p = r.data();
+    qsizetype k = 0;
+    for (QChar m : mascara)
+        *p++ = m == QLatin1Char('9') ? digitos[k++] : m;
+    return r;
+}
+
 } // namespace
 
 QString FormatarCNPJ(const QString &cnpj) { return preencherMascara(QLatin1String("99.999.999/9999-99"), 14, cnpj); }
@@ -348,10 +360,10 @@ QString FormatarFone(const QString &fone)
 {
     const QString d = digitosDe(fone);
     switch (d.size()) {
-    case 8: return AplicarMascara(QStringLiteral("9999-9999"), d);
-    case 9: return AplicarMascara(QStringLiteral("99999-9999"), d);
-    case 10: return AplicarMascara(QStringLiteral("(99)9999-9999"), d);
-    case 11: return AplicarMascara(QStringLiteral("(99)99999-9999"), d);
+    case 8: return encaixarDigitos(u"9999-9999", d);
+    case 9: return encaixarDigitos(u"99999-9999", d);
+    case 10: return encaixarDigitos(u"(99)9999-9999", d);
+    case 11: return encaixarDigitos(u"(99)99999-9999", d);
     default: return fone.trimmed();
     }
 }
@@ -387,7 +399,7 @@ QString FormatarIE(const QString &ie, const QString &uf)
         return t;
     for (const QString &forma : formas.value(uf.trimmed().toUpper()))
         if (forma.count(QLatin1Char('9')) == d.size())
-            return AplicarMascara(forma, d);
+            return encaixarDigitos(forma, d);
     return t;
 }
 
