@@ -117,8 +117,26 @@ constexpr qsizetype kMaximoTexto = 64;
 
 // A quantity as FormatarQuantidade(valor, false) gives it: a whole value as its shortest text
 // with the decimal comma, a fraction by the pattern.
-QChar *escreverQuantidade(QChar *o, double valor, const TPadraoFloat &padrao)
+QChar *escreverQuantidade(QChar *o, const Currency &quantidade, const TPadraoFloat &padrao)
 {
+    // Whole quantities below 100000 are their digits: the shortest text is never shorter in
+    // exponent form there.
+    const qint64 raw = quantidade.raw();
+    if (raw % 10000 == 0 && raw > -1000000000 && raw < 1000000000) {
+        qint64 v = raw / 10000;
+        if (v < 0) {
+            *o++ = QLatin1Char('-');
+            v = -v;
+        }
+        QChar digitos[8];
+        QChar *e = digitos + 8;
+        do {
+            *--e = QLatin1Char(char('0' + v % 10));
+            v /= 10;
+        } while (v > 0);
+        return std::copy(e, digitos + 8, o);
+    }
+    const double valor = quantidade.toDouble();
     if (valor - std::trunc(valor) > 0)
         return padrao.escrever(o, valor);
     char buf[kMaximoQuantidade];
@@ -336,7 +354,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
         // the numbers side by side in the scratch: quantity, unit value, total
         rascunho.resize(2 * maximoNumeros + un.size() + 80);
         QChar *const q0 = rascunho.data();
-        QChar *const q1 = escreverQuantidade(q0, p.qCom.toDouble(), padraoQtd);
+        QChar *const q1 = escreverQuantidade(q0, p.qCom, padraoQtd);
         QChar *const v1 = padraoVUn.escrever(q1, p.vUnCom);
         QChar *const t1 = extrato::EscreverDinheiro(v1, p.vProd);
         const QStringView qtd(q0, q1), vun(q1, v1), total(v1, t1);
