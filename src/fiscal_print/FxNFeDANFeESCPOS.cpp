@@ -80,6 +80,7 @@ QString ie(const QString &valor, const QString &uf)
 QString digitos(const QString &t)
 {
     QString d;
+    d.reserve(t.size());
     for (QChar c : t)
         if (c.isDigit())
             d += c;
@@ -153,6 +154,7 @@ QString justificado(const QString &prefixo, QStringView texto, int colunas)
     EscreverJustificado(escrever(linha.data(), prefixo), texto, colunas);
     return linha;
 }
+QString justificado(const QString &prefixo, const QString &texto, int colunas) { return justificado(prefixo, QStringView(texto), colunas); }
 
 } // namespace
 
@@ -334,7 +336,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
     // size, the numbers in place, the patterns read once per receipt.
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
-    adicionar(inicio + Justificar(QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
+    adicionar(justificado(inicio, QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
     const bool mascara = CasasDecimais.Formato == tdetMascara;
     const TPadraoFloat padraoQtd(mascara ? CasasDecimais.MaskqCom : PadraoDecimal(CasasDecimais.qCom()));
     const TPadraoFloat padraoVUn(mascara ? CasasDecimais.MaskvUnCom : PadraoDecimal(CasasDecimais.vUnCom()));
@@ -490,18 +492,18 @@ void TFxNFeDANFeESCPOS::BlocoTotais()
     const QString abre = largo ? QStringLiteral("<e>") : QString(), fecha = largo ? QStringLiteral("</e>") : QString();
     const QString sufixo = ImprimeDescAcrescItem ? QStringLiteral(" total") : QString();
     const bool ajustada = t.vDesc > kZero || t.vOutro + t.vFrete + t.vSeg > kZero;
-    adicionar(C() + Justificar(QStringLiteral("Qtde. total de itens|") + zeros(m_nfe->Det.Count(), 3), w));
+    adicionar(justificado(C(), QStringLiteral("Qtde. total de itens|") + zeros(m_nfe->Det.Count(), 3), w));
     const QString valorTotal = QStringLiteral("Valor total R$|") + dinheiro(t.vProd + m_nfe->Total.ISSQNtot.vServ);
     if (ajustada)
-        adicionar(C() + Justificar(valorTotal, w));
+        adicionar(justificado(C(), valorTotal, w));
     else
         adicionar(QStringLiteral("</ae>") + C() + abre + Justificar(valorTotal, w / k) + fecha);
     if (t.vDesc > kZero)
-        adicionar(C() + Justificar(QStringLiteral("Desconto") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("-"), t.vDesc), w));
+        adicionar(justificado(C(), QStringLiteral("Desconto") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("-"), t.vDesc), w));
     if (t.vOutro + t.vSeg > kZero)
-        adicionar(C() + Justificar(QStringLiteral("Acréscimo") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vOutro + t.vSeg), w));
+        adicionar(justificado(C(), QStringLiteral("Acréscimo") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vOutro + t.vSeg), w));
     if (t.vFrete > kZero)
-        adicionar(C() + Justificar(QStringLiteral("Frete") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vFrete), w));
+        adicionar(justificado(C(), QStringLiteral("Frete") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vFrete), w));
     if (ajustada)
         adicionar(QStringLiteral("</ae>") + C() + abre + Justificar(QStringLiteral("Valor a Pagar R$|") + dinheiro(t.vNF), w / k) + fecha);
 }
@@ -509,13 +511,13 @@ void TFxNFeDANFeESCPOS::BlocoTotais()
 void TFxNFeDANFeESCPOS::BlocoPagamentos()
 {
     const int w = W();
-    adicionar(C() + Justificar(QStringLiteral("FORMA DE PAGAMENTO | VALOR PAGO R$"), w));
+    adicionar(justificado(C(), QStringLiteral("FORMA DE PAGAMENTO | VALOR PAGO R$"), w));
     const fis::TpagCollection &pag = m_nfe->pag;
     for (int i = 0; i < pag.Count(); ++i)
-        adicionar(C() + Justificar(ManterDescricaoPagamentos(pag.Items(i)) + QLatin1Char('|') + dinheiro(pag.Items(i).vPag), w));
+        adicionar(justificado(C(), ManterDescricaoPagamentos(pag.Items(i)) + QLatin1Char('|') + dinheiro(pag.Items(i).vPag), w));
     const Currency troco = pag.vTroco > kZero ? pag.vTroco : vTroco;
     if (troco > kZero)
-        adicionar(C() + Justificar(QStringLiteral("Troco R$|") + dinheiro(troco), w));
+        adicionar(justificado(C(), QStringLiteral("Troco R$|") + dinheiro(troco), w));
 }
 
 void TFxNFeDANFeESCPOS::BlocoConsultaChave()
@@ -586,19 +588,37 @@ QString TFxNFeDANFeESCPOS::TextoIdentificacao(int largura, bool meia) const
     const fis::TNFe &n = *m_nfe;
     const QString s = meia ? kQuebra : QStringLiteral(" ");
     const QString protocolo = n.procNFe.nProt.trimmed();
-    auto parte = [&](QString t) -> QString { return QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura) + kQuebra; };
-    QString r = QStringLiteral("</ce>") + C() + QStringLiteral("<n>");
-    QString id = QStringLiteral("NFC-e nº ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" Série ") + zeros(n.Ide.serie, 3) + QLatin1Char('|')
-                 + dataHora(n.Ide.dEmi) + QStringLiteral("</n>");
+    QString r;
+    r.reserve(256);
+    auto parte = [&](QString t) {
+        r += QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura);
+        r += kQuebra;
+    };
+    r += QStringLiteral("</ce>");
+    r += C();
+    r += QStringLiteral("<n>");
+    QString id;
+    id.reserve(80);
+    id += QStringLiteral("NFC-e nº ");
+    id += zeros(n.Ide.nNF, 9);
+    id += QStringLiteral(" Série ");
+    id += zeros(n.Ide.serie, 3);
+    id += QLatin1Char('|');
+    id += dataHora(n.Ide.dEmi);
+    id += QStringLiteral("</n>");
     if (protocolo.isEmpty())
         id += ViaConsumidor ? QStringLiteral("|Via Consumidor") : QStringLiteral("|Via Empresa");
-    r += parte(id);
+    parte(std::move(id));
     if (n.Ide.tpEmis != teOffLine || !protocolo.isEmpty()) {
-        r += C() + parte(QStringLiteral("<n>Protocolo de Autorização:</n>|") + protocolo);
-        if (n.procNFe.dhRecbto.isValid())
-            r += C() + parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(n.procNFe.dhRecbto));
+        r += C();
+        parte(QStringLiteral("<n>Protocolo de Autorização:</n>|") + protocolo);
+        if (n.procNFe.dhRecbto.isValid()) {
+            r += C();
+            parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(n.procNFe.dhRecbto));
+        }
     }
-    return r + QStringLiteral("</fn>");
+    r += QStringLiteral("</fn>");
+    return r;
 }
 
 QString TFxNFeDANFeESCPOS::TextoMensagemFiscal() const
