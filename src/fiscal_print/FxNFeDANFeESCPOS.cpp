@@ -112,9 +112,8 @@ QChar *escreverZeros(QChar *o, qint64 v, int n)
 // The text without blanks at its ends; most have none.
 QStringView aparado(QStringView t) { return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed(); }
 
-// The most characters of a number's shortest text, and of a signed label and value.
+// The most characters of a number's shortest text.
 constexpr qsizetype kMaximoQuantidade = 32;
-constexpr qsizetype kMaximoTexto = 64;
 
 // A quantity as FormatarQuantidade(valor, false) gives it: a whole value as its shortest text
 // with the decimal comma, a fraction by the pattern.
@@ -441,23 +440,25 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             const Currency acrescimo = p.vSeg + p.vOutro;
             const bool desconto = p.vDesc > kZero, frete = p.vFrete > kZero, acrescido = acrescimo > kZero;
             if (desconto || frete || acrescido) {
-                QChar liquido[kMaximoTexto];
-                const QStringView vLiquido(
-                    liquido, padraoDinheiro.escrever(liquido, (acrescimo + p.vFrete - p.vDesc).toDouble() + p.qCom.toDouble() * p.vUnCom));
+                // a double: room for the longest text the pattern writes
+                QVarLengthArray<QChar, 64> liquido(padraoDinheiro.maximo());
+                const QStringView vLiquido(liquido.data(), padraoDinheiro.escrever(liquido.data(), (acrescimo + p.vFrete - p.vDesc).toDouble()
+                                                                                                       + p.qCom.toDouble() * p.vUnCom));
                 // label, the signed value in 15 columns on the right, and the net value closing the last
                 auto ajuste = [&](const QString &rotulo, QLatin1Char sinal, const Currency &valor, bool fecha) {
-                    QChar texto[2 * kMaximoTexto];
+                    QVarLengthArray<QChar, 128> texto(rotulo.size() + 15 + 1 + vLiquido.size());
                     QChar v[extrato::kDinheiroMaximo + 1];
                     v[0] = sinal;
                     const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
-                    QChar *e = escrever(texto, QStringView(rotulo));
+                    QChar *const t0 = texto.data();
+                    QChar *e = escrever(t0, QStringView(rotulo));
                     e = std::fill_n(e, std::max<qsizetype>(15 - vs.size(), 0), QLatin1Char(' '));
                     e = escrever(e, vs.left(15));
-                    if (fecha && (e - texto) + vLiquido.size() < w) {
+                    if (fecha && (e - t0) + vLiquido.size() < w) {
                         // the mark before the net value takes the blanks left over
                         QString linha(inicio.size() + w, Qt::Uninitialized);
-                        QChar *l = escrever(escrever(linha.data(), inicio), QStringView(texto, e));
-                        l = std::fill_n(l, w - (e - texto) - vLiquido.size(), QLatin1Char(' '));
+                        QChar *l = escrever(escrever(linha.data(), inicio), QStringView(t0, e));
+                        l = std::fill_n(l, w - (e - t0) - vLiquido.size(), QLatin1Char(' '));
                         escrever(l, vLiquido);
                         adicionar(std::move(linha));
                         return;
@@ -466,7 +467,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                         *e++ = QLatin1Char('|');
                         e = escrever(e, vLiquido);
                     }
-                    adicionar(justificado(inicio, QStringView(texto, e), w));
+                    adicionar(justificado(inicio, QStringView(t0, e), w));
                 };
                 static const QString kDesconto = QStringLiteral("Desconto "), kFrete = QStringLiteral("Frete "),
                                      kAcrescimo = QStringLiteral("Acréscimo ");

@@ -240,6 +240,20 @@ TEST_F(DANFeESCPOS, AjustesDoItemETotais)
                     || l[v + 1].startsWith(QStringLiteral("<c>Frete total")));
         EXPECT_GE(indice(l, QStringLiteral("</ae><c><e>Valor a Pagar R$")), 0);
     }
+    {
+        // a unit value no sale has (a damaged note): the net value's long text is cut at the line's end
+        SCOPED_TRACE("valor unitario enorme");
+        const fis::TProd antes = p;
+        p.vDesc = C("1.00");
+        p.vFrete = p.vOutro = Currency();
+        p.vUnCom = 1e300;
+        const QStringList l = venda();
+        p = antes;
+        const int k = indice(l, QStringLiteral("</ae><c>001 "));
+        ASSERT_GE(k, 0);
+        // the double's own digits, cut: 2e300 is 2000000000000000105009520510...
+        EXPECT_EQ(l[k + 2], "</ae><c>Desconto " + b(10) + "-1,00 2.000.000.000.000.000.105.009.520.510.4");
+    }
     danfe.ImprimeDescAcrescItem = false;
     const QStringList l = venda();
     EXPECT_EQ(indice(l, QStringLiteral("</ae><c>Frete")), -1);
