@@ -36,8 +36,8 @@ QString TFxDFeReport::FormatarQuantidade(double valor, bool forcarDecimais)
     if (!(valor - std::trunc(valor) > 0) && !forcarDecimais) {
         // The shortest text that reads back as the value, with the decimal comma.
         char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, valor);
-        return QString::fromLatin1(buf, int(r.ptr - buf)).replace(QLatin1Char('.'), QLatin1Char(','));
+        const char *fim = TextoCurto(buf, buf + sizeof buf, valor);
+        return QString::fromLatin1(buf, int(fim - buf)).replace(QLatin1Char('.'), QLatin1Char(','));
     }
     if (CasasDecimais.Formato == tdetMascara)
         return FormatarFloat(CasasDecimais.MaskqCom, valor);

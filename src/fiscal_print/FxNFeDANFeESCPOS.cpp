@@ -140,8 +140,8 @@ QChar *escreverQuantidade(QChar *o, const Currency &quantidade, const TPadraoFlo
     if (valor - std::trunc(valor) > 0)
         return padrao.escrever(o, valor);
     char buf[kMaximoQuantidade];
-    const auto r = std::to_chars(buf, buf + sizeof buf, valor);
-    for (const char *c = buf; c != r.ptr; ++c)
+    const char *fim = TextoCurto(buf, buf + sizeof buf, valor);
+    for (const char *c = buf; c != fim; ++c)
         *o++ = QLatin1Char(*c == '.' ? ',' : *c);
     return o;
 }

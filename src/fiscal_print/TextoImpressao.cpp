@@ -410,4 +410,10 @@ QString PassarPorCP1252(const QString &texto)
     return igual ? texto : CP1252ParaTexto(TextoParaCP1252(texto));
 }
 
+char *TextoCurto(char *b, char *fim, double valor)
+{
+    const auto r = std::fabs(valor) < 1e15 ? std::to_chars(b, fim, valor, std::chars_format::fixed) : std::to_chars(b, fim, valor);
+    return r.ptr;
+}
+
 } // namespace fimp

@@ -33,6 +33,10 @@ private:
     bool m_agrupar = false;      // thousands grouped
     QString m_antes, m_depois;   // the literals before and after the number
 };
+// The plain shortest text of `valor` with "." as the decimal point, written into `b` (32
+// characters are room enough); answers the end. Digits without an exponent below 10^15, as the
+// regional number text prints them, so 100000 is never "1e+05".
+char *TextoCurto(char *b, char *fim, double valor);
 // ",0.00" for 2 places, ",0.000" for 3; "0" below 1.
 QString PadraoDecimal(int casas);
 // The text cut to `colunas`; without "|" padded with blanks on the right, otherwise trimmed and

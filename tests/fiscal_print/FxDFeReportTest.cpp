@@ -54,6 +54,9 @@ TEST(FxDFeReport, QuantidadeEValorUnitario)
     TFxDFeReport r;
     EXPECT_EQ(r.FormatarQuantidade(3, false), QStringLiteral("3"));
     EXPECT_EQ(r.FormatarQuantidade(1000, false), QStringLiteral("1000"));
+    // Large whole quantities keep their digits: never an exponent.
+    EXPECT_EQ(r.FormatarQuantidade(100000, false), QStringLiteral("100000"));
+    EXPECT_EQ(r.FormatarQuantidade(1500000, false), QStringLiteral("1500000"));
     EXPECT_EQ(r.FormatarQuantidade(3, true), QStringLiteral("3,00"));
     EXPECT_EQ(r.FormatarQuantidade(0.5, false), QStringLiteral("0,50"));
     EXPECT_EQ(r.FormatarQuantidade(1000.5, false), QStringLiteral("1.000,50"));

@@ -200,6 +200,11 @@ TEST_F(DANFeESCPOS, ColunasDoItemEmUmaEEmDuasLinhas)
     EXPECT_EQ(segunda.mid(23, 1), QStringLiteral("X"));
     EXPECT_EQ(segunda.mid(25, 5), QStringLiteral("10,00"));
     EXPECT_EQ(segunda.mid(59, 5), QStringLiteral("20,00"));
+
+    // A large whole quantity keeps its digits, never an exponent ("3e+05").
+    nfe.Det.Items(0).Prod.qCom = C("300000");
+    l = venda();
+    EXPECT_TRUE(l[indice(l, inicio + "001 ") + 1].startsWith(inicio + "300000 ")) << l[indice(l, inicio + "001 ") + 1].toStdString();
 }
 
 TEST_F(DANFeESCPOS, AjustesDoItemETotais)
