@@ -440,8 +440,9 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             const Currency acrescimo = p.vSeg + p.vOutro;
             const bool desconto = p.vDesc > kZero, frete = p.vFrete > kZero, acrescido = acrescimo > kZero;
             if (desconto || frete || acrescido) {
-                // a double: room for the longest text the pattern writes
-                QVarLengthArray<QChar, 64> liquido(padraoDinheiro.maximo());
+                // a double: room for the longest text the pattern writes, on the stack, as a
+                // receipt has many adjusted items
+                QVarLengthArray<QChar, 512> liquido(padraoDinheiro.maximo());
                 const QStringView vLiquido(liquido.data(), padraoDinheiro.escrever(liquido.data(), (acrescimo + p.vFrete - p.vDesc).toDouble()
                                                                                                        + p.qCom.toDouble() * p.vUnCom));
                 // label, the signed value in 15 columns on the right, and the net value closing the last
