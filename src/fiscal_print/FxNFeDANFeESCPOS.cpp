@@ -92,11 +92,21 @@ QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' '));
 QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
 QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
 
+// n blanks. Item lines are mostly padding: a copy of ready blanks costs less than writing them
+// one by one.
+QChar *brancos(QChar *o, qsizetype n)
+{
+    static const QString kBrancos(64, QLatin1Char(' '));
+    if (n > kBrancos.size())
+        return std::fill_n(o, n, QLatin1Char(' '));
+    return std::copy_n(kBrancos.constData(), std::max<qsizetype>(n, 0), o);
+}
+
 // The text cut or padded with blanks on the right to n.
 QChar *escreverAjustado(QChar *o, QStringView t, qsizetype n)
 {
     const QStringView c = t.left(n);
-    return std::fill_n(escrever(o, c), n - c.size(), QLatin1Char(' '));
+    return brancos(escrever(o, c), n - c.size());
 }
 
 // zeros() written in place.
@@ -344,6 +354,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
     const bool umaLinha = ImprimeEmUmaLinha();
     const bool marcaNosPadroes = mascara && (CasasDecimais.MaskqCom.contains(QLatin1Char('|')) || CasasDecimais.MaskvUnCom.contains(QLatin1Char('|')));
     QVarLengthArray<QChar, 512> rascunho;
+    QString modeloValores;   // the second line's blanks, made at its first use
     for (int i = 0; i < m_nfe->Det.Count(); ++i) {
         const fis::TDetCollectionItem &det = m_nfe->Det.Items(i);
         const fis::TProd &p = det.Prod;
@@ -388,7 +399,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             l = escrever(l, valores);
             if (quebra >= 0) {
                 l = escrever(l, kQuebra);
-                l = std::fill_n(l, antes, QLatin1Char(' '));
+                l = brancos(l, antes);
                 escrever(l, resto);
             }
             adicionar(std::move(linha));
@@ -405,16 +416,18 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
             if (w >= 48 && !marcaNosPadroes && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace()
                 && std::find(un.begin(), un.end(), QLatin1Char('|')) == un.end()) {
-                // one mark, between the values and the total, and nothing cut: the blanks left over go there
-                QString segunda(inicio.size() + w, Qt::Uninitialized);
-                QChar *o = escrever(segunda.data(), inicio);
-                o = escreverAjustado(o, qtd, 15);
-                *o++ = QLatin1Char(' ');
-                o = escreverAjustado(o, un, 6);
-                o = escrever(o, QLatin1String(" X "));
-                o = escreverAjustado(o, vun, 13);
-                o = std::fill_n(o, w - kColunasValores - total.size(), QLatin1Char(' '));
-                escrever(o, total);
+                // one mark, between the values and the total, and nothing cut: the blanks left over
+                // go there. The line is the blank pattern with the values laid over their columns.
+                if (modeloValores.isEmpty()) {
+                    modeloValores = inicio + QString(w, QLatin1Char(' '));
+                    escrever(modeloValores.data() + inicio.size() + 15 + 1 + 6, QLatin1String(" X "));
+                }
+                QString segunda(modeloValores.size(), Qt::Uninitialized);
+                QChar *const o = escrever(segunda.data(), modeloValores) - w;
+                escrever(o, qtd.left(15));
+                escrever(o + 15 + 1, un.left(6));
+                escrever(o + 15 + 1 + 6 + 3, vun.left(13));
+                escrever(o + w - total.size(), total);
                 adicionar(std::move(segunda));
             } else {
                 QChar *o = livre0;
@@ -453,13 +466,13 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                     const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
                     QChar *const t0 = texto.data();
                     QChar *e = escrever(t0, QStringView(rotulo));
-                    e = std::fill_n(e, std::max<qsizetype>(15 - vs.size(), 0), QLatin1Char(' '));
+                    e = brancos(e, 15 - vs.size());
                     e = escrever(e, vs.left(15));
                     if (fecha && (e - t0) + vLiquido.size() < w) {
                         // the mark before the net value takes the blanks left over
                         QString linha(inicio.size() + w, Qt::Uninitialized);
                         QChar *l = escrever(escrever(linha.data(), inicio), QStringView(t0, e));
-                        l = std::fill_n(l, w - (e - t0) - vLiquido.size(), QLatin1Char(' '));
+                        l = brancos(l, w - (e - t0) - vLiquido.size());
                         escrever(l, vLiquido);
                         adicionar(std::move(linha));
                         return;
