@@ -56,11 +56,14 @@ start)
   if [ -S "$sock" ] && "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1; then
     echo "MariaDB already up: socket $sock"; exit 0
   fi
+  # Its own temporary folder, for the install's bootstrap too: internal temporary tables never
+  # meet other servers' or programs' files in /tmp.
+  mkdir -p "$dir/tmp"
   fresh=0
   if [ ! -d "$dir/data/mysql" ]; then
     fresh=1
     rm -rf "$dir/data"; mkdir -p "$dir/data"
-    "$installdb" --no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket \
+    "$installdb" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --auth-root-authentication-method=socket \
       --skip-test-db --user="$(id -un)" >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; exit 1; }
   fi
   # Keep the port of earlier runs when it is still free, so saved settings stay valid.
@@ -68,8 +71,6 @@ start)
   if [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then port=$(free_port); fi
   echo "$port" >"$dir/port"
   extra=(); [ "$(id -u)" = 0 ] && extra+=(--user=root)
-  # Its own temporary folder: internal temporary tables never meet other programs' files in /tmp.
-  mkdir -p "$dir/tmp"
   "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
     --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
