@@ -35,37 +35,57 @@ QChar *EscreverDinheiro(QChar *p, const Currency &v)
         static const TPadraoFloat padrao(kPadraoDinheiro);
         return padrao.escrever(p, v.toDouble());
     }
+    // the reais and the cents apart, each from the raw value in one step; the cents rounded
+    // half away from zero, carrying into the reais
     const uint64_t absoluto = uint64_t(raw < 0 ? -raw : raw);
-    uint64_t centavos = absoluto / 100 + (absoluto % 100 >= 50 ? 1 : 0);   // half away from zero
-    // written from the right, straight into place: two decimals, the comma, the integer digits
-    // in groups of three
-    const bool negativo = raw < 0 && centavos > 0;
-    int digitos = 1;
-    for (uint64_t t = centavos / 100; t >= 10; t /= 10)
-        ++digitos;
-    QChar *const fim = p + (negativo ? 1 : 0) + digitos + (digitos - 1) / 3 + 3;
-    QChar *e = fim;
-    *--e = QLatin1Char(char('0' + centavos % 10));
-    centavos /= 10;
-    *--e = QLatin1Char(char('0' + centavos % 10));
-    centavos /= 10;
-    *--e = QLatin1Char(',');
-    for (int grupo = 0;; ++grupo) {
-        if (grupo == 3) {
-            *--e = QLatin1Char('.');
-            grupo = 0;
-        }
-        *--e = QLatin1Char(char('0' + centavos % 10));
-        centavos /= 10;
-        if (centavos == 0)
-            break;
+    uint64_t inteiro = absoluto / 10000;
+    unsigned decimais = (unsigned(absoluto - inteiro * 10000) + 50) / 100;
+    if (decimais == 100) {
+        ++inteiro;
+        decimais = 0;
     }
-    if (negativo)
-        *--e = QLatin1Char('-');
-    return fim;
+    if (raw < 0 && (inteiro | decimais) != 0)
+        *p++ = QLatin1Char('-');
+    if (inteiro < 1000) {
+        // most values of a receipt: no thousands
+        const unsigned i = unsigned(inteiro);
+        if (i >= 100)
+            *p++ = QLatin1Char(char('0' + i / 100));
+        if (i >= 10)
+            *p++ = QLatin1Char(char('0' + i / 10 % 10));
+        *p++ = QLatin1Char(char('0' + i % 10));
+    } else {
+        // written from the right, straight into place: the integer digits in groups of three
+        int digitos = 1;
+        for (uint64_t t = inteiro; t >= 10; t /= 10)
+            ++digitos;
+        QChar *const fim = p + digitos + (digitos - 1) / 3;
+        QChar *e = fim;
+        for (int grupo = 0;; ++grupo) {
+            if (grupo == 3) {
+                *--e = QLatin1Char('.');
+                grupo = 0;
+            }
+            *--e = QLatin1Char(char('0' + inteiro % 10));
+            inteiro /= 10;
+            if (inteiro == 0)
+                break;
+        }
+        p = fim;
+    }
+    *p++ = QLatin1Char(',');
+    *p++ = QLatin1Char(char('0' + decimais / 10));
+    *p++ = QLatin1Char(char('0' + decimais % 10));
+    return p;
 }
 
-QString SerieSAT(int numero) { return FormatarFloat(QStringLiteral("000,000,000"), numero); }
+QString SerieSAT(int numero)
+{
+    static const TPadraoFloat padrao(QStringLiteral("000,000,000"));   // read once: every extract prints it
+    QString r;
+    padrao.acrescentar(r, numero);
+    return r;
+}
 
 QString DataHora(const QDate &d, const QTime &t)
 {

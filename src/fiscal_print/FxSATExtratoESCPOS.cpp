@@ -4,6 +4,7 @@
 #include "fiscal_print/ExtratoTextos.h"
 #include "fiscal_print/TextoImpressao.h"
 #include "fiscal_xml/Conversao.h"
+#include "printers/BlocoDeLinhas.h"
 #include "printers/FxPosPrinter.h"
 #include "sat/CFe.h"
 #include "sat/CFeCanc.h"
@@ -43,16 +44,9 @@ constexpr qint64 kLimiteQtd = 1000000000000000;   // raw units of 10^-4
 // machine's zone (nor looks it up).
 QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
 
-// The number's digits into `d` (room for 24), zeros added on the left up to `largura`; answers
-// how many.
-int digitosInteiro(char *d, qint64 v, int largura)
+// What digitosInteiro writes for the other numbers, kept out of the item loop.
+[[gnu::noinline]] int digitosLongos(char *d, qint64 v, int largura)
 {
-    if (largura == 3 && v >= 0 && v < 1000) {   // an item's number, nearly always
-        d[0] = char('0' + v / 100);
-        d[1] = char('0' + v / 10 % 10);
-        d[2] = char('0' + v % 10);
-        return 3;
-    }
     if (v < 0) {
         // as the digits of a sign and a number: zeros, if any, go before the sign
         char t[24];
@@ -72,12 +66,30 @@ int digitosInteiro(char *d, qint64 v, int largura)
     return n;
 }
 
-// The text without blanks at its ends; most have none.
-QStringView aparado(QStringView t)
+// The number's digits into `d` (room for 24), zeros added on the left up to `largura`; answers
+// how many. An item's number and quantity, nearly always short, are written in place.
+inline int digitosInteiro(char *d, qint64 v, int largura)
 {
-    // printable ASCII up to "~" is never a blank
-    auto firme = [](QChar c) { return (c.unicode() > 0x20 && c.unicode() < 0x7f) || !c.isSpace(); };
-    return t.isEmpty() || (firme(t.front()) && firme(t.back())) ? t : t.trimmed();
+    if (largura == 3 && v >= 0 && v < 1000) {
+        const unsigned u = unsigned(v);
+        d[0] = char('0' + u / 100);
+        d[1] = char('0' + u / 10 % 10);
+        d[2] = char('0' + u % 10);
+        return 3;
+    }
+    if (largura <= 1 && v >= 0 && v < 10) {
+        d[0] = char('0' + v);
+        return 1;
+    }
+    return digitosLongos(d, v, largura);
+}
+
+// The text without blanks at its ends; most have none, and end in printable ASCII, which is
+// never a blank: that test is made in place.
+inline QStringView aparado(QStringView t)
+{
+    auto ascii = [](QChar c) { return unsigned(c.unicode()) - 0x21u < 0x5eu; };
+    return t.isEmpty() || (ascii(t.front()) && ascii(t.back())) ? t : t.trimmed();
 }
 
 QChar *escreverInteiro(QChar *o, qint64 v, int largura)
@@ -213,8 +225,8 @@ void TFxSATExtratoESCPOS::MontarCabecalho(bool cancelamento)
 
 void TFxSATExtratoESCPOS::MontarItens()
 {
-    // A receipt holds hundreds of item lines: each is written once into a string of its final
-    // size, the numbers in place, the patterns read once per extract.
+    // A receipt holds hundreds of item lines: each is written once, the numbers in place, into
+    // blocks shared by the lines; the patterns are read once per extract.
     static const QString kMascaraCombustivel = QStringLiteral(",0.000"), kPrefixo = QStringLiteral("</ae><c>");
     const fiscfe::TCFe &c = *CFe();
     const int colunas = C();
@@ -224,11 +236,11 @@ void TFxSATExtratoESCPOS::MontarItens()
     const qsizetype maximoNumeros = padraoQtd.maximo() + std::max(padraoVUn.maximo(), padraoCombustivel.maximo()) + 3 * kDinheiroMaximo + 32;
     QVarLengthArray<QChar, 1024> rascunho;
     QVarLengthArray<QChar, 512> segunda;
-    // A text justified at the line's ends behind the prefix, in one string.
+    TBlocoDeLinhas linhas((c.Det.Count() * (ImprimeEmUmaLinha ? 1 : 2) + 8) * (kPrefixo.size() + std::max(colunas, 0) + 1));
+    // A text justified at the line's ends behind the prefix.
     auto linhaJustificada = [&](QStringView texto) {
-        QString linha(kPrefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
-        EscreverJustificado(escrever(linha.data(), kPrefixo), texto, colunas);
-        adicionar(std::move(linha));
+        QChar *const l = linhas.abrir(kPrefixo.size() + std::max(colunas, 0));
+        adicionar(linhas.fechar(EscreverJustificado(escrever(l, kPrefixo), texto, colunas)));
     };
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
@@ -273,29 +285,25 @@ void TFxSATExtratoESCPOS::MontarItens()
             const int nNumero = digitosInteiro(numero, det.nItem, 3);
             const int w = colunas - int(nNumero + 1 + cod.size() + 1 + 1 + valores.size());
             const int larguraDesc = std::max(w, 0);
-            QString linha(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size(), Qt::Uninitialized);
-            QChar *l = escrever(linha.data(), kPrefixo);
+            QChar *l = escrever(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size()), kPrefixo);
             l = std::copy(numero, numero + nNumero, l);
             *l++ = QLatin1Char(' ');
             l = escrever(l, cod);
             *l++ = QLatin1Char(' ');
             const QStringView d = desc.left(larguraDesc);
             l = escrever(l, d);
-            l = std::fill_n(l, larguraDesc - d.size(), QLatin1Char(' '));
+            l = EscreverBrancos(l, larguraDesc - d.size());
             *l++ = QLatin1Char(' ');
-            escrever(l, valores);
-            adicionar(std::move(linha));
+            adicionar(linhas.fechar(escrever(l, valores)));
         } else {
             char numero[24];
             const int nNumero = digitosInteiro(numero, det.nItem, 3);
-            QString primeira(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size(), Qt::Uninitialized);
-            QChar *l = escrever(primeira.data(), kPrefixo);
+            QChar *l = escrever(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size()), kPrefixo);
             l = std::copy(numero, numero + nNumero, l);
             *l++ = QLatin1Char(' ');
             l = escrever(l, cod);
             *l++ = QLatin1Char(' ');
-            escrever(l, desc);
-            adicionar(std::move(primeira));
+            adicionar(linhas.fechar(escrever(l, desc)));
             // quantity, unit, unit value and taxes; from 48 columns in fixed fields cut to their width
             QChar *const q0 = rascunho.data();
             QChar *const q1 = qtd(q0);

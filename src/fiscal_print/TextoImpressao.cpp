@@ -29,7 +29,10 @@ bool decimalCurto(double valor, int casas, std::uint64_t &m)
     const double escalado = a * kPotencias[casas];
     if (!(escalado < 1e15))
         return false;
-    const double inteiro = std::nearbyint(escalado);
+    // to the nearest integer, ties to even, as nearbyint in the default mode: below 2^52 adding
+    // and taking 2^52 away again leaves no fraction, and no library call
+    constexpr double k2a52 = 4503599627370496.0;
+    const double inteiro = (escalado + k2a52) - k2a52;
     if (inteiro / kPotencias[casas] != a)
         return false;
     m = std::uint64_t(inteiro);
@@ -119,36 +122,43 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
 
     std::uint64_t m;
     if (decimalCurto(valor, m_casas, m)) {
-        // the digits straight from the scaled value, written from the right
-        const std::uint64_t pot = std::uint64_t(kPotencias[m_casas]);
-        std::uint64_t inteiro = m / pot, fracao = m % pot;
+        // every digit of the scaled value in one pass from the right, in 32 bits when it fits (most
+        // do), zeros added up to one integer digit; then the parts as the pattern wants them
+        char d[24];
+        char *const fimD = d + sizeof d;
+        char *q = fimD;
+        if (m <= 0xFFFFFFFFu)
+            for (std::uint32_t v = std::uint32_t(m); v != 0; v /= 10)
+                *--q = char('0' + v % 10);
+        else
+            for (std::uint64_t v = m; v != 0; v /= 10)
+                *--q = char('0' + v % 10);
+        while (fimD - q < m_casas + 1)
+            *--q = '0';
+        const char *const fracao = fimD - m_casas;
+        int nInteiro = int(fracao - q);
+        if (nInteiro == 1 && *q == '0')
+            nInteiro = 0;   // an integer part of zero has no digit of its own
         int nFracao = m_casas;
-        while (nFracao > m_minimoFracao && fracao % 10 == 0) {
-            fracao /= 10;
+        while (nFracao > m_minimoFracao && fracao[nFracao - 1] == '0')
             --nFracao;
-        }
-        int nInteiro = 0;
-        for (std::uint64_t t = inteiro; t > 0; t /= 10)
-            ++nInteiro;
         const int largura = std::max(m_minimoInteiro, nInteiro);
         if (valor < 0 && m != 0)
             *p++ = QLatin1Char('-');
         p = std::copy(m_antes.cbegin(), m_antes.cend(), p);
         QChar *e = p + largura + (m_agrupar && largura > 0 ? (largura - 1) / 3 : 0);
         p = e;
-        for (int k = 0, grupo = 0; k < largura; ++k, ++grupo, inteiro /= 10) {
+        const char *digito = fracao;
+        for (int k = 0, grupo = 0; k < largura; ++k, ++grupo) {
             if (m_agrupar && grupo == 3) {
                 *--e = QLatin1Char('.');
                 grupo = 0;
             }
-            *--e = QLatin1Char(char('0' + inteiro % 10));
+            *--e = QLatin1Char(k < nInteiro ? *--digito : '0');
         }
         if (nFracao > 0) {
             *p++ = QLatin1Char(',');
-            p += nFracao;
-            e = p;
-            for (int k = 0; k < nFracao; ++k, fracao /= 10)
-                *--e = QLatin1Char(char('0' + fracao % 10));
+            p = std::copy(fracao, fracao + nFracao, p);
         }
         return std::copy(m_depois.cbegin(), m_depois.cend(), p);
     }
@@ -217,26 +227,41 @@ QChar *EscreverJustificado(QChar *p, QStringView texto, int colunas)
     const int n = std::max(colunas, 0);
     QChar *const fim = p + n;
     QStringView t = texto.left(n);
-    const int marcas = int(t.count(QLatin1Char('|')));
+    // a receipt justifies dozens of short lines: the marks counted and the blanks looked for in place
+    int marcas = 0;
+    for (QChar c : t)
+        marcas += c == QLatin1Char('|');
     if (marcas == 0) {
-        p = std::copy(t.begin(), t.end(), p);
-        std::fill(p, fim, QLatin1Char(' '));
+        EscreverBrancos(std::copy(t.begin(), t.end(), p), fim - p - t.size());
         return fim;
     }
-    t = t.trimmed();
+    if (t.front().isSpace() || t.back().isSpace())
+        t = t.trimmed();
     const int brancos = n + marcas - int(t.size());
     const int cada = brancos / marcas;
     const int aMais = brancos - marcas * cada;   // the rightmost ones take one more
-    int vista = 0;
-    for (QChar c : t) {
-        if (c != QLatin1Char('|')) {
-            *p++ = c;
-            continue;
-        }
-        ++vista;
-        p = std::fill_n(p, cada + (vista > marcas - aMais ? 1 : 0), QLatin1Char(' '));
+    // the pieces between the marks copied whole, the blanks in runs
+    const QChar *c = t.begin();
+    for (int vista = 1; vista <= marcas; ++vista) {
+        const QChar *marca = std::find(c, t.end(), QLatin1Char('|'));
+        p = EscreverBrancos(std::copy(c, marca, p), cada + (vista > marcas - aMais ? 1 : 0));
+        c = marca + 1;
     }
+    std::copy(c, t.end(), p);
     return fim;
+}
+
+QChar *EscreverBrancos(QChar *p, qsizetype n)
+{
+    // receipt lines are padded with dozens of blanks: copied from a ready run
+    static constexpr qsizetype kRun = 64;
+    static const struct TRun {
+        QChar c[kRun];
+        TRun() { std::fill_n(c, kRun, QLatin1Char(' ')); }
+    } run;
+    for (; n > kRun; n -= kRun)
+        p = std::copy_n(run.c, kRun, p);
+    return n > 0 ? std::copy_n(run.c, n, p) : p;
 }
 
 QString QuebrarLinhas(const QString &texto, int colunas)
@@ -245,14 +270,18 @@ QString QuebrarLinhas(const QString &texto, int colunas)
     const QString t = PassarPorCP1252(texto);
     if (t.size() <= n && !t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
         return t;   // one line that fits
-    // Each receipt wraps a few blocks: the lines are cut as views of the text and written once.
-    QString saida;
-    saida.reserve(t.size() + 64);
+    // Each receipt wraps a few blocks: the lines are cut as views of the text and written once
+    // into scratch room, made one string at the end. Every line but the first takes a CR LF and
+    // at least one character of the text.
+    QVarLengthArray<QChar, 1024> saida(3 * t.size() + 2);
+    QChar *o = saida.data();
     bool primeira = true;
     auto linha = [&](QStringView v) {
-        if (!primeira)
-            saida += QLatin1String("\r\n");
-        saida += v;
+        if (!primeira) {
+            *o++ = QLatin1Char('\r');
+            *o++ = QLatin1Char('\n');
+        }
+        o = std::copy(v.begin(), v.end(), o);
         primeira = false;
     };
     const QStringView todo(t);
@@ -294,7 +323,7 @@ QString QuebrarLinhas(const QString &texto, int colunas)
             break;
         inicio = fim + (todo[fim] == QLatin1Char('\r') && fim + 1 < todo.size() && todo[fim + 1] == QLatin1Char('\n') ? 2 : 1);
     }
-    return saida;
+    return QString(saida.data(), o - saida.data());
 }
 
 namespace {

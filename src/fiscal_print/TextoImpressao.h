@@ -45,6 +45,8 @@ QString PadraoDecimal(int casas);
 QString Justificar(const QString &texto, int colunas);
 // The same line written from `p` on (room for `colunas`); answers the end.
 QChar *EscreverJustificado(QChar *p, QStringView texto, int colunas);
+// `n` blanks written from `p` on; answers the end.
+QChar *EscreverBrancos(QChar *p, qsizetype n);
 // Lines of at most `colunas` joined with CR LF. A long line breaks at a blank (kept at the end of
 // the broken line), a word longer than the line is cut; the next line loses its leading blanks.
 // The text first passes through Windows-1252, so characters outside it become "?".

@@ -4,6 +4,7 @@
 #include "printers/CodePageText.h"
 
 #include <charconv>
+#include <string_view>
 
 TFxPosPrinter::TFxPosPrinter()
 {
@@ -284,27 +285,26 @@ int TFxPosPrinter::CalcularAlturaQRCodeAlfaNumM(const QString &dados)
 
 QString TFxPosPrinter::ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const
 {
-    // Receipts ask for two regions per block: written in place, the numbers without temporaries.
-    QChar r[256];
-    QChar *p = r;
-    auto bloco = [&p](QLatin1String t, int v) {
-        char d[16];
-        const char *fim = std::to_chars(d, d + sizeof d, v).ptr;
-        *p++ = QLatin1Char('<');
+    // Receipts ask for two regions per block: the tags are plain ASCII, written as bytes in place
+    // and made text in one step.
+    char r[256];
+    char *p = r;
+    auto bloco = [&p](std::string_view t, int v) {
+        *p++ = '<';
         p = std::copy(t.begin(), t.end(), p);
-        *p++ = QLatin1Char('>');
-        p = std::copy(static_cast<const char *>(d), fim, p);
-        *p++ = QLatin1Char('<');
-        *p++ = QLatin1Char('/');
+        *p++ = '>';
+        p = std::to_chars(p, p + 16, v).ptr;
+        *p++ = '<';
+        *p++ = '/';
         p = std::copy(t.begin(), t.end(), p);
-        *p++ = QLatin1Char('>');
+        *p++ = '>';
     };
-    bloco(QLatin1String("mp_esquerda"), esquerda);
-    bloco(QLatin1String("mp_topo"), topo);
-    bloco(QLatin1String("mp_altura"), altura);
-    bloco(QLatin1String("mp_largura"), largura);
-    bloco(QLatin1String("mp_espaco"), m_espaco);
-    const QLatin1String fim("</mp_configurar>");
+    bloco("mp_esquerda", esquerda);
+    bloco("mp_topo", topo);
+    bloco("mp_altura", altura);
+    bloco("mp_largura", largura);
+    bloco("mp_espaco", m_espaco);
+    constexpr std::string_view fim = "</mp_configurar>";
     p = std::copy(fim.begin(), fim.end(), p);
-    return QString(r, p - r);
+    return QString::fromLatin1(r, p - r);
 }
