@@ -73,6 +73,31 @@ int digitosArredondados(double valor, int casas, char *saida)
     return total - inicio - casas;
 }
 
+// The digits of `v` written leftwards ending at `fim`, two at a time (none for zero); answers
+// where they start.
+char *escreverDigitos(char *fim, std::uint64_t v)
+{
+    static constexpr char kPares[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    for (; v > 0xFFFFFFFFu; v /= 100) {
+        fim -= 2;
+        std::memcpy(fim, kPares + 2 * (v % 100), 2);
+    }
+    std::uint32_t u = std::uint32_t(v);   // shorter steps once it fits in 32 bits
+    for (; u >= 100; u /= 100) {
+        fim -= 2;
+        std::memcpy(fim, kPares + 2 * (u % 100), 2);
+    }
+    if (u >= 10) {
+        fim -= 2;
+        std::memcpy(fim, kPares + 2 * u, 2);
+    } else if (u > 0) {
+        *--fim = char('0' + u);
+    }
+    return fim;
+}
+
 } // namespace
 
 TPadraoFloat::TPadraoFloat(const QString &padrao) : m_padrao(padrao.isEmpty() ? QStringLiteral(",0.00") : padrao)
@@ -126,13 +151,7 @@ QChar *TPadraoFloat::escrever(QChar *p, double valor) const
         // do), zeros added up to one integer digit; then the parts as the pattern wants them
         char d[24];
         char *const fimD = d + sizeof d;
-        char *q = fimD;
-        if (m <= 0xFFFFFFFFu)
-            for (std::uint32_t v = std::uint32_t(m); v != 0; v /= 10)
-                *--q = char('0' + v % 10);
-        else
-            for (std::uint64_t v = m; v != 0; v /= 10)
-                *--q = char('0' + v % 10);
+        char *q = escreverDigitos(fimD, m);
         while (fimD - q < m_casas + 1)
             *--q = '0';
         const char *const fracao = fimD - m_casas;
@@ -286,19 +305,11 @@ QString QuebrarLinhas(const QString &texto, int colunas)
     };
     const QStringView todo(t);
     qsizetype inicio = 0;
-    // CR LF, CR and LF each end a line: the next of each is looked up again only once passed
-    qsizetype cr = -1, lf = -1;
-    auto proximo = [&todo](qsizetype &achado, QChar c, qsizetype de) {
-        if (achado != todo.size() && achado < de) {
-            achado = todo.indexOf(c, de);
-            if (achado < 0)
-                achado = todo.size();
-        }
-    };
     for (;;) {
-        proximo(cr, QLatin1Char('\r'), inicio);
-        proximo(lf, QLatin1Char('\n'), inicio);
-        const qsizetype fim = std::min(cr, lf);
+        // CR LF, CR and LF each end a line: one scan of the line finds the first of them
+        qsizetype fim = inicio;
+        while (fim < todo.size() && todo[fim] != QLatin1Char('\r') && todo[fim] != QLatin1Char('\n'))
+            ++fim;
         QStringView resto = todo.mid(inicio, fim - inicio);
         bool quebrada = false;
         while (resto.size() > n) {

@@ -4,7 +4,7 @@
 #include "printers/CodePageText.h"
 
 #include <charconv>
-#include <string_view>
+#include <cstring>
 
 TFxPosPrinter::TFxPosPrinter()
 {
@@ -283,28 +283,39 @@ int TFxPosPrinter::CalcularAlturaQRCodeAlfaNumM(const QString &dados)
     throw EPosPrinterException(QStringLiteral("QRCode muito grande"));
 }
 
+namespace {
+
+// One "<nome>valor</nome>" of a page-mode region at `p`; the name's length is known here, so its
+// copies are plain moves.
+template <std::size_t N>
+char *tagRegiao(char *p, const char (&nome)[N], int valor)
+{
+    *p++ = '<';
+    std::memcpy(p, nome, N - 1);
+    p += N - 1;
+    *p++ = '>';
+    p = std::to_chars(p, p + 11, valor).ptr;
+    *p++ = '<';
+    *p++ = '/';
+    std::memcpy(p, nome, N - 1);
+    p += N - 1;
+    *p++ = '>';
+    return p;
+}
+
+} // namespace
+
 QString TFxPosPrinter::ConfigurarRegiaoModoPagina(int esquerda, int topo, int altura, int largura) const
 {
     // Receipts ask for two regions per block: the tags are plain ASCII, written as bytes in place
     // and made text in one step.
     char r[256];
-    char *p = r;
-    auto bloco = [&p](std::string_view t, int v) {
-        *p++ = '<';
-        p = std::copy(t.begin(), t.end(), p);
-        *p++ = '>';
-        p = std::to_chars(p, p + 16, v).ptr;
-        *p++ = '<';
-        *p++ = '/';
-        p = std::copy(t.begin(), t.end(), p);
-        *p++ = '>';
-    };
-    bloco("mp_esquerda", esquerda);
-    bloco("mp_topo", topo);
-    bloco("mp_altura", altura);
-    bloco("mp_largura", largura);
-    bloco("mp_espaco", m_espaco);
-    constexpr std::string_view fim = "</mp_configurar>";
-    p = std::copy(fim.begin(), fim.end(), p);
-    return QString::fromLatin1(r, p - r);
+    char *p = tagRegiao(r, "mp_esquerda", esquerda);
+    p = tagRegiao(p, "mp_topo", topo);
+    p = tagRegiao(p, "mp_altura", altura);
+    p = tagRegiao(p, "mp_largura", largura);
+    p = tagRegiao(p, "mp_espaco", m_espaco);
+    static constexpr char kFim[] = "</mp_configurar>";
+    std::memcpy(p, kFim, sizeof kFim - 1);
+    return QString::fromLatin1(r, p + sizeof kFim - 1 - r);
 }
