@@ -5,6 +5,7 @@
 #include "fiscal_print/TextoImpressao.h"
 #include "fiscal_xml/NFe.h"
 #include "nfe/FxNFe.h"
+#include "printers/BlocoDeLinhas.h"
 #include "printers/FxPosPrinter.h"
 
 #include <QStringList>
@@ -92,21 +93,11 @@ QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' '));
 QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
 QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
 
-// n blanks. Item lines are mostly padding: a copy of ready blanks costs less than writing them
-// one by one.
-QChar *brancos(QChar *o, qsizetype n)
-{
-    static const QString kBrancos(64, QLatin1Char(' '));
-    if (n > kBrancos.size())
-        return std::fill_n(o, n, QLatin1Char(' '));
-    return std::copy_n(kBrancos.constData(), std::max<qsizetype>(n, 0), o);
-}
-
 // The text cut or padded with blanks on the right to n.
 QChar *escreverAjustado(QChar *o, QStringView t, qsizetype n)
 {
     const QStringView c = t.left(n);
-    return brancos(escrever(o, c), n - c.size());
+    return EscreverBrancos(escrever(o, c), n - c.size());
 }
 
 // zeros() written in place.
@@ -341,10 +332,16 @@ void TFxNFeDANFeESCPOS::BlocoItens()
 {
     if (!ImprimeItens)
         return;
-    // A receipt holds hundreds of item lines: each is written once into a string of its final
-    // size, the numbers in place, the patterns read once per receipt.
+    // A receipt holds hundreds of item lines: each is written once, the numbers in place, into
+    // blocks shared by the lines; the patterns are read once per receipt.
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
+    TBlocoDeLinhas linhas((m_nfe->Det.Count() * (ImprimeEmUmaLinha() ? 1 : 2) + 8) * (inicio.size() + std::max(w, 0) + 1));
+    // the prefix and a text justified to the line's width
+    auto linhaJustificada = [&](QStringView texto) {
+        QChar *const l = linhas.abrir(inicio.size() + std::max(w, 0));
+        adicionar(linhas.fechar(EscreverJustificado(escrever(l, inicio), texto, w)));
+    };
     adicionar(justificado(inicio, QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
     const bool mascara = CasasDecimais.Formato == tdetMascara;
     const TPadraoFloat padraoQtd(mascara ? CasasDecimais.MaskqCom : PadraoDecimal(CasasDecimais.qCom()));
@@ -387,9 +384,9 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             const qsizetype antes = 3 + 1 + cod.size() + 1;
             const qsizetype livre = std::max<qsizetype>(w - (antes + 1 + valores.size()), 0);
             const QStringView resto = quebra < 0 ? QStringView() : QStringView(desc).mid(quebra + kQuebra.size());
-            QString linha(inicio.size() + antes + livre + 1 + valores.size() + (quebra < 0 ? 0 : kQuebra.size() + antes + resto.size()),
-                          Qt::Uninitialized);
-            QChar *l = escrever(linha.data(), inicio);
+            QChar *l = escrever(linhas.abrir(inicio.size() + antes + livre + 1 + valores.size()
+                                             + (quebra < 0 ? 0 : kQuebra.size() + antes + resto.size())),
+                                inicio);
             l = escreverZeros(l, p.nItem, 3);
             *l++ = QLatin1Char(' ');
             l = escrever(l, cod);
@@ -399,20 +396,18 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             l = escrever(l, valores);
             if (quebra >= 0) {
                 l = escrever(l, kQuebra);
-                l = brancos(l, antes);
-                escrever(l, resto);
+                l = EscreverBrancos(l, antes);
+                l = escrever(l, resto);
             }
-            adicionar(std::move(linha));
+            adicionar(linhas.fechar(l));
         } else {
-            QString primeira(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size(), Qt::Uninitialized);
-            QChar *l = escrever(primeira.data(), inicio);
+            QChar *l = escrever(linhas.abrir(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size()), inicio);
             l = escreverZeros(l, p.nItem, 3);
             *l++ = QLatin1Char(' ');
             l = escrever(l, cod);
             *l++ = QLatin1Char(' ');
             l = escrever(l, p.xProd);
-            escrever(l, extra);
-            adicionar(std::move(primeira));
+            adicionar(linhas.fechar(escrever(l, extra)));
             constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
             if (w >= 48 && !marcaNosPadroes && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace()
                 && std::find(un.begin(), un.end(), QLatin1Char('|')) == un.end()) {
@@ -422,13 +417,13 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                     modeloValores = inicio + QString(w, QLatin1Char(' '));
                     escrever(modeloValores.data() + inicio.size() + 15 + 1 + 6, QLatin1String(" X "));
                 }
-                QString segunda(modeloValores.size(), Qt::Uninitialized);
-                QChar *const o = escrever(segunda.data(), modeloValores) - w;
+                QChar *const fim = escrever(linhas.abrir(modeloValores.size()), modeloValores);
+                QChar *const o = fim - w;
                 escrever(o, qtd.left(15));
                 escrever(o + 15 + 1, un.left(6));
                 escrever(o + 15 + 1 + 6 + 3, vun.left(13));
                 escrever(o + w - total.size(), total);
-                adicionar(std::move(segunda));
+                adicionar(linhas.fechar(fim));
             } else {
                 QChar *o = livre0;
                 if (w < 48) {
@@ -446,7 +441,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                 }
                 *o++ = QLatin1Char('|');
                 o = escrever(o, total);
-                adicionar(justificado(inicio, QStringView(livre0, o), w));
+                linhaJustificada(QStringView(livre0, o));
             }
         }
         if (ImprimeDescAcrescItem) {
@@ -466,22 +461,20 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                     const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
                     QChar *const t0 = texto.data();
                     QChar *e = escrever(t0, QStringView(rotulo));
-                    e = brancos(e, 15 - vs.size());
+                    e = EscreverBrancos(e, 15 - vs.size());
                     e = escrever(e, vs.left(15));
                     if (fecha && (e - t0) + vLiquido.size() < w) {
                         // the mark before the net value takes the blanks left over
-                        QString linha(inicio.size() + w, Qt::Uninitialized);
-                        QChar *l = escrever(escrever(linha.data(), inicio), QStringView(t0, e));
-                        l = brancos(l, w - (e - t0) - vLiquido.size());
-                        escrever(l, vLiquido);
-                        adicionar(std::move(linha));
+                        QChar *l = escrever(escrever(linhas.abrir(inicio.size() + w), inicio), QStringView(t0, e));
+                        l = EscreverBrancos(l, w - (e - t0) - vLiquido.size());
+                        adicionar(linhas.fechar(escrever(l, vLiquido)));
                         return;
                     }
                     if (fecha) {
                         *e++ = QLatin1Char('|');
                         e = escrever(e, vLiquido);
                     }
-                    adicionar(justificado(inicio, QStringView(t0, e), w));
+                    linhaJustificada(QStringView(t0, e));
                 };
                 static const QString kDesconto = QStringLiteral("Desconto "), kFrete = QStringLiteral("Frete "),
                                      kAcrescimo = QStringLiteral("Acréscimo ");
