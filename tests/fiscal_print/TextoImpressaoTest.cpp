@@ -73,6 +73,9 @@ TEST(TextoImpressao, JustificarNasMarcas)
         EXPECT_EQ(r, QString::fromLatin1(c.esperado));
         EXPECT_EQ(r.size(), c.colunas);
     }
+    // wider than one ready run of blanks
+    EXPECT_EQ(Justificar(QStringLiteral("a|b"), 150), QLatin1Char('a') + QString(148, QLatin1Char(' ')) + QLatin1Char('b'));
+    EXPECT_EQ(Justificar(QStringLiteral("sem marca"), 140), QStringLiteral("sem marca") + QString(131, QLatin1Char(' ')));
 }
 
 TEST(TextoImpressao, QuebrarLinhasEmBrancos)
@@ -90,6 +93,7 @@ TEST(TextoImpressao, QuebrarLinhasEmBrancos)
         {"palavra longa depois de uma curta", "ab abcdefghij", 5, "ab \r\nabcde\r\nfghij"},
         {"brancos no inicio da linha seguinte caem", "abcde    fgh", 5, "abcde\r\nfgh"},
         {"quebras existentes ficam", "um\ndois tres\r\nquatro", 6, "um\r\ndois \r\ntres\r\nquatro"},
+        {"CR sozinho e linhas vazias", "a\rb\r\n\r\nc\n", 5, "a\r\nb\r\n\r\nc\r\n"},
         {"brancos no fim nao deixam linha vazia", "abcde   ", 5, "abcde"},
         {"fora do Windows-1252", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x86\x92", 20, "caf\xC3\xA9 \xE2\x82\xAC ?"},
     };
