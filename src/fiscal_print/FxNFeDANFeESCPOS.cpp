@@ -336,7 +336,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
     // blocks shared by the lines; the patterns are read once per receipt.
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
-    TBlocoDeLinhas linhas((m_nfe->Det.Count() * (ImprimeEmUmaLinha() ? 1 : 2) + 8) * (inicio.size() + std::max(w, 0) + 1));
+    TBlocoDeLinhas linhas;
     // the prefix and a text justified to the line's width
     auto linhaJustificada = [&](QStringView texto) {
         QChar *const l = linhas.abrir(inicio.size() + std::max(w, 0));

@@ -236,7 +236,7 @@ void TFxSATExtratoESCPOS::MontarItens()
     const qsizetype maximoNumeros = padraoQtd.maximo() + std::max(padraoVUn.maximo(), padraoCombustivel.maximo()) + 3 * kDinheiroMaximo + 32;
     QVarLengthArray<QChar, 1024> rascunho;
     QVarLengthArray<QChar, 512> segunda;
-    TBlocoDeLinhas linhas((c.Det.Count() * (ImprimeEmUmaLinha ? 1 : 2) + 8) * (kPrefixo.size() + std::max(colunas, 0) + 1));
+    TBlocoDeLinhas linhas;
     // A text justified at the line's ends behind the prefix.
     auto linhaJustificada = [&](QStringView texto) {
         QChar *const l = linhas.abrir(kPrefixo.size() + std::max(colunas, 0));

@@ -4,12 +4,14 @@
 #include <new>
 
 namespace {
-// Every line takes at least its terminator, so a block never holds more lines than characters;
-// the bound keeps the reference count far from overflow.
-constexpr qsizetype kMaiorBloco = qsizetype(1) << 24;
+// The characters of a block: a few pages. Larger blocks, freed together at the end of the heap,
+// make the C library hand the memory back to the system and fault it in again for the next
+// receipt, which on a busy machine costs more than all the lines.
+constexpr qsizetype kCapacidade = 4096;
+// References taken ahead for one block; a line takes at least its terminator, so a block of the
+// usual size never runs out of them.
+constexpr int kCreditoMaximo = kCapacidade;
 }
-
-TBlocoDeLinhas::TBlocoDeLinhas(qsizetype capacidade) : m_capacidade(std::clamp<qsizetype>(capacidade, 64, kMaiorBloco)) {}
 
 TBlocoDeLinhas::~TBlocoDeLinhas() { soltar(); }
 
@@ -29,17 +31,16 @@ void TBlocoDeLinhas::soltar()
 QChar *TBlocoDeLinhas::abrir(qsizetype maximo)
 {
     maximo = std::max<qsizetype>(maximo, 0);
-    if (!m_bloco || m_fim - m_livre < maximo + 1) {
+    if (!m_bloco || m_credito == 0 || m_fim - m_livre < maximo + 1) {
         soltar();
-        if (maximo + 1 > kMaiorBloco)
-            throw std::bad_alloc();
-        auto [bloco, dados] = QTypedArrayData<char16_t>::allocate(std::max(m_capacidade, maximo + 1));
+        // a line longer than a block gets a block of its own
+        auto [bloco, dados] = QTypedArrayData<char16_t>::allocate(std::max(kCapacidade, maximo + 1));
         if (!bloco)
             throw std::bad_alloc();
         m_bloco = bloco;
         m_livre = dados;
-        m_fim = dados + std::min(bloco->alloc, kMaiorBloco);
-        m_credito = int(m_fim - m_livre);
+        m_fim = dados + bloco->alloc;
+        m_credito = kCreditoMaximo;
         // nobody else sees the block yet
         m_bloco->ref_.storeRelaxed(1 + m_credito);
     }

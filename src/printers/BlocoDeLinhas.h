@@ -10,8 +10,7 @@
 // is open at a time: `abrir`, write it, `fechar`.
 class TBlocoDeLinhas {
 public:
-    // `capacidade`: the characters of a block, about what one receipt's lines take.
-    explicit TBlocoDeLinhas(qsizetype capacidade = 4096);
+    TBlocoDeLinhas() = default;
     ~TBlocoDeLinhas();
     TBlocoDeLinhas(const TBlocoDeLinhas &) = delete;
     TBlocoDeLinhas &operator=(const TBlocoDeLinhas &) = delete;
@@ -30,5 +29,4 @@ private:
     // References taken for the lines still to be made from the block, so that making one needs
     // no atomic operation; given back when the block is left.
     int m_credito = 0;
-    qsizetype m_capacidade;
 };

@@ -24,21 +24,21 @@ TEST(BlocoDeLinhas, LinhasSobrevivemAoBlocoEmVariosBlocos)
 {
     QStringList linhas;
     {
-        TBlocoDeLinhas bloco(64);   // a few lines per block: many blocks
-        linhas = compor(bloco, 200);
+        TBlocoDeLinhas bloco;
+        linhas = compor(bloco, 1000);   // several blocks
         // a line longer than a block, and an empty one
-        QChar *p = bloco.abrir(1000);
-        linhas << bloco.fechar(std::fill_n(p, 1000, QLatin1Char('x')));
+        QChar *p = bloco.abrir(10000);
+        linhas << bloco.fechar(std::fill_n(p, 10000, QLatin1Char('x')));
         linhas << bloco.fechar(bloco.abrir(0));
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(linhas[i], texto(i));
         EXPECT_EQ(linhas[i].utf16()[linhas[i].size()], u'\0');
     }
-    EXPECT_EQ(linhas[200], QString(1000, QLatin1Char('x')));
-    EXPECT_TRUE(linhas[201].isEmpty());
-    EXPECT_FALSE(linhas[201].isNull());
+    EXPECT_EQ(linhas[1000], QString(10000, QLatin1Char('x')));
+    EXPECT_TRUE(linhas[1001].isEmpty());
+    EXPECT_FALSE(linhas[1001].isNull());
 }
 
 TEST(BlocoDeLinhas, MudarUmaLinhaNaoTocaAsOutras)
