@@ -90,28 +90,15 @@ QString digitos(const QString &t)
 
 QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' ')); }
 
-QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
-QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
-
-// The text cut or padded with blanks on the right to n.
-QChar *escreverAjustado(QChar *o, QStringView t, qsizetype n)
-{
-    const QStringView c = t.left(n);
-    return EscreverBrancos(escrever(o, c), n - c.size());
-}
-
 // zeros() written in place.
 QChar *escreverZeros(QChar *o, qint64 v, int n)
 {
     if (v < 0)
-        return escrever(o, QStringView(zeros(v, n)));
+        return EscreverTexto(o, QStringView(zeros(v, n)));
     for (int k = n - 1; k >= 0; --k, v /= 10)
         o[k] = QLatin1Char(char('0' + v % 10));
     return o + n;
 }
-
-// The text without blanks at its ends; most have none.
-QStringView aparado(QStringView t) { return t.isEmpty() || (!t.front().isSpace() && !t.back().isSpace()) ? t : t.trimmed(); }
 
 // The most characters of a number's shortest text.
 constexpr qsizetype kMaximoQuantidade = 32;
@@ -151,7 +138,7 @@ QChar *escreverQuantidade(QChar *o, const Currency &quantidade, const TPadraoFlo
 QString justificado(const QString &prefixo, QStringView texto, int colunas)
 {
     QString linha(prefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
-    EscreverJustificado(escrever(linha.data(), prefixo), texto, colunas);
+    EscreverJustificado(EscreverTexto(linha.data(), prefixo), texto, colunas);
     return linha;
 }
 QString justificado(const QString &prefixo, const QString &texto, int colunas) { return justificado(prefixo, QStringView(texto), colunas); }
@@ -337,11 +324,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
     TBlocoDeLinhas linhas;
-    // the prefix and a text justified to the line's width
-    auto linhaJustificada = [&](QStringView texto) {
-        QChar *const l = linhas.abrir(inicio.size() + std::max(w, 0));
-        adicionar(linhas.fechar(EscreverJustificado(escrever(l, inicio), texto, w)));
-    };
+    auto linhaJustificada = [&](QStringView texto) { adicionar(LinhaJustificada(linhas, inicio, texto, w)); };
     adicionar(justificado(inicio, QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
     const bool mascara = CasasDecimais.Formato == tdetMascara;
     const TPadraoFloat padraoQtd(mascara ? CasasDecimais.MaskqCom : PadraoDecimal(CasasDecimais.qCom()));
@@ -356,10 +339,10 @@ void TFxNFeDANFeESCPOS::BlocoItens()
         const fis::TDetCollectionItem &det = m_nfe->Det.Items(i);
         const fis::TProd &p = det.Prod;
         // ManterCodigo and ManterinfAdProd without their temporaries
-        const QStringView ean = aparado(p.cEAN);
-        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() && ean != QLatin1String("SEM GTIN") ? ean : aparado(p.cProd);
+        const QStringView ean = Aparado(p.cEAN);
+        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() && ean != QLatin1String("SEM GTIN") ? ean : Aparado(p.cProd);
         const QString extra = ExibeInforAdicProduto == infDescricao && !det.infAdProd.isEmpty() ? ManterinfAdProd(*m_nfe, i) : QString();
-        const QStringView un = aparado(p.uCom);
+        const QStringView un = Aparado(p.uCom);
         // the numbers side by side in the scratch: quantity, unit value, total
         rascunho.resize(2 * maximoNumeros + un.size() + 80);
         QChar *const q0 = rascunho.data();
@@ -373,41 +356,41 @@ void TFxNFeDANFeESCPOS::BlocoItens()
             const qsizetype quebra = desc.indexOf(kQuebra);
             const QStringView primeira = quebra < 0 ? QStringView(desc) : QStringView(desc).left(quebra);
             // number, code, the description in the columns left over, then the values
-            QChar *o = escrever(livre0, qtd);
+            QChar *o = EscreverTexto(livre0, qtd);
             *o++ = QLatin1Char(' ');
-            o = escrever(o, un);
-            o = escrever(o, QLatin1String(" X "));
-            o = escrever(o, vun);
+            o = EscreverTexto(o, un);
+            o = EscreverTexto(o, QLatin1String(" X "));
+            o = EscreverTexto(o, vun);
             *o++ = QLatin1Char(' ');
-            o = escrever(o, total);
+            o = EscreverTexto(o, total);
             const QStringView valores(livre0, o);
             const qsizetype antes = 3 + 1 + cod.size() + 1;
             const qsizetype livre = std::max<qsizetype>(w - (antes + 1 + valores.size()), 0);
             const QStringView resto = quebra < 0 ? QStringView() : QStringView(desc).mid(quebra + kQuebra.size());
-            QChar *l = escrever(linhas.abrir(inicio.size() + antes + livre + 1 + valores.size()
+            QChar *l = EscreverTexto(linhas.abrir(inicio.size() + antes + livre + 1 + valores.size()
                                              + (quebra < 0 ? 0 : kQuebra.size() + antes + resto.size())),
                                 inicio);
             l = escreverZeros(l, p.nItem, 3);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, cod);
+            l = EscreverTexto(l, cod);
             *l++ = QLatin1Char(' ');
-            l = escreverAjustado(l, primeira, livre);
+            l = EscreverAjustado(l, primeira, livre);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, valores);
+            l = EscreverTexto(l, valores);
             if (quebra >= 0) {
-                l = escrever(l, kQuebra);
+                l = EscreverTexto(l, kQuebra);
                 l = EscreverBrancos(l, antes);
-                l = escrever(l, resto);
+                l = EscreverTexto(l, resto);
             }
             adicionar(linhas.fechar(l));
         } else {
-            QChar *l = escrever(linhas.abrir(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size()), inicio);
+            QChar *l = EscreverTexto(linhas.abrir(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size()), inicio);
             l = escreverZeros(l, p.nItem, 3);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, cod);
+            l = EscreverTexto(l, cod);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, p.xProd);
-            adicionar(linhas.fechar(escrever(l, extra)));
+            l = EscreverTexto(l, p.xProd);
+            adicionar(linhas.fechar(EscreverTexto(l, extra)));
             constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
             if (w >= 48 && !marcaNosPadroes && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace()
                 && std::find(un.begin(), un.end(), QLatin1Char('|')) == un.end()) {
@@ -415,32 +398,32 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                 // go there. The line is the blank pattern with the values laid over their columns.
                 if (modeloValores.isEmpty()) {
                     modeloValores = inicio + QString(w, QLatin1Char(' '));
-                    escrever(modeloValores.data() + inicio.size() + 15 + 1 + 6, QLatin1String(" X "));
+                    EscreverTexto(modeloValores.data() + inicio.size() + 15 + 1 + 6, QLatin1String(" X "));
                 }
-                QChar *const fim = escrever(linhas.abrir(modeloValores.size()), modeloValores);
+                QChar *const fim = EscreverTexto(linhas.abrir(modeloValores.size()), modeloValores);
                 QChar *const o = fim - w;
-                escrever(o, qtd.left(15));
-                escrever(o + 15 + 1, un.left(6));
-                escrever(o + 15 + 1 + 6 + 3, vun.left(13));
-                escrever(o + w - total.size(), total);
+                EscreverTexto(o, qtd.left(15));
+                EscreverTexto(o + 15 + 1, un.left(6));
+                EscreverTexto(o + 15 + 1 + 6 + 3, vun.left(13));
+                EscreverTexto(o + w - total.size(), total);
                 adicionar(linhas.fechar(fim));
             } else {
                 QChar *o = livre0;
                 if (w < 48) {
-                    o = escrever(o, qtd);
+                    o = EscreverTexto(o, qtd);
                     *o++ = QLatin1Char('|');
-                    o = escrever(o, un);
-                    o = escrever(o, QLatin1String(" X "));
-                    o = escrever(o, vun);
+                    o = EscreverTexto(o, un);
+                    o = EscreverTexto(o, QLatin1String(" X "));
+                    o = EscreverTexto(o, vun);
                 } else {
-                    o = escreverAjustado(o, qtd, 15);
+                    o = EscreverAjustado(o, qtd, 15);
                     *o++ = QLatin1Char(' ');
-                    o = escreverAjustado(o, un, 6);
-                    o = escrever(o, QLatin1String(" X "));
-                    o = escreverAjustado(o, vun, 13);
+                    o = EscreverAjustado(o, un, 6);
+                    o = EscreverTexto(o, QLatin1String(" X "));
+                    o = EscreverAjustado(o, vun, 13);
                 }
                 *o++ = QLatin1Char('|');
-                o = escrever(o, total);
+                o = EscreverTexto(o, total);
                 linhaJustificada(QStringView(livre0, o));
             }
         }
@@ -460,19 +443,19 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                     v[0] = sinal;
                     const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
                     QChar *const t0 = texto.data();
-                    QChar *e = escrever(t0, QStringView(rotulo));
+                    QChar *e = EscreverTexto(t0, QStringView(rotulo));
                     e = EscreverBrancos(e, 15 - vs.size());
-                    e = escrever(e, vs.left(15));
+                    e = EscreverTexto(e, vs.left(15));
                     if (fecha && (e - t0) + vLiquido.size() < w) {
                         // the mark before the net value takes the blanks left over
-                        QChar *l = escrever(escrever(linhas.abrir(inicio.size() + w), inicio), QStringView(t0, e));
+                        QChar *l = EscreverTexto(EscreverTexto(linhas.abrir(inicio.size() + w), inicio), QStringView(t0, e));
                         l = EscreverBrancos(l, w - (e - t0) - vLiquido.size());
-                        adicionar(linhas.fechar(escrever(l, vLiquido)));
+                        adicionar(linhas.fechar(EscreverTexto(l, vLiquido)));
                         return;
                     }
                     if (fecha) {
                         *e++ = QLatin1Char('|');
-                        e = escrever(e, vLiquido);
+                        e = EscreverTexto(e, vLiquido);
                     }
                     linhaJustificada(QStringView(t0, e));
                 };

@@ -84,23 +84,12 @@ inline int digitosInteiro(char *d, qint64 v, int largura)
     return digitosLongos(d, v, largura);
 }
 
-// The text without blanks at its ends; most have none, and end in printable ASCII, which is
-// never a blank: that test is made in place.
-inline QStringView aparado(QStringView t)
-{
-    auto ascii = [](QChar c) { return unsigned(c.unicode()) - 0x21u < 0x5eu; };
-    return t.isEmpty() || (ascii(t.front()) && ascii(t.back())) ? t : t.trimmed();
-}
-
 QChar *escreverInteiro(QChar *o, qint64 v, int largura)
 {
     char d[24];
     const int n = digitosInteiro(d, v, largura);
     return std::copy(d, d + n, o);
 }
-
-QChar *escrever(QChar *o, QStringView t) { return std::copy(t.begin(), t.end(), o); }
-QChar *escrever(QChar *o, QLatin1String t) { return std::copy(t.begin(), t.end(), o); }
 
 } // namespace
 
@@ -237,18 +226,14 @@ void TFxSATExtratoESCPOS::MontarItens()
     QVarLengthArray<QChar, 1024> rascunho;
     QVarLengthArray<QChar, 512> segunda;
     TBlocoDeLinhas linhas;
-    // A text justified at the line's ends behind the prefix.
-    auto linhaJustificada = [&](QStringView texto) {
-        QChar *const l = linhas.abrir(kPrefixo.size() + std::max(colunas, 0));
-        adicionar(linhas.fechar(EscreverJustificado(escrever(l, kPrefixo), texto, colunas)));
-    };
+    auto linhaJustificada = [&](QStringView texto) { adicionar(LinhaJustificada(linhas, kPrefixo, texto, colunas)); };
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
-        const QStringView ean = aparado(p.cEAN);
-        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : aparado(p.cProd);
-        const QStringView desc = aparado(p.xProd);
-        const QStringView un = aparado(p.uCom);
+        const QStringView ean = Aparado(p.cEAN);
+        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : Aparado(p.cProd);
+        const QStringView desc = Aparado(p.xProd);
+        const QStringView un = Aparado(p.uCom);
         const Currency &trib = det.Imposto.vItem12741;
         const TPadraoFloat &padraoUnitario = p.EhCombustivel ? padraoCombustivel : padraoVUn;
         if (rascunho.size() < maximoNumeros + un.size())   // grows for a long unit only
@@ -266,17 +251,17 @@ void TFxSATExtratoESCPOS::MontarItens()
                 *o++ = QLatin1Char(' ');
                 return o;
             }
-            o = escrever(o, QLatin1String(" ("));
+            o = EscreverTexto(o, QLatin1String(" ("));
             o = EscreverDinheiro(o, trib);
-            return escrever(o, QLatin1String(") "));
+            return EscreverTexto(o, QLatin1String(") "));
         };
         if (ImprimeEmUmaLinha) {
             // number, code, the description in the columns left over, then the values
             QChar *const sufixo = rascunho.data();
             QChar *o = qtd(sufixo);
             *o++ = QLatin1Char(' ');
-            o = escrever(o, un);
-            o = escrever(o, QLatin1String(" X "));
+            o = EscreverTexto(o, un);
+            o = EscreverTexto(o, QLatin1String(" X "));
             o = padraoUnitario.escrever(o, p.vUnCom);
             o = tributos(o);
             o = EscreverDinheiro(o, p.vProd);
@@ -285,25 +270,25 @@ void TFxSATExtratoESCPOS::MontarItens()
             const int nNumero = digitosInteiro(numero, det.nItem, 3);
             const int w = colunas - int(nNumero + 1 + cod.size() + 1 + 1 + valores.size());
             const int larguraDesc = std::max(w, 0);
-            QChar *l = escrever(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size()), kPrefixo);
+            QChar *l = EscreverTexto(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size()), kPrefixo);
             l = std::copy(numero, numero + nNumero, l);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, cod);
+            l = EscreverTexto(l, cod);
             *l++ = QLatin1Char(' ');
             const QStringView d = desc.left(larguraDesc);
-            l = escrever(l, d);
+            l = EscreverTexto(l, d);
             l = EscreverBrancos(l, larguraDesc - d.size());
             *l++ = QLatin1Char(' ');
-            adicionar(linhas.fechar(escrever(l, valores)));
+            adicionar(linhas.fechar(EscreverTexto(l, valores)));
         } else {
             char numero[24];
             const int nNumero = digitosInteiro(numero, det.nItem, 3);
-            QChar *l = escrever(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size()), kPrefixo);
+            QChar *l = EscreverTexto(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size()), kPrefixo);
             l = std::copy(numero, numero + nNumero, l);
             *l++ = QLatin1Char(' ');
-            l = escrever(l, cod);
+            l = EscreverTexto(l, cod);
             *l++ = QLatin1Char(' ');
-            adicionar(linhas.fechar(escrever(l, desc)));
+            adicionar(linhas.fechar(EscreverTexto(l, desc)));
             // quantity, unit, unit value and taxes; from 48 columns in fixed fields cut to their width
             QChar *const q0 = rascunho.data();
             QChar *const q1 = qtd(q0);
@@ -313,26 +298,21 @@ void TFxSATExtratoESCPOS::MontarItens()
             if (segunda.size() < (t1 - q0) + un.size() + 40 + kDinheiroMaximo)
                 segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
             QChar *s = segunda.data();
-            auto campo = [&s](QStringView texto, qsizetype largura) {
-                const QStringView parte = texto.left(largura);
-                s = escrever(s, parte);
-                s = std::fill_n(s, largura - parte.size(), QLatin1Char(' '));
-            };
             if (colunas < 48) {
-                s = escrever(s, q);
+                s = EscreverTexto(s, q);
                 *s++ = QLatin1Char('|');
-                s = escrever(s, un);
-                s = escrever(s, QLatin1String(" X "));
-                s = escrever(s, v);
+                s = EscreverTexto(s, un);
+                s = EscreverTexto(s, QLatin1String(" X "));
+                s = EscreverTexto(s, v);
             } else {
-                campo(q, 15);
+                s = EscreverAjustado(s, q, 15);
                 *s++ = QLatin1Char(' ');
-                campo(un, 6);
-                s = escrever(s, QLatin1String(" X "));
-                campo(v, 13);
+                s = EscreverAjustado(s, un, 6);
+                s = EscreverTexto(s, QLatin1String(" X "));
+                s = EscreverAjustado(s, v, 13);
             }
             *s++ = QLatin1Char('|');
-            s = escrever(s, t);
+            s = EscreverTexto(s, t);
             s = EscreverDinheiro(s, p.vProd);
             linhaJustificada(QStringView(segunda.data(), s));
         }
@@ -343,9 +323,9 @@ void TFxSATExtratoESCPOS::MontarItens()
         };
         auto ajuste = [&](const QString &rotulo, const QString &valor) {
             QVarLengthArray<QChar, 256> texto(rotulo.size() + 1 + valor.size());
-            QChar *e = escrever(texto.data(), rotulo);
+            QChar *e = EscreverTexto(texto.data(), rotulo);
             *e++ = QLatin1Char('|');
-            escrever(e, valor);
+            EscreverTexto(e, valor);
             linhaAjuste(QStringView(texto.data(), texto.size()));
         };
         if (ImprimeDescAcrescItem && (p.vDesc > kZero || p.vOutro > kZero || p.vRatDesc > kZero || p.vRatAcr > kZero)) {
@@ -353,7 +333,7 @@ void TFxSATExtratoESCPOS::MontarItens()
             const int n = AjustesDoItem(ajustes, p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr);
             for (int k = 0; k < n; ++k) {
                 QVarLengthArray<QChar, 256> texto(ajustes[k].rotulo->size() + 2 + kDinheiroMaximo);
-                QChar *e = escrever(texto.data(), *ajustes[k].rotulo);
+                QChar *e = EscreverTexto(texto.data(), *ajustes[k].rotulo);
                 *e++ = QLatin1Char('|');
                 *e++ = ajustes[k].sinal;
                 e = EscreverDinheiro(e, *ajustes[k].valor);

@@ -1,6 +1,7 @@
 #include "fiscal_print/TextoImpressao.h"
 
 #include "fiscal_xml/TextoXML.h"
+#include "printers/BlocoDeLinhas.h"
 
 #include <QHash>
 #include <QStringList>
@@ -281,6 +282,12 @@ QChar *EscreverBrancos(QChar *p, qsizetype n)
     for (; n > kRun; n -= kRun)
         p = std::copy_n(run.c, kRun, p);
     return n > 0 ? std::copy_n(run.c, n, p) : p;
+}
+
+QString LinhaJustificada(TBlocoDeLinhas &linhas, QStringView prefixo, QStringView texto, int colunas)
+{
+    QChar *const l = linhas.abrir(prefixo.size() + std::max(colunas, 0));
+    return linhas.fechar(EscreverJustificado(EscreverTexto(l, prefixo), texto, colunas));
 }
 
 QString QuebrarLinhas(const QString &texto, int colunas)

@@ -1,5 +1,10 @@
 #pragma once
 #include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+class TBlocoDeLinhas;
 
 // The text rules every fiscal print layout shares: numbers by pattern, lines justified at "|"
 // marks, word wrap. Output never depends on the machine's locale.
@@ -47,6 +52,24 @@ QString Justificar(const QString &texto, int colunas);
 QChar *EscreverJustificado(QChar *p, QStringView texto, int colunas);
 // `n` blanks written from `p` on; answers the end.
 QChar *EscreverBrancos(QChar *p, qsizetype n);
+// The text written from `p` on; answers the end.
+inline QChar *EscreverTexto(QChar *p, QStringView t) { return std::copy(t.begin(), t.end(), p); }
+inline QChar *EscreverTexto(QChar *p, QLatin1String t) { return std::copy(t.begin(), t.end(), p); }
+// The text cut or padded with blanks on the right to `n`.
+inline QChar *EscreverAjustado(QChar *p, QStringView t, qsizetype n)
+{
+    const QStringView c = t.left(n);
+    return EscreverBrancos(EscreverTexto(p, c), n - c.size());
+}
+// The prefix and the text justified to `colunas`, as one line of `linhas`.
+QString LinhaJustificada(TBlocoDeLinhas &linhas, QStringView prefixo, QStringView texto, int colunas);
+// The text without blanks at its ends. Receipt fields seldom have any and mostly end in
+// printable ASCII, which is never a blank: that test is made in place.
+inline QStringView Aparado(QStringView t)
+{
+    auto ascii = [](QChar c) { return unsigned(c.unicode()) - 0x21u < 0x5eu; };
+    return t.isEmpty() || (ascii(t.front()) && ascii(t.back())) ? t : t.trimmed();
+}
 // Lines of at most `colunas` joined with CR LF. A long line breaks at a blank (kept at the end of
 // the broken line), a word longer than the line is cut; the next line loses its leading blanks.
 // The text first passes through Windows-1252, so characters outside it become "?".
