@@ -408,20 +408,7 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                 EscreverTexto(o + w - total.size(), total);
                 adicionar(linhas.fechar(fim));
             } else {
-                QChar *o = livre0;
-                if (w < 48) {
-                    o = EscreverTexto(o, qtd);
-                    *o++ = QLatin1Char('|');
-                    o = EscreverTexto(o, un);
-                    o = EscreverTexto(o, QLatin1String(" X "));
-                    o = EscreverTexto(o, vun);
-                } else {
-                    o = EscreverAjustado(o, qtd, 15);
-                    *o++ = QLatin1Char(' ');
-                    o = EscreverAjustado(o, un, 6);
-                    o = EscreverTexto(o, QLatin1String(" X "));
-                    o = EscreverAjustado(o, vun, 13);
-                }
+                QChar *o = EscreverQuantidadeUnidadeValor(livre0, qtd, un, vun, w);
                 *o++ = QLatin1Char('|');
                 o = EscreverTexto(o, total);
                 linhaJustificada(QStringView(livre0, o));

@@ -289,7 +289,7 @@ void TFxSATExtratoESCPOS::MontarItens()
             l = EscreverTexto(l, cod);
             *l++ = QLatin1Char(' ');
             adicionar(linhas.fechar(EscreverTexto(l, desc)));
-            // quantity, unit, unit value and taxes; from 48 columns in fixed fields cut to their width
+            // quantity, unit, unit value and taxes
             QChar *const q0 = rascunho.data();
             QChar *const q1 = qtd(q0);
             QChar *const v1 = padraoUnitario.escrever(q1, p.vUnCom);
@@ -297,20 +297,7 @@ void TFxSATExtratoESCPOS::MontarItens()
             const QStringView q(q0, q1), v(q1, v1), t(v1, t1);
             if (segunda.size() < (t1 - q0) + un.size() + 40 + kDinheiroMaximo)
                 segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
-            QChar *s = segunda.data();
-            if (colunas < 48) {
-                s = EscreverTexto(s, q);
-                *s++ = QLatin1Char('|');
-                s = EscreverTexto(s, un);
-                s = EscreverTexto(s, QLatin1String(" X "));
-                s = EscreverTexto(s, v);
-            } else {
-                s = EscreverAjustado(s, q, 15);
-                *s++ = QLatin1Char(' ');
-                s = EscreverAjustado(s, un, 6);
-                s = EscreverTexto(s, QLatin1String(" X "));
-                s = EscreverAjustado(s, v, 13);
-            }
+            QChar *s = EscreverQuantidadeUnidadeValor(segunda.data(), q, un, v, colunas);
             *s++ = QLatin1Char('|');
             s = EscreverTexto(s, t);
             s = EscreverDinheiro(s, p.vProd);

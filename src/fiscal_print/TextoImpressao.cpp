@@ -284,6 +284,22 @@ QChar *EscreverBrancos(QChar *p, qsizetype n)
     return n > 0 ? std::copy_n(run.c, n, p) : p;
 }
 
+QChar *EscreverQuantidadeUnidadeValor(QChar *p, QStringView qtd, QStringView un, QStringView valor, int colunas)
+{
+    if (colunas < 48) {
+        p = EscreverTexto(p, qtd);
+        *p++ = QLatin1Char('|');
+        p = EscreverTexto(p, un);
+        p = EscreverTexto(p, QLatin1String(" X "));
+        return EscreverTexto(p, valor);
+    }
+    p = EscreverAjustado(p, qtd, 15);
+    *p++ = QLatin1Char(' ');
+    p = EscreverAjustado(p, un, 6);
+    p = EscreverTexto(p, QLatin1String(" X "));
+    return EscreverAjustado(p, valor, 13);
+}
+
 QString LinhaJustificada(TBlocoDeLinhas &linhas, QStringView prefixo, QStringView texto, int colunas)
 {
     QChar *const l = linhas.abrir(prefixo.size() + std::max(colunas, 0));

@@ -61,6 +61,9 @@ inline QChar *EscreverAjustado(QChar *p, QStringView t, qsizetype n)
     const QStringView c = t.left(n);
     return EscreverBrancos(EscreverTexto(p, c), n - c.size());
 }
+// An item's quantity, unit and unit value as the receipts' second item line starts: "qtd|un X
+// valor" below 48 columns, from 48 in fields of 15, 6 and 13 cut to their width.
+QChar *EscreverQuantidadeUnidadeValor(QChar *p, QStringView qtd, QStringView un, QStringView valor, int colunas);
 // The prefix and the text justified to `colunas`, as one line of `linhas`.
 QString LinhaJustificada(TBlocoDeLinhas &linhas, QStringView prefixo, QStringView texto, int colunas);
 // The text without blanks at its ends. Receipt fields seldom have any and mostly end in
