@@ -22,10 +22,6 @@ function(mavo_tests folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe test_${folder})
   set(fixtures testdb ${ARG_FIXTURES})
-  set(locks "")
-  if(ARG_LOCKS)
-    set(locks RESOURCE_LOCK "${ARG_LOCKS}")
-  endif()
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} testsupport)
   target_compile_options(${exe} PRIVATE -Wall -Wextra)
@@ -34,9 +30,21 @@ function(mavo_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${folder}
-      FIXTURES_REQUIRED "${fixtures}"
-      ${locks}
       TIMEOUT 300)
+  # gtest_discover_tests spreads a list over its property pairs (a second fixture would be read as a
+  # property name and swallow the ones after it), so the list-valued properties go on the discovered
+  # tests by a script CTest runs after the discovery's own.
+  set(properties "FIXTURES_REQUIRED [==[${fixtures}]==]")
+  if(ARG_LOCKS)
+    string(APPEND properties " RESOURCE_LOCK [==[${ARG_LOCKS}]==]")
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  file(WRITE ${script} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  # What the suite's check expects of every test labelled with this folder.
+  string(REPLACE ";" "," fixtures_csv "${fixtures}")
+  string(REPLACE ";" "," locks_csv "${ARG_LOCKS}")
+  set_property(GLOBAL APPEND PROPERTY MAVO_TEST_FOLDERS "${folder}:${fixtures_csv}:${locks_csv}")
 endfunction()
 
 # The test server keeps its data in memory when it can: creating each test's tables on disk
