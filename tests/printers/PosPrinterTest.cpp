@@ -482,3 +482,34 @@ TEST_F(PosPrinterTest, PortControlAndSendCallback)
 }
 
 } // namespace
+
+// With --jobs the stand-in files what each connection printed, named by time and the kind its
+// title tells, QR codes readable; a connection that printed nothing leaves no file.
+TEST_F(PosPrinterTest, StandinFilesEachPrintJobByItsKind)
+{
+    const QString pasta = home.file("Impressos");
+    TStandinPrinterProcess s(standinProgram(), "epson", "tcp", {"--jobs", pasta});
+    ASSERT_TRUE(s.started()) << s.erro().toStdString();
+    const char *const jobs[] = {
+        "<c>Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica</c>\n<qrcode>https://sefaz.test/qr?p=123|2</qrcode>\nfim\n",
+        "VIA CLIENTE\nAPROVADA\n",
+        "",
+    };
+    for (const char *texto : jobs) {
+        TFxPosPrinter p;
+        p.setModelo(ppEscPosEpson);
+        p.setPorta(s.porta());
+        p.Ativar();
+        if (*texto) p.Imprimir(QString::fromUtf8(texto));
+        p.Desativar();
+    }
+    s.sync();
+    const QStringList arquivos = QDir(pasta).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 2) << arquivos.join(", ").toStdString();
+    EXPECT_TRUE(arquivos[0].endsWith("-danfe-nfce.txt")) << arquivos[0].toStdString();
+    EXPECT_TRUE(arquivos[1].endsWith("-comprovante-cartao.txt")) << arquivos[1].toStdString();
+    const QString danfe = QString::fromUtf8(readFile(pasta + "/" + arquivos[0]));
+    EXPECT_TRUE(danfe.contains("Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica")) << danfe.toStdString();
+    EXPECT_TRUE(danfe.contains("[QR Code] https://sefaz.test/qr?p=123|2\n")) << danfe.toStdString();
+    EXPECT_TRUE(danfe.contains("fim\n"));
+}

@@ -2,10 +2,13 @@
 // a pty (--pty prints "PTY /dev/pts/n") or decodes a capture file (--decode FILE). Control lines
 // on standard input, answered "OK" or "ERR": "state ok|paper_low|paper_out|cover_open|offline|error|
 // drawer_open|silent", "refuse", "accept", "drop N" (drop a connection after N bytes), "slow", "fast",
-// "sync" (everything received so far is decoded and written out), "quit".
+// "sync" (everything received so far is decoded and written out), "quit". --jobs DIR writes each
+// connection's print job, decoded, to a text file of its own in DIR named by time and kind.
 #include "StandinDecoder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -22,10 +25,51 @@
 
 namespace {
 
+// A job's kind, by the first of these titles it prints.
+const struct { const char *titulo; const char *tipo; } kTipos[] = {
+    {"Documento Auxiliar da Nota Fiscal de Consumidor", "danfe-nfce"},
+    {"Nota Fiscal para Consumidor Final", "evento-nfce"},
+    {"CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO", "extrato-cfe-cancelamento"},
+    {"CUPOM FISCAL ELETRÔNICO", "extrato-cfe"},
+    {"ABERTURA DE CAIXA", "abertura-caixa"},
+    {"FECHAMENTO DO CAIXA", "fechamento-caixa"},
+    {"MOVIMENTAÇÃO DO CAIXA", "relatorio-caixa"},
+    {"SANGRIA", "sangria"},
+    {"SUPRIMENTO", "suprimento"},
+    {"DESPESA", "despesa"},
+    {"VIA CLIENTE", "comprovante-cartao"},
+    {"VIA ESTABELECIMENTO", "comprovante-cartao"},
+    {"Não é Válido como cupom fiscal", "recibo-venda"},
+};
+
+// The job as a reader sees it: its lines, cuts, barcodes and QR codes, in order.
+QString textoDoJob(const QList<QJsonObject> &eventos)
+{
+    QString t;
+    for (const QJsonObject &e : eventos) {
+        const QString tipo = e.value("type").toString();
+        if (tipo == "line") t += e.value("text").toString() + '\n';
+        else if (tipo == "cut") t += QString(48, '-') + '\n';
+        else if (tipo == "qr") t += "[QR Code] " + e.value("data").toString() + '\n';
+        else if (tipo == "barcode") t += "[Código de barras " + e.value("symbology").toString() + "] " + e.value("data").toString() + '\n';
+    }
+    return t;
+}
+
+QString tipoDoJob(const QString &texto)
+{
+    for (const auto &k : kTipos)
+        if (texto.contains(QString::fromUtf8(k.titulo), Qt::CaseInsensitive)) return QString::fromLatin1(k.tipo);
+    return QStringLiteral("impressao");
+}
+
 struct Standin {
     TStandinDecoder dec;
     QFile capture, events, text;
     int textWritten = 0;
+    QString pastaJobs;
+    QList<QJsonObject> job;   // the current connection's events
+    QDateTime ultimoJob;      // jobs filed within one millisecond still sort in their order
     QTcpServer server;
     quint16 port = 0;
     QTcpSocket *atual = nullptr;
@@ -39,6 +83,7 @@ struct Standin {
     {
         for (const QJsonObject &e : dec.takeEvents()) {
             if (events.isOpen()) events.write(QJsonDocument(e).toJson(QJsonDocument::Compact) + "\n");
+            if (!pastaJobs.isEmpty()) job << e;
         }
         if (events.isOpen()) events.flush();
         const QStringList linhas = dec.textLines();
@@ -46,6 +91,21 @@ struct Standin {
             for (; textWritten < linhas.size(); ++textWritten) text.write(linhas[textWritten].toUtf8() + "\n");
             text.flush();
         }
+    }
+    // A job that printed anything readable is kept; its name sorts by time.
+    void gravarJob()
+    {
+        const QString t = textoDoJob(job);
+        job.clear();
+        if (pastaJobs.isEmpty() || t.trimmed().isEmpty()) return;
+        QDateTime hora = QDateTime::currentDateTime();
+        if (ultimoJob.isValid() && hora <= ultimoJob) hora = ultimoJob.addMSecs(1);
+        ultimoJob = hora;
+        const QString base = pastaJobs + '/' + hora.toString("yyyy-MM-dd_HH-mm-ss-zzz") + '-' + tipoDoJob(t);
+        QString nome = base + ".txt";
+        for (int n = 2; QFile::exists(nome); ++n) nome = base + QString("-%1.txt").arg(n);
+        QFile f(nome);
+        if (f.open(QIODevice::WriteOnly)) f.write(t.toUtf8());
     }
     void receber(const QByteArray &bytes, const std::function<void(const QByteArray &)> &responder)
     {
@@ -70,31 +130,43 @@ struct Standin {
         QTcpSocket *s = atual;
         receber(data, [s](const QByteArray &r) { s->write(r); s->flush(); });
     }
+    // The connection's job ends: what it sent is decoded and written out, the next one is served.
+    void terminarConexao(QTcpSocket *s)
+    {
+        if (!s || s != atual) return;
+        while (atual == s && s->bytesAvailable() > 0) lerSocket();
+        if (atual != s) return;
+        dec.finish();
+        escreverSaidas();
+        gravarJob();
+        s->deleteLater();
+        atual = nullptr;
+        QTimer::singleShot(0, [this] { proximaConexao(); });
+    }
     void proximaConexao()
     {
         if (atual || !server.hasPendingConnections()) return;
         atual = server.nextPendingConnection();
         recebidos = 0;
-        QObject::connect(atual, &QTcpSocket::readyRead, [this] { if (!lento) lerSocket(); });
-        QObject::connect(atual, &QTcpSocket::disconnected, [this] {
-            QTcpSocket *s = atual;
-            while (s && s->bytesAvailable() > 0) lerSocket();
-            dec.finish();
-            escreverSaidas();
-            if (s) s->deleteLater();
-            atual = nullptr;
-            QTimer::singleShot(0, [this] { proximaConexao(); });
-        });
-        if (atual->bytesAvailable() > 0) lerSocket();
+        QTcpSocket *s = atual;
+        QObject::connect(s, &QTcpSocket::readyRead, [this] { if (!lento) lerSocket(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [this, s] { terminarConexao(s); });
+        if (s->bytesAvailable() > 0) lerSocket();
     }
     void drenar()
     {
         for (int voltas = 0; voltas < 200; ++voltas) {
             bool algo = false;
-            if (!atual) proximaConexao();
-            if (atual) {
-                while (atual && atual->bytesAvailable() > 0) { lerSocket(); algo = true; }
-                if (atual && atual->waitForReadyRead(30)) algo = true;
+            if (!atual && server.hasPendingConnections()) {
+                proximaConexao();
+                algo = true;
+            }
+            if (QTcpSocket *s = atual) {
+                while (atual == s && s->bytesAvailable() > 0) { lerSocket(); algo = true; }
+                if (atual == s && s->waitForReadyRead(30)) algo = true;
+                // A connection the client closed ends here, so the jobs after it are read too.
+                if (atual == s && s->state() == QAbstractSocket::UnconnectedState) terminarConexao(s);
+                if (atual != s) algo = true;
             }
             if (ptyMaster >= 0) algo |= lerPty();
             QCoreApplication::processEvents();
@@ -133,6 +205,7 @@ int main(int argc, char **argv)
         else if (a == "--capture") { s.capture.setFileName(valor(i)); s.capture.open(QIODevice::WriteOnly | QIODevice::Append); }
         else if (a == "--events") { s.events.setFileName(valor(i)); s.events.open(QIODevice::WriteOnly | QIODevice::Append); }
         else if (a == "--text") { s.text.setFileName(valor(i)); s.text.open(QIODevice::WriteOnly | QIODevice::Append); }
+        else if (a == "--jobs") { s.pastaJobs = valor(i); QDir().mkpath(s.pastaJobs); }
         else if (a == "--maker") s.dec.identidade.fabricante = valor(i);
         else if (a == "--model") s.dec.identidade.modelo = valor(i);
         else if (a == "--serial") s.dec.identidade.serial = valor(i);
