@@ -1,1 +1,2 @@
-INSERT IGNORE INTO caixas (idCaixa, descricao) VALUES (1, 'CAIXA 01'), (2, 'CAIXA 02'), (99, 'CAIXA CENTRAL');
+-- Demo shop: the counters' registers and the central register that supplies and withdrawals go to and from.
+INSERT IGNORE INTO caixas (idCaixa, descricao, tipo) VALUES (1, 'CAIXA 01', 'C'), (2, 'CAIXA 02', 'C'), (99, 'CAIXA CENTRAL', 'T');

@@ -2,6 +2,7 @@
 
 #include "access/FrmLogin.h"
 #include "access/PasswordHash.h"
+#include "access/Senha.h"
 #include "core/Clock.h"
 #include "core/DbHelpers.h"
 #include "support/ScriptedUser.h"
@@ -284,4 +285,42 @@ TEST(DemoSeed, DemoOperatorLogsIn)
     TControleAcesso acesso(db.conexao(), TControleAcesso::defaultCheckSecret(), "DEMO");
     EXPECT_EQ(acesso.Login("demo", "demo"), R::Ok);
     EXPECT_TRUE(acesso.UsuarioMaster());
+}
+
+// The demo's cashier: the counter and its register, no discount field; a supervisor's password
+// (demo's) releases what the cashier's own does not.
+TEST(DemoSeed, CashierHasTheCountersRightsAndTheSupervisorReleases)
+{
+    TTestDatabase db({"db/seed.d/11_core_settings.sql", "db/seed.d/12_core_access.sql"});
+    ASSERT_DB(db);
+    TControleAcesso acesso(db.conexao(), TControleAcesso::defaultCheckSecret(), "DEMO");
+    ASSERT_EQ(acesso.Login("caixa", "caixa"), R::Ok);
+    EXPECT_FALSE(acesso.UsuarioMaster());
+    const struct {
+        const char *form, *componente;
+        bool direito;
+    } casos[] = {
+        {"frmPrincipal", "VendaBalcao1", true},          {"frmPrincipal", "PesquisadeProdutos1", true},
+        {"frmVendaBalcao", "BtnCacelaItem", true},       {"frmVendaBalcao", "Sangria1", true},
+        {"frmPrincipal", "ConfiguracoesLivres1", false}, {"frmVendaBalcao", "BtnCancel", false},
+        {"frmFinalizaVendaBalcao", "edtpDesconto", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.componente);
+        EXPECT_EQ(acesso.TemDireito(c.form, c.componente), c.direito);
+    }
+    const struct {
+        const char *senha;
+        bool libera;
+    } liberacoes[] = {{"caixa", false}, {"demo", true}};
+    for (const auto &l : liberacoes) {
+        SCOPED_TRACE(l.senha);
+        TScriptedUser usuario;
+        usuario.expectPassword(QString::fromLatin1(l.senha));
+        TSenha senha(db.conexao(), acesso);
+        const TReturnBoolean r = senha.ParaDesconto(false);
+        EXPECT_FALSE(r.HasError) << r.Mensage.toStdString();
+        EXPECT_EQ(r.Value, l.libera);
+        EXPECT_TRUE(usuario.allConsumed());
+    }
 }
