@@ -14,7 +14,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config git
       softhsm2 opensc p11-kit libp11-kit-dev   # the test PKI's token
       locales tzdata fontconfig fonts-dejavu-core
       fonts-liberation        # report fonts: metric twins of Arial, Times New Roman and Courier New
-      cups-daemon cups-client)   # the print tests' private CUPS server and its queue administration
+      cups-daemon cups-client    # the print tests' and the demo's private CUPS server and its queue administration
+      xvfb xdotool)              # a virtual display and its keyboard, to walk the demo without a desktop
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

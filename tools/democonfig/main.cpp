@@ -1,52 +1,104 @@
-// Points the demo shop's configuration file at the local demo database and, when given, the
-// shop's update check at the local stand-in of the update service.
-// Usage: democonfig HOST PORT DATABASE USER PASSWORD [UPDATE_URL]  (writes <data folder>/<COD>.cfg)
+// Runs the program as the demo station: starts the local stand-ins, sets the station up in the
+// data folder (MAVOPDV_HOME) and its database, prints today's support code, runs the program and
+// stops the stand-ins when it ends (or when this is interrupted).
+// Usage: democonfig PROGRAMAS PORTA_BANCO [--sat|--mfe] [-- ARGUMENTOS_DO_PROGRAMA...]
+//   PROGRAMAS: the build's demo-programas.txt; PORTA_BANCO: the demo MariaDB's port on 127.0.0.1.
+#include "EstacaoDemo.h"
+#include "StandinsDemo.h"
+
 #include "core/AppPaths.h"
-#include "core/BaseConfig.h"
-#include "core/ConfigIni.h"
-#include "core/ConfigTable.h"
+#include "core/ErrorReport.h"
+#include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "BuildInfo.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTextStream>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
 #include <exception>
+
+namespace {
+
+std::atomic<int> g_sinal{0};
+void aoSinal(int s) { g_sinal = s; }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList a = app.arguments();
-    if (a.size() != 6 && a.size() != 7) {
-        QTextStream(stderr) << "uso: democonfig HOST PORTA BANCO USUARIO SENHA [URL_ATUALIZACAO]\n";
+    QTextStream out(stdout), err(stderr);
+    QStringList a = app.arguments().mid(1);
+    QStringList argsPrograma;
+    if (const qsizetype fim = a.indexOf(QStringLiteral("--")); fim >= 0) {
+        argsPrograma = a.mid(fim + 1);
+        a = a.mid(0, fim);
+    }
+    demo::TDocumento documento = demo::TDocumento::NFCe;
+    if (a.removeAll(QStringLiteral("--sat"))) documento = demo::TDocumento::SAT;
+    if (a.removeAll(QStringLiteral("--mfe"))) documento = demo::TDocumento::MFe;
+    if (a.size() != 2) {
+        err << "uso: democonfig PROGRAMAS PORTA_BANCO [--sat|--mfe] [-- ARGUMENTOS_DO_PROGRAMA...]\n";
         return 2;
     }
-    ArquivoConfig = AppPaths::file(QString::fromLatin1(BuildInfo::COD) + QStringLiteral(".cfg"));
-    TConectorZeos &s = TConfigIni::GetInstance().ConectorServidor();
-    s.SetHostName(a[1]);
-    s.SetPort(a[2].toInt());
-    s.SetDatabase(a[3]);
-    s.SetUser(a[4]);
-    s.SetPassword(a[5]);
-    if (TConfigIni::GetInstance().IdCaixa() == 0) TConfigIni::GetInstance().SetIdCaixa(1);
-    QTextStream(stdout) << "Configuração gravada em " << ArquivoConfig << "\n";
-    if (a.size() == 7) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, aoSinal);
+
+    std::unique_ptr<demo::TStandinsDemo> substitutos;
+    QProcess mavopdv;
+    try {
+        const demo::TProgramasDemo programas = demo::TProgramasDemo::Ler(a[0]);
+        TConexao::Params banco;
+        banco.host = QStringLiteral("127.0.0.1");
+        banco.port = a[1].toInt();
+        banco.database = banco.user = banco.password = QStringLiteral("mavopdv");
+
+        demo::CriarSegredosInstalacao();
+        demo::ApontarBanco(banco);
         TConexao conexao;
-        TConexao::Params p;
-        p.host = a[1];
-        p.port = a[2].toInt();
-        p.database = a[3];
-        p.user = a[4];
-        p.password = a[5];
-        if (!conexao.open(p)) {
-            QTextStream(stderr) << "sem conexão com o banco de demonstração: " << conexao.lastErrorText() << "\n";
-            return 1;
+        if (!conexao.open(banco)) throw EMavoError(QStringLiteral("Sem conexão com o banco de demonstração: ") + conexao.lastErrorText());
+
+        substitutos = std::make_unique<demo::TStandinsDemo>(programas, documento, demo::LerEmpresa(conexao));
+        substitutos->Iniciar();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("MAVOPDV_HOME"), AppPaths::dataDir());
+        for (auto it = substitutos->Ambiente().cbegin(); it != substitutos->Ambiente().cend(); ++it) {
+            // The SAT device is reached from here too, for its activation.
+            qputenv(it.key().toLocal8Bit().constData(), it.value().toLocal8Bit());
+            ambiente.insert(it.key(), it.value());
         }
-        try {
-            SetConfig(QStringLiteral("InfoGeral"), QStringLiteral("url"), a[6], conexao, true);
-        } catch (const std::exception &e) {
-            QTextStream(stderr) << e.what() << "\n";
-            return 1;
-        }
+        demo::ConfigurarEstacao(substitutos->Estacao(), conexao);
+        conexao.close();
+
+        out << "Estação de demonstração em " << AppPaths::dataDir() << "\n"
+            << "  cupons e relatórios impressos: " << demo::PastaImpressos() << "\n"
+            << (documento == demo::TDocumento::NFCe ? "  NFC-e autorizadas: " + demo::PastaNotasEnviadas()
+                                                   : "  CF-e autorizados: " + AppPaths::file(QStringLiteral("CF-e/Aut")))
+            << "\n"
+            << "  código de suporte de hoje (Manutenção >> Configurações): " << demo::CodigoSuporteDeHoje() << "\n";
+        out.flush();
+
+        mavopdv.setProgram(programas.mavopdv);
+        mavopdv.setArguments(argsPrograma);
+        mavopdv.setProcessEnvironment(ambiente);
+        mavopdv.setProcessChannelMode(QProcess::ForwardedChannels);
+        mavopdv.setInputChannelMode(QProcess::ForwardedInputChannel);
+        mavopdv.start();
+        if (!mavopdv.waitForStarted(30000)) throw EMavoError(QStringLiteral("O programa não iniciou: ") + mavopdv.errorString());
+    } catch (...) {
+        err << "run-demo: " << ErrorReport::textOf(std::current_exception()) << "\n";
+        return 1;
     }
-    return 0;
+
+    QObject::connect(&mavopdv, &QProcess::finished, &app, [&app](int codigo) { app.exit(codigo); });
+    QTimer sinais;
+    QObject::connect(&sinais, &QTimer::timeout, &app, [&mavopdv] {
+        if (g_sinal && mavopdv.state() == QProcess::Running) mavopdv.terminate();
+    });
+    sinais.start(200);
+    const int codigo = app.exec();
+    substitutos->Parar();
+    return codigo;
 }

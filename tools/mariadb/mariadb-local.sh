@@ -3,7 +3,8 @@
 #   mariadb-local.sh start DIR [--seed]   data folder DIR/data (created when missing), socket DIR/mysql.sock,
 #                                         a free 127.0.0.1 port written to DIR/port
 #   mariadb-local.sh stop DIR [--remove]  stops it; --remove empties DIR but for its lock (unless MAVOPDV_KEEP_DB is set)
-# With --seed a new data folder gets the database "mavopdv" from db/schema.sql, db/schema.d/*.sql and db/seed.sql.
+# With --seed a new data folder gets the database "mavopdv" from db/schema.sql, db/schema.d/*.sql, db/seed.d/*.sql
+# and db/seed.sql.
 # Several runs may share one server (two ctest runs in one build tree): each start records its holder
 # (MAVOPDV_TEST_DB_HOLDER, else the calling process: ctest, or the shell that started it by hand) in
 # DIR/holders, and a stop only shuts the server down when no live holder is left.

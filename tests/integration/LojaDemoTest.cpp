@@ -1,0 +1,196 @@
+// The demo shop as a sale meets it: the seed of db/seed.d/ loaded into a throw-away database, the
+// station set up by the routine tools/run-demo.sh uses, then the shop's documents and barcodes, the
+// counter's product lookup, the closing's payment types and accounts, and the emitter.
+#include "EstacaoDemo.h"
+
+#include "app/InstalarSchemas.h"
+
+#include "core/AppPaths.h"
+#include "core/ConfigIni.h"
+#include "core/ConfigTable.h"
+#include "core/DocumentChecks.h"
+#include "core/Globais.h"
+#include "counter/Estoque.h"
+#include "fiscal_xml/ValidacaoFiscal.h"
+#include "fiscal_print/RegistrarExtratos.h"
+#include "nfe/EmissorNFeFactory.h"
+#include "nfe/RegistrarEmissor.h"
+#include "sale/FormaPgtoTipoPg.h"
+#include "sale/MovimentacaoBlo.h"
+#include "sale/Venda.h"
+#include "sale/VendaFormaPgtoBlo.h"
+#include "support/ScriptedUser.h"
+#include "support/TestDatabase.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList arquivosDaSemente()
+{
+    QStringList r;
+    const QDir d(TestEnv::sourceDir() + QStringLiteral("/db/seed.d"));
+    for (const QString &f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) r << d.filePath(f);
+    return r << TestEnv::sourceDir() + QStringLiteral("/db/seed.sql");
+}
+
+QString pki(const char *arquivo) { return TestEnv::binaryDir() + QStringLiteral("/testpki/") + QLatin1String(arquivo); }
+
+class LojaDemo : public ::testing::Test {
+protected:
+    TTestHome home;
+    TTestDatabase db{arquivosDaSemente()};
+    TScriptedUser usuario;
+
+    void SetUp() override
+    {
+        ASSERT_DB(db);
+        // The station as run-demo.sh sets it up, on this database.
+        demo::CriarSegredosInstalacao();
+        demo::ApontarBanco(db.params());
+        demo::TEstacao e;
+        e.certificado = pki("client.p12");
+        e.senhaCertificado = QStringLiteral("1234");
+        e.cadeiaCA = pki("ca.pem");
+        e.impressora = QStringLiteral("127.0.0.1:9");
+        ASSERT_NO_THROW(demo::ConfigurarEstacao(e, db.conexao()));
+        // What start-up and the login set for the counter and the sale.
+        InstalarSchemasNFe();
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM estoque")) && q.next());
+        bMultiEstoque = q.value(0).toInt() > 1;
+        IdCaixaEstacao = 1;
+        TMovimentacaoBlo::SetEmpresa({DadosEmpresa.CodCidade, DadosEmpresa.CNPJ, DadosEmpresa.Ambiente, DadosEmpresa.CRT});
+        TMovimentacaoBlo::SetOperadorLogado(QStringLiteral("1"));
+        TVenda::SetEstacao({1, QStringLiteral("1"), QStringLiteral("DEMONSTRACAO"), bMultiEstoque, true});
+        fimp::registrarExtratos();
+        nfe::registrarEmissor();
+    }
+    void TearDown() override
+    {
+        TEmissorNFe::DeleteInstance();
+        for (int tipo : {0, 1, 2}) TEmissorNFeFactory::Registrar(tipo, nullptr);
+        TEmissorNFe::RegistrarGeradorXML({});
+        EmissorNFe::Registrar({});
+        TEstoque::DeleteInstance();
+        TVenda::SetEstacao({});
+        TMovimentacaoBlo::SetEmpresa({});
+        TMovimentacaoBlo::SetOperadorLogado(QString());
+        bMultiEstoque = false;
+        DadosEmpresa = TEmpresa();
+        SetConexaoDados(nullptr);
+        TConfigIni::DeleteInstance();
+    }
+
+    TEstoque &estoque() { return TEstoque::GetInstance(nullptr, db.conexao()); }
+    TEmissorNFe *emissor()
+    {
+        return TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
+    }
+};
+
+} // namespace
+
+TEST_F(LojaDemo, DocumentosCodigosDeBarrasECESTPassamNasConferencias)
+{
+    // The shop and the people: CNPJ or CPF, state registration of their state, IBGE city.
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT 'empresa', cnpj, ie, uf, codCidade FROM empresa UNION ALL"
+                                      " SELECT p.razaoSocial, p.cpfCnpj, p.rgIe, c.uf, p.codCidade FROM pessoas p"
+                                      " LEFT JOIN cidades c ON c.codCidade = p.codCidade")));
+    int pessoas = 0;
+    while (q.next()) {
+        SCOPED_TRACE(q.value(0).toString().toStdString());
+        const QString doc = q.value(1).toString(), ie = q.value(2).toString();
+        EXPECT_TRUE(doc.size() == 14 ? CNPJValido(doc) : CPFValido(doc)) << doc.toStdString();
+        if (ie != QLatin1String("ISENTO")) {
+            EXPECT_TRUE(IEValida(ie, q.value(3).toString())) << ie.toStdString();
+        }
+        EXPECT_TRUE(ValidarCodigoMunicipio(q.value(4).toInt()));
+        ++pessoas;
+    }
+    EXPECT_GT(pessoas, 5);
+    // Every barcode a GTIN with its check digit and an assigned prefix; a product under tax
+    // substitution carries its CEST.
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT idProduto, codBarras, cstICMS, cest FROM produtos WHERE codBarras IS NOT NULL UNION ALL"
+                                      " SELECT idProduto, codBarras, NULL, NULL FROM produtos_barras")));
+    while (q.next()) {
+        SCOPED_TRACE(q.value(0).toLongLong());
+        EXPECT_TRUE(ValidarGTIN(q.value(1).toString()) && ValidarPrefixoGTIN(q.value(1).toString())) << q.value(1).toString().toStdString();
+        if (q.value(2).toString() == QLatin1String("60")) {
+            EXPECT_EQ(q.value(3).toString().size(), 7);
+        }
+    }
+}
+
+TEST_F(LojaDemo, ProdutoPeloCodigoDeBarrasComPrecoEEstoque)
+{
+    // Stock of location 1 as the shop's purchase brought it in (the lookup reckons it from the movements).
+    const struct {
+        const char *nome;
+        const char *codigo;
+        qint64 produto;
+        const char *preco;
+        const char *estoque;
+    } casos[] = {
+        {"EAN-13 of the product", "7896543000019", 1, "17.9", "37"},
+        {"a barcode of an earlier packaging", "7891000000014", 1, "17.9", "37"},
+        {"the product's code", "40", 40, "5.49", "110"},
+        {"a product sold by weight, by its code", "102", 102, "6.99", "79"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::unique_ptr<TProdutoDto> p = estoque().GetSaida(QString::fromLatin1(c.codigo));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->ID, c.produto);
+        ASSERT_EQ(p->ListaPrecos().Count(), 1);
+        EXPECT_EQ(p->ListaPrecos()[0]->Valor(), Currency::parse(QString::fromLatin1(c.preco)));
+        EXPECT_EQ(p->Estoque, Currency::parse(QString::fromLatin1(c.estoque)));
+    }
+    EXPECT_TRUE(usuario.seen().isEmpty()) << usuario.messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LojaDemo, OFechamentoEncontraTiposDePagamentoContasECaixaENumeracao)
+{
+    // One payment type for each kind the shop takes, with its NFC-e code.
+    QSet<int> tipos;
+    const auto lista = TFormaPgtoBlo(&db.conexao()).GetListaFormaPgto();
+    for (const auto &l : *lista) tipos << int(l->TipoNFCe());
+    for (int t : {1, 3, 4, 5, 10, 17}) EXPECT_TRUE(tipos.contains(t)) << "tPag " << t;
+
+    // Each account setting the closing, the register and the card postings read names an account.
+    for (const char *chave : {"codContasCaixaVenda", "codContasCaixaTaxaCartao", "codContaCaixaEstorno", "codContasCaixaSuprimento",
+                              "codContasCaixaSangria", "codContasCaixaDespesa"}) {
+        SCOPED_TRACE(chave);
+        const QString conta = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QLatin1String(chave), QString(), db.conexao()));
+        ASSERT_FALSE(conta.isEmpty());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM contas_caixa WHERE codContasCaixa = '%1'").arg(conta)), "1");
+    }
+    // The station's register and the central one supplies and withdrawals go through.
+    const QString central = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("idCaixaSuprimentoSangria"), QString(), db.conexao()));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE idCaixa IN (%1, %2)").arg(TConfigIni::GetInstance().IdCaixa()).arg(central)), "2");
+    // A numbering range with room for each document the shop issues.
+    for (const char *especie : {"NFCe", "NFe", "CFe"}) {
+        SCOPED_TRACE(especie);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM aidfs WHERE especie = '%1' AND COALESCE(ultimoNumero, 0) < numFinal")
+                                .arg(QLatin1String(especie))),
+                  "1");
+    }
+}
+
+TEST_F(LojaDemo, OEmissorEmProcessoEObtidoNumBancoNovo)
+{
+    TEmissorNFe *e = emissor();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(usuario.seen().isEmpty()) << usuario.messages().join(QLatin1Char('|')).toStdString();
+    // The schemas the program installs into the data folder, the shop's certificate kept protected.
+    EXPECT_EQ(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("pastaSchemas"), QString(), db.conexao())),
+              AppPaths::file(QStringLiteral("Schemas")) + QLatin1Char('/'));
+    EXPECT_NE(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("SenhaCertificado"), QString(), db.conexao())),
+              QStringLiteral("1234"));
+}
