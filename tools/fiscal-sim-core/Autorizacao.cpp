@@ -2,6 +2,7 @@
 
 #include "Certificado.h"
 #include "Chave.h"
+#include "Numeracao.h"
 #include "XmlDsig.h"
 
 #include <QCryptographicHash>
@@ -26,6 +27,33 @@ bool hashQrCodeConfere(xmlNodePtr nfe, const QString &chave, const QString &csc)
     return p.startsWith(chave + "|") && qr.mid(barra + 1).toUpper().toLatin1() == hash;
 }
 
+// The key as the note's own fields lay it out, without its check digit: state, year and month of
+// issue, the issuer's CNPJ (or CPF) on 14 digits, model, series, number, emission form, code.
+QString chaveDosCampos(xmlNodePtr inf)
+{
+    xmlNodePtr ide = child(inf, "ide");
+    xmlNodePtr emitente = child(inf, "emit");
+    const QString dhEmi = childText(ide, "dhEmi").isEmpty() ? childText(ide, "dEmi") : childText(ide, "dhEmi");
+    const QString doc = childText(emitente, "CNPJ").isEmpty() ? childText(emitente, "CPF") : childText(emitente, "CNPJ");
+    auto campo = [](const QString &v, int n) { return soDigitos(v).rightJustified(n, '0'); };
+    return campo(childText(ide, "cUF"), 2) + dhEmi.mid(2, 2) + dhEmi.mid(5, 2) + campo(doc, 14) +
+           campo(childText(ide, "mod"), 2) + campo(childText(ide, "serie"), 3) + campo(childText(ide, "nNF"), 9) +
+           campo(childText(ide, "tpEmis"), 1) + campo(childText(ide, "cNF"), 8);
+}
+
+// Whether the authority of that path authorises the notes of the state: a state its own; the
+// shared authorities the states they stand for (RS through SVRS, as the stand-in's table routes it).
+bool autoridadeAtende(const QString &autoridade, int cUF)
+{
+    static const QMap<QString, QList<int>> compartilhadas{
+        {"SVRS", {12, 27, 16, 53, 32, 21, 15, 25, 22, 33, 24, 11, 14, 43, 42, 28, 17}},
+        {"SVC-AN", {12, 27, 16, 23, 53, 32, 31, 15, 25, 22, 33, 24, 11, 14, 43, 42, 28, 35, 17}},
+        {"SVC-RS", {13, 29, 52, 21, 50, 51, 15, 26, 41}},
+    };
+    if (compartilhadas.contains(autoridade)) return compartilhadas.value(autoridade).contains(cUF);
+    return codigoUF(autoridade) != 0 && codigoUF(autoridade) == cUF;
+}
+
 } // namespace
 
 ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx)
@@ -46,16 +74,21 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
     };
 
     if (!chave.valid() || !attr(inf, "Id").startsWith("NFe")) return reject(502);
+    if (chave.digitos.left(43) != chaveDosCampos(inf)) return reject(502);
     if (!chave.digitoOk) return reject(236);
     QString erro;
     if (ctx.schemas && ctx.schemas->ativo() && !ctx.schemas->validar(doc.doc(), nfe, "nfe_v4.00.xsd", &erro))
         return reject(225);
     if (!ctx.tpAmbServico.isEmpty() && childText(ide, "tpAmb") != ctx.tpAmbServico) return reject(252);
+    if (!ctx.autoridade.isEmpty() && !autoridadeAtende(ctx.autoridade, chave.cUF)) return reject(226);
+    if (ctx.modelo && chave.modelo != ctx.modelo)
+        return reject(999, QString(" (modelo %1 no Web Service do modelo %2)").arg(chave.modelo).arg(ctx.modelo));
     // Checked on the note as a document of its own: inclusive canonical XML would otherwise take in
     // the namespaces the SOAP envelope declares around it.
     const auto propria = XmlDoc::parse(documentoProprio(nfe));
     const SignatureCheck sig = propria ? verifySignature(*propria, child(propria->root(), "infNFe")) : SignatureCheck{};
     if (!sig.ok) return reject(297);
+    if (const int c = ctx.confianca.julgar(sig.certDer, ctx.relogio.agora())) return reject(c);
     r.prot.digVal = sig.digestValue;
     const QString emitCnpj = childText(child(inf, "emit"), "CNPJ");
     const QString certCnpj = certInfo(sig.certDer).cnpj;
@@ -66,6 +99,11 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
         const int antigo = antes->value("cStat").toInt();
         return reject(denegado(antigo) ? 205 : 204, " [nRec:" + antes->value("nRec").toString() + "]");
     }
+    const QList<QJsonObject> mesmoNumero = notasNaFaixa(ctx.estado, chave.cnpj, chave.modelo, chave.serie, chave.nNF, chave.nNF);
+    if (!mesmoNumero.isEmpty())
+        return reject(539, " [chNFe:" + mesmoNumero.first().value("chave").toString() + "][nRec:" +
+                               mesmoNumero.first().value("nRec").toString() + "]");
+    if (faixaInutilizada(ctx.estado, chave.cnpj, chave.modelo, chave.serie, chave.nNF, chave.nNF)) return reject(206);
 
     const int decisao = ctx.ctl.value("cstat", "100").toInt();
     r.prot.cStat = decisao;
@@ -82,7 +120,7 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
     if (r.registrada) {
         QJsonObject o{{"chave", chave.digitos}, {"cStat", decisao}, {"xMotivo", r.prot.xMotivo},
                       {"nProt", r.prot.nProt}, {"dhRecbto", r.prot.dhRecbto}, {"digVal", sig.digestValue},
-                      {"tpAmb", r.prot.tpAmb}, {"nRec", ctx.nRec}, {"cnpj", emitCnpj},
+                      {"tpAmb", r.prot.tpAmb}, {"nRec", ctx.nRec}, {"cnpj", chave.cnpj},
                       {"modelo", chave.modelo}, {"dhEmi", childText(ide, "dhEmi")}, {"serie", chave.serie}, {"nNF", double(chave.nNF)},
                       {"cancelada", false}, {"eventos", QJsonArray()}};
         ctx.estado.gravar("notas", chave.digitos, o);

@@ -4,12 +4,15 @@
 
 #include <QFile>
 
+#include <memory>
+
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/bn.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 namespace fsim {
@@ -122,6 +125,41 @@ bool Identidade::loadPem(const QString &certPath, const QString &keyPath, QStrin
     BIO_free(bk);
     if ((!m_cert || !m_key) && erro) *erro = "certificado ou chave ilegiveis: " + certPath + ", " + keyPath;
     return m_cert && m_key;
+}
+
+Confianca::~Confianca()
+{
+    for (X509 *c : std::as_const(m_cas)) X509_free(c);
+}
+
+bool Confianca::carregar(const QString &pemPath, QString *erro)
+{
+    QFile f(pemPath);
+    const QByteArray pem = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    BIO *b = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    const qsizetype antes = m_cas.size();
+    while (X509 *c = PEM_read_bio_X509(b, nullptr, nullptr, nullptr)) m_cas << c;
+    BIO_free(b);
+    if (m_cas.size() == antes && erro) *erro = "nenhum certificado de AC em " + pemPath;
+    return m_cas.size() > antes;
+}
+
+int Confianca::julgar(const QByteArray &certDer, const QDateTime &agora) const
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(certDer.constData());
+    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, long(certDer.size())), X509_free);
+    if (!cert) return 293;
+    time_t t = time_t(agora.toSecsSinceEpoch());
+    if (X509_cmp_time(X509_get0_notBefore(cert.get()), &t) > 0 || X509_cmp_time(X509_get0_notAfter(cert.get()), &t) < 0)
+        return 291;
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    for (X509 *ca : m_cas) X509_STORE_add_cert(store.get(), ca);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!store || !ctx || X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), nullptr) != 1) return 293;
+    // The authorities' own periods are not judged on this clock: the test PKI is made on the day
+    // the tests run, after the fixed instants the stand-ins are given.
+    X509_STORE_CTX_set_flags(ctx.get(), X509_V_FLAG_NO_CHECK_TIME);
+    return X509_verify_cert(ctx.get()) == 1 ? 0 : 293;
 }
 
 } // namespace fsim

@@ -4,6 +4,8 @@
 // and the test signing identity loaded from a PKCS#12 file or PEM files.
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <openssl/types.h>
@@ -35,6 +37,24 @@ public:
 private:
     EVP_PKEY *m_key = nullptr;
     X509 *m_cert = nullptr;
+};
+
+// The certificate authorities the authority trusts for the shop's certificates, read from PEM
+// files, and its judgement of a signing certificate on the stand-in's clock.
+class Confianca {
+public:
+    Confianca() = default;   // trusts nothing
+    ~Confianca();
+    Confianca(const Confianca &) = delete;
+    Confianca &operator=(const Confianca &) = delete;
+    // Adds every certificate of the PEM file; false, with *erro, when it holds none.
+    bool carregar(const QString &pemPath, QString *erro);
+    // 0 when the certificate is valid at `agora` and chains to a trusted authority; 291 when
+    // `agora` lies outside its validity, 293 when no trusted chain is found (or it is unreadable).
+    int julgar(const QByteArray &certDer, const QDateTime &agora) const;
+
+private:
+    QList<X509 *> m_cas;
 };
 
 } // namespace fsim

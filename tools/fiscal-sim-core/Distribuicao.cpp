@@ -62,8 +62,17 @@ ItemDFe documentoPorChave(const AcervoDFe &acervo, const QString &cnpjCpf, const
     return resumo;
 }
 
+int conferirInteressado(const QString &cnpjCpf, const QString &cnpjCertificado)
+{
+    const QString party = soDigitos(cnpjCpf);
+    if (party.size() == 14 && !cnpjValido(party)) return 489;
+    if (party.size() == 11 && !cpfValido(party)) return 490;
+    if (party.size() == 14 && party.left(8) != cnpjCertificado.left(8)) return 593;
+    return 0;
+}
+
 ResultadoDist distribuir(xmlNodePtr dist, const AcervoDFe &acervo, const Estado &estado, const Relogio &relogio,
-                         const QString &tpAmbServico, const QMap<QString, QString> &ctl)
+                         const QString &tpAmbServico, const QString &cnpjCertificado, const QMap<QString, QString> &ctl)
 {
     ResultadoDist r;
     const QString party = soDigitos(childText(dist, "CNPJ").isEmpty() ? childText(dist, "CPF") : childText(dist, "CNPJ"));
@@ -74,8 +83,7 @@ ResultadoDist distribuir(xmlNodePtr dist, const AcervoDFe &acervo, const Estado 
 
     auto decidir = [&]() -> int {
         if (childText(dist, "tpAmb") != tpAmbServico) return 252;
-        if (party.size() == 14 && !cnpjValido(party)) return 489;
-        if (party.size() == 11 && !cpfValido(party)) return 490;
+        if (const int c = conferirInteressado(party, cnpjCertificado)) return c;
         if (ctl.value("cstat") == "656") return 656;
         if (xmlNodePtr g = child(dist, "distNSU")) {
             const qint64 pedido = childText(g, "ultNSU").toLongLong();

@@ -39,13 +39,19 @@ struct ResultadoDist {
     QList<ItemDFe> itens;
 };
 
-// distDFeInt 1.01: distNSU/ultNSU (pages of at most 50, or the control's "pagina"), consNSU/NSU,
+// Whether a party may be served to the holder of a certificate: 0, or 489 / 490 for a CNPJ or CPF
+// that fails its check digits, 593 for a CNPJ of another root than the certificate's.
+int conferirInteressado(const QString &cnpjCpf, const QString &cnpjCertificado);
+
+// distDFeInt 1.01, for the holder of the TLS client certificate whose CNPJ is given (489, 490, 593
+// as conferirInteressado): distNSU/ultNSU (pages of at most 50, or the control's "pagina"), consNSU/NSU,
 // consChNFe/chNFe. 138 with documents, 137 with none; 656 when a party asks the same ultNSU again
 // within the control's "intervalo" seconds (3600 by default), or by control "cstat=656". With the
 // control's "fim=nunca" every distNSU gets one more document (the fixture's, cycled, under the next
 // NSU) and a maxNSU a thousand above, so a client that follows maxNSU never reaches it.
 ResultadoDist distribuir(xmlNodePtr distDFeInt, const AcervoDFe &acervo, const Estado &estado,
-                         const Relogio &relogio, const QString &tpAmbServico, const QMap<QString, QString> &ctl);
+                         const Relogio &relogio, const QString &tpAmbServico, const QString &cnpjCertificado,
+                         const QMap<QString, QString> &ctl);
 
 // The whole document of one key for the party (the complete note before its summary), or empty.
 ItemDFe documentoPorChave(const AcervoDFe &acervo, const QString &cnpjCpf, const QString &chave);

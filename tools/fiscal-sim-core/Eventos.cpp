@@ -2,6 +2,7 @@
 
 #include "Certificado.h"
 #include "Chave.h"
+#include "Numeracao.h"
 #include "XmlDsig.h"
 
 #include <QJsonArray>
@@ -11,6 +12,9 @@ namespace fsim {
 namespace {
 
 bool manifestacao(const QString &tp) { return tp == "210200" || tp == "210210" || tp == "210220" || tp == "210240"; }
+// The issuer's own events on its note, registered by the state's authority: correction letter,
+// cancellation, cancellation by substitution.
+bool doEmitente(const QString &tp) { return tp == "110110" || tp == "110111" || tp == "110112"; }
 
 QString descricao(const QString &tp)
 {
@@ -47,14 +51,24 @@ ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const Cont
     const auto nota = ctx.estado.registro("notas", Chave::of(r.chave).digitos);
 
     auto decidir = [&]() -> int {
-        if (!assinaturaPropria(evento, "infEvento").ok) return 297;
+        const SignatureCheck sig = assinaturaPropria(evento, "infEvento");
+        if (!sig.ok) return 297;
+        if (const int c = ctx.confianca.julgar(sig.certDer, ctx.relogio.agora())) return c;
         if (ctx.schemas && ctx.schemas->ativo()) {
             QString erro;
             if (!det || !ctx.schemas->validar(det->doc, det, "e" + r.tpEvento + "_v1.00.xsd", &erro)) return 215;
         }
         if (childText(inf, "tpAmb") != tpAmb) return 252;
+        if (attr(inf, "Id") != "ID" + r.tpEvento + r.chave + r.nSeqEvento.rightJustified(2, '0')) return 572;
+        const QString cnpjAutor = childText(inf, "CNPJ");
+        if (!cnpjAutor.isEmpty() && certInfo(sig.certDer).cnpj.left(8) != cnpjAutor.left(8)) return 213;
+        const QString autor = cnpjAutor.isEmpty() ? childText(inf, "CPF").rightJustified(14, '0') : cnpjAutor;
+        if (ctx.modelo && Chave::of(r.chave).modelo != ctx.modelo) return 999;
         if (manifestacao(r.tpEvento) && !ctx.nacional) return 494;
+        if (doEmitente(r.tpEvento) && ctx.nacional) return 494;
+        if (doEmitente(r.tpEvento) && autor != Chave::of(r.chave).cnpj) return 574;
         if (!nota) return manifestacao(r.tpEvento) ? 136 : 217;
+        if (doEmitente(r.tpEvento) && denegado(nota->value("cStat").toInt())) return 205;
         const QString nome = r.chave + "_" + r.tpEvento + "_" + r.nSeqEvento.rightJustified(2, '0');
         if (ctx.estado.registro("eventos", nome)) return r.tpEvento == "110111" ? 218 : 573;
         if (r.tpEvento == "110111") {
@@ -103,7 +117,8 @@ ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const Cont
 }
 
 ResultadoInutilizacao inutilizar(const XmlDoc &doc, xmlNodePtr inutNFe, const Estado &estado, const Relogio &relogio,
-                                 const QString &tpAmbServico, const QMap<QString, QString> &ctl)
+                                 const Confianca &confianca, const QString &tpAmbServico,
+                                 const QMap<QString, QString> &ctl)
 {
     (void)doc;
     ResultadoInutilizacao r;
@@ -121,17 +136,14 @@ ResultadoInutilizacao inutilizar(const XmlDoc &doc, xmlNodePtr inutNFe, const Es
     auto decidir = [&]() -> int {
         const SignatureCheck sig = assinaturaPropria(inutNFe, "infInut");
         if (!sig.ok) return 297;
+        if (const int c = confianca.julgar(sig.certDer, relogio.agora())) return c;
         if (certInfo(sig.certDer).cnpj.left(8) != cnpj.left(8)) return 213;
         if (r.id.size() != 43 || r.id != idEsperado || ini.toLongLong() > fin.toLongLong()) return 215;
         if (childText(inf, "tpAmb") != tpAmb) return 252;
-        for (const QJsonObject &n : estado.registros("notas")) {
-            const qint64 nNF = qint64(n.value("nNF").toDouble());
-            if (n.value("cnpj").toString() == cnpj && QString::number(n.value("modelo").toInt()) == mod &&
-                QString::number(n.value("serie").toInt()) == QString::number(serie.toInt()) &&
-                nNF >= ini.toLongLong() && nNF <= fin.toLongLong())
-                return 241;
-        }
+        if (!notasNaFaixa(estado, cnpj, mod.toInt(), serie.toInt(), ini.toLongLong(), fin.toLongLong()).isEmpty())
+            return 241;
         if (estado.registro("inutilizacoes", nomeFaixa)) return 563;
+        if (faixaInutilizada(estado, cnpj, mod.toInt(), serie.toInt(), ini.toLongLong(), fin.toLongLong())) return 256;
         return 102;
     };
     r.cStat = ctl.contains("cstat") ? ctl.value("cstat").toInt() : decidir();

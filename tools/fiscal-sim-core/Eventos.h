@@ -3,6 +3,7 @@
 // stand-in registers them alike: cancellation (110111), correction letter (110110), the recipient's
 // manifestations (2102xx, national service only).
 
+#include "Certificado.h"
 #include "Estado.h"
 #include "Nfe.h"
 #include "Relogio.h"
@@ -16,10 +17,12 @@ namespace fsim {
 struct ContextoEvento {
     const Estado &estado;
     const Relogio &relogio;
+    const Confianca &confianca;      // the authorities the signing certificate must chain to (291, 293)
     Schemas *schemas = nullptr;      // set: each detEvento is checked against its event schema
-    QString tpAmbServico;            // "1" or "2"; empty takes the event's
+    QString tpAmbServico{};          // "1" or "2"; empty takes the event's
     bool nacional = false;           // the national event service (AN): cOrgao 91, manifestations
-    QMap<QString, QString> ctl;      // cstat (any code), xmotivo
+    QMap<QString, QString> ctl{};    // cstat (any code), xmotivo
+    int modelo = 0;                  // the model the service serves (55, 65): a key of the other gets 999; 0 either
 };
 
 struct ResultadoEvento {
@@ -30,10 +33,14 @@ struct ResultadoEvento {
     QByteArray procEventoNFe;        // the signed event and its answer, when registered
 };
 
-// Checks: signature (297), detail schema (215), environment (252); unknown key 217 (136 for the
-// manifestations, registered without link); cancellation: protocol 222, already cancelled 218,
-// 135 (or 155 by control); correction letter 135; a manifestation off the national service 494;
-// an event already registered with that sequence 573.
+// Checks: signature (297), the signing certificate's validity and chain (291, 293), detail schema
+// (215), environment (252), an Id other than "ID" + tpEvento + key + two-digit sequence (572), a
+// certificate of another CNPJ root than the author's (213), the key's model (999, with a model); a
+// manifestation off the national service, or the issuer's cancellation or correction letter on it
+// (494); the issuer's events by another author (574); unknown key 217 (136 for the manifestations,
+// registered without link); the issuer's events on a denied note 205; an event already registered
+// with that sequence 573; cancellation: protocol 222, already cancelled 218, 135 (or 155 by
+// control); correction letter 135.
 ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const ContextoEvento &ctx);
 
 // <retEvento versao="1.00"> of one answer.
@@ -46,9 +53,12 @@ struct ResultadoInutilizacao {
     QByteArray procInutNFe;          // request and answer, when voided
 };
 
-// inutNFe 4.00: signature (297), certificate's CNPJ root (213), the Id against its fields (215),
-// environment (252); a range with an authorised number 241, the same range again 563, else 102.
+// inutNFe 4.00: signature (297), the signing certificate's validity and chain (291, 293) and CNPJ
+// root (213), the Id against its fields (215), environment (252); a range with an authorised or
+// denied number 241, the same range again 563, a range sharing a number with a voided one 256,
+// else 102.
 ResultadoInutilizacao inutilizar(const XmlDoc &doc, xmlNodePtr inutNFe, const Estado &estado, const Relogio &relogio,
-                                 const QString &tpAmbServico, const QMap<QString, QString> &ctl);
+                                 const Confianca &confianca, const QString &tpAmbServico,
+                                 const QMap<QString, QString> &ctl);
 
 } // namespace fsim

@@ -10,7 +10,7 @@
 namespace fsim {
 
 namespace {
-const char *const kObrigatorias[] = {"estado", "cert", "key"};
+const char *const kObrigatorias[] = {"estado", "cert", "key", "client-ca"};
 }
 
 LinhaComandoEmissor::LinhaComandoEmissor(const QString &descricao, QList<Pasta> pastas) : m_pastas(std::move(pastas))
@@ -24,6 +24,8 @@ LinhaComandoEmissor::LinhaComandoEmissor(const QString &descricao, QList<Pasta> 
         {"diario", "Diario (uma linha JSON por pedido).", "arquivo"},
         {"cert", "Certificado que assina (PEM).", "arquivo"},
         {"key", "Chave do certificado (PEM, sem senha).", "arquivo"},
+        {"client-ca", "ACs confiaveis para o certificado que assina (PEM).", "arquivo"},
+        {"xsd", "Pasta dos schemas: valida cada nota (225).", "pasta"},
         {"csc", "CSC do QR Code da NFC-e.", "texto"},
         {"id-csc", "Identificador do CSC.", "n", "1"},
         {"now", "Instante fixo (ISO 8601 com fuso).", "data"},
@@ -57,8 +59,12 @@ bool LinhaComandoEmissor::processar(const QCoreApplication &app)
         return false;
     }
     QString erroCert;
-    if (!m_identidade.loadPem(valor("cert"), valor("key"), &erroCert)) {
+    if (!m_identidade.loadPem(valor("cert"), valor("key"), &erroCert) || !m_confianca.carregar(valor("client-ca"), &erroCert)) {
         err << erroCert << "\n";
+        return false;
+    }
+    if (m_parser.isSet("xsd") && !QFileInfo::exists(valor("xsd") + "/nfe_v4.00.xsd")) {
+        err << "pasta de schemas sem nfe_v4.00.xsd: " << valor("xsd") << "\n";
         return false;
     }
     return true;

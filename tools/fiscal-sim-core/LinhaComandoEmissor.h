@@ -1,8 +1,9 @@
 #pragma once
 // The command line the file-exchange emitter stand-ins share: their folders (each required and
 // existing), the state folder, the control file, the journal, the signing identity (PEM files), the
-// NFC-e CSC and its id, a fixed "now" (--now or FISCAL_SIM_NOW), and a poll every --intervalo ms or
-// a single one (--uma-vez). A program adds options of its own before processar().
+// authorities the signing certificate must chain to, the schema folder, the NFC-e CSC and its id, a
+// fixed "now" (--now or FISCAL_SIM_NOW), and a poll every --intervalo ms or a single one
+// (--uma-vez). A program adds options of its own before processar().
 
 #include "Certificado.h"
 #include "Emissor.h"
@@ -37,6 +38,8 @@ public:
     QString diario() const { return valor("diario"); }
     const Relogio &relogio() const { return m_relogio; }
     const Identidade &identidade() const { return m_identidade; }
+    const Confianca &confianca() const { return m_confianca; }
+    QString xsd() const { return valor("xsd"); }   // empty: no schema check
     DadosQrCode qrCode() const;   // id and CSC; the default addresses
 
     // Polls through `varrer`, its answers handed to an entregador on the program's timer; with
@@ -49,6 +52,7 @@ private:
     QList<Pasta> m_pastas;
     Relogio m_relogio;
     Identidade m_identidade;
+    Confianca m_confianca;
 };
 
 } // namespace fsim

@@ -27,6 +27,7 @@ QString motivo(int cStat)
         {155, "Cancelamento homologado fora de prazo"},
         {204, "Rejeicao: Duplicidade de NF-e"},
         {205, "Rejeicao: NF-e esta denegada na base de dados da SEFAZ"},
+        {206, "Rejeicao: NF-e ja esta inutilizada na Base de dados da SEFAZ"},
         {213, "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
         {214, "Rejeicao: Tamanho da mensagem excedeu o limite estabelecido"},
         {215, "Rejeicao: Falha no schema XML"},
@@ -34,9 +35,13 @@ QString motivo(int cStat)
         {218, "Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ"},
         {222, "Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado"},
         {225, "Rejeicao: Falha no Schema XML da NFe"},
+        {226, "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
         {236, "Rejeicao: Chave de Acesso com digito verificador invalido"},
         {241, "Rejeicao: Um numero da faixa ja foi utilizado"},
         {252, "Rejeicao: Ambiente informado diverge do Ambiente de recebimento"},
+        {256, "Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ"},
+        {291, "Rejeicao: Certificado Assinatura Data Validade"},
+        {293, "Rejeicao: Certificado Assinatura - erro Cadeia de Certificacao"},
         {297, "Rejeicao: Assinatura difere do calculado"},
         {464, "Rejeicao: Codigo de Hash no QR-Code difere do calculado"},
         {301, "Uso Denegado: Irregularidade fiscal do emitente"},
@@ -47,10 +52,14 @@ QString motivo(int cStat)
         {490, "Rejeicao: CPF informado invalido (DV ou zeros)"},
         {494, "Rejeicao: Evento nao permitido neste Web Service"},
         {502, "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
+        {539, "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso"},
         {563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa de inutilizacao"},
+        {572, "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao dos campos (ID + tpEvento + chNFe + nSeqEvento)"},
         {573, "Rejeicao: Duplicidade de evento"},
+        {574, "Rejeicao: O autor do evento diverge do emissor da NF-e"},
         {593, "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"},
         {656, "Rejeicao: Consumo Indevido"},
+        {999, "Rejeicao: Erro nao catalogado"},
     };
     return t.value(cStat);
 }
@@ -63,6 +72,15 @@ QString motivoControlado(int cStat, const QMap<QString, QString> &ctl)
     if (m == "accents") return base + QString::fromUtf8(" - situação válida, operação concluída");
     if (m == "entities") return base + " & <verificado>";
     return m;
+}
+
+int codigoUF(const QString &sigla)
+{
+    static const QMap<QString, int> t{
+        {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
+        {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
+        {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
+    return t.value(sigla, 0);
 }
 
 bool autorizado(int cStat) { return cStat == 100 || cStat == 150; }

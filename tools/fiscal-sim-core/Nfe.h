@@ -18,6 +18,9 @@ QString motivo(int cStat);
 // xmotivo=entities ("&" and "<" in the text), any other value replaces it.
 QString motivoControlado(int cStat, const QMap<QString, QString> &ctl);
 
+// The IBGE code of a state's abbreviation ("SP" 35), 0 for anything else.
+int codigoUF(const QString &sigla);
+
 bool autorizado(int cStat);   // 100, 150
 bool denegado(int cStat);     // 110, 301, 302, 303
 

@@ -29,38 +29,87 @@ Schemas::~Schemas()
     for (xmlSchemaPtr s : std::as_const(m_cache)) xmlSchemaFree(s);
 }
 
+xmlSchemaPtr Schemas::schema(const QString &arquivo, QString *erro)
+{
+    if (xmlSchemaPtr s = m_cache.value(arquivo)) return s;
+    const QString path = m_pasta + "/" + arquivo;
+    if (!QFileInfo::exists(path)) {
+        if (erro) *erro = "schema ausente: " + path;
+        return nullptr;
+    }
+    QString msg;
+    xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(QFile::encodeName(path).constData());
+    xmlSchemaSetParserErrors(pc, collect, collect, &msg);
+    xmlSchemaPtr s = xmlSchemaParse(pc);
+    xmlSchemaFreeParserCtxt(pc);
+    if (!s) {
+        if (erro) *erro = "schema ilegivel: " + msg.trimmed();
+        return nullptr;
+    }
+    m_cache.insert(arquivo, s);
+    return s;
+}
+
 bool Schemas::validar(xmlDocPtr d, xmlNodePtr element, const QString &arquivo, QString *erro)
 {
-    QString msg;
-    xmlSchemaPtr schema = m_cache.value(arquivo);
-    if (!schema) {
-        const QString path = m_pasta + "/" + arquivo;
-        if (!QFileInfo::exists(path)) {
-            if (erro) *erro = "schema ausente: " + path;
-            return false;
-        }
-        xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(QFile::encodeName(path).constData());
-        xmlSchemaSetParserErrors(pc, collect, collect, &msg);
-        schema = xmlSchemaParse(pc);
-        xmlSchemaFreeParserCtxt(pc);
-        if (!schema) {
-            if (erro) *erro = "schema ilegivel: " + msg.trimmed();
-            return false;
-        }
-        m_cache.insert(arquivo, schema);
-    }
     (void)d;
+    return validarCopia(element, arquivo, nullptr, erro);
+}
+
+bool Schemas::validarMoldura(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro)
+{
+    return validarCopia(element, arquivo, partes, erro);
+}
+
+namespace {
+
+struct Falhas {
+    const char *partes;       // errors under the root's children of this name do not count
+    xmlNodePtr raiz;
+    QString msg;
+    bool falhou = false;
+};
+
+// A part's own errors are those inside it, or on it but about its content: a part standing where
+// the message does not expect one is the message's fault.
+bool daParte(const Falhas &f, xmlErrorPtr e)
+{
+    const xmlNodePtr no = static_cast<xmlNodePtr>(e->node);
+    for (xmlNodePtr n = no; n; n = n->parent) {
+        if (n->parent != f.raiz || n->type != XML_ELEMENT_NODE || !is(n, f.partes)) continue;
+        return n != no || !QString::fromUtf8(e->message ? e->message : "").contains("not expected");
+    }
+    return false;
+}
+
+void falha(void *ctx, xmlErrorPtr e)
+{
+    auto *f = static_cast<Falhas *>(ctx);
+    if (f->partes && daParte(*f, e)) return;
+    f->falhou = true;
+    if (f->msg.size() < 2000 && e->message) f->msg += QString::fromUtf8(e->message);
+}
+
+} // namespace
+
+bool Schemas::validarCopia(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro)
+{
+    xmlSchemaPtr s = schema(arquivo, erro);
+    if (!s) return false;
+    QString msg;
     const auto copy = XmlDoc::parse(standalone(element), &msg);
     if (!copy) {
         if (erro) *erro = msg;
         return false;
     }
-    xmlSchemaValidCtxtPtr vc = xmlSchemaNewValidCtxt(schema);
-    xmlSchemaSetValidErrors(vc, collect, collect, &msg);
+    Falhas f{partes, copy->root(), {}};
+    xmlSchemaValidCtxtPtr vc = xmlSchemaNewValidCtxt(s);
+    xmlSchemaSetValidStructuredErrors(vc, falha, &f);
     const int rc = xmlSchemaValidateDoc(vc, copy->doc());
     xmlSchemaFreeValidCtxt(vc);
-    if (rc != 0 && erro) *erro = msg.trimmed().isEmpty() ? QString("invalido") : msg.trimmed();
-    return rc == 0;
+    const bool ok = rc == 0 || (rc > 0 && !f.falhou);
+    if (!ok && erro) *erro = f.msg.trimmed().isEmpty() ? QString("invalido") : f.msg.trimmed();
+    return ok;
 }
 
 } // namespace fsim

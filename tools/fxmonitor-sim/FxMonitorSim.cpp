@@ -96,9 +96,10 @@ QString arg(const FxMonitorSim::Comando &c, int i)
 } // namespace
 
 FxMonitorSim::FxMonitorSim(PastasFxMonitor pastas, Estado &estado, Controle controle, Relogio relogio,
-                           const Identidade &identidade, DadosQrCode qr, Opcoes opcoes)
+                           const Identidade &identidade, const Confianca &confianca, DadosQrCode qr, Opcoes opcoes)
     : m_pastas(std::move(pastas)), m_estado(estado), m_controle(std::move(controle)), m_relogio(relogio),
-      m_id(identidade), m_qr(std::move(qr)), m_op(std::move(opcoes)), m_acervo(m_op.pastaDfe)
+      m_id(identidade), m_confianca(confianca), m_qr(std::move(qr)), m_op(std::move(opcoes)), m_acervo(m_op.pastaDfe),
+      m_schemas(m_op.pastaXsd)
 {
 }
 
@@ -298,7 +299,9 @@ QByteArray FxMonitorSim::enviarNFe(const Comando &c, const QMap<QString, QString
     auto doc = lerXml(nota);
     const QString chave = Chave::of(attr(find(doc->root(), "infNFe"), "Id")).digitos;
     campos.insert("chave", chave);
-    ContextoNota ctx{m_estado, m_relogio, nullptr, QString(), m_estado.novoRecibo(Chave::of(chave).cUF), ctl};
+    const QString nRec = m_estado.novoRecibo(Chave::of(chave).cUF);
+    const ContextoNota ctx{.estado = m_estado, .relogio = m_relogio, .confianca = m_confianca, .schemas = &m_schemas,
+                           .nRec = nRec, .ctl = ctl};
     const ResultadoNota rn = autorizarNota(*doc, doc->root(), ctx);
     if (autorizado(rn.prot.cStat)) antes << Arquivo{xml, nfeProc(nota, rn.protXml)};
     Ini ini;
@@ -329,7 +332,7 @@ QByteArray FxMonitorSim::cancelar(const Comando &c, const QMap<QString, QString>
         el("descEvento", "Cancelamento") + el("nProt", nota ? nota->value("nProt").toString() : QString()) +
         el("xJust", motivoTexto) + "</detEvento></infEvento></evento></envEvento>";
     auto doc = lerXml(assinado(env, "infEvento", m_id));
-    ContextoEvento ctx{m_estado, m_relogio, nullptr, QString(), false, ctl};
+    ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, QString(), false, ctl};
     const ResultadoEvento re = registrarEvento(*doc, find(doc->root(), "evento"), ctx);
     QString arquivo;
     if (!re.procEventoNFe.isEmpty()) {
@@ -360,7 +363,7 @@ QByteArray FxMonitorSim::enviarEvento(const Comando &c, const QMap<QString, QStr
     campos.insert("nSeqEvento", seq);
     if (xmlNodePtr x = find(inf, "xCorrecao")) campos.insert("xCorrecao", text(x));
     auto doc = lerXml(assinado(lerArquivo(xml), "infEvento", m_id));
-    ContextoEvento ctx{m_estado, m_relogio, nullptr, QString(), childText(inf, "cOrgao") == "91", ctl};
+    ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, QString(), childText(inf, "cOrgao") == "91", ctl};
     const ResultadoEvento re = registrarEvento(*doc, find(doc->root(), "evento"), ctx);
     QString arquivo;
     if (!re.procEventoNFe.isEmpty()) {
@@ -381,10 +384,13 @@ QByteArray FxMonitorSim::distribuicao(const Comando &c, QJsonObject &campos)
     campos.insert("cUF", arg(c, 0));
     campos.insert("CNPJ", cnpj);
     campos.insert("chave", chave);
+    Ini ini;
+    // The monitor asks with its own certificate: the party must be its holder.
+    if (const int cStat = conferirInteressado(cnpj, certInfo(m_id.cert()).cnpj))
+        return ini.secao("DISTRIBUICAODFE").chave("CStat", QString::number(cStat)).chave("XMotivo", motivo(cStat)).texto();
     QByteArray doc = documentoPorChave(m_acervo, cnpj, chave).xml;
     if (doc.isEmpty() && m_estado.registro("notas", chave))
         doc = nfeProc(m_estado.documento("notas", chave + "-nfe.xml"), m_estado.documento("notas", chave + "-protNFe.xml"));
-    Ini ini;
     if (doc.isEmpty())
         return ini.secao("DISTRIBUICAODFE").chave("CStat", "137").chave("XMotivo", motivo(137)).texto();
     // an INI value is one line: the line breaks between the elements go
@@ -414,7 +420,7 @@ QByteArray FxMonitorSim::inutilizar(const Comando &c, const QMap<QString, QStrin
                               el("serie", serie) + el("nNFIni", ini) + el("nNFFin", fin) + el("xJust", just) +
                               "</infInut></inutNFe>";
     auto doc = lerXml(assinado(pedido, "infInut", m_id));
-    const ResultadoInutilizacao r = fsim::inutilizar(*doc, doc->root(), m_estado, m_relogio, QString(), ctl);
+    const ResultadoInutilizacao r = fsim::inutilizar(*doc, doc->root(), m_estado, m_relogio, m_confianca, QString(), ctl);
     if (!r.procInutNFe.isEmpty()) {
         const QString pasta = m_pastas.enviadas + "/" + id + "-procInutNFe.xml";
         gravar({Arquivo{pasta, r.procInutNFe}});

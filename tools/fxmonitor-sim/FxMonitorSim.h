@@ -11,6 +11,7 @@
 #include "Entrega.h"
 #include "Estado.h"
 #include "Relogio.h"
+#include "Schema.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -27,10 +28,13 @@ public:
         QString pastaDfe;        // documents of the distribution (as the stand-in authority's --dfe)
         int cUF = 35;            // the company's state, for voids and the status
         QString tpAmb = "2";     // the environment the monitor is set to
+        QString pastaXsd;        // set: each note and event detail is checked against its schema
     };
 
+    // Notes, events and voids are signed with `identidade`, which must chain to `confianca`.
     FxMonitorSim(PastasFxMonitor pastas, fsim::Estado &estado, fsim::Controle controle, fsim::Relogio relogio,
-                 const fsim::Identidade &identidade, fsim::DadosQrCode qr, Opcoes opcoes);
+                 const fsim::Identidade &identidade, const fsim::Confianca &confianca, fsim::DadosQrCode qr,
+                 Opcoes opcoes);
 
     // One poll of the command folder; each answer goes to `entregar`.
     void varrer();
@@ -70,7 +74,9 @@ private:
     fsim::Controle m_controle;
     fsim::Relogio m_relogio;
     const fsim::Identidade &m_id;
+    const fsim::Confianca &m_confianca;
     fsim::DadosQrCode m_qr;
     Opcoes m_op;
     fsim::AcervoDFe m_acervo;
+    fsim::Schemas m_schemas;
 };

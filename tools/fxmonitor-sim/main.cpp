@@ -18,7 +18,8 @@ int main(int argc, char **argv)
 
     fsim::Estado est(linha.estado());
     FxMonitorSim sim({linha.valor("comandos"), linha.valor("respostas"), linha.valor("troca"), linha.valor("enviadas")},
-                     est, fsim::Controle(linha.controle()), linha.relogio(), linha.identidade(), linha.qrCode(),
-                     {linha.diario(), linha.valor("dfe"), linha.valor("uf").toInt(), linha.valor("ambiente")});
+                     est, fsim::Controle(linha.controle()), linha.relogio(), linha.identidade(), linha.confianca(),
+                     linha.qrCode(),
+                     {linha.diario(), linha.valor("dfe"), linha.valor("uf").toInt(), linha.valor("ambiente"), linha.xsd()});
     return linha.executar(app, [&] { sim.varrer(); }, sim.entregar);
 }

@@ -22,7 +22,8 @@ QString secao(const QString &modelo, const QString &aut, const QString &amb, con
 {
     QString s = "[" + modelo + "_" + aut + "_" + amb + "]\n";
     if (!usar.isEmpty()) return s + "Usar=" + usar + "_" + amb + "\n\n";
-    const QString raiz = base + "/ws/" + aut + "/" + amb + "/";
+    // Each model has its own paths, as each has its own services at the authority.
+    const QString raiz = base + (modelo == "NFCe" ? "/ws-nfce/" : "/ws/") + aut + "/" + amb + "/";
     for (const Chave &c : kV4) s += QString(c.nome) + "_4.00=" + raiz + c.servico + "\n";
     if (com310)
         for (const Chave &c : kV310) s += QString(c.nome) + "_3.10=" + raiz + c.servico + "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The service-address table (sections model_authority_environment, versioned service keys, Usar)
-// pointing at this stand-in, for tests to hand the program as its table of addresses.
+// pointing at this stand-in, for tests to hand the program as its table of addresses: NF-e sections
+// at /ws/..., NFC-e sections at /ws-nfce/....
 
 #include <QString>
 

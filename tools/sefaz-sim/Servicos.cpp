@@ -1,5 +1,6 @@
 #include "Servicos.h"
 
+#include "Certificado.h"
 #include "Chave.h"
 #include "Eventos.h"
 #include "Nfe.h"
@@ -36,15 +37,15 @@ const QList<ServicoWs> &tabela()
     return t;
 }
 
-int codigoUF(const QString &sigla)
+// The cUF an authority of the path writes in its answers: a state's own, the shared ones' host.
+int codigoAutoridade(const QString &sigla)
 {
-    static const QMap<QString, int> t{
-        {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
-        {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
-        {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53},
-        {"AN", 91}, {"SVRS", 43}, {"SVAN", 91}, {"SVC-AN", 91}, {"SVC-RS", 43}};
-    return t.value(sigla, 0);
+    static const QMap<QString, int> compartilhadas{{"AN", 91}, {"SVRS", 43}, {"SVAN", 91}, {"SVC-AN", 91}, {"SVC-RS", 43}};
+    return compartilhadas.value(sigla, codigoUF(sigla));
 }
+
+// The model a path serves: /ws/ NF-e, /ws-nfce/ NFC-e.
+int modeloDoCaminho(const QString &raiz) { return raiz == "ws" ? 55 : raiz == "ws-nfce" ? 65 : 0; }
 
 QByteArray fault(const QString &code, const QString &reason)
 {
@@ -75,18 +76,21 @@ QList<ServicoWs> todosServicos() { return tabela(); }
 
 struct SefazSim::Mensagem {
     const ServicoWs &servico;
+    int modelo;                // 55 or 65, by the path
     QString autoridade;        // SP, CE, AN, SVRS ...
     QString tpAmbServico;      // "1" production, "2" homologation
     std::unique_ptr<XmlDoc> doc;
     xmlNodePtr msg = nullptr;  // the request message: consStatServ, enviNFe ...
     QString host;
+    QString cnpjCertificado;   // of the TLS client certificate
     QString dh;                // reply time, with the control's clock skew
     int cUF = 0;
 };
 
-SefazSim::SefazSim(Estado &estado, Controle controle, Diario diario, Relogio relogio, QString pastaXsd, QString pastaDfe)
-    : m_estado(estado), m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio),
-      m_schemas(std::move(pastaXsd)), m_acervo(std::move(pastaDfe))
+SefazSim::SefazSim(Estado &estado, const Confianca &confianca, Controle controle, Diario diario, Relogio relogio,
+                   QString pastaXsd, QString pastaDfe)
+    : m_estado(estado), m_confianca(confianca), m_controle(std::move(controle)), m_diario(std::move(diario)),
+      m_relogio(relogio), m_schemas(std::move(pastaXsd)), m_acervo(std::move(pastaDfe))
 {
 }
 
@@ -100,10 +104,11 @@ Resposta SefazSim::atender(const Requisicao &req)
     Resposta r;
     QString servicoNome, falha;
     [&] {
-        // /ws/<authority>/<P|H>/<service>
+        // /ws/<authority>/<P|H>/<service> for NF-e, /ws-nfce/... for NFC-e
         const QStringList partes = req.caminho.split('/', Qt::SkipEmptyParts);
-        const ServicoWs *s = partes.size() == 4 && partes.at(0) == "ws" ? servicoPorNome(partes.at(3)) : nullptr;
-        if (!s || (partes.at(2) != "P" && partes.at(2) != "H") || codigoUF(partes.at(1)) == 0) {
+        const ServicoWs *s = partes.size() == 4 && modeloDoCaminho(partes.at(0)) ? servicoPorNome(partes.at(3)) : nullptr;
+        if (!s || (partes.at(2) != "P" && partes.at(2) != "H") || codigoAutoridade(partes.at(1)) == 0 ||
+            (s->operacao == "distribuicao" && partes.at(0) != "ws")) {
             r = faultResposta(404, "Sender", "Servico inexistente: " + req.caminho);
             return;
         }
@@ -119,8 +124,8 @@ Resposta SefazSim::atender(const Requisicao &req)
             return;
         }
         QString erro;
-        Mensagem m{*s, partes.at(1), partes.at(2) == "P" ? "1" : "2", XmlDoc::parse(req.corpo, &erro), nullptr,
-                   req.hostLocal, {}, 0};
+        Mensagem m{*s, modeloDoCaminho(partes.at(0)), partes.at(1), partes.at(2) == "P" ? "1" : "2",
+                   XmlDoc::parse(req.corpo, &erro), nullptr, req.hostLocal, certInfo(req.certDer).cnpj, {}, 0};
         if (!m.doc) {
             r = faultResposta(500, "Sender", "XML mal formado: " + erro);
             return;
@@ -162,7 +167,7 @@ Resposta SefazSim::atender(const Requisicao &req)
             return;
         }
         if (!m.cUF) m.cUF = childText(m.msg, "cUF").toInt();
-        if (!m.cUF) m.cUF = codigoUF(m.autoridade);
+        if (!m.cUF) m.cUF = codigoAutoridade(m.autoridade);
 
         Controle::Leitura leitura = m_controle.ler();
         QString chave = Chave::of(childText(m.msg, "chNFe")).digitos;
@@ -265,6 +270,11 @@ QByteArray SefazSim::autorizacao(Mensagem &m, const QMap<QString, QString> &ctl,
     const QList<xmlNodePtr> notas = children(m.msg, "NFe");
     if (outer(m.doc->doc(), m.msg).size() > 512000) return lote(214);
     if (notas.isEmpty() || notas.size() > 50) return lote(215);
+    // The message's own fields; each note is judged on its own (225).
+    QString erro;
+    if (m_schemas.ativo() && m.servico.versao == "4.00" &&
+        !m_schemas.validarMoldura(m.msg, "enviNFe_v4.00.xsd", "NFe", &erro))
+        return lote(215);
     const bool sinc = childText(m.msg, "indSinc") == "1";
     if (sinc && notas.size() > 1) return lote(452);
     if (ctl.contains("cstat-lote")) return lote(ctl.value("cstat-lote").toInt());
@@ -274,8 +284,8 @@ QByteArray SefazSim::autorizacao(Mensagem &m, const QMap<QString, QString> &ctl,
     QByteArray prots;
     for (xmlNodePtr nfe : notas) {
         const QString chave = Chave::of(attr(child(nfe, "infNFe"), "Id")).digitos;
-        ContextoNota ctx{m_estado, m_relogio, m.servico.versao == "4.00" ? &m_schemas : nullptr, m.tpAmbServico, nRec,
-                         leitura.para("autorizacao", chave, m.host), m_csc};
+        ContextoNota ctx{m_estado, m_relogio, m_confianca, m.servico.versao == "4.00" ? &m_schemas : nullptr,
+                         m.tpAmbServico, nRec, leitura.para("autorizacao", chave, m.host), m_csc, m.autoridade, m.modelo};
         const ResultadoNota rn = autorizarNota(*m.doc, nfe, ctx);
         protocolos.append(QString::fromUtf8(rn.protXml));
         chaves.append(rn.chave);
@@ -345,6 +355,7 @@ QByteArray SefazSim::consulta(Mensagem &m, const QMap<QString, QString> &ctl, in
     const Chave c = Chave::of(chave);
     if (!c.valid() || chave.size() != 44) return rejeita(502);
     if (!c.digitoOk) return rejeita(236);
+    if (c.modelo != m.modelo) return rejeita(999);
     return retConsSitNFe(m_estado, c.digitos, m.tpAmbServico, c.cUF, m.dh, ctl, &cStat);
 }
 
@@ -359,7 +370,8 @@ QByteArray SefazSim::inutilizacao(Mensagem &m, const QMap<QString, QString> &ctl
     if (!is(m.msg, "inutNFe") || !child(m.msg, "infInut")) return rejeita(215);
     QString erro;
     if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "inutNFe_v4.00.xsd", &erro)) return rejeita(215);
-    const ResultadoInutilizacao r = inutilizar(*m.doc, m.msg, m_estado, m_relogio, m.tpAmbServico, ctl);
+    if (childText(child(m.msg, "infInut"), "mod").toInt() != m.modelo) return rejeita(999);
+    const ResultadoInutilizacao r = inutilizar(*m.doc, m.msg, m_estado, m_relogio, m_confianca, m.tpAmbServico, ctl);
     cStat = r.cStat;
     return r.retInutNFe;
 }
@@ -384,7 +396,8 @@ QByteArray SefazSim::evento(Mensagem &m, const QMap<QString, QString> &ctl, Cont
     QList<QByteArray> rets;
     for (xmlNodePtr ev : eventos) {
         const QString chave = Chave::of(childText(child(ev, "infEvento"), "chNFe")).digitos;
-        ContextoEvento ctx{m_estado, m_relogio, &m_schemas, m.tpAmbServico, nacional, leitura.para("evento", chave, m.host)};
+        ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, m.tpAmbServico, nacional,
+                           leitura.para("evento", chave, m.host), m.modelo};
         rets << retEvento(registrarEvento(*m.doc, ev, ctx));
     }
     if (ctl.value("ordem") == "inversa") std::reverse(rets.begin(), rets.end());
@@ -406,7 +419,7 @@ QByteArray SefazSim::distribuicao(Mensagem &m, const QMap<QString, QString> &ctl
                el("verAplic", kVerAplic) + el("cStat", "215") + el("xMotivo", motivo(215)) + el("dhResp", m.dh) +
                "</retDistDFeInt>";
     }
-    const ResultadoDist r = distribuir(m.msg, m_acervo, m_estado, m_relogio, m.tpAmbServico, ctl);
+    const ResultadoDist r = distribuir(m.msg, m_acervo, m_estado, m_relogio, m.tpAmbServico, m.cnpjCertificado, ctl);
     cStat = r.cStat;
     return r.retDistDFeInt;
 }

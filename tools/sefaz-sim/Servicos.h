@@ -3,6 +3,7 @@
 // environment and service), the SOAP 1.2 frame checks, and the answers, all over the shared state.
 
 #include "Autorizacao.h"
+#include "Certificado.h"
 #include "Controle.h"
 #include "Distribuicao.h"
 #include "Diario.h"
@@ -33,6 +34,7 @@ struct Requisicao {
     QByteArray corpo;
     QString hostLocal;          // address the request reached: 127.0.0.1 or 127.0.0.2
     QString certSubject, certSerial;
+    QByteArray certDer;         // the TLS client certificate
 };
 
 struct Resposta {
@@ -46,8 +48,9 @@ struct Resposta {
 
 class SefazSim {
 public:
-    SefazSim(fsim::Estado &estado, fsim::Controle controle, fsim::Diario diario, fsim::Relogio relogio,
-             QString pastaXsd, QString pastaDfe = {});
+    // Notes, voids and events must be signed by a certificate that chains to `confianca`.
+    SefazSim(fsim::Estado &estado, const fsim::Confianca &confianca, fsim::Controle controle, fsim::Diario diario,
+             fsim::Relogio relogio, QString pastaXsd, QString pastaDfe = {});
     Resposta atender(const Requisicao &req);
     // The shop's CSC: an NFC-e whose QR-code hash was not made with it is refused (464).
     void setCsc(const QString &csc) { m_csc = csc; }
@@ -66,6 +69,7 @@ private:
     QByteArray distribuicao(Mensagem &m, const QMap<QString, QString> &ctl, int &cStat);
 
     fsim::Estado &m_estado;
+    const fsim::Confianca &m_confianca;
     fsim::Controle m_controle;
     fsim::Diario m_diario;
     fsim::Relogio m_relogio;

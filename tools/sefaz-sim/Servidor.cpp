@@ -104,6 +104,7 @@ void Servidor::ler(QSslSocket *s)
         const QSslCertificate cert = s->peerCertificate();
         req.certSubject = cert.subjectDisplayName();
         req.certSerial = QString::fromLatin1(cert.serialNumber()).remove(':').toUpper();
+        req.certDer = cert.toDer();
         buf = buf.mid(fim + 4 + tamanho);
         const bool fechar = cab.value("connection").toLower() == "close";
 

@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     p.addHelpOption();
     const QCommandLineOption cert("cert", "Certificado TLS do servidor (PEM).", "arquivo");
     const QCommandLineOption key("key", "Chave do certificado do servidor (PEM).", "arquivo");
-    const QCommandLineOption cas("client-ca", "ACs confiaveis para o certificado do cliente (PEM).", "arquivo");
+    const QCommandLineOption cas("client-ca", "ACs confiaveis para o certificado do cliente e o que assina (PEM).", "arquivo");
     const QCommandLineOption port("port", "Porta (0 escolhe uma livre).", "n", "0");
     const QCommandLineOption second("also-127-0-0-2", "Tambem escuta em 127.0.0.2 (a SEFAZ virtual do RS).");
     const QCommandLineOption state("state", "Pasta de estado compartilhada.", "pasta");
@@ -77,8 +77,15 @@ int main(int argc, char **argv)
         err << "pasta de schemas sem nfe_v4.00.xsd: " << p.value(xsd) << "\n";
         return 2;
     }
+    fsim::Confianca confianca;
+    QString erroCas;
+    if (!confianca.carregar(p.value(cas), &erroCas)) {
+        err << erroCas << "\n";
+        return 2;
+    }
     fsim::Estado estado(p.value(state));
-    SefazSim sim(estado, fsim::Controle(p.value(control)), fsim::Diario(p.value(journal)), relogio, p.value(xsd), p.value(dfe));
+    SefazSim sim(estado, confianca, fsim::Controle(p.value(control)), fsim::Diario(p.value(journal)), relogio, p.value(xsd),
+                 p.value(dfe));
     sim.setCsc(p.value(csc));
 
     Servidor s1(sim, tls);

@@ -60,10 +60,12 @@ root() {  # name CN
   ca_setup "$1"
 }
 
-# sign ISSUER NAME SUBJECT EXTSECTION [dates...]: key NAME.key, certificate NAME.pem.
+# sign ISSUER NAME SUBJECT EXTSECTION [dates...]: key NAME.key, certificate NAME.pem. By default
+# valid from 2022 (the stand-ins judge a signing certificate on the fixed clocks of the tests, which
+# lie before the day this runs) for ten years from now.
 sign() {
   local issuer=$1 name=$2 subj=$3 ext=$4; shift 4
-  local dates=(-days 3650); [ $# -gt 0 ] && dates=("$@")
+  local dates=(-startdate 20220101000000Z -days 3650); [ $# -gt 0 ] && dates=("$@")
   openssl req -new -utf8 -key "$out/$name.key" -subj "$subj" -out "$work/$name.csr"
   openssl ca -batch -notext -config "$work/$issuer/ca.cnf" -cert "$out/$issuer.pem" -keyfile "$out/$issuer.key" \
     -extfile "$work/ext.cnf" -extensions "$ext" "${dates[@]}" -in "$work/$name.csr" -out "$out/$name.pem" 2>/dev/null

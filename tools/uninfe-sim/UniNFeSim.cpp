@@ -68,10 +68,11 @@ struct UniNFeSim::Pedido {
 };
 
 UniNFeSim::UniNFeSim(PastasUniNFe pastas, const QString &formatoSubPasta, Estado &estado, Controle controle,
-                     QString diario, Relogio relogio, const Identidade &identidade, DadosQrCode qr)
+                     QString diario, Relogio relogio, const Identidade &identidade, const Confianca &confianca,
+                     DadosQrCode qr, QString pastaXsd)
     : m_pastas(std::move(pastas)), m_formato(formatoQt(formatoSubPasta)), m_estado(estado),
       m_controle(std::move(controle)), m_diario(std::move(diario)), m_relogio(relogio), m_id(identidade),
-      m_qr(std::move(qr))
+      m_confianca(confianca), m_qr(std::move(qr)), m_schemas(std::move(pastaXsd))
 {
 }
 
@@ -264,9 +265,9 @@ Entrega UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &
     if (!assinadaDoc) return erro("Falha ao assinar a NF-e: " + erroNota);
 
     const qint64 lote = m_estado.proximo("loteUniNFe");
-    ContextoNota ctx{m_estado, m_relogio, nullptr, QString(), QString(), ctl};
     const QString nRec = m_estado.novoRecibo(Chave::of(chave).cUF);
-    ctx.nRec = nRec;
+    const ContextoNota ctx{.estado = m_estado, .relogio = m_relogio, .confianca = m_confianca, .schemas = &m_schemas,
+                           .nRec = nRec, .ctl = ctl};
     const ResultadoNota rn = autorizarNota(*assinadaDoc, assinadaDoc->root(), ctx);
     p.campos.insert("cStat", rn.prot.cStat);
     if (autorizado(rn.prot.cStat)) {
@@ -325,7 +326,7 @@ Entrega UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString 
     const QByteArray assinado = assinar(p.bytes, "infEvento", &erroAss);
     auto assinadoDoc = assinado.isEmpty() ? nullptr : XmlDoc::parse(assinado);
     if (!assinadoDoc) return erro("Falha ao assinar o evento: " + erroAss);
-    ContextoEvento ctx{m_estado, m_relogio, nullptr, QString(), false, ctl};
+    ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, QString(), false, ctl};
     const ResultadoEvento re = registrarEvento(*assinadoDoc, find(assinadoDoc->root(), "evento"), ctx);
     p.campos.insert("cStat", re.cStat);
     if (!re.procEventoNFe.isEmpty()) {
@@ -365,7 +366,7 @@ Entrega UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, QS
     const QByteArray assinado = assinar(p.bytes, "infInut", &erroAss);
     auto assinadoDoc = assinado.isEmpty() ? nullptr : XmlDoc::parse(assinado);
     if (!assinadoDoc) return erro("Falha ao assinar a inutilizacao: " + erroAss);
-    const ResultadoInutilizacao ri = inutilizar(*assinadoDoc, assinadoDoc->root(), m_estado, m_relogio, QString(), ctl);
+    const ResultadoInutilizacao ri = inutilizar(*assinadoDoc, assinadoDoc->root(), m_estado, m_relogio, m_confianca, QString(), ctl);
     p.campos.insert("cStat", ri.cStat);
     if (!ri.procInutNFe.isEmpty()) {
         desfecho = "inutilizada " + QString::number(ri.cStat);

@@ -10,6 +10,7 @@
 #include "Entrega.h"
 #include "Estado.h"
 #include "Relogio.h"
+#include "Schema.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -24,8 +25,11 @@ struct PastasUniNFe {
 
 class UniNFeSim {
 public:
+    // Notes and events are signed with `identidade`, which must chain to `confianca`; with a schema
+    // folder each note and event detail is checked against its schema.
     UniNFeSim(PastasUniNFe pastas, const QString &formatoSubPasta, fsim::Estado &estado, fsim::Controle controle,
-              QString diario, fsim::Relogio relogio, const fsim::Identidade &identidade, fsim::DadosQrCode qr);
+              QString diario, fsim::Relogio relogio, const fsim::Identidade &identidade,
+              const fsim::Confianca &confianca, fsim::DadosQrCode qr, QString pastaXsd);
 
     // One poll of the sending folder; each answer goes to `entregar`.
     void varrer();
@@ -62,5 +66,7 @@ private:
     QString m_diario;
     fsim::Relogio m_relogio;
     const fsim::Identidade &m_id;
+    const fsim::Confianca &m_confianca;
     fsim::DadosQrCode m_qr;
+    fsim::Schemas m_schemas;
 };

@@ -24,6 +24,6 @@ int main(int argc, char **argv)
     UniNFeSim sim({linha.valor("envio"), linha.valor("enviadas"), linha.valor("erro"), linha.valor("retorno"),
                    linha.valor("aguardando")},
                   linha.valor("formato-subpastas"), est, fsim::Controle(linha.controle()), linha.diario(),
-                  linha.relogio(), linha.identidade(), qr);
+                  linha.relogio(), linha.identidade(), linha.confianca(), qr, linha.xsd());
     return linha.executar(app, [&] { sim.varrer(); }, sim.entregar);
 }

@@ -23,10 +23,11 @@ protected:
         QString erro;
         ASSERT_TRUE(identidade.loadPem(simtest::pki("client.pem"), simtest::pki("client.key"), &erro))
             << erro.toStdString();
+        ASSERT_TRUE(confianca.carregar(simtest::pki("client-cas.pem"), &erro)) << erro.toStdString();
         sim = std::make_unique<FxMonitorSim>(
             PastasFxMonitor{pasta("comandos"), pasta("respostas"), pasta("troca"), pasta("enviadas")}, estado,
-            Controle(pasta("controle.txt")), relogio, identidade, DadosQrCode(),
-            FxMonitorSim::Opcoes{pasta("diario.jsonl"), {}, 35, "2"});
+            Controle(pasta("controle.txt")), relogio, identidade, confianca, DadosQrCode(),
+            FxMonitorSim::Opcoes{pasta("diario.jsonl"), {}, 35, "2", simtest::pastaSchemas()});
         sim->entregar = [this](const Entrega &e) { entregas.entregar(e); };
     }
     QString pasta(const QString &p) const { return dir.filePath(p); }
@@ -61,6 +62,7 @@ protected:
     Estado estado{dir.filePath("estado")};
     Relogio relogio;
     Identidade identidade;
+    Confianca confianca;
     AgendaManual agenda;
     Entregador entregas{agenda};
     std::unique_ptr<FxMonitorSim> sim;

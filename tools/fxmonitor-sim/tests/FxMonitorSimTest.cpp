@@ -29,14 +29,14 @@ protected:
             QDir().mkpath(dir.filePath(p));
     }
     QString pasta(const QString &p) const { return dir.filePath(p); }
-    void rodar()
+    void rodar(const QStringList &extra = {})
     {
-        const Saida s = executar(FXMONITOR_SIM, {"--comandos", pasta("comandos"), "--respostas", pasta("respostas"),
+        const Saida s = executar(FXMONITOR_SIM, QStringList{"--comandos", pasta("comandos"), "--respostas", pasta("respostas"),
                                                  "--troca", pasta("troca"), "--enviadas", pasta("enviadas"), "--estado",
                                                  pasta("estado"), "--controle", pasta("controle.txt"), "--diario",
                                                  pasta("diario.jsonl"), "--cert", pki("client.pem"), "--key",
-                                                 pki("client.key"), "--dfe", SEFAZ_SIM_DFE, "--now",
-                                                 "2026-12-15T12:00:00-03:00", "--uma-vez"});
+                                                 pki("client.key"), "--client-ca", pki("client-cas.pem"), "--dfe",
+                                                 SEFAZ_SIM_DFE, "--now", "2026-12-15T12:00:00-03:00", "--uma-vez"} + extra);
         ASSERT_EQ(s.rc, 0) << s.err.constData();
     }
     void gravar(const QString &rel, const QByteArray &bytes)
@@ -51,10 +51,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // Writes the command (Windows-1252 bytes, CR LF) and answers the reply's text.
-    QByteArray comando(const QString &nome, const QByteArray &linha)
+    QByteArray comando(const QString &nome, const QByteArray &linha, const QStringList &extra = {})
     {
         gravar("comandos/" + nome + ".txt", linha + "\r\n");
-        rodar();
+        rodar(extra);
         const QByteArray r = ler("respostas/" + nome + "-resp.txt");
         QFile::remove(pasta("respostas/" + nome + "-resp.txt"));
         return r;
@@ -182,7 +182,8 @@ TEST_F(FxMonitorSimTest, SendSynchronousAndAsynchronousAndTheDuplicateOfAnotherS
     const Saida s = executar(UNINFE_SIM, {"--envio", pasta("uni/envio"), "--enviadas", pasta("uni/enviadas"), "--erro",
                                           pasta("uni/erro"), "--retorno", pasta("uni/retorno"), "--aguardando",
                                           pasta("uni/aguardando"), "--estado", pasta("estado"), "--cert",
-                                          pki("client.pem"), "--key", pki("client.key"), "--now",
+                                          pki("client.pem"), "--key", pki("client.key"), "--client-ca",
+                                          pki("client-cas.pem"), "--now",
                                           "2026-12-15T12:00:00-03:00", "--uma-vez"});
     ASSERT_EQ(s.rc, 0) << s.err.constData();
     ASSERT_TRUE(QFile::exists(pasta("uni/enviadas/202612/" + chave(u) + "-procNFe.xml")));
@@ -274,6 +275,48 @@ TEST_F(FxMonitorSimTest, CancellationEventsVoidDistributionAndStatus)
     controle("nfe.statusservico mudo\n");
     EXPECT_EQ(comando("sta", "NFE.StatusServico"), QByteArray());
     EXPECT_FALSE(QFile::exists(pasta("comandos/sta.txt")));
+}
+
+TEST_F(FxMonitorSimTest, TheAuthoritysRefusalsReachTheReply)
+{
+    DadosNota d;
+    d.nNF = 91;
+    const QString k = chave(d);
+    ASSERT_EQ(ini(comando("envio", "NFE.ENVIARNFE(\"" + xmlNaTroca(d).toUtf8() + "\",1,1,0,1,1)")).value("ENVIO/CStat"),
+              "100");
+    const QStringList xsd{"--xsd", pastaSchemas()};
+    const auto cert = [](const QString &nome) { return QStringList{"--cert", pki(nome + ".pem"), "--key", pki(nome + ".key")}; };
+    auto nota = [&](int n, bool semTransp) {
+        DadosNota x;
+        x.nNF = n;
+        x.semTransp = semTransp;
+        return "NFE.ENVIARNFE(\"" + xmlNaTroca(x).toUtf8() + "\",1,1,0,1,1)";
+    };
+    const QByteArray cancelar = "NFE.CANCELARNFE(\"" + k.toUtf8() + "\",\"Cancelamento por erro de digitacao\",";
+    struct Caso {
+        const char *nome;
+        QByteArray linha;
+        QStringList extra;
+        QString chave, cStat;   // "SECTION/CStat" of the reply
+    };
+    const Caso casos[] = {
+        {"nota fora do schema", nota(92, true), xsd, "NFE28/CStat", "225"},
+        {"nota valida com schemas", nota(93, false), xsd, "NFE28/CStat", "100"},
+        {"certificado vencido", nota(94, false), cert("client-expired"), "NFE28/CStat", "291"},
+        {"certificado de outra raiz", nota(95, false), cert("client-untrusted"), "NFE28/CStat", "293"},
+        {"cancelamento por outra empresa", cancelar + "\"11444777000161\")", cert("client-other"), "CANCELAMENTO/CStat",
+         "574"},
+        {"autor de outra empresa que o certificado", cancelar + "\"11444777000161\")", {}, "CANCELAMENTO/CStat", "213"},
+        {"documentos de outra empresa",
+         "NFe.DistribuicaoDFePorChaveNFe(\"35\", \"11444777000161\", \"" + kChaveGrande.toUtf8() + "\")", {},
+         "DISTRIBUICAODFE/CStat", "593"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto r = ini(comando("pedido", c.linha, c.extra));
+        EXPECT_EQ(r.value(c.chave), c.cStat) << r.value(QString(c.chave).replace("CStat", "XMotivo")).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pasta("troca/" + k + "_110111_01-procEventoNFe.xml")));
 }
 
 TEST_F(FxMonitorSimTest, StaleReplyOfAnEarlierRunLeftByControlOnce)

@@ -63,6 +63,10 @@ TEST_F(SefazSimEventosTest, VoidingARangeOnceAndNeverOverAnAuthorisedNumber)
     const Caso casos[] = {
         {"faixa livre", inutTemplate("11222333000181", 1, 20, 25), "client", "102"},
         {"a mesma faixa", inutTemplate("11222333000181", 1, 20, 25), "client", "563"},
+        {"faixa que cruza uma inutilizada", inutTemplate("11222333000181", 1, 24, 30), "client", "256"},
+        {"faixa dentro de uma inutilizada", inutTemplate("11222333000181", 1, 21, 22), "client", "256"},
+        {"certificado vencido", inutTemplate("11222333000181", 1, 60, 61), "client-expired", "291"},
+        {"certificado de outra raiz", inutTemplate("11222333000181", 1, 62, 63), "client-untrusted", "293"},
         {"faixa com numero autorizado", inutTemplate("11222333000181", 1, 10, 12), "client", "241"},
         {"outra serie", inutTemplate("11222333000181", 2, 10, 12), "client", "102"},
         {"Id mal formado", inutTemplate("11222333000181", 1, 30, 31, true), "client", "215"},
@@ -84,7 +88,17 @@ TEST_F(SefazSimEventosTest, VoidingARangeOnceAndNeverOverAnAuthorisedNumber)
             EXPECT_EQ(campo(h.corpo, "nNFFin"), campo(pedido, "nNFFin"));
             EXPECT_EQ(campo(h.corpo, "dhRecbto"), "2026-12-15T12:00:00-03:00");
         }
+        if (c.cStat == "256") {
+            EXPECT_EQ(campo(h.corpo, "xMotivo"), "Rejeicao: Uma NF-e da faixa ja esta inutilizada na Base de dados da SEFAZ");
+        }
     }
+    // a voided number is never authorised
+    DadosNota d;
+    d.nNF = 21;
+    const Http nota = enviar({notaAssinada(d)}, true);
+    EXPECT_EQ(campo(nota.corpo, "cStat", 1), "206");
+    EXPECT_EQ(campo(nota.corpo, "xMotivo", 1), "Rejeicao: NF-e ja esta inutilizada na Base de dados da SEFAZ");
+    EXPECT_EQ(campo(situacao(chave(d)).corpo, "cStat"), "217");
 }
 
 TEST_F(SefazSimEventosTest, CancellationMakesTheSituationCancelledOnce)
@@ -137,6 +151,68 @@ TEST_F(SefazSimEventosTest, CorrectionLettersAndManifestations)
     alheia.cnpj = "11444777000161";
     EXPECT_EQ(campo(eventos({eventoAssinado(chave(alheia), "210200", 1, {}, "91")}, "AN").corpo, "cStat", 1), "136");
     EXPECT_EQ(campo(eventos({eventoAssinado(k, "210210", 1, {}, "91")}, "AN").corpo, "cStat", 1), "573");
+}
+
+TEST_F(SefazSimEventosTest, EventsOfTheWrongAuthorPathOrNoteAreRefused)
+{
+    QString nProt;
+    const QString k = autorizada(1, &nProt);
+    controle("autorizacao cstat=302 once\n");
+    DadosNota d;
+    d.nNF = 2;
+    ASSERT_EQ(campo(enviar({notaAssinada(d)}, true).corpo, "cStat", 1), "302");
+    const QString denegada = chave(d);
+    DadosNota consumidor;
+    consumidor.mod = "65";
+    struct Caso {
+        const char *nome;
+        QString chave, tpEvento;
+        QByteArray detalhe;
+        QString cnpj, cert, cOrgao, aut, cStat;
+        QByteArray de = {}, para = {};   // a change to the event before it is signed
+    };
+    const QString idCanc = "ID110111" + k + "01";
+    const Caso casos[] = {
+        {"cancelamento por outra empresa", k, "110111", cancelamento(nProt), "11444777000161", "client-other", "35", "SP",
+         "574"},
+        {"carta por outra empresa", k, "110110", correcao(), "11444777000161", "client-other", "35", "SP", "574"},
+        {"certificado de outra empresa que o autor", k, "110111", cancelamento(nProt), "11222333000181", "client-other",
+         "35", "SP", "213"},
+        {"certificado vencido", k, "110111", cancelamento(nProt), "11222333000181", "client-expired", "35", "SP", "291"},
+        {"certificado de outra raiz", k, "110111", cancelamento(nProt), "11222333000181", "client-untrusted", "35", "SP",
+         "293"},
+        {"Id de outra sequencia", k, "110111", cancelamento(nProt), "11222333000181", "client", "35", "SP", "572",
+         idCanc.toUtf8(), ("ID110111" + k + "02").toUtf8()},
+        {"cancelamento no caminho nacional", k, "110111", cancelamento(nProt), "11222333000181", "client", "91", "AN", "494"},
+        {"carta no caminho nacional", k, "110110", correcao(), "11222333000181", "client", "91", "AN", "494"},
+        {"cancelamento de nota denegada", denegada, "110111", cancelamento(nProt), "11222333000181", "client", "35", "SP",
+         "205"},
+        {"carta de nota denegada", denegada, "110110", correcao(), "11222333000181", "client", "35", "SP", "205"},
+        {"NFC-e no servico da NF-e", chave(consumidor), "110110", correcao(), "11222333000181", "client", "35", "SP",
+         "999"},
+        {"cancelamento do emitente", k, "110111", cancelamento(nProt), "11222333000181", "client", "35", "SP", "135"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QByteArray modelo = eventoTemplate(c.chave, c.tpEvento, 1, c.detalhe, c.cnpj, c.cOrgao);
+        if (!c.de.isEmpty()) {
+            ASSERT_TRUE(modelo.contains(c.de));
+            modelo.replace(c.de, c.para);
+        }
+        const QByteArray ev = assinar(modelo, "infEvento", c.cert);
+        ASSERT_FALSE(ev.isEmpty());
+        const Http h = eventos({ev}, c.aut);
+        EXPECT_EQ(campo(h.corpo, "cStat", 0), "128");
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+        if (c.cStat == "574") {
+            EXPECT_EQ(campo(h.corpo, "xMotivo", 1), "Rejeicao: O autor do evento diverge do emissor da NF-e");
+        }
+        if (c.cStat == "572") {
+            EXPECT_EQ(campo(h.corpo, "xMotivo", 1), "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao "
+                                                    "dos campos (ID + tpEvento + chNFe + nSeqEvento)");
+        }
+        EXPECT_EQ(campo(situacao(k).corpo, "cStat"), c.cStat == "135" ? "101" : "100");
+    }
 }
 
 TEST_F(SefazSimEventosTest, BatchesOfEvents)
@@ -214,7 +290,12 @@ TEST_F(SefazSimEventosTest, DistributionByKeyByNsuAndRefusals)
     const Http n = distribuicao("<consNSU><NSU>000000000000006</NSU></consNSU>");
     EXPECT_TRUE(n.corpo.contains("schema=\"procCTe_v3.00.xsd\"")) << n.corpo.constData();
     EXPECT_EQ(campo(distribuicao("<consNSU><NSU>000000000000099</NSU></consNSU>").corpo, "cStat"), "137");
-    EXPECT_EQ(campo(distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "AN", "11444777000161").corpo, "cStat"), "137");
+    // another company's documents are not served to the shop's certificate
+    const Http alheia = distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "AN", "11444777000161");
+    EXPECT_EQ(campo(alheia.corpo, "cStat"), "593");
+    EXPECT_EQ(campo(alheia.corpo, "xMotivo"), "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital");
+    EXPECT_FALSE(alheia.corpo.contains("<docZip"));
+    EXPECT_EQ(campo(distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "AN", "11222333000262").corpo, "cStat"), "137");
     EXPECT_EQ(campo(distribuicao("<distNSU><ultNSU>0</ultNSU></distNSU>", "SP").corpo, "cStat"), "215");
     controle("distribuicao cstat=656 once\n");
     EXPECT_EQ(campo(distribuicao("<consNSU><NSU>1</NSU></consNSU>").corpo, "cStat"), "656");

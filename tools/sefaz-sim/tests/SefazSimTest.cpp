@@ -199,13 +199,27 @@ TEST_F(SefazSimTest, AsynchronousBatchThroughReceiptThenSituation)
 TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
 {
     iniciar({"--xsd", pastaSchemas()});
-    struct Caso { const char *nome; DadosNota d; QString cert; QByteArray ctl; QString cStat; bool protocolo; };
+    struct Caso {
+        const char *nome;
+        DadosNota d;
+        QString cert;
+        QByteArray ctl;
+        QString cStat;
+        bool protocolo;
+        QByteArray de = {}, para = {};   // a change to the note before it is signed
+        QString motivo = {};             // the start of the reason, when it matters
+    };
     auto nota = [](int n) { DadosNota d; d.nNF = n; return d; };
     DadosNota outra = nota(3); outra.cnpj = "11444777000161";
     DadosNota filial = nota(4); filial.cnpj = "11222333000262";
     DadosNota digito = nota(5); digito.digitoErrado = true;
     DadosNota producao = nota(6); producao.tpAmb = "1";
     DadosNota semSchema = nota(7); semSchema.semTransp = true;
+    DadosNota outroCodigo = nota(1); outroCodigo.cNF = "87654321";
+    DadosNota outraDenegada = nota(2); outraDenegada.cNF = "11111111";
+    DadosNota ceara = nota(20); ceara.cUF = "23"; ceara.uf = "CE";
+    DadosNota consumidor = nota(21); consumidor.mod = "65";
+    const QByteArray c14n = "REC-xml-c14n-20010315\"/><SignatureMethod";
     const Caso casos[] = {
         {"fora de prazo", nota(1), "client", "autorizacao cstat=150 once\n", "150", true},
         {"denegada", nota(2), "client", "autorizacao cstat=302 once\n", "302", true},
@@ -215,16 +229,52 @@ TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
         {"ambiente diverge", producao, "client", "", "252", false},
         {"schema", semSchema, "client", "", "225", false},
         {"rejeicao qualquer", nota(8), "client", "autorizacao cstat=539 once\n", "539", false},
+        {"chave de outro numero", nota(9), "client", "", "502", false, "<nNF>9</nNF>", "<nNF>7</nNF>"},
+        {"chave de outro codigo", nota(10), "client", "", "502", false, "<cNF>12345678</cNF>", "<cNF>12345679</cNF>"},
+        {"chave de outro mes", nota(11), "client", "", "502", false, "<dhEmi>2026-12", "<dhEmi>2026-11"},
+        {"chave de outra forma de emissao", nota(12), "client", "", "502", false, "<tpEmis>1</tpEmis>",
+         "<tpEmis>9</tpEmis>"},
+        {"chave de outra serie", nota(13), "client", "", "502", false, "<serie>1</serie>", "<serie>2</serie>"},
+        {"chave de outro emitente", nota(14), "client", "", "502", false, "<CNPJ>11222333000181</CNPJ>",
+         "<CNPJ>11222333000262</CNPJ>"},
+        {"certificado vencido", nota(15), "client-expired", "", "291", false, {}, {},
+         "Rejeicao: Certificado Assinatura Data Validade"},
+        {"certificado de outra raiz", nota(16), "client-untrusted", "", "293", false, {}, {},
+         "Rejeicao: Certificado Assinatura - erro Cadeia de Certificacao"},
+        {"assinatura RSA-SHA256", nota(17), "client", "", "225", false, "http://www.w3.org/2000/09/xmldsig#rsa-sha1",
+         "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"},
+        {"resumo SHA-256", nota(18), "client", "", "225", false, "http://www.w3.org/2000/09/xmldsig#sha1",
+         "http://www.w3.org/2001/04/xmlenc#sha256"},
+        {"XML canonico com comentarios", nota(19), "client", "", "225", false, c14n,
+         "REC-xml-c14n-20010315#WithComments\"/><SignatureMethod"},
+        {"nota do Ceara em Sao Paulo", ceara, "client", "", "226", false, {}, {},
+         "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
+        {"NFC-e no servico da NF-e", consumidor, "client", "", "999", false},
+        {"o numero de uma autorizada com outro codigo", outroCodigo, "client", "", "539", false, {}, {},
+         "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso [chNFe:" + chave(nota(1)) + "][nRec:"},
+        {"o numero de uma denegada com outro codigo", outraDenegada, "client", "", "539", false},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         controle(c.ctl);
-        const Http h = enviar({notaAssinada(c.d, c.cert)}, true);
+        QByteArray modelo = notaTemplate(c.d);
+        if (!c.de.isEmpty()) {
+            ASSERT_TRUE(modelo.contains(c.de));
+            modelo.replace(c.de, c.para);
+        }
+        const QByteArray assinada = assinar(modelo, "infNFe", c.cert);
+        ASSERT_FALSE(assinada.isEmpty());
+        const Http h = enviar({assinada}, true);
         EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
         EXPECT_EQ(!campo(h.corpo, "nProt").isEmpty(), c.protocolo);
+        if (!c.motivo.isEmpty()) {
+            EXPECT_TRUE(campo(h.corpo, "xMotivo", 1).startsWith(c.motivo)) << campo(h.corpo, "xMotivo", 1).toStdString();
+        }
         // the situation answers what was registered, 217 for what was not (a key that fails its check: 236)
-        const QString naoConsta = c.d.digitoErrado ? "236" : "217";
-        EXPECT_EQ(campo(situacao(chave(c.d)).corpo, "cStat"), c.protocolo ? c.cStat : naoConsta);
+        if (c.d.mod == "55") {
+            const QString naoConsta = c.d.digitoErrado ? "236" : "217";
+            EXPECT_EQ(campo(situacao(chave(c.d)).corpo, "cStat"), c.protocolo ? c.cStat : naoConsta);
+        }
     }
     controle("");
     QList<QByteArray> muitas;
@@ -235,6 +285,90 @@ TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
     grande.replace("<xProd>PRODUTO TESTE</xProd>", "<xProd>" + QByteArray(12000, 'X') + "</xProd>");
     EXPECT_EQ(campo(enviar(QList<QByteArray>(45, grande), false).corpo, "cStat"), "214");
     EXPECT_EQ(campo(enviar({uma, uma}, true).corpo, "cStat"), "452");
+}
+
+TEST_F(SefazSimTest, TheBatchMessageIsCheckedAgainstItsSchema)
+{
+    iniciar({"--xsd", pastaSchemas()});
+    DadosNota d;
+    d.nNF = 30;
+    const QByteArray nota = semDeclaracao(notaAssinada(d));
+    struct Caso {
+        const char *nome;
+        QByteArray abertura, fim;   // of enviNFe around the note
+        QString cStat;              // of the batch
+    };
+    const QByteArray ns = "<enviNFe xmlns=\"" + kNs.toUtf8() + "\" ";
+    const Caso casos[] = {
+        {"idLote com letras", ns + "versao=\"4.00\"><idLote>L1</idLote><indSinc>0</indSinc>", "", "215"},
+        {"indSinc fora da lista", ns + "versao=\"4.00\"><idLote>1</idLote><indSinc>2</indSinc>", "", "215"},
+        {"sem indSinc", ns + "versao=\"4.00\"><idLote>1</idLote>", "", "215"},
+        {"outra versao", ns + "versao=\"3.10\"><idLote>1</idLote><indSinc>0</indSinc>", "", "215"},
+        {"elemento a mais", ns + "versao=\"4.00\"><idLote>1</idLote><indSinc>0</indSinc>", "<extra/>", "215"},
+        {"mensagem valida", ns + "versao=\"4.00\"><idLote>1</idLote><indSinc>0</indSinc>", "", "103"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray msg = c.abertura + nota + c.fim + "</enviNFe>";
+        const Http h = postar(url("NFeAutorizacao4"), envelope("NFeAutorizacao4", msg),
+                              acao("NFeAutorizacao4", "/nfeAutorizacaoLote"));
+        EXPECT_EQ(campo(h.corpo, "cStat"), c.cStat) << h.corpo.constData();
+        EXPECT_FALSE(h.corpo.contains("<protNFe"));
+    }
+}
+
+TEST_F(SefazSimTest, EachModelAndAuthorityTakesOnlyItsOwnNotes)
+{
+    auto nota = [](int n, const QString &mod, const QString &cUF, const QString &uf) {
+        DadosNota d;
+        d.nNF = n;
+        d.mod = mod;
+        d.cUF = cUF;
+        d.uf = uf;
+        return d;
+    };
+    auto enviarEm = [&](const DadosNota &d, const QString &caminho) {
+        const QByteArray msg = "<enviNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><idLote>1</idLote>"
+                               "<indSinc>1</indSinc>" + semDeclaracao(notaAssinada(d)) + "</enviNFe>";
+        return postar(QString("https://localhost:%1%2NFeAutorizacao4").arg(sim->porta()).arg(caminho),
+                      envelope("NFeAutorizacao4", msg), acao("NFeAutorizacao4", "/nfeAutorizacaoLote"));
+    };
+    struct Caso { const char *nome; DadosNota d; QString caminho, cStat; };
+    const Caso casos[] = {
+        {"NF-e de SP em SP", nota(1, "55", "35", "SP"), "/ws/SP/H/", "100"},
+        {"NFC-e de SP no caminho da NFC-e", nota(2, "65", "35", "SP"), "/ws-nfce/SP/H/", "100"},
+        {"NFC-e no caminho da NF-e", nota(3, "65", "35", "SP"), "/ws/SP/H/", "999"},
+        {"NF-e no caminho da NFC-e", nota(4, "55", "35", "SP"), "/ws-nfce/SP/H/", "999"},
+        {"NF-e do Ceara em SP", nota(5, "55", "23", "CE"), "/ws/SP/H/", "226"},
+        {"NF-e do RS na SVRS", nota(6, "55", "43", "RS"), "/ws/SVRS/H/", "100"},
+        {"NF-e de SP na SVRS", nota(7, "55", "35", "SP"), "/ws/SVRS/H/", "226"},
+        {"NF-e de SP na SVC-AN", nota(8, "55", "35", "SP"), "/ws/SVC-AN/H/", "100"},
+        {"NF-e no ambiente nacional", nota(9, "55", "35", "SP"), "/ws/AN/H/", "226"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Http h = enviarEm(c.d, c.caminho);
+        ASSERT_EQ(h.codigo, 200) << h.corpo.constData();
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+    }
+    // a look-up or a void through the other model's service is refused too
+    auto consultar = [&](const QString &k, const QString &raiz) {
+        const QByteArray msg = "<consSitNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                               "<xServ>CONSULTAR</xServ><chNFe>" + k.toUtf8() + "</chNFe></consSitNFe>";
+        return campo(postar(QString("https://localhost:%1/%2/SP/H/NFeConsultaProtocolo4").arg(sim->porta()).arg(raiz),
+                            envelope("NFeConsultaProtocolo4", msg))
+                         .corpo,
+                     "cStat");
+    };
+    EXPECT_EQ(consultar(chave(nota(2, "65", "35", "SP")), "ws-nfce"), "100");
+    EXPECT_EQ(consultar(chave(nota(2, "65", "35", "SP")), "ws"), "999");
+    EXPECT_EQ(consultar(chave(nota(1, "55", "35", "SP")), "ws-nfce"), "999");
+    const QByteArray inut = semDeclaracao(assinar(inutTemplate("11222333000181", 1, 40, 41), "infInut"));
+    const Http v = postar(QString("https://localhost:%1/ws-nfce/SP/H/NFeInutilizacao4").arg(sim->porta()),
+                          envelope("NFeInutilizacao4", inut));
+    EXPECT_EQ(campo(v.corpo, "cStat"), "999");
+    // the distribution is the national NF-e service only
+    EXPECT_EQ(postar(QString("https://localhost:%1/ws-nfce/AN/H/NFeDistribuicaoDFe").arg(sim->porta()), "<x/>").codigo, 404);
 }
 
 TEST_F(SefazSimTest, FaultsByControl)
@@ -322,8 +456,9 @@ TEST_F(SefazSimTest, WrittenServiceTableParsesAndPointsHere)
         EXPECT_TRUE(grupos.contains(g)) << g;
     EXPECT_EQ(s.value("NFe_RS_H/Usar").toString(), "NFe_SVRS_H");
     EXPECT_EQ(s.value("NFe_RS_H/NfeStatusServico_4.00").toString(), QString());
-    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_3.10").toString().endsWith("/ws/CE/H/NfeAutorizacao"));
-    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_4.00").toString().endsWith("/ws/CE/H/NFeAutorizacao4"));
+    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_3.10").toString().endsWith("/ws-nfce/CE/H/NfeAutorizacao"));
+    EXPECT_TRUE(s.value("NFCe_CE_H/NfeAutorizacao_4.00").toString().endsWith("/ws-nfce/CE/H/NFeAutorizacao4"));
+    EXPECT_TRUE(s.value("NFe_CE_H/NfeAutorizacao_4.00").toString().endsWith("/ws/CE/H/NFeAutorizacao4"));
     for (const char *k : {"URL-QRCode", "URL-QRCode_2.00", "URL-ConsultaNFCe", "URL-ConsultaNFCe_2.00"})
         EXPECT_FALSE(s.value(QString("NFCe_SP_P/") + k).toString().isEmpty()) << k;
     EXPECT_TRUE(s.value("NFe_SVRS_H/NfeStatusServico_4.00").toString().startsWith("https://127.0.0.2:"));

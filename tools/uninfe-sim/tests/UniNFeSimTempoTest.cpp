@@ -26,10 +26,11 @@ protected:
         QString erro;
         ASSERT_TRUE(identidade.loadPem(simtest::pki("client.pem"), simtest::pki("client.key"), &erro))
             << erro.toStdString();
+        ASSERT_TRUE(confianca.carregar(simtest::pki("client-cas.pem"), &erro)) << erro.toStdString();
         sim = std::make_unique<UniNFeSim>(
             PastasUniNFe{pasta("envio"), pasta("enviadas"), pasta("erro"), pasta("retorno"), pasta("aguardando")},
-            "yyyymm", estado, Controle(pasta("controle.txt")), pasta("diario.jsonl"), relogio, identidade,
-            DadosQrCode());
+            "yyyymm", estado, Controle(pasta("controle.txt")), pasta("diario.jsonl"), relogio, identidade, confianca,
+            DadosQrCode(), simtest::pastaSchemas());
         sim->entregar = [this](const Entrega &e) { entregas.entregar(e); };
     }
     QString pasta(const QString &p) const { return dir.filePath(p); }
@@ -60,6 +61,7 @@ protected:
     Estado estado{dir.filePath("estado")};
     Relogio relogio;
     Identidade identidade;
+    Confianca confianca;
     AgendaManual agenda;
     Entregador entregas{agenda};
     std::unique_ptr<UniNFeSim> sim;

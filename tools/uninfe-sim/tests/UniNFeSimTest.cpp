@@ -35,7 +35,8 @@ protected:
                                                          "--aguardando", pasta("aguardando"), "--estado",
                                                          pasta("estado"), "--controle", pasta("controle.txt"),
                                                          "--diario", pasta("diario.jsonl"), "--cert", pki("client.pem"),
-                                                         "--key", pki("client.key"), "--csc", "CSC-TESTE-123",
+                                                         "--key", pki("client.key"), "--client-ca", pki("client-cas.pem"),
+                                                         "--csc", "CSC-TESTE-123",
                                                          "--id-csc", "000001", "--now", "2026-12-15T12:00:00-03:00",
                                                          "--uma-vez"} + extra);
         ASSERT_EQ(s.rc, 0) << s.err.constData();
@@ -202,22 +203,30 @@ TEST_F(UniNFeSimTest, RefusalDenialAndErrorOfASend)
         int nNF;
         QByteArray controle;
         QString cStat;   // of the reply chain; empty: the error text; "-": nothing at all
+        QString cert = "client", cNF = "12345678";
+        bool semTransp = false;
     };
     const Caso casos[] = {
         {"duplicate of an authorised key", 21, "", "204"},
+        {"another key for an authorised number", 21, "", "539", "client", "87654321"},
         {"denied by control", 22, "envio cstat=302\n", "302"},
         {"rejected by control", 23, "envio cstat=539\n", "539"},
         {"error text", 24, "envio erro=\"Falha na comunicacao com a SEFAZ\"\n", ""},
         {"no answer", 25, "envio mudo\n", "-"},
+        {"not valid against the schema", 26, "", "225", "client", "12345678", true},
+        {"signed with an expired certificate", 27, "", "291", "client-expired"},
+        {"signed under another root", 28, "", "293", "client-untrusted"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         controle(c.controle);
         DadosNota n;
         n.nNF = c.nNF;
+        n.cNF = c.cNF;
+        n.semTransp = c.semTransp;
         const QString kn = chave(n);
         pedir(kn + "-nfe.xml", notaTemplate(n));
-        rodar();
+        rodar({"--xsd", pastaSchemas(), "--cert", pki(c.cert + ".pem"), "--key", pki(c.cert + ".key")});
         EXPECT_FALSE(existe("enviadas/202612/" + kn + "-procNFe.xml"));
         EXPECT_FALSE(existe("envio/" + kn + "-nfe.xml"));
         if (c.cStat == "-") {
@@ -300,6 +309,12 @@ TEST_F(UniNFeSimTest, CancellationAndCorrectionLetterSuccessRefusalAndError)
     pedir(k + "-env-canc.xml", cancelamento(k, nProt, "Cancelamento por erro de digitacao"));
     rodar();
     EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "218");
+
+    // the emitter signs with another company's certificate: not the author's
+    QFile::remove(pasta("retorno/" + k + "-ret-env-canc.xml"));
+    pedir(k + "-env-canc.xml", cancelamento(k, nProt, "Cancelamento por erro de digitacao"));
+    rodar({"--cert", pki("client-other.pem"), "--key", pki("client-other.key")});
+    EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "213");
 
     // the journal keeps what the request said, and that it came with CR LF
     const QJsonObject ultimo = diario().last();
