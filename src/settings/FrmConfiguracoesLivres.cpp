@@ -172,7 +172,9 @@ QWidget *TfrmConfiguracoesLivres::paginaNFe()
                         QStringLiteral("Certificado A1"));
     certificado->addTab(pagina({{QStringLiteral("Número de série do certificado"), caixa("edtNumeroSerieCertificado")},
                                 {{}, botao("BitBtn3", QStringLiteral("Selecionar certificado"))},
-                                {{}, check("cbHttpIndy", QStringLiteral("HTTP Indy"))}}),
+                                {{}, check("cbHttpIndy", QStringLiteral("HTTP Indy"))},
+                                {QStringLiteral("Módulo PKCS#11 do token"), caixa("edtModuloPKCS11", false)},
+                                {{}, botao("btnModuloPKCS11", QStringLiteral("..."))}}),
                         QStringLiteral("Certificado A1-A3"));
     return pagina({{{}, emissao},
                    {QStringLiteral("Arquivo de configuração UniNFe"), caixa("edtArqConfigUniNFe", false)},
@@ -180,6 +182,9 @@ QWidget *TfrmConfiguracoesLivres::paginaNFe()
                    {QStringLiteral("Pasta de Schemas"), caixa("edtSchemas", false)},
                    {{}, botao("BitBtn1", QStringLiteral("..."))},
                    {{}, certificado},
+                   // For both kinds of certificate: the authority's chain when the system does not trust it.
+                   {QStringLiteral("Arquivo de ACs confiáveis"), caixa("edtArquivoCAs", false)},
+                   {{}, botao("btnArquivoCAs", QStringLiteral("..."))},
                    {{}, check("cbUsarUniDanfe", QStringLiteral("Usar UniDANFE"))},
                    {QStringLiteral("Caminho UniDANFE"), caixa("edtCaminhoUniDANFE", false)},
                    {{}, botao("btnCaminhoUniDANFE", QStringLiteral("..."))}});
@@ -347,6 +352,8 @@ TfrmConfiguracoesLivres::TfrmConfiguracoesLivres(QWidget *parent) : QWidget(pare
     clique("BitBtn1", &TfrmConfiguracoesLivres::BitBtn1Click);
     clique("BitBtn3", &TfrmConfiguracoesLivres::BitBtn3Click);
     clique("BitBtn5", &TfrmConfiguracoesLivres::BitBtn5Click);
+    clique("btnArquivoCAs", &TfrmConfiguracoesLivres::btnArquivoCAsClick);
+    clique("btnModuloPKCS11", &TfrmConfiguracoesLivres::btnModuloPKCS11Click);
     clique("btnArqConfigUniNFe", &TfrmConfiguracoesLivres::btnArqConfigUniNFeClick);
     clique("btnCaminhoUniDANFE", &TfrmConfiguracoesLivres::btnCaminhoUniDANFEClick);
     clique("btnCliente", &TfrmConfiguracoesLivres::btnClienteClick);
@@ -430,6 +437,8 @@ void TfrmConfiguracoesLivres::carregar()
     texto("edtCaminhoA1", ler(c, "NFe", "CaminhoCertificado", QString()));
     texto("edtSenhaA1", AbrirSegredo(ler(c, "NFe", "SenhaCertificado", QString()), TEscopoSegredo::Loja));
     texto("edtNumeroSerieCertificado", ler(c, "NFe", "numeroSerieCertificado", QString()));
+    texto("edtModuloPKCS11", ler(c, "NFe", "ModuloPKCS11", QString()));
+    texto("edtArquivoCAs", ler(c, "NFe", "ArquivoCAs", QString()));
     marcar("cbHttpIndy", lerBool(c, "NFe", "httpIndy", false));
     marcar("cbUsarUniDanfe", ini.NFE().UsarUniDANFE());
     texto("edtCaminhoUniDANFE", ini.NFE().CaminhoUniDANFE());
@@ -629,6 +638,22 @@ void TfrmConfiguracoesLivres::BitBtn5Click()
     const QString arquivo = UserInteraction::instance().openFileName(QStringLiteral("Selecione o Certificado"), QString(),
                                                                      QStringLiteral("Arquivos PFX (*.pfx);;Todos os Arquivos (*)"));
     if (!arquivo.isEmpty()) w<QLineEdit>("edtCaminhoA1")->setText(arquivo);
+}
+
+void TfrmConfiguracoesLivres::btnArquivoCAsClick()
+{
+    const QString arquivo = UserInteraction::instance().openFileName(
+        QStringLiteral("Selecione o arquivo de ACs confiáveis"), w<QLineEdit>("edtArquivoCAs")->text(),
+        QStringLiteral("Certificados PEM (*.pem *.crt *.cer);;Todos os Arquivos (*)"));
+    if (!arquivo.isEmpty()) w<QLineEdit>("edtArquivoCAs")->setText(arquivo);
+}
+
+void TfrmConfiguracoesLivres::btnModuloPKCS11Click()
+{
+    const QString arquivo = UserInteraction::instance().openFileName(
+        QStringLiteral("Selecione o módulo PKCS#11 do token"), w<QLineEdit>("edtModuloPKCS11")->text(),
+        QStringLiteral("Módulos PKCS#11 (*.so);;Todos os Arquivos (*)"));
+    if (!arquivo.isEmpty()) w<QLineEdit>("edtModuloPKCS11")->setText(arquivo);
 }
 
 void TfrmConfiguracoesLivres::btnCaminhoUniDANFEClick()

@@ -43,6 +43,8 @@ public:
     void BitBtn1Click();
     void BitBtn3Click();
     void BitBtn5Click();
+    void btnArquivoCAsClick();
+    void btnModuloPKCS11Click();
     void btnArqConfigUniNFeClick();
     void btnCaminhoUniDANFEClick();
     void btnClienteClick();

@@ -117,6 +117,8 @@ void TfrmConfiguracoesLivres::gravar()
     set("NFe", "CaminhoCertificado", texto("edtCaminhoA1"));
     set("NFe", "SenhaCertificado", segredo("edtSenhaA1"));
     set("NFe", "numeroSerieCertificado", texto("edtNumeroSerieCertificado"));
+    set("NFe", "ModuloPKCS11", texto("edtModuloPKCS11"));
+    set("NFe", "ArquivoCAs", texto("edtArquivoCAs"));
     set("NFe", "httpIndy", marcado("cbHttpIndy"));
     ini.NFE().SetUsarUniDANFE(marcado("cbUsarUniDanfe"));
     ini.NFE().SetCaminhoUniDANFE(texto("edtCaminhoUniDANFE"));

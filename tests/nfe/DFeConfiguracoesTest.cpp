@@ -291,7 +291,8 @@ TEST_F(DFeConfiguracoesTest, TabelaDeServicosDoArquivoOuEmbutida)
     QTemporaryDir estado;
     const QString ini = dados.filePath("servicos-sim.ini");
     simtest::Processo sim(SEFAZ_SIM, {"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
-                                      pki("client-cas.pem"), "--state", estado.path(), "--write-ini", ini});
+                                      pki("client-cas.pem"), "--state", estado.path(), "--write-ini", ini, "--xsd",
+                                      simtest::pastaSchemas()});
     ASSERT_TRUE(sim.iniciado()) << sim.saida().constData();
     conf.Arquivos().setIniServicos(ini);
     conf.WebServices().LerParams();

@@ -1,7 +1,9 @@
 // The HTTPS transport of the facade against the stand-in tax authority and a small local server.
 #include "DFeTestSupport.h"
+#include "core/DeviceWait.h"
 #include "support/TestEnv.h"
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -29,7 +31,8 @@ protected:
         sim = std::make_unique<simtest::Processo>(
             SEFAZ_SIM, QStringList{"--cert", pki(certServidor + ".pem"), "--key", pki(certServidor + ".key"),
                                    "--client-ca", pki("client-cas.pem"), "--state", dir.filePath("estado"),
-                                   "--control", dir.filePath("controle.txt"), "--now", "2026-12-15T12:00:00-03:00"});
+                                   "--control", dir.filePath("controle.txt"), "--now", "2026-12-15T12:00:00-03:00",
+                                   "--xsd", simtest::pastaSchemas()});
         ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
     }
     void controle(const QByteArray &texto) { gravarArquivo(dir.filePath("controle.txt"), texto); }
@@ -104,7 +107,9 @@ TEST_F(DFeHttpTest, FalhasDaConexaoTrazemCodigosEMotivo)
         EXPECT_EQ(linhas[1], c.erroHttp);
         EXPECT_EQ(linhas[2], "URL: " + url());
         EXPECT_TRUE(linhas[3].contains(c.motivo)) << linhas[3].toStdString();
-        EXPECT_FALSE(linhas.join(' ').contains("1234"));   // the password never shows
+        // the password never shows (the URL line is left out: its port may hold those digits)
+        for (int i : {0, 1, 3})
+            EXPECT_FALSE(linhas[i].contains("1234")) << linhas[i].toStdString();
     }
 }
 
@@ -149,6 +154,29 @@ TEST_F(DFeHttpTest, RespostaParadaFalhaNoTempoLimiteSemCongelarAJanela)
     // The lock is free again afterwards.
     controle("");
     EXPECT_EQ(simtest::campo(status(ssl), "cStat"), "107");
+}
+
+TEST_F(DFeHttpTest, AEsperaPelaRespostaEUmaEsperaDeDispositivo)
+{
+    iniciar();
+    controle("status fault=delay ms=500\n");
+    TDFeSSL ssl;
+    configurar(ssl);
+    ssl.CarregarCertificado();
+    bool trocaTerminada = false;
+    QList<bool> durante, depois;   // DeviceWait::active() at each tick of a window timer
+    QTimer relogio;
+    QObject::connect(&relogio, &QTimer::timeout, [&] { (trocaTerminada ? depois : durante) << DeviceWait::active(); });
+    relogio.start(20);
+    EXPECT_EQ(simtest::campo(status(ssl), "cStat"), "107");
+    trocaTerminada = true;
+    QEventLoop folga;
+    QTimer::singleShot(100, &folga, &QEventLoop::quit);
+    folga.exec();
+    EXPECT_GE(durante.size(), 3);
+    EXPECT_FALSE(durante.contains(false));
+    ASSERT_FALSE(depois.isEmpty());
+    EXPECT_FALSE(depois.contains(true));
 }
 
 // A one-shot HTTPS server of this test: answers each request with `codigo` and records it.

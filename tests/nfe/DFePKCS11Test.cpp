@@ -307,7 +307,7 @@ TEST_F(DFePKCS11Test, TokenComoCertificadoDoClienteTLS)
 {
     QTemporaryDir estado;
     simtest::Processo sim(SEFAZ_SIM, {"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca",
-                                      pki("client-cas.pem"), "--state", estado.path()});
+                                      pki("client-cas.pem"), "--state", estado.path(), "--xsd", simtest::pastaSchemas()});
     ASSERT_TRUE(sim.iniciado()) << sim.saida().constData();
     TDFeSSL ssl;
     usarToken(ssl, kSerieClient, "1234");

@@ -66,6 +66,7 @@ protected:
         config("NFe", "pastaSchemas", TestEnv::schemaDir() + "/nfe-4.00");
         QString erro;
         ASSERT_TRUE(identidade.loadPem(dfetest::pki("client.pem"), dfetest::pki("client.key"), &erro)) << erro.toStdString();
+        ASSERT_TRUE(confianca.carregar(dfetest::pki("client-cas.pem"), &erro)) << erro.toStdString();
         qr.idCsc = "000001";
         qr.csc = "CSC0123456789ABCDEF";
         relogio.onAdvance = [this](int ms) { avancar(ms); };
@@ -97,8 +98,8 @@ protected:
         fsim::Relogio agora;
         agora.fixar(relogio.now().toString(Qt::ISODate));
         FxMonitorSim sim({pasta("comandos"), pasta("respostas"), pasta("troca"), pasta("enviadas")}, *estado,
-                         fsim::Controle(pasta("controle.txt")), agora, identidade, qr,
-                         {pasta("diario.jsonl"), pasta("dfe"), 43, "2"});
+                         fsim::Controle(pasta("controle.txt")), agora, identidade, confianca, qr,
+                         {pasta("diario.jsonl"), pasta("dfe"), 43, "2", TestEnv::schemaDir() + "/nfe-4.00"});
         sim.entregar = [this](const fsim::Entrega &e) { entregas.entregar(e); };
         sim.varrer();
         agenda.avancar(0);
@@ -140,6 +141,7 @@ protected:
 
     std::unique_ptr<fsim::Estado> estado = std::make_unique<fsim::Estado>(pasta("estado"));
     fsim::Identidade identidade;
+    fsim::Confianca confianca;   // the stand-in's trusted authorities
     fsim::DadosQrCode qr;
     fsim::AgendaManual agenda;
     fsim::Entregador entregas{agenda};

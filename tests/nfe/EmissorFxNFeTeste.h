@@ -37,13 +37,11 @@ inline void configurarEmissorFx(TConexao &conexao)
     config("ArquivoCAs", dfetest::pki("ca.pem"));
 }
 
-// The stand-in authority with its state in `dir`, its clock at `agora`, the shop's CSC, every
-// message checked against the repository's schemas.
+// The stand-in authority with its state in `dir`, its clock at `agora`, the shop's CSC.
 inline std::unique_ptr<simtest::Processo> iniciarSefazSim(const QTemporaryDir &dir, const QString &agora)
 {
     return std::make_unique<simtest::Processo>(
-        SEFAZ_SIM, dfetest::argumentosSefazSim(dir, agora) +
-                       QStringList{"--xsd", TestEnv::schemaDir() + "/nfe-4.00", "--csc", "CSC0123456789ABCDEF"});
+        SEFAZ_SIM, dfetest::argumentosSefazSim(dir, agora) + QStringList{"--csc", "CSC0123456789ABCDEF"});
 }
 
 // Points the emitter's component at the stand-in started in `dir`; the component keeps it for the run.

@@ -32,7 +32,8 @@ protected:
         sim = std::make_unique<simtest::Processo>(
             SEFAZ_SIM, QStringList{"--cert", simtest::pki("server.pem"), "--key", simtest::pki("server.key"),
                                    "--client-ca", simtest::pki("client-cas.pem"), "--state", dir.filePath("estado"),
-                                   "--control", dir.filePath("controle.txt"), "--now", "2026-12-15T12:00:00-03:00"});
+                                   "--control", dir.filePath("controle.txt"), "--now", "2026-12-15T12:00:00-03:00",
+                                   "--xsd", simtest::pastaSchemas()});
         ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
     }
     void controle(const QByteArray &texto)

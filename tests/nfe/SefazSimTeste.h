@@ -6,14 +6,19 @@
 
 namespace dfetest {
 
+// The repository's schemas, which the stand-ins check every message and note against, as the
+// authority does.
+inline QString pastaSchemasSim() { return TestEnv::schemaDir() + "/nfe-4.00"; }
+
 // The stand-in's command line: the test PKI's server and client CAs, its state, control file,
-// journal and service table in `dir`, its clock at `agora`, the distribution fixture.
+// journal and service table in `dir`, its clock at `agora`, the repository's schemas, the
+// distribution fixture.
 inline QStringList argumentosSefazSim(const QTemporaryDir &dir, const QString &agora)
 {
     return {"--cert", pki("server.pem"), "--key", pki("server.key"), "--client-ca", pki("client-cas.pem"),
             "--state", dir.filePath("estado"), "--control", dir.filePath("controle.txt"), "--journal",
             dir.filePath("journal.txt"), "--write-ini", dir.filePath("servicos.ini"), "--now", agora,
-            "--dfe", SEFAZ_SIM_DFE};
+            "--xsd", pastaSchemasSim(), "--dfe", SEFAZ_SIM_DFE};
 }
 
 // An event proof (procEventoNFe) file checked by the outside tools: schema and the event's signature.

@@ -132,7 +132,8 @@ protected:
             "infEvento");
         const QByteArray msg = "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>9</idLote>" +
                                simtest::semDeclaracao(evento) + "</envEvento>";
-        const simtest::Http h = simtest::postar(QString("https://127.0.0.1:%1/ws/SP/P/NFeRecepcaoEvento4").arg(sim->porta()),
+        const QString raiz = chave.mid(20, 2) == "65" ? "ws-nfce" : "ws";   // each model has its own service
+        const simtest::Http h = simtest::postar(QString("https://127.0.0.1:%1/%2/SP/P/NFeRecepcaoEvento4").arg(sim->porta()).arg(raiz),
                                                 simtest::envelope("NFeRecepcaoEvento4", msg),
                                                 simtest::acao("NFeRecepcaoEvento4", "/nfeRecepcaoEvento"));
         ASSERT_EQ(simtest::campo(h.corpo, "cStat", 1), "135") << h.corpo.constData();

@@ -4,6 +4,9 @@
 #include "WebServicesFixture.h"
 #include "sat/Integrador.h"
 #include "support/IntegradorSimProcesso.h"
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 TEST_F(WebServicesTest, ServiceStatusAnswersAndDown)
 {
@@ -90,6 +93,34 @@ TEST_F(WebServicesTest, ExpiredCertificateIsRefusedBeforeSending)
     const QDateTime venc = fx.SSL().CertDataVenc();
     EXPECT_TRUE(erro.endsWith("\r\nData de Validade do Certificado já expirou: " + venc.toString("dd/MM/yyyy")))
         << erro.toStdString();
+    EXPECT_TRUE(journal().isEmpty());
+}
+
+TEST_F(WebServicesTest, APlainHttpAddressOfTheTableIsRefusedBeforeAnythingIsSent)
+{
+    // A plain listener of this test that counts what reaches it.
+    QTcpServer ouvinte;
+    ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost));
+    int conexoes = 0;
+    qint64 lidos = 0;
+    QObject::connect(&ouvinte, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = ouvinte.nextPendingConnection()) {
+            ++conexoes;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&lidos, s] { lidos += s->readAll().size(); });
+        }
+    });
+    const QString ini = dir.filePath("servicos.ini");
+    QByteArray tabela = lerArquivo(ini);
+    const QByteArray https = QString("https://127.0.0.1:%1/ws/SP/P/NFeStatusServico4").arg(sim->porta()).toUtf8();
+    const QByteArray http = QString("http://127.0.0.1:%1/ws/SP/P/NFeStatusServico4").arg(ouvinte.serverPort()).toUtf8();
+    ASSERT_TRUE(tabela.contains(https));
+    gravarArquivo(ini, tabela.replace(https, http));
+    fx.Configuracoes().WebServices().setTimeOut(1000);
+    const QString erro = erroDe([&] { fx.WebServices().StatusServico.Executar(); });
+    EXPECT_TRUE(erro.endsWith("\r\nO endereço do serviço deve usar HTTPS: " + QString::fromUtf8(http))) << erro.toStdString();
+    QCoreApplication::processEvents();   // a connection would be taken here
+    EXPECT_EQ(conexoes, 0);
+    EXPECT_EQ(lidos, 0);
     EXPECT_TRUE(journal().isEmpty());
 }
 

@@ -249,7 +249,8 @@ QByteArray SefazSim::status(Mensagem &m, const QMap<QString, QString> &ctl, int 
         return retSimples("retConsStatServ", m.tpAmbServico, cStat, m.cUF, m.dh, ctl);
     }
     QString erro;
-    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "consStatServ_v4.00.xsd", &erro)) {
+    // Each layout against its own schema.
+    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "consStatServ_v" + m.servico.versao + ".xsd", &erro)) {
         cStat = 215;
         return retSimples("retConsStatServ", m.tpAmbServico, cStat, m.cUF, m.dh, ctl);
     }
@@ -369,7 +370,8 @@ QByteArray SefazSim::inutilizacao(Mensagem &m, const QMap<QString, QString> &ctl
     };
     if (!is(m.msg, "inutNFe") || !child(m.msg, "infInut")) return rejeita(215);
     QString erro;
-    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "inutNFe_v4.00.xsd", &erro)) return rejeita(215);
+    if (m_schemas.ativo() && !m_schemas.validar(m.doc->doc(), m.msg, "inutNFe_v" + m.servico.versao + ".xsd", &erro))
+        return rejeita(215);
     if (childText(child(m.msg, "infInut"), "mod").toInt() != m.modelo) return rejeita(999);
     const ResultadoInutilizacao r = inutilizar(*m.doc, m.msg, m_estado, m_relogio, m_confianca, m.tpAmbServico, ctl);
     cStat = r.cStat;

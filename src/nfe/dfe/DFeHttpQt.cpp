@@ -1,4 +1,5 @@
 #include "nfe/dfe/DFeHttpQt.h"
+#include "core/DeviceWait.h"
 #include "fiscal_xml/FxDFeException.h"
 #include "nfe/dfe/DFeSSL.h"
 #include <QEventLoop>
@@ -56,6 +57,9 @@ void TDFeHttpQt::Execute()
 {
     PrepararConexao();
     m_erro.clear();
+    // The signed message never goes in clear, and only TLS verifies the server before it is sent.
+    if (QUrl(URL).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        throw EFxDFeException(QStringLiteral("O endereço do serviço deve usar HTTPS: ") + URL);
 
     const std::optional<QSsl::SslProtocol> versao = protocolo(m_ssl.SSLType());
     if (!versao || (*versao != QSsl::SecureProtocols && !QSslSocket::isProtocolSupported(*versao)))
@@ -121,8 +125,11 @@ void TDFeHttpQt::Execute()
     });
     if (m_ssl.TimeOut() > 0)
         limite.start(m_ssl.TimeOut());
-    if (!resp->isFinished())
+    if (!resp->isFinished()) {
+        // A device wait: the timers that use the shared connection skip while it runs.
+        DeviceWait::TDeviceWaitGuard aguardando;
         espera.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     limite.stop();
 
     HTTPResultCode = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

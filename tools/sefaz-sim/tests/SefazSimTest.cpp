@@ -115,6 +115,7 @@ TEST_F(SefazSimTest, EnvelopeChecksGiveSoapFaults)
 
 TEST_F(SefazSimTest, Layout310NeedsTheHeaderWithStateThenVersion)
 {
+    iniciar({"--xsd", pastaSchemas()});   // checked against the schema of its own layout
     const QByteArray msg = "<consStatServ xmlns=\"" + kNs.toUtf8() +
                            "\" versao=\"3.10\"><tpAmb>2</tpAmb><cUF>23</cUF><xServ>STATUS</xServ></consStatServ>";
     const QString u = url("NfeStatusServico2", "CE");
