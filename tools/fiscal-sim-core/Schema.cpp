@@ -53,12 +53,7 @@ xmlSchemaPtr Schemas::schema(const QString &arquivo, QString *erro)
 bool Schemas::validar(xmlDocPtr d, xmlNodePtr element, const QString &arquivo, QString *erro)
 {
     (void)d;
-    return validarCopia(element, arquivo, nullptr, erro);
-}
-
-bool Schemas::validarMoldura(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro)
-{
-    return validarCopia(element, arquivo, partes, erro);
+    return validarMoldura(element, arquivo, nullptr, erro);
 }
 
 namespace {
@@ -92,7 +87,7 @@ void falha(void *ctx, xmlErrorPtr e)
 
 } // namespace
 
-bool Schemas::validarCopia(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro)
+bool Schemas::validarMoldura(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro)
 {
     xmlSchemaPtr s = schema(arquivo, erro);
     if (!s) return false;

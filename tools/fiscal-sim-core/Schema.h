@@ -22,12 +22,11 @@ public:
     // Validates the element as a document of its own against pasta/arquivo.
     bool validar(xmlDocPtr d, xmlNodePtr element, const QString &arquivo, QString *erro);
     // The same, counting only what fails outside the element's children named `partes` (the notes
-    // of a batch, each judged on its own).
+    // of a batch, each judged on its own); null `partes` counts everything.
     bool validarMoldura(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro);
 
 private:
     xmlSchemaPtr schema(const QString &arquivo, QString *erro);
-    bool validarCopia(xmlNodePtr element, const QString &arquivo, const char *partes, QString *erro);
     QString m_pasta;
     QHash<QString, xmlSchemaPtr> m_cache;
 };
