@@ -76,6 +76,15 @@ protected:
         gravar("troca/" + k + "-nfe.xml", notaTemplate(d));
         return pasta("troca/" + k + "-nfe.xml");
     }
+    // A note of the shop numbered n, authorised through the monitor; its key.
+    QString autorizada(int n)
+    {
+        DadosNota d;
+        d.nNF = n;
+        EXPECT_EQ(ini(comando("envio", "NFE.ENVIARNFE(\"" + xmlNaTroca(d).toUtf8() + "\",1,1,0,1,1)")).value("ENVIO/CStat"),
+                  "100");
+        return chave(d);
+    }
     QList<QJsonObject> diario() const
     {
         QList<QJsonObject> l;
@@ -216,11 +225,7 @@ TEST_F(FxMonitorSimTest, SendSynchronousAndAsynchronousAndTheDuplicateOfAnotherS
 
 TEST_F(FxMonitorSimTest, CancellationEventsVoidDistributionAndStatus)
 {
-    DadosNota d;
-    d.nNF = 81;
-    const QString k = chave(d);
-    ASSERT_EQ(ini(comando("envio", "NFE.ENVIARNFE(\"" + xmlNaTroca(d).toUtf8() + "\",1,1,0,1,1)")).value("ENVIO/CStat"),
-              "100");
+    const QString k = autorizada(81);
 
     auto r = ini(comando("canc", "NFE.CANCELARNFE(\"" + k.toUtf8() + "\",\"Cancelamento por erro de digitacao\",\"11222333000181\")"));
     EXPECT_EQ(r.value("CANCELAMENTO/CStat"), "135");
@@ -279,11 +284,7 @@ TEST_F(FxMonitorSimTest, CancellationEventsVoidDistributionAndStatus)
 
 TEST_F(FxMonitorSimTest, TheAuthoritysRefusalsReachTheReply)
 {
-    DadosNota d;
-    d.nNF = 91;
-    const QString k = chave(d);
-    ASSERT_EQ(ini(comando("envio", "NFE.ENVIARNFE(\"" + xmlNaTroca(d).toUtf8() + "\",1,1,0,1,1)")).value("ENVIO/CStat"),
-              "100");
+    const QString k = autorizada(91);
     const QStringList xsd{"--xsd", pastaSchemas()};
     const auto cert = [](const QString &nome) { return QStringList{"--cert", pki(nome + ".pem"), "--key", pki(nome + ".key")}; };
     auto nota = [&](int n, bool semTransp) {
