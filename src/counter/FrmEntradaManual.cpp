@@ -391,6 +391,9 @@ bool TfrmEntradaManual::eventFilter(QObject *o, QEvent *e)
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
                 consumida = true;
                 if (btnAdicionar->isEnabled()) btnAdicionar->setFocus(Qt::OtherFocusReason);
+                // The field just left takes its value first (its prompt included), so the
+                // recalculation below starts from what was typed.
+                sairDosCampos();
                 CalcularValores();
                 if (ValorTotal >= Currency()) btnAdicionarClick();
             } else if (k->key() == Qt::Key_Escape) {
@@ -409,19 +412,24 @@ bool TfrmEntradaManual::eventFilter(QObject *o, QEvent *e)
         });
         if (consumida) return true;
     } else if (e->type() == QEvent::FocusOut) {
-        // Leaving a field works the item out again.
+        // Leaving a field works the item out again, once the field has taken its changed flag.
         const bool r = QDialog::eventFilter(o, e);
-        QMetaObject::invokeMethod(this, [this, o] {
-            ErrorReport::guard([this, o] {
-                if (o == edtValUn) edtValUnExit();
-                else if (o == EdtQuantidade || o == edtSubtotal) CalcularValores();
-                else if (o == edtAcrescPerc) acrescimoDescontoExit(Campo::AcrescimoPercentual);
-                else if (o == edtAcrescValor) acrescimoDescontoExit(Campo::AcrescimoValor);
-                else if (o == edtDescPerc) acrescimoDescontoExit(Campo::DescontoPercentual);
-                else if (o == edtDescValor) acrescimoDescontoExit(Campo::DescontoValor);
-            });
-        }, Qt::QueuedConnection);
+        fSaidas << o;
+        QMetaObject::invokeMethod(this, [this] { ErrorReport::guard([this] { sairDosCampos(); }); }, Qt::QueuedConnection);
         return r;
     }
     return QDialog::eventFilter(o, e);
+}
+
+void TfrmEntradaManual::sairDosCampos()
+{
+    while (!fSaidas.isEmpty()) {
+        const QObject *o = fSaidas.takeFirst();
+        if (o == edtValUn) edtValUnExit();
+        else if (o == EdtQuantidade || o == edtSubtotal) CalcularValores();
+        else if (o == edtAcrescPerc) acrescimoDescontoExit(Campo::AcrescimoPercentual);
+        else if (o == edtAcrescValor) acrescimoDescontoExit(Campo::AcrescimoValor);
+        else if (o == edtDescPerc) acrescimoDescontoExit(Campo::DescontoPercentual);
+        else if (o == edtDescValor) acrescimoDescontoExit(Campo::DescontoValor);
+    }
 }

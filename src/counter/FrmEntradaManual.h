@@ -4,6 +4,8 @@
 #include "sale/Venda.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <memory>
 
 class QLabel;
@@ -56,6 +58,9 @@ private:
     // Surcharge or discount field left: the four handlers share one shape.
     enum class Campo { AcrescimoPercentual, AcrescimoValor, DescontoPercentual, DescontoValor };
     void acrescimoDescontoExit(Campo campo);
+    // The leave handlers of the fields left, in order (each runs once, after the field took its
+    // changed flag).
+    void sairDosCampos();
     void calcular();
     bool LiberarOperacao();
     void mostrarAcrescimoDesconto();
@@ -75,6 +80,7 @@ private:
     TModoPreco modoPreco = TModoPreco::mvVarejo;   // InfoGeral / ModoVenda
     bool fBalancaLigada = false;             // the scale's edit and label are ours
     bool fRecalculando = false;
+    QList<QPointer<QObject>> fSaidas;        // fields left whose handler has not run yet
 
     TEditEx *edtCodigo = nullptr, *edtNome = nullptr, *edtUn = nullptr, *edtValUn = nullptr, *EdtQuantidade = nullptr,
             *edtSubtotal = nullptr, *edtDescValor = nullptr, *edtDescPerc = nullptr, *edtAcrescValor = nullptr,

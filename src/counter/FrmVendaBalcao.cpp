@@ -69,8 +69,10 @@ TfrmVendaBalcao::TfrmVendaBalcao(TConexao &conexao, QWidget *parent) : QWidget(p
     setWindowTitle(kCaption);
     montarTela();
     FormCreate();
-    // The window sees every key before the control that has the focus.
-    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    // The window sees every key before the control that has the focus; an open pop-up menu keeps
+    // its own (Enter chooses, Esc closes only the menu).
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!qobject_cast<QMenu *>(w)) w->installEventFilter(this);
     fUC = std::make_unique<TUCControls>(this, kCaption, QStringLiteral("frmVendaBalcao"));
     fUC->Aplicar(lists::Acesso());
     fTimerServico.setSingleShot(true);
@@ -507,6 +509,17 @@ void TfrmVendaBalcao::resizeEvent(QResizeEvent *e)
     for (TPanel *p : std::as_const(fPaineis)) p->MakeRounded();
     fLinhasVisiveis = qMax(1, grdItens->viewport()->height() / 35);
     imgFundo->setGeometry(rect());
+    seguirUltimoItem();
+}
+
+void TfrmVendaBalcao::seguirUltimoItem()
+{
+    // The newest row is the last of the rows the grid shows; the grid lays its new rows out first,
+    // or the scroll would stop at the old end.
+    const int ultima = cdsItens.rowCount() - 1;
+    if (ultima < 0) return;
+    grdItens->doItemsLayout();
+    grdItens->scrollTo(cdsItens.index(qMax(0, ultima - fLinhasVisiveis + 1), 0), QAbstractItemView::PositionAtTop);
 }
 
 void TfrmVendaBalcao::mousePressEvent(QMouseEvent *e)
@@ -573,7 +586,6 @@ void TfrmVendaBalcao::LimparTela(bool LimparVenda)
     for (TEditEx *e : {edtNome, edtCpfCnpj, edtCidade, edtUF, EdtBairro, edtLogradouro, edtNumero, edtVale, edtObservacao})
         e->clear();
     fPercentDesconto = Currency();
-    fCFeEmitido = false;
     fImprimirCFe = false;
     limparTransacoesTEF(true);
     edtLancamento->setFocus(Qt::OtherFocusReason);

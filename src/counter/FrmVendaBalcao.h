@@ -203,8 +203,38 @@ private:
     // The station's NFC-e emitter, with the stored note of that key loaded when one is given;
     // none (the reason shown) when it cannot be had or the note not loaded.
     IEmissorNFe *emissorNFCe(const QString &chave = QString());
+    // The closing dialog on the sale; true when it closed with OK (the payments on the sale).
+    bool receberPagamentos();
+    // Print the receipt: always, or as the operator answers.
+    bool perguntarImpressao();
+    // After the closing dialog: the sale saved, its document issued, the tail.
+    void emitir(TTipoEmissaoDocumento configurado);
+    // This pass's card transactions undone, as clearing does, for a stop that leaves the sale open
+    // without a document; false when there were none. With avisar the operator is told.
+    bool desfazerCartoes(bool avisar);
     // The CF-e road after the device authorised: the finishing writes and the tail.
     void concluirCFe(bool imprimir);
+    // F6 on a sale holding an issued CF-e: only its finishing, the payments taken again after a reopen.
+    void repetirCFe();
+    // The device's CF-e marked with the sale and committed alone; a failure is logged (the
+    // finishing writes the mark again).
+    void marcarCFeEmitido();
+    // The authority's answer filed; when it cannot be, the operator is told and the key logged.
+    // desfecho: "autorizada" or "denegada".
+    void arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho);
+    // The authorised NFC-e's movement marked issued and committed, once more after a failure;
+    // false (told and logged) when it cannot be.
+    bool marcarNFCeEmitida();
+    // F4 and F11 on a sale holding an issued CF-e say so and refuse: clearing would undo the cards
+    // the CF-e records.
+    bool recusarComCFe();
+    // The open sale's issued CF-e cancelled on the device and marked so; false (why shown) when it
+    // stays issued.
+    bool cancelarCFeDaVenda();
+    // The CF-e of that stored file cancelled on the device; false, the device's refusal shown, when not.
+    bool cancelarNoSat(const QString &arquivo);
+    // The cancelled CF-e printed: always, or as the operator answers.
+    void imprimirCFeCancelado();
     // The tail of every finished sale: VFP-e answers, printing, promissory note, cash limit,
     // the window cleared. Without an emitter an NFC-e kind prints nothing fiscal.
     void concluirVenda(bool imprimir, IEmissorNFe *emissor);
@@ -228,12 +258,14 @@ private:
     // The movement, sale and receivables of the cancelled document's key; on a failure they
     // are undone alone, the error shown with the key and logged, and false returned.
     bool cancelarDocumentoLocal(const QString &chave, const QString &falha);
-    // A step after the authority or the device cancelled the document failed: the error log and an error box.
+    // A step after the authority or the device acted on the document failed: the error log and an error box.
     void relatarFalhaLocal(const QString &texto);
     // The stored authorised CF-e of that month folder and key.
     QString arquivoCFe(const QString &mes, const QString &chave) const;
-    // The sale's item at that index as a row of the item list.
+    // The sale's item at that index as a row of the item list, scrolled into sight.
     void mostrarItem(int index);
+    // The grid scrolled so that its last row is the last one shown.
+    void seguirUltimoItem();
 
     TConexao &fConexao;
     std::unique_ptr<TVenda> fVenda;
@@ -255,10 +287,7 @@ private:
     Currency fPercentTaxa, fValorTaxa;
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
-    // The device authorised this sale's CF-e but its finishing failed: F6 repeats only the
-    // finishing, with the print decision of the pass that sent it.
-    bool fCFeEmitido = false;
-    bool fImprimirCFe = false;
+    bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

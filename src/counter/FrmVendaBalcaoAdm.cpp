@@ -32,6 +32,7 @@
 #include "sale/ReciboVenda.h"
 #include "sale/VendaDto.h"
 #include "sat/Sat.h"
+#include "sat/SatDto.h"
 #include "tef/TEF.h"
 #include "ui/EditEx.h"
 
@@ -44,7 +45,7 @@
 #include <QSqlQuery>
 
 namespace {
-constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32;
+constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONINFORMATION = 64;
 constexpr int IDYES = 6, IDNO = 7;
 constexpr int kMaxMotivo = 255;   // the cancellation event's justification holds no more
 
@@ -211,6 +212,8 @@ void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
 {
     if (pedirSenha && !liberar(QStringLiteral("Digite a senha para cancelar a venda"))) return;
     if (MsgBox(QStringLiteral("Deseja cancelar esta venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+    // The CF-e the device issued for this sale goes first; while it stands the sale stays too.
+    if (fVenda->CFeEmitido() && !cancelarCFeDaVenda()) return;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
     if (!confirmar()) return;
@@ -294,20 +297,59 @@ bool TfrmVendaBalcao::cancelarCFeAnterior()
         MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
         return false;
     }
-    if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
-    if (!InstanciaSat->Cancelar(arquivo)) {
-        // The device kept the coupon: the operator reads why, and the window goes on as after any choice.
-        const TResposta r = InstanciaSat->GetResposta();
-        MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
-               caption(), MB_ICONERROR);
-        return true;
-    }
+    // The device kept the coupon: the operator reads why, and the window goes on as after any choice.
+    if (!cancelarNoSat(arquivo)) return true;
     if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("O CF-e ") + janela.Chave() +
                                                     QStringLiteral(" foi cancelado no SAT, mas a venda não pôde ser cancelada:\r")))
         return false;
+    imprimirCFeCancelado();
+    return true;
+}
+
+bool TfrmVendaBalcao::cancelarNoSat(const QString &arquivo)
+{
+    if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+    if (InstanciaSat->Cancelar(arquivo)) return true;
+    const TResposta r = InstanciaSat->GetResposta();
+    MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
+           caption(), MB_ICONERROR);
+    return false;
+}
+
+void TfrmVendaBalcao::imprimirCFeCancelado()
+{
     if (TConfigIni::GetInstance().ImpComprovante() ||
         MsgBox(QStringLiteral("CFe cancelado com sucesso, deseja imprimir o cancelamento?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES)
         InstanciaSat->ImprimirCFeCancelado(QString());
+}
+
+bool TfrmVendaBalcao::cancelarCFeDaVenda()
+{
+    const TSATDto &cfe = *fVenda->GetSAT();
+    const QString chave = cfe.Chave;
+    const QString arquivo = arquivoCFe((cfe.Data.isValid() ? cfe.Data : Clock::today()).toString(QStringLiteral("yyyyMM")), chave);
+    if (!QFileInfo::exists(arquivo)) {
+        MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
+        return false;
+    }
+    if (!cancelarNoSat(arquivo)) return false;
+    // Cancelled on the device: said durably before the sale is touched, so that a sale whose own
+    // cancel then fails is never finished with a cancelled CF-e.
+    const TReturnBoolean marca = fVenda->CancelarCFeEmitido();
+    if (marca.HasError || !fConexao.Commit()) {
+        const QString causa = marca.HasError ? marca.Mensage : fConexao.lastErrorText();
+        fConexao.Rollback();
+        relatarFalhaLocal(QStringLiteral("O CF-e ") + chave + QStringLiteral(" foi cancelado no SAT, mas o cancelamento não pôde ser gravado:\r") +
+                          causa);
+    }
+    imprimirCFeCancelado();
+    return true;
+}
+
+bool TfrmVendaBalcao::recusarComCFe()
+{
+    if (!fVenda || !fVenda->CFeEmitido()) return false;
+    MsgBox(QStringLiteral("Esta venda já tem CF-e emitido. Finalize (F6) ou cancele (F8) a venda."), caption(), MB_ICONINFORMATION);
     return true;
 }
 
@@ -368,7 +410,7 @@ void TfrmVendaBalcao::ReimprimirVenda1Click()
 
 void TfrmVendaBalcao::btnGravarClick()
 {
-    if (!ativo(btnGravar, true)) return;
+    if (!ativo(btnGravar, true) || recusarComCFe()) return;
     TVendaDto *d = fVenda->GetDados();
     if ((d->GetTotal(true, true, true) + fValorTaxa).isZero()) return;
     if (MsgBox(QStringLiteral("Deseja gravar a venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
@@ -394,7 +436,7 @@ void TfrmVendaBalcao::btnGravarClick()
 
 void TfrmVendaBalcao::btnVendasClick()
 {
-    if (!ativo(btnVendas, true)) return;
+    if (!ativo(btnVendas, true) || recusarComCFe()) return;
     TlstAuxiliar lista(this, fConexao, true);
     lista.setWindowTitle(QStringLiteral("Lista auxiliar de Vendas"));
     lista.SQL() = QStringList{

@@ -9,6 +9,7 @@
 #include "core/Conversion.h"
 #include "core/DocumentChecks.h"
 #include "core/EmissorNFe.h"
+#include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
@@ -35,6 +36,7 @@ constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONINFO
 constexpr int IDYES = 6;
 const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
 const QString kDenegada = QStringLiteral("A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.");
+const QString kCartoesDesfeitos = QStringLiteral("As operações TEF já realizadas foram canceladas.");
 
 // The status window closes on every way out of the finishing.
 struct TFecharStatus {
@@ -134,8 +136,8 @@ void TfrmVendaBalcao::FinalizarVenda()
     TVendaDto *d = fVenda->GetDados();
 
     // A CF-e the device already authorised is never sent again: only its finishing is repeated.
-    if (fCFeEmitido) {
-        concluirCFe(fImprimirCFe);
+    if (fVenda->CFeEmitido()) {
+        repetirCFe();
         return;
     }
 
@@ -189,43 +191,91 @@ void TfrmVendaBalcao::FinalizarVenda()
         return;
     }
 
-    {
-        TfrmFinalizaVendaBalcao dialogo(fConexao, this);
-        dialogo.SetIdEntregador(fIdEntregador);
-        dialogo.SetDelivery(fDelivery);
-        dialogo.SetPercentTaxa(fPercentTaxa);
-        dialogo.SetValorTaxa(fValorTaxa);
-        dialogo.SetTaxaServico(bTaxaServico);
-        dialogo.SetTipoComissao(fTipoComissao);
-        dialogo.SetMFe(bMFE);
-        dialogo.SetVenda(fVenda.get());
-        dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
-        if (dialogo.exec() != QDialog::Accepted) return;
-    }
+    if (!receberPagamentos()) return;
 
+    // From here this pass's card payments are charged and unconfirmed: a stop that leaves the sale
+    // open without a document undoes them, so a retry charges afresh and confirms only its own.
+    try {
+        emitir(configurado);
+    } catch (...) {
+        QString texto = ErrorReport::textOf(std::current_exception());
+        if (!fVenda || fVenda->CFeEmitido()) throw;
+        if (fVenda->GetDados()->Status == TStatusVenda::svFinalizada) {
+            // Saved as finished: the cards are the sale's, and the window lets it go as after a
+            // failed document, so no later pass charges or undoes them again.
+            MsgBox(texto, caption(), MB_ICONERROR);
+            ErrorReport::guard([this] { ImprimirConfirmarTEF(); });
+            LimparTela(true);
+            TipoEmissao = configurado;
+            return;
+        }
+        if (desfazerCartoes(false)) texto += QLatin1Char('\r') + kCartoesDesfeitos;
+        throw EMavoError(texto);
+    }
+}
+
+bool TfrmVendaBalcao::receberPagamentos()
+{
+    TfrmFinalizaVendaBalcao dialogo(fConexao, this);
+    dialogo.SetIdEntregador(fIdEntregador);
+    dialogo.SetDelivery(fDelivery);
+    dialogo.SetPercentTaxa(fPercentTaxa);
+    dialogo.SetValorTaxa(fValorTaxa);
+    dialogo.SetTaxaServico(bTaxaServico);
+    dialogo.SetTipoComissao(fTipoComissao);
+    dialogo.SetMFe(bMFE);
+    dialogo.SetVenda(fVenda.get());
+    dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
+    return dialogo.exec() == QDialog::Accepted;
+}
+
+bool TfrmVendaBalcao::perguntarImpressao()
+{
+    return TConfigIni::GetInstance().ImpComprovante() ||
+           MsgBox(QStringLiteral("Deseja Imprimir o comprovante?"), caption(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
+}
+
+bool TfrmVendaBalcao::desfazerCartoes(bool avisar)
+{
+    if (!transacoesTEF()) return false;
+    limparTransacoesTEF(true);
+    if (avisar) MsgBox(kCartoesDesfeitos, caption(), MB_ICONINFORMATION);
+    return true;
+}
+
+void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
+{
+    TVendaDto *d = fVenda->GetDados();
     const bool cartoes = transacoesTEF();
-    const bool imprimir =
-        TConfigIni::GetInstance().ImpComprovante() ||
-        MsgBox(QStringLiteral("Deseja Imprimir o comprovante?"), caption(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
+    const bool imprimir = perguntarImpressao();
     if (TipoEmissao != TTipoEmissaoDocumento::dNaoFiscal && !imprimir &&
         ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("EmitirSomenteImprimirVenda"), QStringLiteral("False"), fConexao),
                    false))
         TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
     IEmissorNFe *emissor = nullptr;
-    if (TipoEmissao == TTipoEmissaoDocumento::NFCe && !(emissor = emissorNFCe())) return;
+    if (TipoEmissao == TTipoEmissaoDocumento::NFCe && !(emissor = emissorNFCe())) {
+        desfazerCartoes(true);
+        return;
+    }
     if (fVenda->PagamentoParcial) TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
     fVenda->GerarOBS();
     const TReturnBoolean pre = fVenda->PreFinalizar(TipoEmissao);
     if (pre.HasError) {
         MsgBox(pre.Mensage, caption(), MB_ICONERROR);
+        desfazerCartoes(true);
         return;
     }
-    if (!confirmar()) return;
+    if (!confirmar()) {
+        desfazerCartoes(true);
+        return;
+    }
 
     switch (TipoEmissao) {
     case TTipoEmissaoDocumento::NFCe: {
+        // The sale is committed as finished: whatever fails from here, the window lets it go as
+        // a finished sale and never offers it to the closing dialog again.
         AtualizarStatusDelivery();
-        if (!confirmar()) return;
+        confirmar();
         const TReturnString xml = emissor->GerarXMLMovimentacao(fVenda->GetIdMovimentacao());
         if (xml.HasError) {
             // Nothing was built, so nothing of this sale is at the emitter: the sale ends as
@@ -249,9 +299,10 @@ void TfrmVendaBalcao::FinalizarVenda()
             desfecho = EmissorNFe::ConferirEnvio(*emissor, emissor->Enviar(1, false, true));
         }
         if (desfecho.Autorizada) {
-            emissor->GravarXML(QString());
-            fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
-            if (!confirmar()) return;
+            arquivarNFCe(*emissor, QStringLiteral("autorizada"));
+            // Once authorised the road never starts again: a note that cannot be marked is told
+            // and logged, and the sale ends as issued all the same.
+            marcarNFCeEmitida();
             const QString email = d->Cliente->Email.trimmed();
             if (!email.isEmpty()) {
                 try {
@@ -266,7 +317,7 @@ void TfrmVendaBalcao::FinalizarVenda()
             return;
         }
         // A denied note must be kept: it is filed, but its movement is never marked issued.
-        if (desfecho.Denegada) emissor->GravarXML(QString());
+        if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("denegada"));
         const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage;
         if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -280,7 +331,7 @@ void TfrmVendaBalcao::FinalizarVenda()
         else if (!desfecho.PodeCancelar || fIdQmc > 0 || cartoes) MsgBox(erro + QLatin1Char('\r') + kPendente, caption(), MB_ICONINFORMATION);
         else MsgBox(kPendente, caption(), MB_ICONINFORMATION);
         ImprimirConfirmarTEF();
-        if (!confirmar()) return;
+        confirmar();
         LimparTela(true);
         TipoEmissao = configurado;
         return;
@@ -295,22 +346,23 @@ void TfrmVendaBalcao::FinalizarVenda()
             const TResposta r = InstanciaSat->GetResposta();
             MsgBox(QStringLiteral("Erro ao Emitir CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
                    caption(), MB_ICONERROR);
+            desfazerCartoes(true);
             return;
         }
-        const TSATDto *sat = fVenda->GetSAT();
-        if (!sat || sat->NumCFe == 0 || sat->Chave.isEmpty()) {
+        if (!fVenda->CFeEmitido()) {
             FecharStatus();
             MsgBox(QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), caption(), MB_ICONERROR);
+            desfazerCartoes(true);
             return;
         }
-        fCFeEmitido = true;
         fImprimirCFe = imprimir;
+        marcarCFeEmitido();
         concluirCFe(imprimir);
         return;
     }
     default:
         AtualizarStatusDelivery();
-        if (!confirmar()) return;
+        confirmar();
         concluirVenda(imprimir, nullptr);
         return;
     }
@@ -344,9 +396,77 @@ void TfrmVendaBalcao::concluirCFe(bool imprimir)
     }
     AtualizarStatusDelivery();
     if (!confirmar()) return;
-    fCFeEmitido = false;
     FecharStatus();
     concluirVenda(imprimir, nullptr);
+}
+
+void TfrmVendaBalcao::repetirCFe()
+{
+    // After a reopen the payments are no longer in memory: the dialog takes them again, and
+    // nothing goes to the device.
+    if (fVenda->GetListaFormaPgto()->Count() == 0) {
+        if (!receberPagamentos()) return;
+        fImprimirCFe = perguntarImpressao();
+    }
+    concluirCFe(fImprimirCFe);
+}
+
+void TfrmVendaBalcao::marcarCFeEmitido()
+{
+    // Committed alone, before the finishing writes: a finishing that fails then leaves the mark.
+    const TReturnBoolean r = fVenda->GravarCFeEmitido();
+    if (!r.HasError && fConexao.Commit()) return;
+    const QString causa = r.HasError ? r.Mensage : fConexao.lastErrorText();
+    fConexao.Rollback();
+    // The finishing writes the mark again with the sale; until then the window holds the CF-e.
+    try {
+        GravarLogErro(QStringLiteral("CF-e %1 da venda %2 emitido sem marca gravada: %3")
+                          .arg(fVenda->GetSAT()->Chave)
+                          .arg(fVenda->GetDados()->IdVenda)
+                          .arg(causa),
+                      false);
+    } catch (...) {
+    }
+}
+
+void TfrmVendaBalcao::arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho)
+{
+    QString causa;
+    bool gravado = false;
+    try {
+        gravado = emissor.GravarXML(QString());
+    } catch (...) {
+        causa = ErrorReport::textOf(std::current_exception());
+    }
+    if (gravado) return;
+    // The sale goes on; "Reimprimir Venda" and a later mail will not find the note.
+    const QString texto = QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe + QStringLiteral(" foi ") +
+                          desfecho + QStringLiteral(", mas o arquivo XML não pôde ser gravado.");
+    try {
+        GravarLogErro(causa.isEmpty() ? texto : texto + QLatin1Char(' ') + causa, false);
+    } catch (...) {
+    }
+    MsgBox(texto, caption(), MB_ICONERROR);
+}
+
+bool TfrmVendaBalcao::marcarNFCeEmitida()
+{
+    QString causa;
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        try {
+            fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
+            const TReturnBoolean r = fVenda->Confirmar();
+            if (!r.HasError) return true;
+            causa = r.Mensage;
+        } catch (...) {
+            causa = ErrorReport::textOf(std::current_exception());
+            fConexao.Rollback();
+        }
+    }
+    relatarFalhaLocal(QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe +
+                      QStringLiteral(" foi autorizada, mas não foi possível gravar a venda como emitida.\r") + causa +
+                      QLatin1Char('\r') + kPendente);
+    return false;
 }
 
 void TfrmVendaBalcao::responderVFPe()

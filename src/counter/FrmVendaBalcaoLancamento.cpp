@@ -352,6 +352,7 @@ void TfrmVendaBalcao::mostrarItem(int index)
     linha.Index = index;
     linha.Cancelado = !i->Ativo();
     cdsItens.Append(linha);
+    seguirUltimoItem();
 }
 
 TReturnInteger TfrmVendaBalcao::SelecionarGrade(qint64 idProduto)

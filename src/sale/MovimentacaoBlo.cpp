@@ -529,9 +529,10 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
 void TMovimentacaoBlo::ExigirSemDocumentoEmitido(qint64 idVenda) const
 {
     if (idVenda <= 0) return;
-    // Whatever the type the row now has: a key is what makes it an issued document.
+    // Whatever the type and status the row now has: a key is what makes it a document that may
+    // stand at the authority (authorised, or pending with an outcome not known), until it is cancelled.
     QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE idVenda = ? AND stMov = 'E' "
+    SqlValues::prepare(q, QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE idVenda = ? AND COALESCE(stMov, '') <> 'C' "
                                          "AND COALESCE(chaveNFe, '') <> '' LIMIT 1"));
     q.addBindValue(idVenda);
     SqlValues::exec(q);

@@ -48,8 +48,8 @@ public:
 
     TReturnBoolean Gravar();
     // What Gravar refuses before it writes, for a caller that must know first (a CF-e before
-    // the device issues it): an issued fiscal document of the sale (a movement with status
-    // "E" that carries an access key, whatever its type) raises EMavoError; a kind without a
+    // the device issues it): a fiscal document of the sale (a movement not cancelled that
+    // carries an access key, whatever its type and status) raises EMavoError; a kind without a
     // usable numbering range raises EPropertyError "Cadastre a AIDF " and the code.
     void ExigirSemDocumentoEmitido(qint64 idVenda) const;
     void ExigirNumeracao(TTipoNota tipo) const;

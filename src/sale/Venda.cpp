@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErrorLog.h"
+#include "sale/CFeVendaBlo.h"
 #include "sale/Calculo.h"
 #include "sale/DadosCFeVendaSAT.h"
 #include "sale/Comissao.h"
@@ -521,7 +522,85 @@ bool TVenda::SelectVenda(qint64 id, bool Arredondar)
 {
     Clear();
     const TVendaDto *d = fVendaBlo->SelectVenda(id, Arredondar);
-    return d && d->IdVenda > 0;
+    if (!d || d->IdVenda <= 0) return false;
+    TCFeVendaBlo(fConector).Ler(d->IdVenda, *fSatDto);
+    return true;
+}
+
+bool TVenda::CFeEmitido() const { return fSatDto && fSatDto->NumCFe > 0 && !fSatDto->Chave.isEmpty(); }
+
+TReturnBoolean TVenda::GravarCFeEmitido()
+{
+    TReturnBoolean r;
+    r.Clear();
+    try {
+        checkVenda();
+        TCFeVendaBlo(fConector).Gravar(GetDados()->IdVenda, *fSatDto);
+        r.HasError = false;
+        r.Value = true;
+    } catch (const EMavoError &e) {
+        r.Mensage = e.message();
+    } catch (const std::exception &e) {
+        r.Mensage = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+TReturnBoolean TVenda::CancelarCFeEmitido()
+{
+    TReturnBoolean r;
+    r.Clear();
+    try {
+        checkVenda();
+        TCFeVendaBlo(fConector).Cancelar(GetDados()->IdVenda);
+        r.HasError = false;
+        r.Value = true;
+    } catch (const EMavoError &e) {
+        r.Mensage = e.message();
+    } catch (const std::exception &e) {
+        r.Mensage = QString::fromUtf8(e.what());
+    }
+    // Cancelled on the device: this sale must never be finished with it.
+    fSatDto->NumCFe = 0;
+    fSatDto->Chave.clear();
+    return r;
+}
+
+TReturnBoolean TVenda::exigirSemCFe() const
+{
+    TReturnBoolean r;
+    r.HasError = false;
+    r.Value = true;
+    const TVendaDto &v = *GetDados();
+    QString chave = CFeEmitido() ? fSatDto->Chave : QString();
+    TSATDto gravado;
+    if (chave.isEmpty() && v.IdVenda > 0 && TCFeVendaBlo(fConector).Ler(v.IdVenda, gravado)) chave = gravado.Chave;
+    if (chave.isEmpty()) return r;
+    r.Clear();
+    r.Mensage = QStringLiteral("A venda já possui documento fiscal emitido (chave %1). Cancele-o antes de finalizar a venda novamente.")
+                    .arg(chave);
+    return r;
+}
+
+Currency TVenda::apurarPagamentos()
+{
+    TVendaDto &v = *GetDados();
+    Currency entrada, parcela, pago;
+    if (fLstFormaPgto)
+        for (const auto &l : *fLstFormaPgto) {
+            pago += l->Valor;
+            if (l->Tipo == TTipoFormaPgto::Entrada || l->Tipo == TTipoFormaPgto::Credito) entrada += l->Valor;
+            if (l->Tipo == TTipoFormaPgto::Parcela) parcela += l->Valor;
+        }
+    v.VEntrada = entrada;
+    v.VParcela = parcela;
+    return pago;
+}
+
+void TVenda::apurarComissao()
+{
+    if (!bTaxaServico) CalcularComissao();
+    if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica) RatearComissaoPagamentos();
 }
 
 bool TVenda::NewVenda()
@@ -936,16 +1015,10 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
     TVendaDto &v = *GetDados();
     TReturnBoolean r;
     r.Clear();
+    const TReturnBoolean semCFe = exigirSemCFe();
+    if (semCFe.HasError) return semCFe;
     if (TipoVenda == TModoVenda::VendaBalcao) {
-        Currency entrada, parcela, pago;
-        if (fLstFormaPgto)
-            for (const auto &l : *fLstFormaPgto) {
-                pago += l->Valor;
-                if (l->Tipo == TTipoFormaPgto::Entrada || l->Tipo == TTipoFormaPgto::Credito) entrada += l->Valor;
-                if (l->Tipo == TTipoFormaPgto::Parcela) parcela += l->Valor;
-            }
-        v.VEntrada = entrada;
-        v.VParcela = parcela;
+        const Currency pago = apurarPagamentos();
         if (PagamentoParcial) PagamentoParcial = v.GetTotal(true, true, true) > pago;
     } else if (TipoVenda == TModoVenda::Pedidos) {
         GerarLstFormaPgto();
@@ -961,9 +1034,7 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
         v.Status = TipoEmissao == TTipoEmissaoDocumento::CFe ? TStatusVenda::svAberta : TStatusVenda::svFinalizada;
         v.DtVenda = Clock::today();
         v.HrVenda = Clock::time();
-        if (!bTaxaServico) CalcularComissao();
-        if (fTipoComissao == TTipoComissao::Normal || fTipoComissao == TTipoComissao::ParcelaUnica)
-            RatearComissaoPagamentos();
+        apurarComissao();
         if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
             // Once the device has issued the CF-e the sale must finish: refuse now what
             // Finalizar(CFe) would refuse then.
@@ -999,6 +1070,13 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
             throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda (%1 %2).").arg(origem).arg(id));
     };
     if (cfe) {
+        // After a reopen the payment lines were taken anew: they are worked out as PreFinalizar
+        // would have, and the mark goes with the finished sale even when its own commit failed.
+        if (TipoVenda == TModoVenda::VendaBalcao) {
+            apurarPagamentos();
+            apurarComissao();
+        }
+        TCFeVendaBlo(fConector).Gravar(v.IdVenda, *fSatDto);
         fVendaBlo->SetNewVenda(false);
         v.Status = TStatusVenda::svFinalizada;
         v.DtVenda = Clock::today();

@@ -59,6 +59,7 @@ public:
     // CF-e for a sale that cannot be finished.
     // Both steps are all or nothing: a failure rolls the connection back (the window commits
     // its earlier steps first) and puts the controller back as it was, the status open.
+    // A sale that holds an issued CF-e (CFeEmitido, or its mark in the database) is refused.
     virtual TReturnBoolean PreFinalizar(TTipoEmissaoDocumento TipoEmissao);
     // Writes the movement and/or service document and the postings (after the device issued
     // the CF-e, with its serial, number and key in GetSAT()).
@@ -66,12 +67,25 @@ public:
     // data. The counter-sale window must then repeat Finalizar(CFe) for that sale with the
     // held CF-e data, never PreFinalizar(CFe): that would refill the CF-e data and the device
     // would issue a second CF-e for the same sale.
+    // Finalizar(CFe) writes the CF-e's mark again with the sale and works the payment lines'
+    // sums and commission shares out again, so lines taken anew after a reopen are posted whole.
     virtual TReturnBoolean Finalizar(TTipoEmissaoDocumento TipoEmissao);
+    // The sale holds a CF-e the device authorised: its number and key are in GetSAT(), from the
+    // device's answer or read back with the sale. Such a sale is finished with that CF-e or the
+    // CF-e is cancelled; it never goes to the device again.
+    bool CFeEmitido() const;
+    // The CF-e in GetSAT() marked as the sale's issued CF-e (table vendas_cfe), for the window to
+    // commit alone before Finalizar(CFe). Never raises; not committed.
+    TReturnBoolean GravarCFeEmitido();
+    // The sale's CF-e was cancelled on the device: its mark says so and GetSAT() drops its number
+    // and key, whether or not the mark could be written. Never raises; not committed.
+    TReturnBoolean CancelarCFeEmitido();
     // The window's commit after a successful Gravar, PreFinalizar or Finalizar. When the server
     // refuses it (or the link is lost), rolls back and puts the controller back as it was
     // before that step, so doing it again writes the whole sale; the failed result says why.
     TReturnBoolean Confirmar();
-    // Reads a saved sale into the controller; false when there is none.
+    // Reads a saved sale into the controller, with the CF-e issued for it into GetSAT(); false
+    // when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
     virtual void Clear();
     // Appends the finishing note (register, operator, seller, walk-in customer) to Obs.
@@ -183,6 +197,13 @@ protected:
 
 private:
     TReturnBoolean verificarEstoque();
+    // A counter sale's down payment (VEntrada) and instalments (VParcela) from its payment lines;
+    // the value paid.
+    Currency apurarPagamentos();
+    // The sale's commission worked out and spread over the payment lines, as the mode asks.
+    void apurarComissao();
+    // The refusal of a sale that holds an issued CF-e; HasError false when it holds none.
+    TReturnBoolean exigirSemCFe() const;
     TReturnBoolean preFinalizar(TTipoEmissaoDocumento TipoEmissao);
     TReturnBoolean finalizar(TTipoEmissaoDocumento TipoEmissao);
     // The movement of the sale built in memory on the given business object, as finishing

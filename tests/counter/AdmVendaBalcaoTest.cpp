@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <type_traits>
 
@@ -496,5 +497,100 @@ TEST_F(CancelamentoAnteriorTest, ReimprimirVendaPrintsTheChosenNFCeByKeyAndTheCF
     reimprimir(w);
     EXPECT_TRUE(u.seen().isEmpty());
     EXPECT_EQ(sat->impressos, QStringList{arquivoCFe()});
+    fechar(w);
+}
+
+// An open pop-up menu keeps its keys, with or without a sale: Down and Enter run the item it
+// reaches; Esc closes only the menu, and the window and its sale stay as they were.
+TEST_F(AdmVendaBalcaoTest, AnOpenMenuTakesItsOwnKeysDownEnterRunsTheItemEscClosesOnlyIt)
+{
+    config("NFCe", "ativado", "True");   // the ADM menu shows "Reimprimir Venda"
+    ASSERT_TRUE(db.runSql("INSERT INTO tabela_precos (idTabelaPreco, nome, status) VALUES (4, 'ATACADO', 'A');"));
+    ASSERT_TRUE(db.conexao().Commit());
+    auto tef = std::make_shared<TTEFRoteirizado>();
+    tef->reimpressaoOk = false;
+    InstanciaTEF = tef;
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    struct Caso {
+        const char *nome;
+        QString abrir;     // a key's name or a code-field command
+        int descidas;      // Down presses to the item
+    };
+    const Caso casos[] = {
+        {"F9, ADM", QStringLiteral("F9"), 1},
+        {"command A, ADM", QStringLiteral("A"), 1},
+        {"F10, TEF", QStringLiteral("F10"), 1},
+        {"F2, price tables", QStringLiteral("F2"), 2},
+    };
+    for (bool comVenda : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (comVenda ? ", with a sale" : ", without a sale"));
+            for (bool escolher : {true, false}) {
+                TfrmVendaBalcao *w = comVenda ? comDoisItens() : abrir();
+                ASSERT_NE(w, nullptr);
+                w->TimerServico().stop();
+                const auto abrirMenu = [&] {
+                    if (c.abrir == QLatin1String("F9")) tecla(w, Qt::Key_F9);
+                    else if (c.abrir == QLatin1String("F10")) tecla(w, Qt::Key_F10);
+                    else if (c.abrir == QLatin1String("F2")) tecla(w, Qt::Key_F2);
+                    else digitar(w, c.abrir);
+                    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                };
+                QMenu *menu = abrirMenu();
+                ASSERT_NE(menu, nullptr);
+                TScriptedUser u;
+                bool reimpressao = false;
+                if (escolher) {
+                    if (c.abrir == QLatin1String("F9") || c.abrir == QLatin1String("A"))
+                        quandoAbrir<TfrmReimprimirCFe>([&reimpressao](TfrmReimprimirCFe *d) {
+                            reimpressao = true;
+                            d->reject();
+                        });
+                    for (int i = 0; i < c.descidas; ++i) QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                } else {
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                }
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(u.seen().isEmpty()) << u.messages().join("|").toStdString();
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                EXPECT_TRUE(aberta());
+                EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), comVenda ? 2 : 0);
+                EXPECT_EQ(linhas(w), comVenda ? QStringLiteral("001 002") : QString());
+                if (c.abrir == QLatin1String("F9") || c.abrir == QLatin1String("A")) EXPECT_EQ(reimpressao, escolher);
+                if (c.abrir == QLatin1String("F10")) EXPECT_EQ(tef->reimpressoes, escolher ? 1 : 0);
+                if (c.abrir == QLatin1String("F2")) EXPECT_EQ(w->GetIdTabelaPreco(-2), escolher ? 4 : 0);
+                tef->reimpressoes = 0;
+                fechar(w);
+            }
+        }
+    }
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
+// The item grid follows the sale: with 60 items the last row is in sight, and so it is when the
+// saved sale is opened again.
+TEST_F(AdmVendaBalcaoTest, TheItemGridKeepsTheLastItemInSightAlsoAfterAReopen)
+{
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 60; ++i) item(w, 10, "1");
+    auto *grade = filho<QTableView>(w, "grdItens");
+    const auto visivel = [grade](int linha) {
+        return grade->viewport()->rect().contains(grade->visualRect(grade->model()->index(linha, 0)));
+    };
+    EXPECT_GT(w->LinhasVisiveis(), 1);
+    EXPECT_LT(w->LinhasVisiveis(), 60);
+    EXPECT_TRUE(visivel(59));
+    EXPECT_FALSE(visivel(0));
+
+    ASSERT_FALSE(w->Venda()->Gravar().HasError);
+    ASSERT_FALSE(w->Venda()->Confirmar().HasError);
+    const qint64 id = w->Venda()->GetDados()->IdVenda;
+    w->LimparTela(true);
+    w->AbrirVenda(id, false, false);
+    ASSERT_EQ(grade->model()->rowCount(), 60);
+    EXPECT_TRUE(visivel(59));
+    EXPECT_FALSE(visivel(0));
     fechar(w);
 }

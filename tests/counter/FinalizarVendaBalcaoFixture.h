@@ -1,13 +1,16 @@
 #pragma once
 // A counter-sale window over a small shop, printing to the stand-in receipt printer.
+#include "RespostasCartao.h"
 #include "StandinClient.h"
 #include "VendaBalcaoFixture.h"
 #include "core/ConfigSat.h"
 #include "core/StatusDelivery.h"
 #include "counter/FrmFinalizaVendaBalcao.h"
+#include "counter/FrmOperacaoCartao.h"
 #include "printers/MiniImpressora.h"
 #include "sale/ItemVendaDto.h"
 #include "sale/MovimentacaoBlo.h"
+#include "support/TEFRoteirizado.h"
 
 inline Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
 
@@ -15,6 +18,29 @@ inline Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)
 inline void quandoFechar(std::function<void(TfrmFinalizaVendaBalcao *)> f) { quandoAbrir<TfrmFinalizaVendaBalcao>(std::move(f)); }
 inline void pagar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnPagarClick(); }); }
 inline void cancelar() { quandoFechar([](TfrmFinalizaVendaBalcao *d) { d->BtnCancelarClick(); }); }
+
+// Types the text over a field of the closing dialog and leaves it (Tab), as the cashier does.
+inline void preencher(TfrmFinalizaVendaBalcao *d, const char *campo, const QString &texto)
+{
+    auto *e = d->findChild<TEditEx *>(QString::fromLatin1(campo));
+    e->setFocus(Qt::TabFocusReason);
+    e->selectAll();
+    QTest::keyClicks(e, texto);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+// The next closing dialog paid all on the debit card (F2; the cash line emptied), its TEF dialog
+// answered OK; `depois` runs once the dialog has closed with OK.
+inline void pagarNoCartao(std::function<void()> depois = {})
+{
+    quandoFechar([depois](TfrmFinalizaVendaBalcao *d) {
+        const QString total = d->findChild<TEditEx *>(QStringLiteral("edtFormaPg1"))->text();
+        preencher(d, "edtFormaPg1", QStringLiteral("0"));
+        preencher(d, "edtFormaPg2", total);
+        cartoes::TRespondeCartoes cartoes({cartoes::tefOk()});
+        d->BtnPagarClick();
+        if (depois) depois();
+    });
+}
 
 // Cancels a closing dialog opened by mistake while it lives, and says whether one was.
 class TVigiaDialogo {
@@ -74,12 +100,25 @@ protected:
     }
     void TearDown() override
     {
+        TfrmOperacaoCartao::setManualTimer(false);
         StatusDelivery::Registrar(nullptr);
         TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
         TVenda::SetEstacao({});
         TMovimentacaoBlo::SetEmpresa({});
         VendaBalcaoTest::TearDown();
         impressora.reset();
+    }
+    // Card payments on the scripted card client: a debit card type (04, the dialog's F2), TEF on,
+    // the card dialogs' timer run by the script.
+    std::shared_ptr<TTEFRoteirizado> comCartao()
+    {
+        auto tef = std::make_shared<TTEFRoteirizado>();
+        EXPECT_TRUE(db.runSql("INSERT IGNORE INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('04', 'CARTAO DEBITO', 'N', '4');"));
+        EXPECT_TRUE(db.conexao().Commit());
+        InstanciaTEF = tef;
+        TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+        TfrmOperacaoCartao::setManualTimer(true);
+        return tef;
     }
     // The count of committed rows: the uncommitted ones go first.
     QString linhas(const char *tabela)

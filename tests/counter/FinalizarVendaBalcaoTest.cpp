@@ -4,7 +4,14 @@
 #include "sale/ReciboVenda.h"
 #include "support/SatRoteirizado.h"
 #include "support/StatusGravado.h"
+#include "core/ErrorLog.h"
+#include "support/CommitRecusado.h"
 #include "support/TEFRoteirizado.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <optional>
 
 namespace {
 // A delivery-order manager recording what it was told.
@@ -28,7 +35,13 @@ TEST_F(FinalizarVendaBalcaoTest, AKeyboardSaleInCashIsCommittedPrintedAndTheWind
     ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
     TScriptedUser u;
     u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-    pagar();
+    // F1 takes the cash line, the amount handed over is typed, Enter pays.
+    quandoFechar([](TfrmFinalizaVendaBalcao *d) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(d->GetTroco(), Currency(4));
+    });
     tecla(w, Qt::Key_F6);
     EXPECT_TRUE(u.allConsumed());
     EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
@@ -225,26 +238,21 @@ TEST_F(FinalizarVendaBalcaoTest, CashAboveTheLimitAsksForAWithdrawalNeverWithLim
 
 TEST_F(FinalizarVendaBalcaoTest, CardVouchersPrintThenEveryTransactionIsConfirmed)
 {
-    auto tef = std::make_shared<TTEFRoteirizado>();
-    tef->comprovantes[QStringLiteral("000101")] = {QStringLiteral("COMPROVANTE CARTAO 000101")};
-    InstanciaTEF = tef;
-    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    auto tef = comCartao();
+    tef->comprovantes[QStringLiteral("000001")] = {QStringLiteral("COMPROVANTE CARTAO 000001")};
     TfrmVendaBalcao *w = abrir();
     ASSERT_NE(w, nullptr);
     item(w, 10, "8");
     TScriptedUser u;
     u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-    // The card was charged in the dialog.
-    quandoFechar([tef](TfrmFinalizaVendaBalcao *d) {
-        tef->efetuada(QStringLiteral("000101"), false);
-        d->BtnPagarClick();
-    });
+    pagarNoCartao();
     tecla(w, Qt::Key_F6);
     EXPECT_TRUE(u.allConsumed());
-    EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE CARTAO 000101")));
-    EXPECT_TRUE(tef->pendentes().isEmpty());
-    EXPECT_TRUE(tef->desfeitas.isEmpty());
+    EXPECT_EQ(tef->transacoes.size(), 1);
+    EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE CARTAO 000001")));
+    EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("confirmacao ttDebito 000001")}));
     EXPECT_EQ(tef->GetTransacoesEfetuadas().Count(), 0);   // the cleared window dropped the list
+    EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=0"));
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }
 
@@ -276,6 +284,8 @@ class TEmissorNFCe : public TEmissorRoteirizado {
 public:
     bool gera = true, autoriza = true, duplicada = false, encontrada = false, semResposta = false, denegada = false;
     QStringList pedidos;
+    QString pasta;                     // where the answer is filed (made when missing); empty: nowhere
+    std::function<void()> aoEnviar;    // runs as the note reaches the authority
     TReturnString GerarXMLMovimentacao(qint64 id) override
     {
         pedidos << QStringLiteral("gerar %1").arg(id);
@@ -292,6 +302,7 @@ public:
     TReturnBoolean Enviar(int, bool, bool) override
     {
         pedidos << QStringLiteral("enviar");
+        if (aoEnviar) aoEnviar();
         TReturnBoolean r = ok(autoriza);
         if (!autoriza)
             r.Mensage = denegada      ? QStringLiteral("302 - Uso Denegado: Irregularidade fiscal do destinatário")
@@ -310,7 +321,7 @@ public:
     bool GravarXML(const QString &) override
     {
         pedidos << QStringLiteral("arquivar");
-        return true;
+        return pasta.isEmpty() || QDir().mkpath(pasta);
     }
     void Imprimir() override { pedidos << QStringLiteral("imprimir"); }
 
@@ -505,50 +516,106 @@ TEST_F(FinalizarCFeTest, CFeRoadsEndInTheStateTheirOutcomeGivesAndARefusedSaleIs
     }
 }
 
-// The device authorised the CF-e but the finishing writes failed: the next F6 repeats only the
-// finishing, with no dialog and no second CF-e, and keeps the first pass's print answer and
-// card payments, which are then printed and confirmed.
-TEST_F(FinalizarCFeTest, AnAuthorisedCFeWhoseFinishingFailedIsNeverSentAgain)
+// The device authorised the CF-e, paid by card, but the finishing writes failed: the CF-e's mark
+// stays with the sale. Whatever is pressed next, no second CF-e is issued and the card is
+// confirmed once or undone: F4 and F11 refuse, F6 repeats only the finishing (in a new window, the
+// sale reopened, the payments taken again), F8 cancels the CF-e on the device before the sale,
+// and the device's refusal keeps both.
+TEST_F(FinalizarCFeTest, AnAuthorisedCFeWhoseFinishingFailedIsNeverSentAgainWhateverIsPressed)
 {
-    ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
-                          " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
-    auto tef = std::make_shared<TTEFRoteirizado>();
-    tef->comprovantes[QStringLiteral("000101")] = {QStringLiteral("COMPROVANTE CARTAO 000101")};
-    InstanciaTEF = tef;
-    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
-    TConfigIni::GetInstance().SetImpComprovante(false);
-    TScriptedUser u;
-    TfrmVendaBalcao *w = vender(1, u);
-    ASSERT_NE(w, nullptr);
-    u.expectMessage(QStringLiteral("Deseja Imprimir o comprovante?"), IUserInteraction::IdYes);
-    u.expectMessage(QStringLiteral("item da movimentacao recusado"));
-    quandoFechar([tef](TfrmFinalizaVendaBalcao *d) {
-        tef->efetuada(QStringLiteral("000101"), false);
-        d->BtnPagarClick();
-    });
-    tecla(w, Qt::Key_F6);
-    EXPECT_TRUE(u.allConsumed());
-    EXPECT_EQ(sat->enviadas, 1);
-    EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svAberta) + QStringLiteral(" - -"));
-    EXPECT_EQ(tef->pendentes(), QStringList{QStringLiteral("000101")});
-    EXPECT_FALSE(status.aberto);
-    ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+    const QString chave = QStringLiteral("35260311111111000191590009001230001011234567");
+    const QString retida = QStringLiteral("Esta venda já tem CF-e emitido. Finalize (F6) ou cancele (F8) a venda.");
+    const QString F = VendaStatus::letra(TStatusVenda::svFinalizada), C = VendaStatus::letra(TStatusVenda::svCancelada);
+    struct Mensagem {
+        QString texto;
+        int botao = IUserInteraction::IdOk;
+    };
+    struct Caso {
+        const char *nome;
+        QList<Qt::Key> teclas;          // after the failed finishing
+        bool reabrir;                   // pressed in a new window, the card client started again
+        bool recusaCancelamento;        // the device refuses to cancel the CF-e
+        QList<Mensagem> mensagens;
+        QString situacao;
+        QStringList diario;
+    };
+    const QStringList confirmado{QStringLiteral("cobranca 000001"), QStringLiteral("confirmacao ttDebito 000001")};
+    const QStringList desfeito{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001")};
+    const Mensagem cancelar{QStringLiteral("Deseja cancelar esta venda?"), IUserInteraction::IdYes};
+    const Caso casos[] = {
+        {"F6", {Qt::Key_F6}, false, false, {}, F + " E " + chave, confirmado},
+        {"F4, F6", {Qt::Key_F4, Qt::Key_F6}, false, false, {{retida}}, F + " E " + chave, confirmado},
+        {"F11, F6", {Qt::Key_F11, Qt::Key_F6}, false, false, {{retida}}, F + " E " + chave, confirmado},
+        {"F8", {Qt::Key_F8}, false, false, {cancelar}, C + " - -", desfeito},
+        {"F8 refused by the device, then F6", {Qt::Key_F8, Qt::Key_F6}, false, true,
+         {cancelar, {QStringLiteral("Erro ao cancelar CFe\r7007 - Cupom já cancelado")}}, F + " E " + chave, confirmado},
+        {"a new window on the same database, F4, F6", {Qt::Key_F4, Qt::Key_F6}, true, false,
+         {{QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes}}, F + " E " + chave, desfeito},
+    };
+    QTemporaryDir pasta;
+    TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(pasta.path());
+    const QString arquivo = pasta.path() + QStringLiteral("/CF-e/Aut/202603/") + chave + QStringLiteral("-cfe.xml");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(arquivo).path()));
+    QFile xml(arquivo);
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.close();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(db.runSql("DELETE FROM vendas_cfe; DELETE FROM vendas; DELETE FROM itens_vendas;"));
+        ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
+                              " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
+        auto tef = comCartao();
+        sat->enviadas = 0;
+        sat->cancelados.clear();
+        sat->cancelamento = {!c.recusaCancelamento, true, c.recusaCancelamento ? 7007 : 7000,
+                             c.recusaCancelamento ? QStringLiteral("Cupom já cancelado") : QStringLiteral("Cupom cancelado com sucesso")};
+        TScriptedUser u;
+        TfrmVendaBalcao *w = vender(1, u);
+        ASSERT_NE(w, nullptr);
+        u.expectMessage(QStringLiteral("item da movimentacao recusado"));
+        pagarNoCartao();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(sat->enviadas, 1);
+        EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svAberta) + QStringLiteral(" - -"));
+        EXPECT_EQ(db.scalar("SELECT CONCAT(status, ' ', chave) FROM vendas_cfe"), QStringLiteral("E ") + chave);
+        EXPECT_EQ(tef->pendentes(), QStringList{QStringLiteral("000001")});
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+        ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
 
-    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
-    TVigiaDialogo dialogo;
-    TScriptedUser again;
-    tecla(w, Qt::Key_F6);
-    EXPECT_TRUE(again.allConsumed());
-    EXPECT_FALSE(dialogo.aberto);
-    EXPECT_EQ(sat->enviadas, 1);
-    EXPECT_EQ(situacao(), VendaStatus::letra(TStatusVenda::svFinalizada) +
-                              QStringLiteral(" E 35260311111111000191590009001230001011234567"));
-    EXPECT_EQ(sat->impressos.size(), 1);
-    EXPECT_TRUE(impresso().contains(QStringLiteral("COMPROVANTE CARTAO 000101")));
-    EXPECT_TRUE(tef->pendentes().isEmpty());
-    EXPECT_TRUE(tef->desfeitas.isEmpty());
-    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
-    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+        if (c.reabrir) {
+            // The program stops; at its next start the card client undoes what it left unconfirmed.
+            for (QWidget *f : TMDI::instance().openForms()) TMDI::instance().ApagaForm(f);
+            fecharPendentes();
+            tef->FinalizaTransacao();
+            tef->GetTransacoesEfetuadas().Clear();
+            w = abrir();
+            ASSERT_NE(w, nullptr);
+        }
+        TScriptedUser depois;
+        for (const Mensagem &m : c.mensagens) depois.expectMessage(m.texto, m.botao);
+        // Only a reopened sale asks for its payments again.
+        std::optional<TVigiaDialogo> dialogo;
+        if (!c.reabrir) dialogo.emplace();
+        for (Qt::Key k : c.teclas) {
+            Escolha venda;
+            venda.linha = 0;
+            if (c.reabrir && k == Qt::Key_F4) responder(venda);
+            if (c.reabrir && k == Qt::Key_F6) pagar();
+            tecla(w, k);
+        }
+        EXPECT_TRUE(depois.allConsumed());
+        EXPECT_FALSE(dialogo && dialogo->aberto);
+        EXPECT_EQ(sat->enviadas, 1);
+        EXPECT_EQ(situacao(), c.situacao);
+        EXPECT_EQ(db.scalar("SELECT status FROM vendas_cfe"), c.situacao.startsWith(C) ? QStringLiteral("C") : QStringLiteral("E"));
+        EXPECT_EQ(sat->cancelados, c.teclas.contains(Qt::Key_F8) ? QStringList{arquivo} : QStringList{});
+        EXPECT_EQ(tef->diario, c.diario);
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+    }
+    TConfigSATBlo::GetInstance().Sat().SetDiretorioXML(QString());
 }
 
 // An MF-e telling the validator of its payments at once gives each validated line the sale's
@@ -604,7 +671,7 @@ namespace {
 class TTEFArquivo : public TTEFRoteirizado {
 public:
     QStringList confirmacoes;
-    bool Confirmacao(const QString &, const QString &numero) override
+    bool Confirmacao(const QString &tipo, const QString &numero) override
     {
         TListaTransacoesEfetuadas arquivo;
         arquivo.ArquivoDeDados = fTransacoesEfetuadas.ArquivoDeDados;
@@ -613,7 +680,7 @@ public:
         for (int i = 0; i < arquivo.Count(); ++i)
             if (arquivo[i]->ImpressoCCD) feitas << arquivo[i]->NumeroControle;
         confirmacoes << numero + QStringLiteral(" [") + feitas.join(QLatin1Char(' ')) + QLatin1Char(']');
-        return true;
+        return TTEFRoteirizado::Confirmacao(tipo, numero);
     }
 };
 }
@@ -660,5 +727,209 @@ TEST_F(FinalizarVendaBalcaoTest, CardVouchersPrintedAgainAfterAPrinterFailureThe
         << papel.toStdString();
     EXPECT_TRUE(tef->desfeitas.isEmpty());
     EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=1"));
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
+namespace {
+// The station issuing NFC-e on the scripted emitter.
+class FinalizarNFCeTest : public FinalizarVendaBalcaoTest {
+protected:
+    TEmissorNFCe emissor;
+
+    void SetUp() override
+    {
+        FinalizarVendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        EmissorNFe::Registrar([this](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
+        config("NFCe", "ativado", "True");
+        ASSERT_TRUE(db.conexao().Commit());
+    }
+    // Status, number and key of the sale's movements, committed.
+    QString movimentos()
+    {
+        db.conexao().Rollback();
+        return db.scalar("SELECT GROUP_CONCAT(CONCAT_WS(' ', stMov, numNF, chaveNFe) ORDER BY idMovimentacao SEPARATOR ' | ')"
+                         " FROM movimentacao");
+    }
+    QString chave()
+    {
+        db.conexao().Rollback();
+        return db.scalar("SELECT chaveNFe FROM movimentacao ORDER BY idMovimentacao DESC LIMIT 1");
+    }
+    static QString logDeErros()
+    {
+        QFile log(ArquivoLogErro());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+};
+}
+
+// The server refuses the commit after the authorisation, and again on the second try: the note is
+// never sent again, its movement keeps its number and key, the card is confirmed once, the
+// operator is told with the key (and the log keeps it), and the window lets the sale go.
+TEST_F(FinalizarNFCeTest, ALostCommitAfterAnAuthorisedNFCeNeverLeadsToASecondNote)
+{
+    auto tef = comCartao();
+    std::unique_ptr<TCommitRecusado> recusa;
+    emissor.aoEnviar = [&] { recusa = std::make_unique<TCommitRecusado>(db.conexao()); };
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral(" foi autorizada, mas não foi possível gravar a venda como emitida.\r"));
+    pagarNoCartao();
+    tecla(w, Qt::Key_F6);
+    ASSERT_TRUE(recusa && recusa->ok());
+    recusa->Encerrar();
+    EXPECT_TRUE(u.allConsumed());
+    const QString k = chave();
+    ASSERT_EQ(k.size(), 44);
+    ASSERT_EQ(u.seen().size(), 2);
+    EXPECT_TRUE(u.seen()[1].text.startsWith(QStringLiteral("A NFC-e ") + k +
+                                            QStringLiteral(" foi autorizada, mas não foi possível gravar a venda como emitida.\r")));
+    EXPECT_TRUE(u.seen()[1].text.endsWith(QStringLiteral("\rVá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.")));
+    EXPECT_TRUE(logDeErros().contains(k));
+    EXPECT_EQ(emissor.pedidos, (QStringList{"gerar 1", "ler nfce-1.xml", "enviar", "arquivar", "imprimir"}));
+    EXPECT_EQ(movimentos(), QStringLiteral("M 1 ") + k);
+    EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("confirmacao ttDebito 000001")}));
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+
+    // Nothing is left to finish: F6 opens no dialog and sends nothing.
+    TVigiaDialogo dialogo;
+    TScriptedUser depois;
+    tecla(w, Qt::Key_F6);
+    EXPECT_FALSE(dialogo.aberto);
+    EXPECT_TRUE(depois.seen().isEmpty());
+    EXPECT_EQ(emissor.pedidos.count(QStringLiteral("enviar")), 1);
+    EXPECT_EQ(movimentos(), QStringLiteral("M 1 ") + k);
+}
+
+// An authorised or denied note whose answer cannot be filed (its folder cannot be made): the
+// operator reads it with the key, the error log keeps it, and the sale ends as the answer gives.
+TEST_F(FinalizarNFCeTest, ANoteWhoseAnswerCannotBeFiledIsToldWithItsKeyAndTheSaleEndsAsTheAnswerGives)
+{
+    const QString F = VendaStatus::letra(TStatusVenda::svFinalizada);
+    struct Caso {
+        const char *nome;
+        bool denegada;
+        QString desfecho;
+        QString stMov;
+        bool impresso;
+    };
+    const Caso casos[] = {
+        {"authorised", false, QStringLiteral("autorizada"), QStringLiteral("E"), true},
+        {"denied", true, QStringLiteral("denegada"), QStringLiteral("M"), false},
+    };
+    // A file stands where the folder would be made.
+    const QString ocupado = home.file("documentos");
+    QFile f(ocupado);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    emissor.pasta = ocupado + QStringLiteral("/NFCe/Autorizadas");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor.autoriza = !c.denegada;
+        emissor.denegada = c.denegada;
+        emissor.pedidos.clear();
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        u.expectMessage(QStringLiteral(", mas o arquivo XML não pôde ser gravado."));
+        if (c.denegada) u.expectMessage(QStringLiteral("302 - Uso Denegado"));
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        const QString k = chave();
+        ASSERT_GE(u.seen().size(), 2);
+        const QString aviso = QStringLiteral("A NFC-e ") + k + QStringLiteral(" foi ") + c.desfecho +
+                              QStringLiteral(", mas o arquivo XML não pôde ser gravado.");
+        EXPECT_EQ(u.seen()[1].text, aviso);
+        EXPECT_TRUE(logDeErros().contains(aviso));
+        db.conexao().Rollback();
+        EXPECT_EQ(db.scalar("SELECT CONCAT(v.status, ' ', m.stMov) FROM vendas v JOIN movimentacao m ON m.idVenda = v.idVenda"
+                            " ORDER BY v.idVenda DESC LIMIT 1"),
+                  F + QLatin1Char(' ') + c.stMov);
+        EXPECT_EQ(emissor.pedidos.contains(QStringLiteral("imprimir")), c.impresso);
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+    }
+}
+
+// A stop after the closing dialog that leaves the sale open without a document undoes that pass's
+// card payment and says so; F6 then charges afresh, and only the new charge is confirmed.
+TEST_F(FinalizarCFeTest, AStopAfterTheCardWasChargedUndoesItAndTheRetryConfirmsOnlyItsOwn)
+{
+    const QString desfeitas = QStringLiteral("As operações TEF já realizadas foram canceladas.");
+    TEmissorNFCe emissor;
+    bool comEmissor = true;
+    EmissorNFe::Registrar([&](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) -> IEmissorNFe * {
+        return comEmissor ? &emissor : nullptr;
+    });
+    std::unique_ptr<TCommitRecusado> recusa;
+    struct Caso {
+        const char *nome;
+        const char *estacao;             // "NFCe", "SAT" or none
+        std::function<void()> parar, retomar;
+        bool recusarCommit;              // the server refuses the commit after the dialog
+        QStringList mensagens;           // of the stop, in order
+    };
+    const auto semTrigger = [this] { ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_venda")); };
+    const Caso casos[] = {
+        {"no emitter", "NFCe", [&] { comEmissor = false; }, [&] { comEmissor = true; }, false,
+         {QStringLiteral("Emissor de NFC-e não configurado."), desfeitas}},
+        {"PreFinalizar refused", "", [this] {
+             ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_venda BEFORE INSERT ON vendas FOR EACH ROW"
+                                   " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'venda recusada'; END//\nDELIMITER ;\n"));
+         }, semTrigger, false, {QStringLiteral("venda recusada"), desfeitas}},
+        {"its commit refused", "", [] {}, [&] { recusa->Encerrar(); }, true,
+         {QStringLiteral("Não foi possível confirmar a venda no banco de dados."), desfeitas}},
+        {"CF-e refused by the device", "SAT", [this] { sat->vendas = {{false, true, 6010, QStringLiteral("Código de ativação inválido")}}; },
+         [] {}, false, {QStringLiteral("Erro ao Emitir CFe\r6010 - Código de ativação inválido"), desfeitas}},
+        {"CF-e without its key", "SAT", [this] { sat->vendas = {{true, false}}; }, [] {}, false,
+         {QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), desfeitas}},
+        {"an error on the way", "SAT", [] { InstanciaSat.reset(); }, [this] { InstanciaSat = sat; }, false,
+         {QStringLiteral("Equipamento SAT não configurado.\r") + desfeitas}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE grupo = 'NFCE';"));
+        if (QLatin1String(c.estacao) == QLatin1String("NFCe")) config("NFCe", "ativado", "True");
+        ASSERT_TRUE(db.conexao().Commit());
+        auto tef = comCartao();
+        sat->vendas.clear();
+        c.parar();
+        TScriptedUser u;
+        TfrmVendaBalcao *w = vender(QLatin1String(c.estacao) == QLatin1String("SAT") ? 1 : 0, u);
+        ASSERT_NE(w, nullptr);
+        for (const QString &m : c.mensagens) u.expectMessage(m);
+        pagarNoCartao([&] {
+            if (c.recusarCommit) recusa = std::make_unique<TCommitRecusado>(db.conexao());
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001")}));
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+        c.retomar();
+
+        TScriptedUser depois;
+        depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        pagarNoCartao();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(depois.allConsumed());
+        EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001"),
+                                            QStringLiteral("cobranca 000002"), QStringLiteral("confirmacao ttDebito 000002")}));
+        db.conexao().Rollback();
+        EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(status) FROM vendas WHERE status <> 'C'"), VendaStatus::letra(TStatusVenda::svFinalizada));
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas; DELETE FROM itens; DELETE FROM movimentacao;"
+                              " DELETE FROM itens_vendas; DELETE FROM vendas; DELETE FROM vendas_cfe;"));
+    }
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }

@@ -603,3 +603,51 @@ TEST_F(LancamentoTest, KeyedItemsAreTheSavedRows)
                                    "3 13 2 50 5 0 1 LIVRO 2026-03-10"}));
     fechar(w);
 }
+
+// In the manual entry opened from the counter, a value confirmed with Enter in its own field is
+// the item's: the field's leave handler, password prompt included, runs before Add.
+TEST_F(LancamentoTest, AManualValueConfirmedWithEnterIsTheItems)
+{
+    struct Caso {
+        const char *nome;
+        const char *campo;
+        QString valor;
+        bool senha;
+        Currency valUn, acrescimo, desconto;
+    };
+    const Caso casos[] = {
+        {"unit price over 7,00", "edtValUn", "5", false, 5, 0, 0},
+        {"surcharge value", "edtAcrescValor", "2", true, 7, 2, 0},
+        {"surcharge percentage", "edtAcrescPerc", "10", true, 7, C("0.7"), 0},
+        {"discount value", "edtDescValor", "1,5", true, 7, 0, C("1.5")},
+        {"discount percentage", "edtDescPerc", "10", true, 7, 0, C("0.7")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // The release password is for one use: each case gets a new one.
+        SetConfig("InfoGeral", "SenhaDesconto", Criptografar(QStringLiteral("2468"), ChaveConfig(), 2), db.conexao(), true);
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        TScriptedUser user;
+        if (c.senha) user.expectPassword(QStringLiteral("2468"));
+        quandoAbrir<TfrmEntradaManual>([&c](TfrmEntradaManual *d) {
+            escolherProduto(14);
+            d->btnProdutoClick();
+            QApplication::setActiveWindow(d);   // back from the product list
+            auto *e = d->findChild<TEditEx *>(QString::fromLatin1(c.campo));
+            e->setFocus();
+            QCoreApplication::processEvents();   // the quantity left works the subtotal out
+            e->selectAll();
+            QTest::keyClicks(e, c.valor);
+            QTest::keyClick(e, Qt::Key_Return);
+        });
+        digitar(w, "");
+        EXPECT_TRUE(user.allConsumed());
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+        const TItemVendaDto *i = w->Venda()->GetDados()->Itens[0];
+        EXPECT_EQ(i->ValUn, c.valUn);
+        EXPECT_EQ(i->VAcrescimo, c.acrescimo);
+        EXPECT_EQ(i->VDesconto, c.desconto);
+        fechar(w);
+    }
+}

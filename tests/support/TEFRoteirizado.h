@@ -6,11 +6,14 @@
 #include <QStringList>
 
 // A card client answering from a script: vouchers per control number, the last operation's
-// voucher for an empty one, and counts of what was asked. FinalizaTransacao undoes what is
-// unconfirmed, as a real client does: those transactions leave its list.
+// voucher for an empty one, and counts of what was asked.
 // Payments: each EfetuaTransacao takes the next answer of `respostas` (approved when the list is
 // empty), records the request, and an approved one becomes an unconfirmed done transaction with
 // the next control number.
+// Like the acquirer, it keeps its own account of every charge: `diario` journals each charge
+// ("cobranca N"), confirmation ("confirmacao KIND N") and undo ("desfeita N"). FinalizaTransacao
+// undoes every charge that got no confirmation, whatever the program's list says; a confirmation
+// of a charge undone (or never made) is refused and journalled as "confirmacao recusada KIND N".
 class TTEFRoteirizado : public ATEF {
 public:
     struct Resposta {
@@ -23,6 +26,7 @@ public:
     bool reimpressaoOk = true, cancelamentoOk = true;
     int finalizaTransacao = 0, reimpressoes = 0, cancelamentos = 0;
     QStringList pedidos;
+    QStringList diario;
     QStringList desfeitas;   // control numbers undone by FinalizaTransacao
     QList<Resposta> respostas;
     QList<TTransacao> transacoes;   // every payment asked
@@ -30,21 +34,22 @@ public:
     int cancelarOperacao = 0;
     bool pinpadAguardando = false;
 
-    // A done transaction of the current sale, confirmed or not.
+    // A done transaction of the current sale, charged before the test looks (confirmed or not).
     void efetuada(const QString &numeroControle, bool confirmada)
     {
         auto t = std::make_unique<TTransacaoEfetuada>();
         t->NumeroControle = numeroControle;
         t->ImpressoCCD = confirmada;
         fTransacoesEfetuadas.Add(std::move(t));
+        cobrar(numeroControle);
+        if (confirmada) m_confirmadas << numeroControle;
     }
-    // Control numbers of the done transactions neither confirmed nor undone.
+    // Control numbers of the charges neither confirmed nor undone.
     QStringList pendentes() const
     {
         QStringList out;
-        for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i)
-            if (!fTransacoesEfetuadas[i]->ImpressoCCD && !desfeitas.contains(fTransacoesEfetuadas[i]->NumeroControle))
-                out << fTransacoesEfetuadas[i]->NumeroControle;
+        for (const QString &n : m_cobradas)
+            if (!m_confirmadas.contains(n) && !desfeitas.contains(n)) out << n;
         return out;
     }
 
@@ -64,8 +69,10 @@ public:
     bool FinalizaTransacao() override
     {
         ++finalizaTransacao;
-        for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i)
-            if (!fTransacoesEfetuadas[i]->ImpressoCCD) desfeitas << fTransacoesEfetuadas[i]->NumeroControle;
+        for (const QString &n : pendentes()) {
+            desfeitas << n;
+            diario << QStringLiteral("desfeita ") + n;
+        }
         return true;
     }
 
@@ -76,6 +83,7 @@ public:
         m_ultima = respostas.isEmpty() ? Resposta{} : respostas.takeFirst();
         if (!m_ultima.aprovada) return false;
         m_controle = QStringLiteral("%1").arg(++m_numero, 6, 10, QLatin1Char('0'));
+        cobrar(m_controle);
         auto feita = std::make_unique<TTransacaoEfetuada>();
         feita->NumeroControle = m_controle;
         feita->ValorOperacao = t.Valor - m_ultima.desconto;
@@ -87,7 +95,16 @@ public:
     Currency GetDesconto() override { return m_ultima.desconto; }
     TDadosNFCe GetDadosNFCe() override { return m_ultima.dados; }
     QString NumControle() override { return m_controle; }
-    bool Confirmacao(const QString &, const QString &) override { return true; }
+    bool Confirmacao(const QString &tipo, const QString &numero) override
+    {
+        if (!m_cobradas.contains(numero) || desfeitas.contains(numero)) {
+            diario << QStringLiteral("confirmacao recusada %1 %2").arg(tipo, numero);
+            return false;
+        }
+        diario << QStringLiteral("confirmacao %1 %2").arg(tipo, numero);
+        m_confirmadas << numero;
+        return true;
+    }
     bool TransacaoResgatePremio(const QString &, const QString &) override { return true; }
     bool AguardandoPinpad() override { return pinpadAguardando; }
     bool CancelarOperacao() override
@@ -101,6 +118,12 @@ protected:
     QString GetComprovante() override { return comprovantes.value(m_controle).join(QLatin1Char('\n')); }
 
 private:
+    void cobrar(const QString &numero)
+    {
+        m_cobradas << numero;
+        diario << QStringLiteral("cobranca ") + numero;
+    }
+    QStringList m_cobradas, m_confirmadas;
     Resposta m_ultima;
     QString m_controle;
     int m_numero = 0;
