@@ -529,13 +529,14 @@ bool TVenda::SelectVenda(qint64 id, bool Arredondar)
 
 bool TVenda::CFeEmitido() const { return fSatDto && fSatDto->NumCFe > 0 && !fSatDto->Chave.isEmpty(); }
 
-TReturnBoolean TVenda::GravarCFeEmitido()
+namespace {
+// A step that raises on failure, as a result record.
+TReturnBoolean comoResultado(const std::function<void()> &passo)
 {
     TReturnBoolean r;
     r.Clear();
     try {
-        checkVenda();
-        TCFeVendaBlo(fConector).Gravar(GetDados()->IdVenda, *fSatDto);
+        passo();
         r.HasError = false;
         r.Value = true;
     } catch (const EMavoError &e) {
@@ -545,21 +546,22 @@ TReturnBoolean TVenda::GravarCFeEmitido()
     }
     return r;
 }
+}
+
+TReturnBoolean TVenda::GravarCFeEmitido()
+{
+    return comoResultado([this] {
+        checkVenda();
+        TCFeVendaBlo(fConector).Gravar(GetDados()->IdVenda, *fSatDto);
+    });
+}
 
 TReturnBoolean TVenda::CancelarCFeEmitido()
 {
-    TReturnBoolean r;
-    r.Clear();
-    try {
+    const TReturnBoolean r = comoResultado([this] {
         checkVenda();
         TCFeVendaBlo(fConector).Cancelar(GetDados()->IdVenda);
-        r.HasError = false;
-        r.Value = true;
-    } catch (const EMavoError &e) {
-        r.Mensage = e.message();
-    } catch (const std::exception &e) {
-        r.Mensage = QString::fromUtf8(e.what());
-    }
+    });
     // Cancelled on the device: this sale must never be finished with it.
     fSatDto->NumCFe = 0;
     fSatDto->Chave.clear();

@@ -554,7 +554,7 @@ TEST_F(AdmVendaBalcaoTest, AnOpenMenuTakesItsOwnKeysDownEnterRunsTheItemEscClose
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(u.seen().isEmpty()) << u.messages().join("|").toStdString();
                 EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-                EXPECT_TRUE(aberta());
+                ASSERT_TRUE(aberta());
                 EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), comVenda ? 2 : 0);
                 EXPECT_EQ(linhas(w), comVenda ? QStringLiteral("001 002") : QString());
                 if (c.abrir == QLatin1String("F9") || c.abrir == QLatin1String("A")) EXPECT_EQ(reimpressao, escolher);

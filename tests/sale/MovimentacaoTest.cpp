@@ -218,7 +218,14 @@ TEST(TMovimentacaoBlo, ResavingCancellingAndLookups)
     EXPECT_FALSE(b.CanInsertInvoice().Value);
     EXPECT_EQ(b.CanInsertInvoice().Mensage, QStringLiteral("Já existe uma movimentação com o número 11 no AIDF A3 série 1"));
 
-    // Saving the sale again strips the first movement ("M") of its fiscal identity.
+    // A note still pending (its key, status "M") may stand at the authority: saving the sale
+    // again is refused and takes no number.
+    const QString pendente = b.Registro().ChaveNfe;
+    preparar(b, TTipoNota::tnNFCe, 500);
+    EXPECT_EQ(b.Gravar().Mensage, QStringLiteral("TMovimentacaoBlo: A venda já possui documento fiscal emitido (chave %1). Cancele-o antes "
+                                                 "de finalizar a venda novamente.").arg(pendente));
+    // Once cancelled, saving the sale again strips the first movement of its fiscal identity.
+    run(c, QStringLiteral("UPDATE movimentacao SET stMov = 'C' WHERE idMovimentacao = %1").arg(primeiro));
     preparar(b, TTipoNota::tnNFCe, 500);
     ASSERT_FALSE(b.Gravar().HasError);
     EXPECT_EQ(b.Registro().NumNf, 12);

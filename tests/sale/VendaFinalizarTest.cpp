@@ -159,11 +159,11 @@ TEST_F(VendaFinalizar, PaidInPartThenCompletedMovesTheEarlierPaymentToTheMovemen
 
 } // namespace
 
-// Finished again (the window retries after the NFC-e could not be issued): the earlier
-// movement is cancelled and stripped of its number, which is lost to the range, the new
-// movement takes a new number, and the earlier movement's receivables are cancelled before
-// the new ones.
-TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
+// Finished again (a sale first finished without a document): the earlier movement is cancelled
+// and stripped, the new movement takes its number, and the earlier movement's receivables are
+// cancelled before the new ones. Once a movement holds a key (an NFC-e pending at the authority
+// or authorised) the sale is not finished again: that note may stand, and nothing is written.
+TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivablesUntilOneHoldsAKey)
 {
     TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false, false});
     ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTACAIXAESTORNO', '1.09');")));
@@ -172,7 +172,7 @@ TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
     auto lista = std::make_shared<TListaFormaPgto>();
     lista->Add(linha("01", TTipoNFCe::Dinheiro, "20", TTipoFormaPgto::Entrada));
     venda.SetPagamento(lista);
-    auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    auto r = venda.PreFinalizar(TTipoEmissaoDocumento::dNaoFiscal);
     ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
     db.conexao().Commit();
     const qint64 primeiro = venda.GetIdMovimentacao();
@@ -182,11 +182,21 @@ TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivables)
     const qint64 segundo = venda.GetIdMovimentacao();
     const qint64 id = venda.GetDados()->IdVenda;
     ASSERT_NE(primeiro, segundo);
-    EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', idMovimentacao, idVenda, tpNota, stMov, numNF)"
-                                 " ORDER BY idMovimentacao) FROM movimentacao")).toStdString(),
-              QStringLiteral("%1:%3:VB:C,%2:%3:NFCe:M:2").arg(primeiro).arg(segundo).arg(id).toStdString());
-    EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', tpOrigem, idOrigem, status, valor) ORDER BY idConta)"
-                                 " FROM contas WHERE tipo = 'C'")).toStdString(),
-              QStringLiteral("MOV:%1:C:20,MOV:%2:A:20").arg(primeiro).arg(segundo).toStdString());
-    EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("2"));
+    const QString movimentos = QStringLiteral("%1:%3:VB:C,%2:%3:NFCe:M:1").arg(primeiro).arg(segundo).arg(id);
+    const QString contas = QStringLiteral("MOV:%1:C:20,MOV:%2:A:20").arg(primeiro).arg(segundo);
+    const auto conferir = [&] {
+        EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', idMovimentacao, idVenda, tpNota, stMov, numNF)"
+                                     " ORDER BY idMovimentacao) FROM movimentacao")).toStdString(),
+                  movimentos.toStdString());
+        EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', tpOrigem, idOrigem, status, valor) ORDER BY idConta)"
+                                     " FROM contas WHERE tipo = 'C'")).toStdString(),
+                  contas.toStdString());
+        EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("1"));
+    };
+    conferir();
+    r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.contains(QStringLiteral("A venda já possui documento fiscal emitido"))) << r.Mensage.toStdString();
+    db.conexao().Commit();
+    conferir();
 }

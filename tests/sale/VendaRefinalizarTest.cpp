@@ -1,6 +1,7 @@
 // Finishing one sale again as another document: each movement carries only its own document's
 // range, number and key, the earlier ones are cancelled and stripped, and a sale whose fiscal
-// document was issued is refused, before a CF-e device is reached too.
+// document may stand (issued or pending, or a CF-e the device authorised) is refused, before a
+// CF-e device is reached too.
 #include "core/ClassErrors.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
@@ -9,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -63,18 +65,20 @@ protected:
 
 TEST_F(VendaRefinalizar, EachDocumentTakesItsOwnNumberingAndTheEarlierOnesAreStripped)
 {
-    struct Passo { const char *nome; TTipoEmissaoDocumento doc; const char *movimentos; const char *ultimos; };
+    // A keyed note of the sale is cancelled (in the back office) before the sale is finished again.
+    struct Passo { const char *nome; bool cancelarAntes; TTipoEmissaoDocumento doc; const char *movimentos; const char *ultimos; };
     const Passo passos[] = {
-        {"NFC-e", TTipoEmissaoDocumento::NFCe, "NFCe:M:1:1:NFCe:1:65", "1,40,300"},
-        {"não fiscal: sem número, faixa nem chave", TTipoEmissaoDocumento::dNaoFiscal,
+        {"NFC-e", false, TTipoEmissaoDocumento::NFCe, "NFCe:M:1:1:NFCe:1:65", "1,40,300"},
+        {"não fiscal: sem número, faixa nem chave", true, TTipoEmissaoDocumento::dNaoFiscal,
          "VB:C:-:-:-:-:- | VB:E:0:0:-:-:-", "1,40,300"},
-        {"NF-e: um número da faixa de NF-e", TTipoEmissaoDocumento::NFe,
+        {"NF-e: um número da faixa de NF-e", false, TTipoEmissaoDocumento::NFe,
          "VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | NFe:M:41:2:NFe:3:55", "1,41,300"},
-        {"CF-e: o número e a chave do aparelho", TTipoEmissaoDocumento::CFe,
+        {"CF-e: o número e a chave do aparelho", true, TTipoEmissaoDocumento::CFe,
          "VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | VB:C:-:-:-:-:- | CFe:E:345:3:CFe:1:59", "1,41,345"},
     };
     for (const Passo &p : passos) {
         SCOPED_TRACE(p.nome);
+        if (p.cancelarAntes) ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE movimentacao SET stMov = 'C' WHERE stMov = 'M'")));
         const TReturnBoolean r = finalizar(p.doc);
         ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
         EXPECT_EQ(movimentos().toStdString(), p.movimentos);
@@ -87,10 +91,11 @@ TEST_F(VendaRefinalizar, AnIssuedDocumentIsRefusedWhateverItsTypeAndBeforeTheCFe
 {
     ASSERT_FALSE(finalizar(TTipoEmissaoDocumento::NFCe).HasError);
     // Authorised: issued, with its key. A movement that says "VB" but carries a key is just as
-    // issued (finishing wrote such rows before).
-    for (const char *tipo : {"NFCe", "VB"}) {
-        SCOPED_TRACE(tipo);
-        ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE movimentacao SET stMov = 'E', tpNota = '%1'").arg(QLatin1String(tipo))));
+    // issued (finishing wrote such rows before); a pending one ("M") may stand at the authority.
+    for (const auto &[tipo, st] : {std::pair{"NFCe", "E"}, std::pair{"VB", "E"}, std::pair{"NFCe", "M"}}) {
+        SCOPED_TRACE(std::string(tipo) + " " + st);
+        ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE movimentacao SET stMov = '%2', tpNota = '%1'")
+                                  .arg(QLatin1String(tipo), QLatin1String(st))));
         const QString antes = movimentos() + ultimos();
         const QString chave = db.scalar(QStringLiteral("SELECT chaveNFe FROM movimentacao"));
         const QString recusa = QStringLiteral("TMovimentacaoBlo: A venda já possui documento fiscal emitido (chave %1). "
@@ -105,6 +110,67 @@ TEST_F(VendaRefinalizar, AnIssuedDocumentIsRefusedWhateverItsTypeAndBeforeTheCFe
             EXPECT_EQ(movimentos() + ultimos(), antes);
         }
     }
+}
+
+// The CF-e the device authorised is marked with the sale (committed alone by the window): a
+// finishing that then fails leaves the mark, the sale read back holds its CF-e, every kind of
+// PreFinalizar is refused, and Finalizar(CFe) finishes it with that CF-e; a CF-e cancelled on
+// the device no longer holds the sale.
+TEST_F(VendaRefinalizar, TheMarkOfAnAuthorisedCFeHoldsTheSaleUntilItIsFinishedWithItOrCancelled)
+{
+    ASSERT_FALSE(venda.PreFinalizar(TTipoEmissaoDocumento::CFe).HasError);
+    ASSERT_TRUE(db.conexao().Commit());
+    const qint64 id = venda.GetDados()->IdVenda;
+    EXPECT_FALSE(venda.CFeEmitido());
+    venda.GetSAT()->NumSerie = 900123456;
+    venda.GetSAT()->NumCFe = 345;
+    venda.GetSAT()->Chave = kChaveCFe;
+    venda.GetSAT()->Data = QDate(2026, 3, 10);
+    venda.GetSAT()->Hora = QTime(9, 15, 30);
+    ASSERT_TRUE(venda.CFeEmitido());
+    ASSERT_FALSE(venda.GravarCFeEmitido().HasError);
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(db.scalar("SELECT CONCAT_WS(' ', idVenda, numSerie, numCFe, chave, dtEmissao, hrEmissao, status) FROM vendas_cfe"),
+              QStringLiteral("%1 900123456 345 %2 2026-03-10 09:15:30 E").arg(id).arg(kChaveCFe));
+
+    TVenda lida(&db.conexao(), TModoVenda::VendaBalcao);
+    ASSERT_TRUE(lida.SelectVenda(id, true));
+    ASSERT_TRUE(lida.CFeEmitido());
+    EXPECT_EQ(lida.GetSAT()->Chave, kChaveCFe);
+    EXPECT_EQ(lida.GetSAT()->NumCFe, 345);
+    EXPECT_EQ(lida.GetSAT()->NumSerie, 900123456);
+    EXPECT_EQ(lida.GetSAT()->Data, QDate(2026, 3, 10));
+    const QString antes = movimentos() + ultimos();
+    const QString recusa = QStringLiteral("A venda já possui documento fiscal emitido (chave %1). "
+                                          "Cancele-o antes de finalizar a venda novamente.").arg(kChaveCFe);
+    for (TTipoEmissaoDocumento doc : {TTipoEmissaoDocumento::dNaoFiscal, TTipoEmissaoDocumento::NFCe, TTipoEmissaoDocumento::CFe}) {
+        for (TVenda *v : {&venda, &lida}) {
+            const TReturnBoolean r = v->PreFinalizar(doc);
+            EXPECT_EQ(r.Mensage, recusa);
+            EXPECT_EQ(v->GetSAT()->Chave, kChaveCFe) << "the CF-e data stay for the finishing";
+        }
+    }
+    EXPECT_EQ(movimentos() + ultimos(), antes);
+
+    // The payments are taken again after the reopen; the finishing carries the CF-e.
+    auto pagamentos = std::make_shared<TListaFormaPgto>();
+    pagamentos->Add(LinhaPgto("01", TTipoNFCe::Dinheiro, Currency(20)));
+    lida.SetPagamento(pagamentos);
+    const TReturnBoolean f = lida.Finalizar(TTipoEmissaoDocumento::CFe);
+    ASSERT_FALSE(f.HasError) << f.Mensage.toStdString();
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(movimentos(), QStringLiteral("CFe:E:345:3:CFe:1:59"));
+    EXPECT_EQ(db.scalar("SELECT CONCAT(status, ' ', ROUND(vEntrada, 2)) FROM vendas"), QStringLiteral("F 20.00"));
+    EXPECT_EQ(db.scalar("SELECT SUM(valor) FROM contas WHERE tipo = 'C'"), QStringLiteral("20"));
+
+    // Cancelled on the device: the mark says so, and the sale read back holds no CF-e.
+    ASSERT_FALSE(lida.CancelarCFeEmitido().HasError);
+    EXPECT_FALSE(lida.CFeEmitido());
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(db.scalar("SELECT status FROM vendas_cfe"), QStringLiteral("C"));
+    TVenda outra(&db.conexao(), TModoVenda::VendaBalcao);
+    ASSERT_TRUE(outra.SelectVenda(id, true));
+    EXPECT_FALSE(outra.CFeEmitido());
 }
 
 TEST_F(VendaRefinalizar, ACFeWithoutAUsableRangeIsRefusedBeforeTheDevice)
