@@ -286,6 +286,12 @@ public:
     QStringList pedidos;
     QString pasta;                     // where the answer is filed (made when missing); empty: nowhere
     std::function<void()> aoEnviar;    // runs as the note reaches the authority
+    TEmissorNFCe()
+    {
+        // The authority's service answers the window's check, whenever its timer fires.
+        servico.HasError = false;
+        servico.Value = true;
+    }
     TReturnString GerarXMLMovimentacao(qint64 id) override
     {
         pedidos << QStringLiteral("gerar %1").arg(id);
