@@ -279,8 +279,9 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
         const TReturnString xml = emissor->GerarXMLMovimentacao(fVenda->GetIdMovimentacao());
         if (xml.HasError) {
             // Nothing was built, so nothing of this sale is at the emitter: the sale ends as
-            // non-fiscal with its NFC-e pending.
-            MsgBox(kPendente, caption(), MB_ICONINFORMATION);
+            // non-fiscal with its NFC-e pending, and the operator learns what to correct.
+            MsgBox(QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + xml.Mensage + QLatin1Char('\r') + kPendente, caption(),
+                   MB_ICONINFORMATION);
             TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
             concluirVenda(imprimir, nullptr);
             return;

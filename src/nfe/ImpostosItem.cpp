@@ -84,8 +84,10 @@ void PreencherICMSItem(TICMS &icms, const TLinhaItem &l, int cProdANP, const TCo
     icms.CSOSN = csosnVazio;
     const QString cst = texto(l, "cstICMS").trimmed();
     const qint64 n = ComoNumero(cst, QStringLiteral("CstICMS"));
+    // The movement writer stores the product's two digits ("00", "40"); a three-digit code below
+    // 100 carries a leading digit ("060"); the origin is the item's own column.
     if (n < 100)
-        icms.CST = codigo<TfisCSTIcms>(cst.mid(1), "CstICMS",
+        icms.CST = codigo<TfisCSTIcms>(cst.size() == 3 ? cst.mid(1) : cst, "CstICMS",
                                        {"00", "10", "20", "30", "40", "41", "45", "50", "51", "60", "70", "80", "81", "90"},
                                        StrToCSTIcms);
     else

@@ -297,7 +297,8 @@ public:
         pedidos << QStringLiteral("gerar %1").arg(id);
         TReturnString r;
         r.HasError = !gera;
-        r.Value = QStringLiteral("nfce-%1.xml").arg(id);
+        if (gera) r.Value = QStringLiteral("nfce-%1.xml").arg(id);
+        else r.Mensage = QStringLiteral("TRaizXML.Salvar\r CstICMS inválido");
         return r;
     }
     TReturnBoolean LerArquivoXML(const QString &f) override
@@ -365,7 +366,8 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
          {"gerar 3", "ler nfce-3.xml", "enviar"}, X, "C", false},
         {"rejected, kept pending", true, false, false, false, false, false, IUserInteraction::IdNo, {pendente},
          {"gerar 4", "ler nfce-4.xml", "enviar"}, F, "M", false},
-        {"no note built: finished without a document", false, true, false, false, false, false, 0, {pendente}, {"gerar 5"}, F, "M",
+        {"no note built: the reason shown, finished without a document", false, true, false, false, false, false, 0,
+         {QStringLiteral("Ocorreu um erro ao emitir NFCe\rTRaizXML.Salvar\r CstICMS inválido\r") + pendente}, {"gerar 5"}, F, "M",
          true},
         {"no reply, then found authorised", true, false, false, true, true, false, 0, {},
          {"gerar 6", "ler nfce-6.xml", "enviar", "consultar", "arquivar", "imprimir"}, F, "E", false},

@@ -1,6 +1,7 @@
 // The demo shop as a sale meets it: the seed of db/seed.d/ loaded into a throw-away database, the
 // station set up by the routine tools/run-demo.sh uses, then the shop's documents and barcodes, the
-// counter's product lookup, the closing's payment types and accounts, and the emitter.
+// counter's product lookup, the closing's payment types and accounts, the emitter, and the NFC-e
+// of the shop's products as the sale's movement writer stores them, signed and checked.
 #include "EstacaoDemo.h"
 
 #include "app/InstalarSchemas.h"
@@ -9,13 +10,19 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/DocumentChecks.h"
+#include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "counter/Estoque.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "fiscal_print/RegistrarExtratos.h"
+#include "fiscal_xml/NFeTestSupport.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "nfe/RegistrarEmissor.h"
+#include "nfe/FxNFe.h"
+#include "nfe/NotasFiscais.h"
 #include "sale/FormaPgtoTipoPg.h"
+#include "sale/ItemVendaDto.h"
+#include "sale/VendaFormaPgtoDto.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sale/VendaFormaPgtoBlo.h"
@@ -24,6 +31,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
@@ -88,6 +96,74 @@ protected:
     }
 
     TEstoque &estoque() { return TEstoque::GetInstance(nullptr, db.conexao()); }
+
+    // A counter sale of one unit of each product at its retail price paid in cash, saved by the
+    // sale controller with its NFC-e movement (uncommitted), as the counter's F6 saves it; answers
+    // the movement's id, 0 on a refusal.
+    qint64 venderNFCe(const QList<qint64> &produtos)
+    {
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        Currency total;
+        for (qint64 id : produtos) {
+            QSqlQuery q(db.conexao().database());
+            q.prepare(QStringLiteral("SELECT nome, un, valVenda FROM produtos WHERE idProduto = ?"));
+            q.addBindValue(id);
+            if (!q.exec() || !q.next()) {
+                ADD_FAILURE() << "produto " << id;
+                return 0;
+            }
+            auto i = std::make_unique<TItemVendaDto>();
+            i->IdProduto = id;
+            i->Nome = q.value(0).toString();
+            i->Un = q.value(1).toString();
+            i->Tipo = QStringLiteral("P");
+            i->IdEstoque = 1;
+            i->Qtde = Currency(1);
+            i->ValUn = Currency::parse(q.value(2).toString());
+            total += i->ValUn;
+            if (const TReturnInteger r = venda.AddItem(std::move(i)); r.HasError) {
+                ADD_FAILURE() << r.Mensage.toStdString();
+                return 0;
+            }
+        }
+        auto pagamento = std::make_shared<TFormaPgtoDto>();
+        pagamento->CodTipoPg = QStringLiteral("01");
+        pagamento->SetTipoNFCe(TTipoNFCe::Dinheiro);
+        pagamento->Valor = total;
+        pagamento->Tipo = TTipoFormaPgto::Entrada;
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(pagamento);
+        venda.SetPagamento(lista);
+        if (const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe); r.HasError) {
+            ADD_FAILURE() << r.Mensage.toStdString();
+            return 0;
+        }
+        return venda.GetIdMovimentacao();
+    }
+
+    // The movement's NFC-e as the counter builds it through the emitter: assembled, read back,
+    // checked against the local rejection rules, signed and validated against its schema.
+    // Answers what failed, empty when the note passed; the signed text goes to `assinado`.
+    QString emitirNota(qint64 movimento, QByteArray *assinado = nullptr)
+    {
+        TEmissorNFe *e = emissor();
+        if (!e) return QStringLiteral("sem emissor");
+        const TReturnString xml = e->GerarXMLMovimentacao(movimento);
+        if (xml.HasError) return xml.Mensage;
+        const TReturnBoolean lido = e->LerArquivoXML(xml.Value);
+        if (lido.HasError) return lido.Mensage;
+        QString erros;
+        if (!e->ValidarRegrasdeNegocios(erros)) return erros;
+        TNotasFiscais &notas = e->GetFxNFe().NotasFiscais();
+        try {
+            notas.Assinar();
+            notas.Validar();
+        } catch (...) {
+            return ErrorReport::textOf(std::current_exception());
+        }
+        if (assinado) *assinado = notas[0].XMLAssinado();
+        return QString();
+    }
     TEmissorNFe *emissor()
     {
         return TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
@@ -193,4 +269,58 @@ TEST_F(LojaDemo, OEmissorEmProcessoEObtidoNumBancoNovo)
               AppPaths::file(QStringLiteral("Schemas")) + QLatin1Char('/'));
     EXPECT_NE(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("SenhaCertificado"), QString(), db.conexao())),
               QStringLiteral("1234"));
+}
+
+TEST_F(LojaDemo, UmaVendaDeProdutosDeCST00E40ViraUmaNFCeAssinadaEValida)
+{
+    // The seed keeps the back office's two digits, as the movement writer copies them.
+    const qint64 cafe = 1;
+    const QString cst40 = db.scalar(QStringLiteral("SELECT MIN(idProduto) FROM produtos WHERE cstICMS = '40'"));
+    ASSERT_FALSE(cst40.isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT cstICMS FROM produtos WHERE idProduto = %1").arg(cafe)), "00");
+    const qint64 movimento = venderNFCe({cafe, cst40.toLongLong()});
+    ASSERT_GT(movimento, 0);
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(cstICMS, '/', orig) ORDER BY idItem) FROM itens WHERE idMovimentacao = %1")
+                            .arg(movimento)),
+              "00/0,40/0");
+    QByteArray assinado;
+    ASSERT_EQ(emitirNota(movimento, &assinado), QString());
+    const QString xml = QString::fromUtf8(assinado);
+    EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:det/n:imposto/n:ICMS/*/n:CST")), (QStringList{"00", "40"}));
+    EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:det/n:imposto/n:ICMS/*/n:orig")), (QStringList{"0", "0"}));
+    EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:ide/n:mod")), QStringList{"65"});
+    // The outside checkers: the official schema and the signature.
+    const QString arquivo = nfeteste::pastaTemporaria() + QStringLiteral("/nfce-cst-00-40.xml");
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(assinado) == assinado.size());
+    f.close();
+    const nfeteste::TResultadoProcesso lint = nfeteste::executar(
+        QStringLiteral(MAVOPDV_XMLLINT), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                          nfeteste::pastaSchemas() + QStringLiteral("/nfe_v4.00.xsd"), arquivo});
+    EXPECT_EQ(lint.codigo, 0) << lint.erros.toStdString();
+    const nfeteste::TResultadoProcesso assinatura = nfeteste::executar(
+        QStringLiteral(MAVOPDV_XMLSEC1), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki("ca.pem"), QStringLiteral("--untrusted-pem"),
+                                          pki("issuing-ca.pem"), QStringLiteral("--id-attr:Id"),
+                                          QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arquivo});
+    EXPECT_EQ(assinatura.codigo, 0) << assinatura.erros.toStdString();
+}
+
+TEST_F(LojaDemo, CadaProdutoSozinhoNumaNFCePassaNasRegrasDeRejeicao)
+{
+    // Each goods product of the shop, alone in a sale saved by the movement writer; the service
+    // goes to the service document, never to the NFC-e.
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT p.idProduto, p.nome FROM produtos p JOIN grupo_produtos g ON g.idGrupoProduto = p.idgrupoProduto"
+                                      " WHERE p.status = 'A' AND g.Tipo = 'P' ORDER BY p.idProduto")));
+    QList<QPair<qint64, QString>> produtos;
+    while (q.next()) produtos.append({q.value(0).toLongLong(), q.value(1).toString()});
+    EXPECT_GT(produtos.size(), 150);
+    for (const auto &[id, nome] : produtos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(id).arg(nome).toStdString());
+        const qint64 movimento = venderNFCe({id});
+        ASSERT_GT(movimento, 0);
+        EXPECT_EQ(emitirNota(movimento), QString());
+        db.conexao().Rollback();
+    }
 }

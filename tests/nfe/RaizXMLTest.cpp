@@ -553,7 +553,7 @@ TEST_F(RaizXMLTest, EveryRefusalCarriesThePrefixAndLeavesNoNote)
         {"sem CFOP", {}, {{"codCfop", ""}, {"idItem", 7}}, p + "Informe CFOP do item 7"},
         {"série com letra", {{"serie", "A"}}, {}, p + " Série inválido"},
         {"frete sem transportador", {{"modFrete", 0}}, {}, p + "Informe os dados do Transportador"},
-        {"CST sem origem", {}, {{"cstICMS", "60"}}, p + " CstICMS inválido"},
+        {"CST fora da lista", {}, {{"cstICMS", "61"}}, p + " CstICMS inválido"},
         {"CST PIS fora da lista", {}, {{"cstPIS", "10"}}, p + " CstPIS inválido"},
         {"operação de veículo", {}, {{"tipo", "V"}, {"veic_tpOperacao", 4}}, p + " veic_tpOperacao inválido"},
         {"combustível sem descrição ANP", {}, {{"tipo", "C"}, {"comb_cProdANP", "999999999"}},
