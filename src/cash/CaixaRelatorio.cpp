@@ -19,7 +19,7 @@ const QString kHash = QString(48, QLatin1Char('#'));
 
 void exec(QSqlQuery &q)
 {
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
 
 QString cfg(TConexao &con, const QString &chave)

@@ -44,7 +44,7 @@ bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &in
         {
             QSqlQuery q(con.database());
             q.prepare(QStringLiteral("SELECT codTipoPg, MAX(descricao) FROM tipo_pg GROUP BY codTipoPg ORDER BY codTipoPg"));
-            if (!q.exec()) throw EMavoError(q.lastError().text());
+            if (!q.exec()) throw EMavoError(TextoErroBanco(q));
             while (q.next())
                 frm.Model()->Append(q.value(0).toString(), q.value(1).toString(),
                                     cc.LimiteSangriaDespesa(q.value(0).toString(), caixa));

@@ -26,7 +26,7 @@ QString entreAspas(const QString &s) { return kAspas + s + kAspas; }
 // Runs a prepared statement or throws its server error.
 void exec(QSqlQuery &q)
 {
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
 
 QString sqlDataHora(const QDateTime &dt)

@@ -180,7 +180,7 @@ void TfrmReimprimirSuprimentoSangria::consultar()
     q.bindValue(QStringLiteral(":fim"), semAspas(DataHoraToSQL(dtFim->date(), hrFim->time())));
     if (cbTipo->currentIndex() != 2) q.bindValue(QStringLiteral(":sup"), sCodCaixaSuprimento);
     if (cbTipo->currentIndex() != 1) q.bindValue(QStringLiteral(":san"), sCodCaixaSangria);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     model->setQuery(std::move(q));
     while (model->canFetchMore()) model->fetchMore();
     const QStringList titulos = {QStringLiteral("Dt. Lancamento"), QStringLiteral("Histórico"), QString(), QString(),

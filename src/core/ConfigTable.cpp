@@ -15,7 +15,7 @@ QString textoDoValor(const QVariant &v)
 
 void executar(QSqlQuery &q)
 {
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
 }
 

@@ -1,11 +1,26 @@
 #include "core/Connection.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace {
 QAtomicInt g_connectionSeq;
 }
+
+QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver)
+{
+    const QString texto = erro.text().trimmed();
+    const int codigo = erro.nativeErrorCode().toInt();
+    // Client-side codes 2000..2999: the server could not be reached or the link was lost.
+    const bool semConexao = !driver || !driver->isOpen() || erro.type() == QSqlError::ConnectionError ||
+                            (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
+    if (!semConexao) return erro.text();
+    const QString base = QStringLiteral("Sem conexão com o banco de dados.");
+    return texto.isEmpty() ? base : base + QLatin1Char('\r') + texto;
+}
+
+QString TextoErroBanco(const QSqlQuery &q) { return TextoErroBanco(q.lastError(), q.driver()); }
 
 TConexao::TConexao(const QString &connectionName)
     : m_name(connectionName.isEmpty() ? QStringLiteral("mavopdv_%1").arg(g_connectionSeq.fetchAndAddRelaxed(1))
@@ -33,7 +48,7 @@ void TConexao::keepError(const QSqlError &e)
 {
     m_errorNumber = e.nativeErrorCode().toInt();
     if (m_errorNumber == 0 && e.isValid()) m_errorNumber = -1;
-    m_errorText = e.text();
+    m_errorText = TextoErroBanco(e, database().driver());
 }
 
 bool TConexao::open(const Params &params)

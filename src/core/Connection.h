@@ -5,6 +5,15 @@
 #include <QVariant>
 #include <functional>
 
+class QSqlDriver;
+class QSqlQuery;
+
+// The text the operator reads for a failed statement: the server's own, or, when the link to the
+// server is gone (the driver then often has no text at all), "Sem conexão com o banco de dados."
+// followed by the driver's text when there is one.
+QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver);
+QString TextoErroBanco(const QSqlQuery &q);
+
 // The data module's connection, borrowed by every business object.
 // QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,
 // READ COMMITTED: a transaction is always open and callers commit explicitly. Backslashes
@@ -41,7 +50,7 @@ public:
     // Closes and opens again with the same parameters, then re-applies the session settings.
     bool reconnect();
 
-    // The last server error: number (0 = none) and text.
+    // The last server error: number (0 = none) and text (TextoErroBanco's, so a lost link says so).
     int lastErrorNumber() const { return m_errorNumber; }
     QString lastErrorText() const { return m_errorText; }
 

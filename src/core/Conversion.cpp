@@ -146,24 +146,29 @@ QVariant CodeToVariant(const QString &texto)
     return QVariant(texto.mid(abre + 1, fecha - abre - 1));
 }
 
-bool TryTextToCurrency(const QString &texto, Currency &valor)
+namespace {
+// A number as typed in pt-BR, the rule money and quantities share: an optional sign, digits with
+// "." only between groups of three, "," the decimal mark. Gives the sign, the whole digits and the
+// decimals.
+bool numeroBrasileiro(const QString &texto, QString &sinal, QString &numero, QString &fracao)
 {
     const QString t = texto.trimmed();
     qsizetype i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+    sinal = t.left(i);
     const qsizetype virgula = t.indexOf(QLatin1Char(','), i);
     const QString inteiro = t.mid(i, (virgula < 0 ? t.size() : virgula) - i);
-    const QString fracao = virgula < 0 ? QString() : t.mid(virgula + 1);
+    fracao = virgula < 0 ? QString() : t.mid(virgula + 1);
     const auto digitos = [](const QString &s) {
         for (QChar c : s)
             if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
         return true;
     };
-    QString numero;
     if (inteiro.contains(QLatin1Char('.'))) {
-        // A point only separates thousands: "12.50" is refused rather than read as 1.250.
+        // A point only separates thousands: "12.50" is refused rather than read as 1.250, and so
+        // is "0.500", whose first group holds no thousands.
         const QStringList grupos = inteiro.split(QLatin1Char('.'));
-        if (grupos[0].isEmpty() || grupos[0].size() > 3) return false;
+        if (grupos[0].isEmpty() || grupos[0].size() > 3 || grupos[0].count(QLatin1Char('0')) == grupos[0].size()) return false;
         for (qsizetype k = 0; k < grupos.size(); ++k)
             if (!digitos(grupos[k]) || (k > 0 && grupos[k].size() != 3)) return false;
         numero = grupos.join(QString());
@@ -171,9 +176,28 @@ bool TryTextToCurrency(const QString &texto, Currency &valor)
         if (!digitos(inteiro)) return false;
         numero = inteiro;
     }
-    if (!digitos(fracao) || (numero.isEmpty() && fracao.isEmpty())) return false;
-    if (!fracao.isEmpty()) numero += QLatin1Char(',') + fracao;
-    return Currency::tryParse(t.left(i) + numero, valor);
+    return digitos(fracao) && !(numero.isEmpty() && fracao.isEmpty());
+}
+
+bool lerNumero(const QString &sinal, const QString &numero, const QString &fracao, Currency &valor)
+{
+    return Currency::tryParse(sinal + numero + (fracao.isEmpty() ? QString() : QLatin1Char(',') + fracao), valor);
+}
+}
+
+bool TryTextToCurrency(const QString &texto, Currency &valor)
+{
+    QString sinal, numero, fracao;
+    return numeroBrasileiro(texto, sinal, numero, fracao) && lerNumero(sinal, numero, fracao, valor);
+}
+
+bool TryTextToQuantity(const QString &texto, int decimais, Currency &valor)
+{
+    QString sinal, numero, fracao;
+    if (!numeroBrasileiro(texto, sinal, numero, fracao)) return false;
+    // Zeros past the field's decimals change nothing; any other digit there is refused, never rounded.
+    while (fracao.size() > decimais && fracao.endsWith(QLatin1Char('0'))) fracao.chop(1);
+    return fracao.size() <= decimais && lerNumero(sinal, numero, fracao, valor);
 }
 
 Currency TextToCurrency(const QString &texto)

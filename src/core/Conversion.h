@@ -34,8 +34,12 @@ QString DateTimeToText(const QDateTime &valor, const QString &mascara);
 // The text of the code in "[code] description", or the integer -1.
 QVariant CodeToVariant(const QString &texto);
 // Money as typed in pt-BR: "1.250,50", "1250,50", "1250" or "1.250" (blanks around are ignored).
-// A "." is a thousands separator only between groups of three digits; any other text is no amount.
+// A "." is a thousands separator only between groups of three digits after a first group that is
+// not zero; any other text ("12.50", "0.500") is no amount, nor is one beyond Currency's range.
 bool TryTextToCurrency(const QString &texto, Currency &valor);
+// A quantity by the same rule with at most `decimais` decimals ("1,5", "1.500", "1500"); a text
+// with more ("1,2345" for 3) is no quantity rather than a rounded one.
+bool TryTextToQuantity(const QString &texto, int decimais, Currency &valor);
 // 0 when the text is no amount.
 Currency TextToCurrency(const QString &texto);
 // Trims, then parses; raises EMavoError on a text that is no whole number.

@@ -62,7 +62,7 @@ bool Currency::tryParse(const QString &text, Currency &out)
     i128 whole = 0;
     int64_t frac = 0;
     int fracDigits = 0;
-    bool seenSep = false, anyDigit = false, extra = false, roundUpDigit = false;
+    bool seenSep = false, anyDigit = false, extra = false;
     int firstExtra = -1;
     for (; i < t.size(); ++i) {
         QChar ch = t[i];
@@ -86,13 +86,13 @@ bool Currency::tryParse(const QString &text, Currency &out)
     }
     if (!anyDigit) return false;
     while (fracDigits < 4) { frac *= 10; ++fracDigits; }
-    int64_t raw = int64_t(whole) * Scale + frac;
-    if (firstExtra >= 0) {
-        // Half to even on the fifth decimal.
-        if (firstExtra > 5 || (firstExtra == 5 && (extra || (raw % 2 != 0)))) roundUpDigit = true;
-        if (roundUpDigit) ++raw;
-    }
-    out = fromRaw(neg ? -raw : raw);
+    i128 raw = whole * Scale + frac;
+    // Half to even on the fifth decimal.
+    if (firstExtra > 5 || (firstExtra == 5 && (extra || raw % 2 != 0))) ++raw;
+    if (neg) raw = -raw;
+    // An amount beyond the range is no amount, as the operators refuse it, rather than a wrapped one.
+    if (raw > i128(INT64_MAX) || raw < i128(INT64_MIN)) return false;
+    out = fromRaw(int64_t(raw));
     return true;
 }
 

@@ -18,7 +18,8 @@ public:
     static constexpr Currency fromRaw(int64_t raw);
     // Nearest four-decimal value of a double (half to even on the scaled value).
     static Currency fromDouble(double v);
-    // Parses "1234.5", "1234,5", "-0.0001" exactly; thousands separators not accepted.
+    // Parses "1234.5", "1234,5", "-0.0001" exactly; thousands separators not accepted. A text
+    // beyond the range (after rounding the fifth decimal) is no amount.
     static bool tryParse(const QString &text, Currency &out);
     static Currency parse(const QString &text);
     static Currency parse(const QString &text, Currency fallback);

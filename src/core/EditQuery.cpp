@@ -223,6 +223,7 @@ void TEditQuery::Open()
 
 void TEditQuery::Close()
 {
+    m_ultimoPost.valido = false;
     if (!Active()) return;
     m_rows.clear();
     m_cursor = -1;
@@ -386,6 +387,7 @@ void TEditQuery::Edit()
     exigirAtivo();
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert) return;
     if (m_rows.isEmpty()) { Append(); return; }
+    m_ultimoPost.valido = false;
     m_buffer = m_old = m_rows[m_cursor].values;
     m_state = TDataSetState::dsEdit;
     emit stateChanged();
@@ -395,6 +397,7 @@ void TEditQuery::Insert()
 {
     exigirAtivo();
     if (m_state != TDataSetState::dsBrowse) Post();
+    m_ultimoPost.valido = false;
     m_buffer = m_old = QVector<QVariant>(int(m_fields.size()));
     m_insertPos = m_cursor < 0 ? 0 : m_cursor;
     m_state = TDataSetState::dsInsert;
@@ -448,6 +451,8 @@ void TEditQuery::executarAtualizacao(const QStringList &sql, const QVector<QVari
 void TEditQuery::Post()
 {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert) return;
+    m_ultimoPost.valido = false;
+    UltimoPost antes{true, m_state, m_buffer, m_old, m_insertPos, m_cursor, -1, m_eof, m_bof, {}};
     if (BeforePost) BeforePost(*this);
     const bool inserindo = m_state == TDataSetState::dsInsert;
     for (;;) {
@@ -472,8 +477,11 @@ void TEditQuery::Post()
         m_rows.insert(pos, r);
         m_cursor = pos;
     } else {
+        antes.linha = m_rows[m_cursor];
         m_rows[m_cursor] = r;
     }
+    antes.posicao = m_cursor;
+    m_ultimoPost = antes;
     m_buffer.clear();
     calcular(m_cursor);
     m_eof = m_bof = false;
@@ -482,8 +490,29 @@ void TEditQuery::Post()
     emit dataChanged();
 }
 
+bool TEditQuery::DesfazerPost()
+{
+    if (!m_ultimoPost.valido || m_state != TDataSetState::dsBrowse) return false;
+    UltimoPost u = m_ultimoPost;
+    m_ultimoPost.valido = false;
+    if (u.posicao < 0 || u.posicao >= m_rows.size()) return false;
+    if (u.estado == TDataSetState::dsInsert) m_rows.remove(u.posicao);
+    else m_rows[u.posicao] = u.linha;
+    m_cursor = u.cursor;
+    m_eof = u.eof;
+    m_bof = u.bof;
+    m_insertPos = u.insertPos;
+    m_buffer = u.buffer;
+    m_old = u.old;
+    m_state = u.estado;
+    emit stateChanged();
+    emit dataChanged();
+    return true;
+}
+
 void TEditQuery::Cancel()
 {
+    m_ultimoPost.valido = false;
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert) return;
     m_buffer.clear();
     m_state = TDataSetState::dsBrowse;
@@ -494,6 +523,7 @@ void TEditQuery::Cancel()
 void TEditQuery::Delete()
 {
     exigirAtivo();
+    m_ultimoPost.valido = false;
     if (m_state == TDataSetState::dsInsert) { Cancel(); return; }
     if (m_state == TDataSetState::dsEdit) Cancel();
     if (m_rows.isEmpty()) throw EMavoError(objectName() + QStringLiteral(": não há registro para apagar."));

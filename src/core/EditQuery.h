@@ -121,6 +121,11 @@ public:
     void Post();
     void Cancel();
     void Delete();
+    // For a commit the server refused after Post: the row goes back to the insert or edit it came
+    // from, with the values as they were when Post was called (what was typed), so posting again
+    // writes it as the first attempt would. AfterPost is not undone. False when no Post is left to
+    // undo (none since the last open, edit, insert, cancel or delete).
+    bool DesfazerPost();
 
     void SetUpdateObject(std::unique_ptr<TUpdateSQL> u) { m_update = std::move(u); }
     TUpdateSQL *UpdateObject() const { return m_update.get(); }
@@ -149,6 +154,15 @@ private:
         qint64 id;
         QVector<QVariant> values;
     };
+    // What the last Post changed in memory.
+    struct UltimoPost {
+        bool valido = false;
+        TDataSetState estado = TDataSetState::dsBrowse;
+        QVector<QVariant> buffer, old;
+        int insertPos = -1, cursor = -1, posicao = -1;
+        bool eof = true, bof = true;
+        Row linha{};   // the row an edit replaced
+    };
     void carregarCampos(const class QSqlRecord &rec);
     void calcular(int row);
     void moverPara(int row);
@@ -168,6 +182,7 @@ private:
     QVector<QVariant> m_buffer, m_old;
     int m_insertPos = -1;
     int m_calcRow = -1;
+    UltimoPost m_ultimoPost;
     std::unique_ptr<TUpdateSQL> m_update;
     QPointer<TEditQuery> m_master;
     QStringList m_masterFields;

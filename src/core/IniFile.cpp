@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringList>
 #include <atomic>
 
@@ -19,39 +18,118 @@ std::atomic<int> g_leituras{0};
     throw EMavoError(QStringLiteral("O arquivo ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') + motivo);
 }
 
-bool utf8Valido(const QByteArray &b)
+// "[Nome]" (blanks around allowed) gives the name.
+bool ehSecao(const QString &linha, QString &nome)
 {
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString t = d.decode(b);   // the decoding runs when converted
-    return !d.hasError();
+    const QString t = linha.trimmed();
+    if (!t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']'))) return false;
+    nome = t.mid(1, t.size() - 2).trimmed();
+    return true;
 }
 
-// The file's bytes as text, or the refusal: what is not text must not be read as empty values
-// (nor written over).
+// The key whose value holds the column of the line; empty when none does (a section, a comment,
+// a key's own name).
+QString chaveAte(const QString &linha, qsizetype coluna)
+{
+    const QString antes = linha.left(coluna);
+    const qsizetype igual = antes.indexOf(QLatin1Char('='));
+    const QString chave = igual < 0 ? QString() : antes.left(igual).trimmed();
+    return chave.startsWith(QLatin1Char(';')) ? QString() : chave;
+}
+
+// Where the file breaks, for its refusal: "em [Secao] chave" in a key's value, else "na linha N".
+QString lugar(const QStringList &linhas, int linha, qsizetype coluna)
+{
+    const QString chave = chaveAte(linhas.value(linha), coluna);
+    if (chave.isEmpty()) return QStringLiteral("na linha %1").arg(linha + 1);
+    QString secao;
+    for (int i = linha - 1; i >= 0; --i)
+        if (ehSecao(linhas[i], secao)) break;
+    return QStringLiteral("em ") + (secao.isEmpty() ? QString() : QLatin1Char('[') + secao + QStringLiteral("] ")) + chave;
+}
+
+// The same for a byte of the file.
+QString lugarDoByte(const QByteArray &b, qsizetype pos)
+{
+    const qsizetype inicio = pos == 0 ? 0 : b.lastIndexOf('\n', pos - 1) + 1;
+    const QStringList linhas = QString::fromLatin1(b.left(pos)).split(QLatin1Char('\n'));
+    return lugar(linhas, int(linhas.size()) - 1, pos - inicio);
+}
+
+QString byteTexto(const QByteArray &b, qsizetype pos)
+{
+    return QStringLiteral("byte 0x") + QString::number(uchar(b.at(pos)), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+// The first byte that breaks UTF-8 (-1: none), whether it only starts a character that the end of
+// the bytes cuts, and whether any character of more than one byte is well formed.
+struct TUtf8 {
+    qsizetype invalido = -1;
+    bool cortadoNoFim = false;
+    bool multibyte = false;
+};
+
+TUtf8 examinarUtf8(const QByteArray &b)
+{
+    TUtf8 r;
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = uchar(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // Lead byte: the length and the range of the second byte (no overlong forms, surrogates
+        // or code points beyond U+10FFFF).
+        int tamanho = 0;
+        uchar min2 = 0x80, max2 = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) tamanho = 2;
+        else if (c >= 0xE0 && c <= 0xEF) tamanho = 3, min2 = c == 0xE0 ? 0xA0 : 0x80, max2 = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) tamanho = 4, min2 = c == 0xF0 ? 0x90 : 0x80, max2 = c == 0xF4 ? 0x8F : 0xBF;
+        int k = 1;
+        for (; tamanho && k < tamanho && i + k < n; ++k) {
+            const uchar d = uchar(b[i + k]);
+            if (d < (k == 1 ? min2 : uchar(0x80)) || d > (k == 1 ? max2 : uchar(0xBF))) break;
+        }
+        if (tamanho && k == tamanho) {
+            r.multibyte = true;
+            i += tamanho;
+            continue;
+        }
+        if (r.invalido < 0) {
+            r.invalido = i;
+            r.cortadoNoFim = tamanho && i + k == n;
+        }
+        ++i;
+    }
+    return r;
+}
+
+// The file's bytes as text, or the refusal naming where it breaks: what is not what the program
+// writes must not be read as empty or shorter values (nor written over).
 QString comoTexto(const QString &path, QByteArray b)
 {
     if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) recusar(path, QStringLiteral("não é um arquivo de texto (UTF-16)."));
-    for (const char ch : std::as_const(b)) {
-        const uchar u = uchar(ch);
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') recusar(path, QStringLiteral("não é um arquivo de texto."));
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const uchar u = uchar(b.at(i));
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            recusar(path, QStringLiteral("não é um arquivo de texto (%1 %2).").arg(byteTexto(b, i), lugarDoByte(b, i)));
     }
     if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
-    if (utf8Valido(b)) return QString::fromUtf8(b);
-    // A character left open at the very end: the file was cut.
-    for (int k = 1; k <= 3 && k <= b.size(); ++k) {
-        const uchar u = uchar(b.at(b.size() - k));
-        if ((u & 0xC0) == 0x80) continue;
-        if (u >= 0xC2 && u <= 0xF4 && utf8Valido(b.left(b.size() - k)))
-            recusar(path, QStringLiteral("está incompleto (cortado no meio de um caractere)."));
-        break;
-    }
+    const TUtf8 u = examinarUtf8(b);
+    if (u.invalido < 0) return QString::fromUtf8(b);
+    if (u.cortadoNoFim)
+        recusar(path, QStringLiteral("está incompleto (cortado no meio de um caractere %1).").arg(lugarDoByte(b, u.invalido)));
+    // UTF-8 characters beside a byte that is none: a UTF-8 file damaged there, not an older
+    // installation's file in the Windows code page, which holds no UTF-8 character at all.
+    if (u.multibyte)
+        recusar(path, QStringLiteral("tem um caractere inválido (%1 %2).").arg(byteTexto(b, u.invalido), lugarDoByte(b, u.invalido)));
     return QString::fromLatin1(b);
 }
 
 struct Conteudo {
     QStringList linhas;
     QString quebra = QStringLiteral("\n");
-    bool terminaComQuebra = true;
 };
 
 bool carregar(const QString &path, Conteudo &c)
@@ -61,21 +139,17 @@ bool carregar(const QString &path, Conteudo &c)
     ++g_leituras;
     const QString texto = comoTexto(path, f.readAll());
     c.quebra = texto.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    c.terminaComQuebra = texto.isEmpty() || texto.endsWith(QLatin1Char('\n'));
+    const bool cortada = !texto.isEmpty() && !texto.endsWith(QLatin1Char('\n')) && !texto.endsWith(QLatin1Char('\r'));
     c.linhas = texto.split(QLatin1Char('\n'));
     if (texto.endsWith(QLatin1Char('\n'))) c.linhas.removeLast();
     for (QString &l : c.linhas)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     if (texto.isEmpty()) c.linhas.clear();
-    return true;
-}
-
-// "[Nome]" (blanks around allowed) gives the name.
-bool ehSecao(const QString &linha, QString &nome)
-{
-    const QString t = linha.trimmed();
-    if (!t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']'))) return false;
-    nome = t.mid(1, t.size() - 2).trimmed();
+    // Every line the program writes ends with its line end: a value without one was cut short by
+    // the end of the file, and read as it stands it would be a shorter value.
+    const int ultima = int(c.linhas.size()) - 1;
+    if (cortada && !chaveAte(c.linhas[ultima], c.linhas[ultima].size()).isEmpty())
+        recusar(path, QStringLiteral("está incompleto (cortado sem fim de linha %1).").arg(lugar(c.linhas, ultima, c.linhas[ultima].size())));
     return true;
 }
 
@@ -146,7 +220,7 @@ void IniFile::write(const QString &path, const QString &section, const QString &
         c.linhas << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + value;
     }
     QString texto = c.linhas.join(c.quebra);
-    if (c.terminaComQuebra || !existia) texto += c.quebra;
+    texto += c.quebra;   // every line with its line end, the last one too
     const QFileInfo fi(path);
     QDir().mkpath(fi.absolutePath());
     QSaveFile f(path);

@@ -7,9 +7,11 @@
 // trimming, since enciphered values may begin or end with a blank). A write changes or adds one
 // line and leaves every other line of the file as it was; it replaces the file atomically and
 // leaves it readable by its owner only, since configuration files hold passwords.
-// A file that is not text (binary, UTF-16, NUL bytes, cut in the middle of a character) is refused
-// with an EMavoError naming it, by reads and writes alike. UTF-8 is read as such; an older
-// installation's file in the Windows code page as Latin-1.
+// A file that is not what the program writes is refused with an EMavoError naming it and the key
+// (or line) where it breaks, by reads and writes alike: not text (binary, UTF-16, NUL bytes), a
+// value cut by the end of the file without its line end or in the middle of a character, a byte
+// that is not UTF-8 beside UTF-8 characters. UTF-8 is read as such; an older installation's file
+// in the Windows code page (no UTF-8 character at all) as Latin-1.
 namespace IniFile {
 // False when the file does not exist (value then stays the default).
 bool exists(const QString &path);

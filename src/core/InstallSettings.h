@@ -5,7 +5,9 @@
 // the support chat number, the tax-table and update-service addresses, the placeholder sender
 // address, the initial support login's e-mail and password, the support-code secret and the
 // secret of protected settings. They sit in the read-only file <program folder>/instalacao.ini,
-// section [Instalacao], read once; a missing value (or file) is empty.
+// section [Instalacao], read once; a missing value (or file) is empty. A damaged file (not text, a
+// value cut short, a stray byte) is refused with an EMavoError naming it and the key, every time a
+// value is asked for, rather than read as empty values.
 namespace InstallSettings {
 QString value(const QString &key);
 QString senhaBanco();            // SenhaBanco

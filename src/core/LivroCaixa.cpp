@@ -37,7 +37,7 @@ qint64 Postar(TConexao &conexao, const TLivroCaixaLinha &l)
     for (int tentativa = 0;; ++tentativa) {
         QSqlQuery q(conexao.database());
         if (!q.exec(QStringLiteral("SELECT getId(\"livro_caixa\")")) || !q.next())
-            throw EMavoError(q.lastError().text());
+            throw EMavoError(TextoErroBanco(q));
         const qint64 id = q.value(0).toLongLong();
         q.prepare(QStringLiteral(
             "INSERT INTO livro_caixa (idLivroCaixa, dtLancamento, dtCadastro, tipo, valor, codTipoPg, historico, "
@@ -57,7 +57,7 @@ qint64 Postar(TConexao &conexao, const TLivroCaixaLinha &l)
         const QString erro = q.lastError().text();
         logPostError(erro, l, id);
         const bool duplicada = q.lastError().nativeErrorCode() == QLatin1String("1062");
-        if (!duplicada || tentativa >= MaxRetries) throw EMavoError(erro);
+        if (!duplicada || tentativa >= MaxRetries) throw EMavoError(TextoErroBanco(q));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/DbHelpers.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "core/ObjLst.h"
@@ -466,6 +467,11 @@ void TfrmPesquisaProduto::digitar(QKeyEvent *k)
 void TfrmPesquisaProduto::TimerPesquisaTimer()
 {
     if (!m_timerAtivo) return;
+    // A device wait pumps events and holds the shared connection: the search waits for its end.
+    if (DeviceWait::active()) {
+        if (!g_manualTimer) m_timer.start();
+        return;
+    }
     m_timer.stop();
     m_timerAtivo = false;
     Pesquisar();

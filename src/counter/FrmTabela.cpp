@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "lists/LstAuxiliar.h"
 #include "ui/DBGridEx.h"
@@ -160,6 +161,11 @@ void TfrmTabelaPreco::setManualTimer(bool manual) { g_manualTimer = manual; }
 void TfrmTabelaPreco::Timer1Timer()
 {
     if (!m_timerAtivo) return;
+    // A device wait pumps events and holds the shared connection: the search waits for its end.
+    if (DeviceWait::active()) {
+        if (!g_manualTimer) m_timer.start();
+        return;
+    }
     m_timer.stop();
     m_timerAtivo = false;
     ErrorReport::guard([this] { Atualizar(); });

@@ -9,6 +9,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/Conversion.h"
+#include "core/DeviceWait.h"
 #include "core/EmissorNFe.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
@@ -650,6 +651,11 @@ void TfrmVendaBalcao::CarregarFundo()
 void TfrmVendaBalcao::TimerServicoTimer()
 {
     fTimerServico.stop();
+    // A device wait pumps events and holds the shared connection: the check runs once it ended.
+    if (DeviceWait::active()) {
+        fTimerServico.start();
+        return;
+    }
     try {
         if (!ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), QStringLiteral("False"), fConexao), false))
             return;

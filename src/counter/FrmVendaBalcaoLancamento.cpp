@@ -38,8 +38,13 @@ constexpr int MB_ICONERROR = 16, MB_ICONINFORMATION = 64;
 const QString kLancaProduto = QStringLiteral("Lança Produto.");
 
 QString moeda(Currency v) { return CurrencyToTextFmt(v, TFloatFormat::ffNumber, 2); }
-// The quantity field's text: "." separators dropped, read as an amount; 0 when it is none.
-Currency quantidadeDigitada(const QString &texto) { return TextToCurrency(QString(texto).remove(QLatin1Char('.'))); }
+// A typed quantity: pt-BR, "." only between thousands, up to the field's 3 decimals ("1.5" is no
+// quantity, never 15); 0 when it is none, which every caller refuses.
+Currency quantidadeDigitada(const QString &texto)
+{
+    Currency q;
+    return TryTextToQuantity(texto, 3, q) ? q : Currency();
+}
 // The product's price for the quantity; 0 when it has none.
 Currency precoDe(const TProdutoDto &p, Currency qtde)
 {
@@ -194,7 +199,7 @@ void TfrmVendaBalcao::LancarProduto(const QString &texto)
         break;
     }
     case Forma::QtdeCodigo:
-        qtde = TextToCurrency(texto.left(asterisco));
+        qtde = quantidadeDigitada(texto.left(asterisco));
         if (qtde <= Currency()) throw EMavoError(QStringLiteral("Quantidade inválida."));
         break;
     case Forma::ValorCodigo: {
@@ -212,7 +217,7 @@ void TfrmVendaBalcao::LancarProduto(const QString &texto)
         break;
     }
     case Forma::QtdeCodigoTotal: {
-        qtde = TextToCurrency(texto.left(asterisco));
+        qtde = quantidadeDigitada(texto.left(asterisco));
         const Currency total = TextToCurrency(texto.mid(barra + 1));
         if (!(qtde > Currency() && total > Currency())) throw EMavoError(QStringLiteral("Valor inválido."));
         l.total = total;

@@ -1,10 +1,12 @@
 #include "fiscal_xml/XmlBemFormado.h"
 
+#include "core/Conversion.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <cstring>
-#include <limits>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,12 @@ struct TEstado {
 };
 
 TEstado &estado(void *ctx) { return *static_cast<TEstado *>(ctx); }
+
+// libxml2's default limit on a text node and on the parser's look-ahead (XML_MAX_TEXT_LENGTH).
+constexpr qsizetype kLimiteBytes = XML_MAX_TEXT_LENGTH;
+constexpr qsizetype kPedaco = 64 * 1024;
+
+QString milhares(qsizetype n) { return CurrencyToTextFmt(Currency(static_cast<long long>(n)), TFloatFormat::ffNumber, 0); }
 
 void inicio(void *ctx, const xmlChar *nome, const xmlChar *, const xmlChar *, int, const xmlChar **, int, int,
             const xmlChar **)
@@ -109,6 +117,12 @@ QString ProblemaNoXml(const QString &texto)
     if (bytes.isEmpty())
         return QStringLiteral("O texto está vazio: não há documento XML.");
 
+    // libxml2's default limits stay (no XML_PARSE_HUGE): beyond them a text is refused as what it
+    // is, too large, rather than reported damaged at a line it does not have.
+    if (bytes.size() > kLimiteBytes)
+        return QStringLiteral("Documento XML muito grande: %1 bytes, acima do limite de %2 bytes.")
+            .arg(milhares(bytes.size()), milhares(kLimiteBytes));
+
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
@@ -125,13 +139,11 @@ QString ProblemaNoXml(const QString &texto)
     // loaded and no entity substituted (neither option is set), and nothing is fetched.
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
     // The text first without its end, then the end: an error that only the end brings means the
-    // text stops short, and the elements still open are what it lacks.
-    if (bytes.size() > std::numeric_limits<int>::max()) {
-        xmlFreeParserCtxt(ctxt);
-        return QStringLiteral("O texto é grande demais para um documento fiscal.");
-    }
+    // text stops short, and the elements still open are what it lacks. It goes in pieces, as the
+    // push parser's look-ahead limit expects.
     bool noFim = false;
-    xmlParseChunk(ctxt, bytes.constData(), int(bytes.size()), 0);
+    for (qsizetype feito = 0; feito < bytes.size() && !e.erro && !e.doctype; feito += kPedaco)
+        xmlParseChunk(ctxt, bytes.constData() + feito, int(qMin<qsizetype>(kPedaco, bytes.size() - feito)), 0);
     if (!e.erro && !e.doctype) {
         xmlParseChunk(ctxt, nullptr, 0, 1);
         noFim = true;

@@ -120,13 +120,11 @@ void TfchBase::BtnOkClick()
     if (!SalvarRegistro(*m_mestre)) return;
     TConexao *con = m_mestre->Connection();
     if (m_autoCommit && con && !con->Commit()) {
-        // Nothing was stored: the rows show the database again and the record window closes,
-        // so no record stays on screen as if it had been saved.
+        // Nothing was stored: the window stays open with what was typed, still to be saved, so
+        // saving again once the server commits writes it as the first attempt would.
         const QString texto = con->lastErrorText();
         con->Rollback();
-        m_mestre->Refresh();
-        m_state = TDataSetState::dsBrowse;
-        close();
+        m_mestre->DesfazerPost();
         throw EMavoError(ErrorChain::wrap(QStringLiteral("TfchBase.BtnOkClick"), QStringLiteral("Registro não gravado.\r") + texto));
     }
     if (m_state == TDataSetState::dsInsert && m_continuar) {

@@ -411,7 +411,7 @@ void TMovimentacaoBlo::gerarNumeracao()
             const QString codigo = q.lastError().nativeErrorCode();
             if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
                 throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
-            throw EMavoError(q.lastError().text());
+            throw EMavoError(TextoErroBanco(q));
         }
         if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
         m.Aidf = SqlValues::text(q, "AIDF");

@@ -1,8 +1,8 @@
 #include "sale/SqlValues.h"
 
 #include "core/ClassErrors.h"
+#include "core/Connection.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 namespace {
@@ -12,21 +12,6 @@ public:
     using EMavoError::EMavoError;
     QString className() const override { return QStringLiteral("ESQLError"); }
 };
-
-// The text the operator reads: the server's own, or, when the connection is gone (the driver
-// then often has no text at all), what failed and the driver's text when there is one.
-QString textoDoErro(const QSqlQuery &q)
-{
-    const QSqlError e = q.lastError();
-    const QString texto = e.text().trimmed();
-    const int codigo = e.nativeErrorCode().toInt();
-    // Client-side codes 2000..2999: the server could not be reached or the link was lost.
-    const bool semConexao = !q.driver() || !q.driver()->isOpen() || e.type() == QSqlError::ConnectionError ||
-                            (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
-    if (!semConexao) return e.text();
-    const QString base = QStringLiteral("Sem conexão com o banco de dados.");
-    return texto.isEmpty() ? base : base + QLatin1Char('\r') + texto;
-}
 
 QVariant value(const QSqlQuery &q, const char *col)
 {
@@ -148,12 +133,12 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela)
 
 void exec(QSqlQuery &q)
 {
-    if (!q.exec()) throw ESQLError(textoDoErro(q));
+    if (!q.exec()) throw ESQLError(TextoErroBanco(q));
 }
 
 void prepare(QSqlQuery &q, const QString &sql)
 {
-    if (!q.prepare(sql)) throw ESQLError(textoDoErro(q));
+    if (!q.prepare(sql)) throw ESQLError(TextoErroBanco(q));
 }
 
 void exigirLinha(const QSqlQuery &update, const QSqlDatabase &db, const QString &tabela, const QString &chave,

@@ -18,10 +18,11 @@ struct FakeCaixaServicos : ICaixaServicos {
     QList<Currency> transferencias;
     QList<QDateTime> transferenciaDatas;
     std::function<void()> onSangria;
+    std::function<void()> aoImprimir;   // while a voucher of opening or closing prints
     bool BatimentoCaixa(int, int, const QDateTime &, const QDateTime &) override { ++batimentos; return batimentoResult; }
     int SangriaFechamento(const Currency &v) override { ++sangrias; sangriaTotal = v; if (onSangria) onSangria(); return sangriaResult; }
-    void ImprimirAbertura(int, int, const QDateTime &) override { ++aberturas; }
-    void ImprimirFechamento(int) override { ++fechamentos; }
+    void ImprimirAbertura(int, int, const QDateTime &) override { ++aberturas; if (aoImprimir) aoImprimir(); }
+    void ImprimirFechamento(int) override { ++fechamentos; if (aoImprimir) aoImprimir(); }
     void ImprimirSuprimentoSangria(TSuprimentoSangria, const QDateTime &d, const Currency &v, int, int, int,
                                    const QString &, const QString &) override { transferencias << v; transferenciaDatas << d; }
     void ImprimirDespesa(const QString &, int, const QString &, const QString &, int, const Currency &,

@@ -274,6 +274,53 @@ TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
     EXPECT_TRUE(cc->GetVendaEmAberto());
 }
 
+// The link to the server lost in the middle of an opening or a closing (the row written, the voucher
+// printing): the failure says the connection is gone under the operation's name, with the driver's
+// text, and nothing is stored; a query after it says so too.
+TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
+{
+    const auto derrubar = [&] {
+        const qint64 id = db.conexao().connectionId();
+        ASSERT_GT(id, 0);
+        auto admin = db.newConnection();
+        QSqlQuery q(admin->database());
+        ASSERT_TRUE(q.exec(QStringLiteral("KILL %1").arg(id)));
+    };
+    struct Row {
+        const char *name;
+        bool antes;   // the link drops before the operation starts (else while it prints)
+        std::function<void()> operacao;
+        const char *onde;
+    };
+    const Row rows[] = {
+        {"opening", false, [&] { cc->AbrirCaixa(2, 5, true); }, "TControleCaixa.AbrirCaixa\r"},
+        {"closing", false, [&] { cc->FecharCaixa(1, 5, true); }, "TControleCaixa.FecharCaixa\r"},
+        {"a query", true, [&] { cc->GetQtdeCaixaAberto(5); }, ""},
+    };
+    turno(50, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TScriptedUser user;
+        servicos.aoImprimir = r.antes ? std::function<void()>() : std::function<void()>(derrubar);
+        if (r.antes) derrubar();
+        const QString esperado = QString::fromUtf8(r.onde) + QStringLiteral("Sem conexão com o banco de dados.\r");
+        try {
+            r.operacao();
+            ADD_FAILURE() << "no error";
+        } catch (const EMavoError &e) {
+            EXPECT_TRUE(e.message().startsWith(esperado)) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), esperado.size()) << "the driver's text is kept";
+        }
+        servicos.aoImprimir = {};
+        ASSERT_TRUE(db.conexao().reconnect());
+        EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idEntradaOperador, ' ', idCaixa, ' ', "
+                                     "IF(dtHrSaida IS NULL, 'open', 'closed')) ORDER BY 1) FROM entrada_operadores")),
+                  QStringLiteral("50 1 open"));
+    }
+    EXPECT_EQ(servicos.aberturas, 1);
+    EXPECT_EQ(servicos.fechamentos, 1);
+}
+
 TEST_F(CashTest, RefusedCommitFailsTheOpeningAndTheClosing)
 {
     struct Row {

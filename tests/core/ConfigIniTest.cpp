@@ -230,16 +230,25 @@ TEST_F(ConfigFixture, StrictFailuresAbortAndRetry)
     ArquivoConfig = home.file("estrito.cfg");
     const std::string onde = "TConfigIni.GetInstance: Arquivo de configuração " + ArquivoConfig.toStdString() + ", ";
     const std::string arquivo = "TConfigIni.GetInstance: O arquivo " + ArquivoConfig.toStdString();
+    // A file cut inside the enciphered password, which would read as a shorter one.
+    const QByteArray inteiro = "[Servidor]\r\nPassword=" + Criptografar("S3nh@Forte!", ChaveConfig(), 2).toUtf8() +
+                               "\r\n[InfoGeral]\r\nidCaixa=3\r\n";
+    const QByteArray cortado = inteiro.left(inteiro.indexOf("\r\n[InfoGeral]") - 1);
     struct Caso { const char *nome; QByteArray conteudo; std::string erro; };
     const Caso casos[] = {
         {"inteiro", "[MiniImpressora]\nkeyCode1=x\n", onde + "[MiniImpressora] keyCode1: 'x' não é um valor inteiro válido"},
         {"vazio", "[MiniImpressora]\nkeyCode1=\n", onde + "[MiniImpressora] keyCode1: '' não é um valor inteiro válido"},
         {"booleano", "[MiniImpressora]\nlogoLateral=talvez\n", onde + "[MiniImpressora] logoLateral: 'talvez' não é um valor booleano válido"},
         {"cifra", "[Servidor]\nHostName=#\n", onde + "[Servidor] HostName: Password Contem um caractere inválido (#)"},
-        {"binário", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), arquivo + " não é um arquivo de texto."},
+        {"binário", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), arquivo + " não é um arquivo de texto (byte 0x02 na linha 1)."},
         {"UTF-16", QByteArray("\xff\xfe[\0S\0e\0r\0v\0i\0d\0o\0r\0]\0", 20), arquivo + " não é um arquivo de texto (UTF-16)."},
-        {"cauda de zeros", QByteArray("[InfoGeral]\nidCaixa=3\n\0\0\0\0", 27), arquivo + " não é um arquivo de texto."},
-        {"cortado num caractere", "[MiniImpressora]\nmensagem=Promo\xc3", arquivo + " está incompleto (cortado no meio de um caractere)."},
+        {"cauda de zeros", QByteArray("[InfoGeral]\nidCaixa=3\n\0\0\0\0", 27), arquivo + " não é um arquivo de texto (byte 0x00 na linha 3)."},
+        {"zero num valor", QByteArray("[InfoGeral]\nidCaixa=3\n[Servidor]\nHostName=ab\0cd\n", 48),
+         arquivo + " não é um arquivo de texto (byte 0x00 em [Servidor] HostName)."},
+        {"cortado num caractere", "[MiniImpressora]\nmensagem=Promo\xc3", arquivo + " está incompleto (cortado no meio de um caractere em [MiniImpressora] mensagem)."},
+        {"cortado sem fim de linha", cortado, arquivo + " está incompleto (cortado sem fim de linha em [Servidor] Password)."},
+        {"byte solto num arquivo UTF-8", "[MiniImpressora]\nmensagem=Promo\xc3\xa7\xc3\xa3o\n[InfoGeral]\nidCaixa=3\xff\n",
+         arquivo + " tem um caractere inválido (byte 0xFF em [InfoGeral] idCaixa)."},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -257,7 +266,8 @@ TEST_F(ConfigFixture, StrictFailuresAbortAndRetry)
             EXPECT_EQ(ler(ArquivoConfig), c.conteudo);
         }
     }
-    gravar(ArquivoConfig, "[MiniImpressora]\nkeyCode1=8\n");
+    // A last line that holds no value needs no line end.
+    gravar(ArquivoConfig, "[MiniImpressora]\nkeyCode1=8\n; fim");
     EXPECT_EQ(TConfigIni::GetInstance().MiniImpressora().KeyCode1(), 8);
     try {
         TConfigIni::Create();

@@ -6,12 +6,54 @@
 #include "core/ErrorLog.h"
 #include "core/MachineId.h"
 #include "core/SecretStore.h"
+#include "support/CommitRecusado.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+
+// With the server stopped, every read and write of the settings says the connection is gone, under
+// its own prefix and with the driver's text; a commit the server refuses keeps the server's words.
+TEST(ConfigTable, AStoppedServerSaysTheConnectionIsGone)
+{
+    TPrivateServer servidor;
+    ASSERT_TRUE(servidor.ok());
+    auto db = servidor.database();
+    ASSERT_DB(*db);
+    TConexao &c = db->conexao();
+    SetConfig("InfoGeral", "Chave", 1, c, true);
+    {
+        TCommitRecusado recusado(c);
+        ASSERT_TRUE(recusado.ok());
+        try {
+            SetConfig("InfoGeral", "Chave", 2, c, true);
+            ADD_FAILURE();
+        } catch (const EMavoError &e) {
+            EXPECT_TRUE(e.message().startsWith("Erro SetConfig.\rXAER_RMFAIL")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(GetConfig("InfoGeral", "Chave", 0, c).toInt(), 1);
+    servidor.stop();
+    struct Caso { const char *nome; std::function<void()> operacao; QString prefixo; };
+    const Caso casos[] = {
+        {"GetConfig", [&] { GetConfig("InfoGeral", "Chave", 0, c); }, "Erro GetConfig.\r"},
+        {"GetConfigs", [&] { GetConfigs("InfoGeral", {"Chave", "Outra"}, 0, c); }, "Erro GetConfig.\r"},
+        {"SetConfig", [&] { SetConfig("InfoGeral", "Chave", 3, c, true); }, "Erro SetConfig.\r"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString esperado = k.prefixo + "Sem conexão com o banco de dados.\r";
+        try {
+            k.operacao();
+            ADD_FAILURE();
+        } catch (const EMavoError &e) {
+            EXPECT_TRUE(e.message().startsWith(esperado)) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), esperado.size()) << "the driver's text is kept";
+        }
+    }
+}
 
 TEST(ConfigTable, GetAndSetConfig)
 {

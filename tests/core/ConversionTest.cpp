@@ -50,6 +50,13 @@ TEST(Conversion, CodesNumbersAndMoney)
         {"1250.50", false, 0},        {".250", false, 0},           {"1234.567", false, 0},
         {"1.250,5,0", false, 0},      {"1.250.", false, 0},         {"abc", false, 0},
         {"", false, 0},               {"-", false, 0},              {"1 250", false, 0},
+        // A first group of zeros holds no thousands: no amount, never 500,00 or 1,00.
+        {"0.500", false, 0},          {"00.500", false, 0},         {"000.001", false, 0},
+        {"-0.500", false, 0},         {"0.000,50", false, 0},       {"0,500", true, 5000},
+        {"1.000", true, 10000000},    {"10.001", true, 100010000},
+        // Beyond the range is no amount rather than a wrapped one.
+        {"922.337.203.685.477,5807", true, 9223372036854775807}, {"922.337.203.685.477,9999", false, 0},
+        {"-922.337.203.685.477,5809", false, 0},
     };
     for (const Caso &c : moedas) {
         SCOPED_TRACE(c.texto);
@@ -57,6 +64,23 @@ TEST(Conversion, CodesNumbersAndMoney)
         EXPECT_EQ(TryTextToCurrency(QString::fromUtf8(c.texto), v), c.aceito);
         if (c.aceito) EXPECT_EQ(v.raw(), c.raw);
         EXPECT_EQ(TextToCurrency(QString::fromUtf8(c.texto)).raw(), c.raw);
+    }
+
+    // Quantities by the same rule, with at most the field's decimals.
+    struct Quantidade { const char *texto; int decimais; bool aceito; qint64 raw; };
+    const Quantidade quantidades[] = {
+        {"1,5", 3, true, 15000},     {"1.500", 3, true, 15000000}, {"1500", 3, true, 15000000},
+        {"0,125", 3, true, 1250},    {"2,5000", 3, true, 25000},   {"1.5", 3, false, 0},
+        {"1.25", 3, false, 0},       {"1,2345", 3, false, 0},      {"0.500", 3, false, 0},
+        {"1,25", 0, false, 0},       {"7,0", 0, true, 70000},      {"", 3, false, 0},
+    };
+    for (const Quantidade &c : quantidades) {
+        SCOPED_TRACE(std::string(c.texto) + " / " + std::to_string(c.decimais));
+        Currency v = Currency::fromRaw(-1);
+        EXPECT_EQ(TryTextToQuantity(QString::fromUtf8(c.texto), c.decimais, v), c.aceito);
+        if (c.aceito) {
+            EXPECT_EQ(v.raw(), c.raw);
+        }
     }
 
     EXPECT_EQ(TextToInt(" 42 "), 42);

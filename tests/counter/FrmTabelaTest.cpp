@@ -1,4 +1,5 @@
 #include "counter/FrmTabela.h"
+#include "core/DeviceWait.h"
 #include "support/TestDatabase.h"
 #include "ui/DBGridEx.h"
 #include "ui/EditEx.h"
@@ -83,7 +84,16 @@ TEST_F(FrmTabelaTest, TypingSearchesTheBoundPatternAfterThePause)
             for (QChar ch : c.digitado) QTest::keyClick(w.Grid(), ch.toLatin1());
             EXPECT_EQ(w.EdtConsulta()->text(), c.digitado);
             EXPECT_EQ(w.TimerAtivo(), true);
+            {
+                // During a device wait the search waits: the connection is the waiting operation's.
+                DeviceWait::TDeviceWaitGuard espera;
+                const int antes = w.Lista().rowCount();
+                w.Timer1Timer();
+                EXPECT_TRUE(w.TimerAtivo());
+                EXPECT_EQ(w.Lista().rowCount(), antes);
+            }
             w.Timer1Timer();
+            EXPECT_FALSE(w.TimerAtivo());
             QList<int> ids;
             for (const auto &l : linhas(w)) ids << l.first;
             vistos << ids;

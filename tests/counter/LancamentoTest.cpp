@@ -140,6 +140,56 @@ TEST_F(LancamentoTest, TypedFormsGiveQuantityAndUnitPrice)
     }
 }
 
+// Quantities are read as pt-BR numbers, "." only between thousands, up to 3 decimals, in the code
+// field (before "*") and in the quantity field alike: "1.5" is refused, never 15 at ten times the price.
+TEST_F(LancamentoTest, TypedQuantitiesArePtBrNumbersAndNeverGuessed)
+{
+    enum Campo { Codigo, Quantidade };
+    struct Caso {
+        const char *nome;
+        Campo campo;
+        QString qtde;
+        QList<Item> itens;
+        QString erro;         // the field's invalid-quantity message
+        QString totalItem;    // "TOTAL DO ITEM" while typing (quantity field)
+    };
+    const QString invalida = "Quantidade inválida.", informe = "Informe a quantidade a ser vendida.";
+    const Caso casos[] = {
+        {"code field: decimal comma", Codigo, "1,5", {{12340, C("1.5"), 2}}, {}, {}},
+        {"code field: whole number", Codigo, "1500", {{12340, 1500, 2}}, {}, {}},
+        {"code field: three decimals", Codigo, "0,125", {{12340, C("0.125"), 2}}, {}, {}},
+        {"code field: a fourth decimal", Codigo, "1,2345", {}, invalida, {}},
+        {"quantity field: decimal comma", Quantidade, "1,5", {{12340, C("1.5"), 2}}, {}, "3,00"},
+        {"quantity field: thousands point", Quantidade, "1.500", {{12340, 1500, 2}}, {}, "3.000,00"},
+        {"quantity field: whole number", Quantidade, "1500", {{12340, 1500, 2}}, {}, "3.000,00"},
+        {"quantity field: point before one digit", Quantidade, "1.5", {}, informe, "0,00"},
+        {"quantity field: point before two digits", Quantidade, "1.25", {}, informe, "0,00"},
+        {"quantity field: a fourth decimal", Quantidade, "1,2345", {}, informe, "0,00"},
+        {"quantity field: a first group of zeros", Quantidade, "0.500", {}, informe, "0,00"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        TScriptedUser user;
+        if (!c.erro.isEmpty()) user.expectMessage(c.erro);
+        if (c.campo == Codigo) {
+            digitar(w, c.qtde + "*12340");
+        } else {
+            digitar(w, "12340");   // not a barcode: waits for its quantity
+            ASSERT_EQ(focado(), qtde(w));
+            qtde(w)->selectAll();
+            QTest::keyClicks(qtde(w), c.qtde);
+            EXPECT_EQ(qtde(w)->text(), c.qtde);
+            EXPECT_EQ(texto(w, "lblTotalItem"), c.totalItem);
+            QTest::keyClick(qtde(w), Qt::Key_Return);
+        }
+        EXPECT_TRUE(user.allConsumed());
+        EXPECT_EQ(itens(w), c.itens);
+        fechar(w);
+    }
+}
+
 // A product without a price must not divide by zero: the entry says why and adds nothing.
 TEST_F(LancamentoTest, ValueFormOnAProductWithoutPriceAddsNothing)
 {

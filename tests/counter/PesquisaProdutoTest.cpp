@@ -1,4 +1,5 @@
 #include "core/ConfigTable.h"
+#include "core/DeviceWait.h"
 #include "core/ObjLst.h"
 #include "core/SettingsCipher.h"
 #include "access/ControleAcesso.h"
@@ -272,6 +273,18 @@ TEST_F(PesquisaProdutoTest, TypedSearchAndTheOptimisedList)
         pesquisar(w, QString::fromLatin1(c.texto));
         EXPECT_EQ(nomes(w), c.esperados);
     }
+    // During a device wait the search waits: the connection is the waiting operation's.
+    pesquisar(w, QString());
+    QTest::keyClicks(w->Grid(), QStringLiteral("BOR"));
+    {
+        DeviceWait::TDeviceWaitGuard espera;
+        w->TimerPesquisaTimer();
+        EXPECT_TRUE(w->TimerAtivo());
+        EXPECT_EQ(nomes(w).size(), 3);
+    }
+    w->TimerPesquisaTimer();
+    EXPECT_FALSE(w->TimerAtivo());
+    EXPECT_EQ(nomes(w), QStringList{"BORRACHA BRANCA"});
     // Enter searches at once; the pause then finds nothing left to do.
     pesquisar(w, QString());
     QTest::keyClicks(w->Grid(), QStringLiteral("CAD"));

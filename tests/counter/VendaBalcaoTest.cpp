@@ -2,6 +2,7 @@
 // panel, full screen and closing.
 #include "VendaBalcaoFixture.h"
 #include "core/ConfigSat.h"
+#include "core/DeviceWait.h"
 #include "support/TEFRoteirizado.h"
 
 #include <QFile>
@@ -439,6 +440,28 @@ TEST_F(VendaBalcaoTest, ServiceCheckAsksTheEmitterOnceOnlyWithNFCe)
         if (c.consultas) EXPECT_EQ(pedido, EmissorNFe::TTipoVendaXML::toNFe);
         EXPECT_TRUE(user.allConsumed());
         if (!c.mensagem.isEmpty()) EXPECT_EQ(user.seen().value(0).flags & 0xF0, 16);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+    }
+    // During a device wait the connection is the waiting operation's: the check waits for its end.
+    {
+        config("NFCe", "ativado", "True");
+        emissor.consultas = 0;
+        emissor.lancar = false;
+        emissor.servico = TReturnBoolean();
+        emissor.servico.HasError = false;
+        emissor.servico.Value = true;
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        {
+            DeviceWait::TDeviceWaitGuard espera;
+            w->TimerServicoTimer();
+            EXPECT_EQ(emissor.consultas, 0);
+            EXPECT_TRUE(w->TimerServico().isActive());
+        }
+        w->TimerServicoTimer();
+        EXPECT_EQ(emissor.consultas, 1);
+        EXPECT_FALSE(w->TimerServico().isActive());
         tecla(w, Qt::Key_Escape);
         fecharPendentes();
     }

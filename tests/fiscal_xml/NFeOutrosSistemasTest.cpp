@@ -222,6 +222,49 @@ TEST(NFeOutrosSistemas, DataHoraComFusoVoltaNoMesmoInstanteETexto)
 
 // A stored note cut or damaged anywhere is refused with what it lacks, and the document it was to
 // fill keeps what it held: it never reloads as a note of fewer items, no payment or zero value.
+// A note beyond libxml2's default limit is refused as too large, never called damaged at a line it
+// does not have; a large one within it passes. The note's own limit of 990 items stays.
+TEST(NFeOutrosSistemas, NotaAlemDoLimiteDoLeitorEGrandeDemaisNaoDanificada)
+{
+    TFusoTabela fuso;
+    TRelogioFixo relogio;
+    TNFe m;
+    preencherNotaBase(m, 55);
+    while (m.Det.Count() < 990) novoItem(m, QStringLiteral("PRODUTO %1").arg(m.Det.Count() + 1));
+    m.InfAdic.infCpl = QStringLiteral("MARCA");
+    assinaturaFicticia(m);
+    const TSaida s = escrever(m);
+    ASSERT_TRUE(s.ok) << s.alertas.join(QLatin1Char('\n')).toStdString();
+    const QString base = kDeclaracao + s.xml;
+    ASSERT_EQ(base.count(QStringLiteral("<det ")), 990);
+    ASSERT_EQ(base.count(QStringLiteral(">MARCA<")), 1);
+    // The note with its complementary text grown until it has `bytes` bytes in UTF-8.
+    const qsizetype tamanhoBase = base.toUtf8().size();
+    ASSERT_LT(tamanhoBase, 4000000);
+    auto comTamanho = [&](qsizetype bytes) {
+        return QString(base).replace(QStringLiteral(">MARCA<"), QLatin1Char('>') + QString(bytes - tamanhoBase + 5, QLatin1Char('X')) + QLatin1Char('<'));
+    };
+    struct Caso { const char *nome; qsizetype bytes; QString alerta; };
+    const Caso casos[] = {
+        {"a few megabytes", 4000000, QString()},
+        {"at the limit", 10000000, QString()},
+        {"one byte past it", 10000001, QStringLiteral("Documento XML muito grande: 10.000.001 bytes, acima do limite de 10.000.000 bytes.")},
+        {"about 12 MB", 12345678, QStringLiteral("Documento XML muito grande: 12.345.678 bytes, acima do limite de 10.000.000 bytes.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString xml = comTamanho(c.bytes);
+        ASSERT_EQ(xml.toUtf8().size(), c.bytes);
+        EXPECT_EQ(ProblemaNoXml(xml), c.alerta);
+        if (c.alerta.isEmpty()) continue;
+        TNFe n;
+        const TLeitura l = ler(n, xml);
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.alertas, QStringList{c.alerta});
+        EXPECT_EQ(n.Det.Count(), 0);
+    }
+}
+
 TEST(NFeOutrosSistemas, TextoCortadoOuDanificadoNaoELido)
 {
     TFusoTabela fuso;

@@ -373,29 +373,62 @@ TEST_F(OperadoresFixture, HandlerErrorsNameTheHandler)
     EXPECT_TRUE(user.allConsumed());
 }
 
-// A commit the server refuses: the record window says so and closes without asking for another
-// record, the list's delete says so too, and nothing of either is stored.
+// A commit the server refuses: the record window says so and stays open with what was typed, a
+// new record or an edit alike, and saving again once the server commits stores it once; the
+// list's delete says so too, and nothing refused is stored.
 TEST_F(OperadoresFixture, RefusedCommitStoresNothingAndSaysSo)
 {
-    const int id = login("RITA", {"BtnAdd", "BtnDelete"});
+    const int id = login("RITA", {"BtnAdd", "BtnEdit", "BtnDelete"});
     ASSERT_TRUE(db.runSql(QString("INSERT INTO setores_por_operador (idOperador, idSetor) VALUES (%1, 1);").arg(id)));
     TlstOperadores *lst = abrirLista();
     ASSERT_TRUE(lst);
     ASSERT_EQ(query->RecordCount(), 1);
-    {
+    struct Caso {
+        const char *nome;
+        QPushButton *botao;
+        TDataSetState estado;
+        int setor;              // typed into the record
+        bool desconto;          // the box once clicked
+        QStringList gravado;    // the committed rows once saved again
+    };
+    const Caso casos[] = {
+        {"a new record", lst->BtnAdd(), TDataSetState::dsInsert, 2, true, {QString("%1/1///0").arg(id), QString("%1/2///1").arg(id)}},
+        {"an edit of it", lst->BtnEdit(), TDataSetState::dsEdit, 3, false, {QString("%1/1///0").arg(id), QString("%1/3///0").arg(id)}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList antes = linhas();
+        const int registros = query->RecordCount();
+        if (c.estado == TDataSetState::dsEdit) {
+            ASSERT_TRUE(query->Locate("idSetor", 2));
+        }
         TCommitRecusado recusado(db.conexao());
         ASSERT_TRUE(recusado.ok());
-        QTest::mouseClick(lst->BtnAdd(), Qt::LeftButton);
+        QTest::mouseClick(c.botao, Qt::LeftButton);
         TfchOperadores *fch = ficha();
         ASSERT_TRUE(fch);
-        preencher(id, 2);
+        preencher(id, c.setor);
+        QTest::mouseClick(fch->ChkLiberaDesconto(), Qt::LeftButton);
         user.expectMessage("TfchBase.BtnOkClick\rRegistro não gravado.\rXAER_RMFAIL");
         QTest::mouseClick(fch->BtnOk(), Qt::LeftButton);
         liberar();
-        EXPECT_FALSE(ficha());
         EXPECT_TRUE(user.allConsumed());
+        ASSERT_EQ(ficha(), fch) << "what was typed is not lost";
+        EXPECT_EQ(query->State(), c.estado);
+        EXPECT_EQ(query->FieldByName("idOperador").AsInteger(), id);
+        EXPECT_EQ(query->FieldByName("idSetor").AsInteger(), c.setor);
+        EXPECT_EQ(fch->ChkLiberaDesconto()->isChecked(), c.desconto);
+        EXPECT_EQ(query->RecordCount(), registros);
+        recusado.Encerrar();
+        EXPECT_EQ(linhas(), antes);
+        if (c.estado == TDataSetState::dsInsert) user.expectMessage("Deseja inserir outro registro?", IUserInteraction::IdNo);
+        QTest::mouseClick(fch->BtnOk(), Qt::LeftButton);
+        liberar();
+        EXPECT_TRUE(user.allConsumed());
+        EXPECT_FALSE(ficha());
+        EXPECT_EQ(linhas(), c.gravado);
+        query->Refresh();
     }
-    EXPECT_EQ(linhas(), QStringList{QString("%1/1///0").arg(id)});
     {
         query->Refresh();
         TCommitRecusado recusado(db.conexao());
@@ -406,5 +439,5 @@ TEST_F(OperadoresFixture, RefusedCommitStoresNothingAndSaysSo)
         QTest::mouseClick(lst->BtnDelete(), Qt::LeftButton);
         EXPECT_TRUE(user.allConsumed());
     }
-    EXPECT_EQ(linhas(), QStringList{QString("%1/1///0").arg(id)});
+    EXPECT_EQ(linhas(), casos[1].gravado);
 }

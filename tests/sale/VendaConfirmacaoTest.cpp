@@ -6,7 +6,10 @@
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -102,6 +105,44 @@ TEST_F(VendaConfirmacao, WithoutTheServerTheFailureSaysTheConnectionIsGone)
         }
         ASSERT_TRUE(db.conexao().reconnect());
     }
+}
+
+// The link lost while the numbering waits for the range another station holds: the sale says the
+// connection is gone, under the movement's name, as every other statement of the sale does.
+TEST_F(VendaConfirmacao, TheLinkLostWhileTheNumberingWaitsSaysTheConnectionIsGone)
+{
+    auto outra = db.newConnection();
+    QSqlQuery trava(outra->database());
+    ASSERT_TRUE(trava.exec(QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 1 FOR UPDATE")));
+    const qint64 id = db.conexao().connectionId();
+    ASSERT_GT(id, 0);
+    const TConexao::Params params = db.params();
+    std::atomic<bool> derrubada{false}, fim{false};
+    // Drops the sale's link once its numbering query is seen waiting for the lock.
+    std::thread vigia([&] {
+        TConexao admin;
+        if (!admin.open(params)) return;
+        QSqlQuery q(admin.database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE ID = ? AND INFO LIKE '%FROM aidfs%FOR UPDATE'"));
+        q.addBindValue(id);
+        while (!fim && !derrubada) {
+            if (q.exec() && q.next() && q.value(0).toInt() == 1) {
+                QSqlQuery k(admin.database());
+                derrubada = k.exec(QStringLiteral("KILL %1").arg(id));
+            } else {
+                QThread::msleep(5);
+            }
+        }
+    });
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    fim = true;
+    vigia.join();
+    ASSERT_TRUE(derrubada);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_TRUE(r.Mensage.contains(QStringLiteral("TMovimentacaoBlo: Sem conexão com o banco de dados.\r"))) << r.Mensage.toStdString();
+    outra->Rollback();
+    ASSERT_TRUE(db.conexao().reconnect());
+    EXPECT_EQ(gravado(), QStringLiteral("0:0:0:0:0:0:0:0"));
 }
 
 } // namespace
