@@ -600,3 +600,44 @@ TEST_F(MainWindowTest, DeliveryWebEntryAndPollingFollowTheSetting)
         EXPECT_FALSE(delivery::TDeliveryManipulator::Existe());
     }
 }
+
+// A SAT back-end whose creation fails is shown; start-up goes on without CF-e, the card client
+// is started and the self-update runs.
+TEST_F(MainWindowTest, AFailingSatIsShownAndTheCardClientAndUpdateStillStart)
+{
+    constexpr int kEquipamento = 7, kTipoTEF = 9;
+    TSatFactory::SetEquipamento([] { return kEquipamento; });
+    TSatFactory::Registrar(kEquipamento, []() -> std::shared_ptr<ISat> {
+        throw EMavoError(QStringLiteral("Biblioteca do SAT não encontrada"));
+    });
+    int criacoesTEF = 0;
+    TTEFFactory::Registrar(kTipoTEF, [&criacoesTEF]() -> std::shared_ptr<ATEF> {
+        ++criacoesTEF;
+        return nullptr;
+    });
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+    TConfigIni::GetInstance().TEF().SetTipo(kTipoTEF);
+    int consultas = 0;
+    TAtualizador::SetVerificaOnline([&consultas] {
+        ++consultas;
+        return false;
+    });
+    TfrmPrincipal::SetAutoAtualizar(true);
+    {
+        TfrmPrincipal w(db.conexao());
+        w.CicloLogin()->SetTimerAutomatico(false);
+        operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("TSatFactory.GetTSat: Biblioteca do SAT não encontrada"));
+        w.TimerInicioTimer();
+        EXPECT_TRUE(user.allConsumed());
+        EXPECT_FALSE(InstanciaSat);
+        EXPECT_FALSE(w.TimerMFe.isActive());
+        EXPECT_EQ(criacoesTEF, 1);
+        EXPECT_EQ(consultas, 1);   // the automatic self-update asked whether the machine is online
+    }
+    TAtualizador::SetVerificaOnline({});
+    TTEFFactory::Registrar(kTipoTEF, {});
+    TSatFactory::Registrar(kEquipamento, {});
+    TSatFactory::SetEquipamento({});
+}
