@@ -567,10 +567,11 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
             d.Imposto.PIS.CST = pis49;
             d.Imposto.COFINS.CST = cof49;
         }
+        // the sale's rates are percentages (1.65); the CF-e takes PIS and COFINS as fractions (0.0165)
         d.Imposto.PIS.vBC = imp.PIS.BaseCalculo;
-        d.Imposto.PIS.pPIS = imp.PIS.Percentual;
+        d.Imposto.PIS.pPIS = imp.PIS.Percentual / Currency(100);
         d.Imposto.COFINS.vBC = imp.COFINS.BaseCalculo;
-        d.Imposto.COFINS.pCOFINS = imp.COFINS.Percentual;
+        d.Imposto.COFINS.pCOFINS = imp.COFINS.Percentual / Currency(100);
         d.Imposto.vItem12741 = it.GetValorLei12741();
     }
     for (int i = 0; i < Venda->Pagamento.Count(); ++i) {
