@@ -125,6 +125,26 @@ protected:
         isat->AssociarAssinatura(kEmitente, kSoftwareHouse, kSignAC);
         ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 13000) << isat->GetResposta().MensagemRetorno.toStdString();
     }
+    // The device issues the sale but its reply is lost, it is busy when the session is first
+    // asked for, and the operator answers No: the sale is left unresolved.
+    void deixarSemResposta(TSATDto &venda)
+    {
+        pasta.falhas("perder_resposta\n");
+        bool ocupado = false;
+        relogio.onAdvance = [&](int) {
+            if (!ocupado) pasta.falhas("ocupado\n");
+            ocupado = true;
+        };
+        const int sessaoVenda = sessaoGravada() + 1;
+        TScriptedUser usuario;
+        usuario.expectTimed(QStringLiteral("Erro: SAT em processamento. Tente novamente.\rDeseja consultar se cupom foi emitido?"),
+                            IUserInteraction::IdNo);
+        usuario.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido (sessão %1).").arg(sessaoVenda));
+        EXPECT_FALSE(isat->EnviarVenda(&venda));
+        EXPECT_TRUE(usuario.allConsumed());
+        relogio.onAdvance = {};
+        EXPECT_TRUE(venda.Chave.isEmpty());
+    }
 };
 
 } // namespace
@@ -396,26 +416,9 @@ TEST_F(SatFxTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsXml)
 TEST_F(SatFxTest, LostReplyLeftUnresolvedIsAdoptedAfterARestartNotIssuedTwice)
 {
     pronto();
-    pasta.falhas("perder_resposta\n");
-    // the device is busy when the sale's session is first asked for
-    bool ocupado = false;
-    relogio.onAdvance = [&](int) {
-        if (!ocupado) pasta.falhas("ocupado\n");
-        ocupado = true;
-    };
-    const int sessaoVenda = sessaoGravada() + 1;
     TSATDto venda;
     PreencherVenda(venda);
-    {
-        TScriptedUser usuario;
-        usuario.expectTimed(QStringLiteral("Erro: SAT em processamento. Tente novamente.\rDeseja consultar se cupom foi emitido?"),
-                            IUserInteraction::IdNo);
-        usuario.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido (sessão %1).").arg(sessaoVenda));
-        EXPECT_FALSE(isat->EnviarVenda(&venda));
-        EXPECT_TRUE(usuario.allConsumed());
-    }
-    relogio.onAdvance = {};
-    EXPECT_TRUE(venda.Chave.isEmpty());
+    deixarSemResposta(venda);
     ASSERT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 1);   // issued all the same
 
     // the program starts again
@@ -442,22 +445,9 @@ TEST_F(SatFxTest, LostReplyLeftUnresolvedIsAdoptedAfterARestartNotIssuedTwice)
 TEST_F(SatFxTest, UnresolvedSaleIsSettledByItsSessionBeforeAnySaleGoesOut)
 {
     pronto();
-    pasta.falhas("perder_resposta\n");
-    bool ocupado = false;
-    relogio.onAdvance = [&](int) {
-        if (!ocupado) pasta.falhas("ocupado\n");
-        ocupado = true;
-    };
     TSATDto primeira;
     PreencherVenda(primeira);
-    {
-        TScriptedUser usuario;
-        usuario.expectTimed(QStringLiteral("Deseja consultar se cupom foi emitido?"), IUserInteraction::IdNo);
-        usuario.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido"));
-        EXPECT_FALSE(isat->EnviarVenda(&primeira));
-        EXPECT_TRUE(usuario.allConsumed());
-    }
-    relogio.onAdvance = {};
+    deixarSemResposta(primeira);
     const QStringList emitidos = QDir(pasta.arquivo("cfe")).entryList(QDir::Files);
     ASSERT_EQ(emitidos.size(), 1);
     const QString chavePrimeira = emitidos[0].left(44);
