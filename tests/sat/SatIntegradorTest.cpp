@@ -196,6 +196,34 @@ TEST_F(SatIntegradorTest, SaleIsAuthorisedFiledAndWrittenBackAndTheLogExtracted)
     EXPECT_TRUE(log.readAll().contains("SAT ativado para o CNPJ 11222333000181"));
 }
 
+// The MF-e issued; the authorised folder cannot be made: the sale still holds its CF-e and the XML
+// waits in the data folder, the operator told why.
+TEST_F(SatIntegradorTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsXml)
+{
+    ativar();
+    QDir(config.DirArquivoAut).removeRecursively();
+    QFile bloqueio(home.file("xml/CF-e/Aut"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    TScriptedUser user;
+    user.expectMessage(QStringLiteral("CF-e emitido, mas o XML não foi gravado em ") + config.DirArquivoAut
+                       + relogio.now().toString("yyyyMM") + QStringLiteral(": Não foi possível criar a pasta: "));
+    TSATDto venda = vendaDeCafe();
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().MensagemRetorno.toStdString();
+    EXPECT_TRUE(user.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    EXPECT_GT(venda.NumCFe, 0);
+    QFile guardado(home.file("SAT/xml-nao-gravado/" + venda.Chave + "-cfe.xml"));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    QFile doDispositivo(sim.estado + "cfe/" + venda.Chave + ".xml");
+    ASSERT_TRUE(doDispositivo.open(QIODevice::ReadOnly));
+    const QByteArray xml = guardado.readAll();
+    EXPECT_TRUE(xml.contains(venda.Chave.toUtf8()));
+    EXPECT_TRUE(doDispositivo.readAll().trimmed().endsWith(xml));   // the device's document as it came
+    EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+}
+
 // The MF-e issues the sale but its reply comes after the Integrador's time-out: the session query
 // finds the CF-e, which is filed and written back, and the sale is never sent again.
 TEST_F(SatIntegradorTest, LateSaleReplyIsRecoveredByTheSessionQuery)
