@@ -340,10 +340,10 @@ void TfrmPrincipal::TimerInicioTimer()
             delivery::TDeliveryManipulator &manipulador = delivery::TDeliveryManipulator::GetInstance(&fConexao);
             if (deliveryWeb) manipulador.Iniciar();
         });
-        InstanciaSat = TSatFactory::GetTSat();
+        // A SAT back-end or card client that fails to start is shown; the sale goes on without
+        // it and the steps after it still run.
+        ErrorReport::guard([] { InstanciaSat = TSatFactory::GetTSat(); });
         if (InstanciaSat) TimerMFe.start();
-        // A card client that fails to start is shown; the sale goes on without it and the
-        // self-update still runs.
         if (TConfigIni::GetInstance().TEF().AtivarTEF()) ErrorReport::guard([] { InstanciaTEF = TTEFFactory::GetTTEF(); });
         if (g_autoAtualizar) {
             QApplication::setOverrideCursor(Qt::WaitCursor);

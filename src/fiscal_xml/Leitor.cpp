@@ -80,6 +80,29 @@ private:
     qsizetype n;
 };
 
+// XML white space: what may end a tag name before its attributes or its ">".
+constexpr QChar kBrancos[] = {QLatin1Char(' '), QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n')};
+
+bool branco(QChar c)
+{
+    return c == kBrancos[0] || c == kBrancos[1] || c == kBrancos[2] || c == kBrancos[3];
+}
+
+// The first tag text `agulha` ending in any XML white space: `achar(agulha, ate)` finds one
+// ending, searching before `ate` (-1: anywhere); each later search stops at the best found so far.
+template <class F>
+qsizetype aposBranco(TAgulha &agulha, F &&achar, qsizetype ate)
+{
+    qsizetype melhor = -1;
+    for (QChar c : kBrancos) {
+        agulha.fim(c);
+        const qsizetype p = achar(agulha.v(), melhor >= 0 ? melhor + agulha.v().size() - 1 : ate);
+        if (p >= 0 && (melhor < 0 || p < melhor))
+            melhor = p;
+    }
+    return melhor;
+}
+
 // The usual number text ("-"? digits ("." digits)?) converted without a locale object, correctly
 // rounded like the general conversion; false for any other shape (left to the general one).
 bool decimalSimples(QStringView n, double &v, bool &ok)
@@ -324,10 +347,8 @@ QString TLeitor::extrair(int nivel, const TTrecho &fonte, const QString &TagInic
 
     TAgulha inicio(QLatin1String("<"), TagInicio, QLatin1Char('>'));
     qsizetype ini = ind.achar(inicios, inicio.v(), a, b, false);
-    if (ini < 0) {
-        inicio.fim(QLatin1Char(' '));
-        ini = ind.achar(inicios, inicio.v(), a, b, false);
-    }
+    if (ini < 0)
+        ini = aposBranco(inicio, [&](QStringView agulha, qsizetype ate) { return ind.achar(inicios, agulha, a, ate, false); }, b);
     if (ini < 0) {
         inicio.fim(QLatin1Char(':'));
         ini = ind.achar(inicios, inicio.v(), a, b, false);
@@ -368,15 +389,18 @@ const TLeitor::TTrecho &TLeitor::trechoDoGrupo()
     return m_grupo;
 }
 
-// Case-insensitive search of a tag text in the group; the position in the group's source text.
-qsizetype TLeitor::acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii)
+// Case-insensitive search of a tag text in the group, ending before `ate` (-1: the group's end);
+// the position in the group's source text.
+qsizetype TLeitor::acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii,
+                            qsizetype ate)
 {
+    const qsizetype fim = ate < 0 ? g.fim : std::min(ate, g.fim);
     if (!nomeAscii || agulha.size() > 64) {
         // a name outside ASCII (or a very long one): the general comparison's folding
         const qsizetype p = g.v().indexOf(agulha, 0, Qt::CaseInsensitive);
-        return p < 0 ? -1 : g.ini + p;
+        return p < 0 || g.ini + p + agulha.size() > fim ? -1 : g.ini + p;
     }
-    return g.indice->achar(l, agulha, g.ini, g.fim, true);
+    return g.indice->achar(l, agulha, g.ini, fim, true);
 }
 
 namespace {
@@ -406,13 +430,15 @@ TFisVariant TLeitor::rCampo(TfisTipoCampo Tipo, const QString &TAG_, const QStri
     QString conteudo;
     if (f >= 0) {
         const TIndiceTags::TLista inicios = g.indice->lista(nome, false);
-        const qsizetype s = acharTag(g, inicios, abre.v(), tagAscii);
-        // Where the field starts, for the stop-tag test: its plain start tag, or one with attributes.
-        qsizetype inicioCampo = s;
-        if (inicioCampo < 0) {
-            abre.fim(QLatin1Char(' '));
-            inicioCampo = acharTag(g, inicios, abre.v(), tagAscii);
-        }
+        qsizetype s = acharTag(g, inicios, abre.v(), tagAscii);
+        // Where the field starts, for the stop-tag test: its first start tag, plain or with white
+        // space after the name (attributes); s stays the plain one only when that comes first.
+        const qsizetype comBranco = aposBranco(
+            abre, [&](QStringView agulha, qsizetype ate) { return acharTag(g, inicios, agulha, tagAscii, ate); },
+            s >= 0 ? s + tamanhoAbre - 1 : -1);
+        if (comBranco >= 0 && (s < 0 || comBranco < s))
+            s = -1;
+        const qsizetype inicioCampo = s >= 0 ? s : comBranco;
         bool depoisDaParada = false;
         QString g2;
         const QString &TAGparada = aparado(TAGparada_, g2);
@@ -559,19 +585,20 @@ QString TLeitor::rAtributo(const QString &Atributo, const QString &Tag)
     const qsizetype t = tag.isEmpty() ? -1 : achar(g, tag);
 
     QString nome = Atributo;
-    QStringList agulhas;
-    if (Atributo.endsWith(QLatin1Char('='))) {
-        agulhas << Atributo;
-    } else {
-        agulhas << Atributo + QLatin1Char('=') << Atributo + QLatin1Char(' ');
-    }
+    // "name=", else the first "name" followed by white space (blanks before the "=")
+    const bool comIgual = Atributo.endsWith(QLatin1Char('='));
+    const QString igual = comIgual ? Atributo : Atributo + QLatin1Char('=');
     auto buscar = [&](qsizetype de) {
-        for (const QString &a : agulhas) {
-            const qsizetype p = achar(g, a, de);
-            if (p >= 0)
-                return p;
+        const qsizetype p = achar(g, igual, de);
+        if (p >= 0 || comIgual)
+            return p;
+        qsizetype melhor = -1;
+        for (QChar c : kBrancos) {
+            const qsizetype q = achar(g, Atributo + c, de);
+            if (q >= 0 && (melhor < 0 || q < melhor))
+                melhor = q;
         }
-        return qsizetype(-1);
+        return melhor;
     };
     qsizetype p = buscar(0);
     if (t >= 0 && p < t)
@@ -593,6 +620,34 @@ QString TLeitor::rAtributo(const QString &Atributo, const QString &Tag)
     if (a2 <= 0)
         return QString();
     return DecodificarTextoXML(resto.left(a2).toString());
+}
+
+qsizetype TLeitor::PosTagComAtributo(QStringView texto, QStringView nome, QStringView atributo, qsizetype de,
+                                     qsizetype *valor)
+{
+    const auto pular = [&](qsizetype i) {
+        while (i < texto.size() && branco(texto[i]))
+            ++i;
+        return i;
+    };
+    for (qsizetype p = de; (p = texto.indexOf(QLatin1Char('<'), p)) >= 0; ++p) {
+        qsizetype i = p + 1;
+        if (!texto.mid(i).startsWith(nome))
+            continue;
+        i += nome.size();
+        if (i >= texto.size() || !branco(texto[i]))
+            continue;
+        i = pular(i);
+        if (!texto.mid(i).startsWith(atributo))
+            continue;
+        i = pular(i + atributo.size());
+        if (i >= texto.size() || texto[i] != QLatin1Char('='))
+            continue;
+        if (valor)
+            *valor = i + 1;
+        return p;
+    }
+    return -1;
 }
 
 int TLeitor::PosLast(const QString &SubStr, const QString &S)

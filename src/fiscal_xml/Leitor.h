@@ -40,6 +40,12 @@ public:
     // Value of an attribute in Grupo (searched after Tag when given), decoded; empty when absent.
     QString rAtributo(const QString &Atributo, const QString &Tag = QString());
 
+    // Position (0-based) of a start tag "<" + nome whose first attribute is `atributo`, white
+    // space between them and blanks allowed around the "=" ("<det nItem=", "<det\n   nItem ="),
+    // searched from `de`; -1 when none. `valor`, when given, gets the position after the "=".
+    static qsizetype PosTagComAtributo(QStringView texto, QStringView nome, QStringView atributo, qsizetype de = 0,
+                                       qsizetype *valor = nullptr);
+
     // 1-based position of the last SubStr in S, 0 when none.
     static int PosLast(const QString &SubStr, const QString &S);
 
@@ -65,7 +71,8 @@ private:
     QString extrair(int nivel, const TTrecho &fonte, const QString &TagInicio, const QString &TagFim, int item);
     // Where Grupo lies: the group last cut, a level's text, or Grupo itself when the caller set it.
     const TTrecho &trechoDoGrupo();
-    qsizetype acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii);
+    qsizetype acharTag(const TTrecho &g, const TIndiceTags::TLista &l, QStringView agulha, bool nomeAscii,
+                       qsizetype ate = -1);
 
     std::array<TTrecho, 11> m_niveis;
     TTrecho m_grupo;

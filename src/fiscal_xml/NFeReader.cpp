@@ -47,6 +47,30 @@ T conv(F f, const QString &s)
     return f(ok, s);
 }
 
+// The text without its CR LF pairs; one inside a tag (between attributes) becomes a blank, so
+// that a start tag broken over lines keeps its name apart from its attributes.
+QString semQuebrasDeLinha(QStringView t)
+{
+    QString r;
+    r.reserve(t.size());
+    bool dentroDeTag = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) {
+            ++i;
+            if (dentroDeTag)
+                r += QLatin1Char(' ');
+            continue;
+        }
+        if (ch == QLatin1Char('<'))
+            dentroDeTag = true;
+        else if (ch == QLatin1Char('>'))
+            dentroDeTag = false;
+        r += ch;
+    }
+    return r;
+}
+
 } // namespace
 
 TNFeR::TNFeR(TNFe *nfe) : NFe(nfe), m_leitor(std::make_unique<TLeitor>()) {}
@@ -319,10 +343,12 @@ void TNFeR::lerItens(double v, const QString &aspas)
 {
     TLeitor &L = *m_leitor;
     const QString inteiro = L.Arquivo;
-    const QString marca = QStringLiteral("<det nItem=");
+    const auto marca = [](QStringView t, qsizetype de, qsizetype *valor = nullptr) {
+        return TLeitor::PosTagComAtributo(t, u"det", u"nItem", de, valor);
+    };
     NFe->Det.Clear();
 
-    const qsizetype inicio = inteiro.indexOf(marca);
+    const qsizetype inicio = marca(inteiro, 0);
     if (inicio < 0)
         return;
     // The items run up to <total; a note without it keeps its items up to </infNFe> (or the end).
@@ -345,20 +371,20 @@ void TNFeR::lerItens(double v, const QString &aspas)
     qsizetype pos = inicio;
     qsizetype ate = fim;
     if (temCRLF) {
-        parte = inteiro.mid(inicio, fim - inicio);
-        parte.remove(QStringLiteral("\r\n"));
+        parte = semQuebrasDeLinha(QStringView(inteiro).mid(inicio, fim - inicio));
         pos = 0;
         ate = parte.size();
     }
 
     const QStringView t = QStringView(parte).left(ate);
     const QLatin1String fimDet("</det>");
-    while ((pos = t.indexOf(marca, pos)) >= 0) {
+    qsizetype valor = -1;
+    while ((pos = marca(t, pos, &valor)) >= 0) {
         const qsizetype f = t.indexOf(fimDet, pos);
         const qsizetype fimBloco = f < 0 ? t.size() : f + fimDet.size();
         const QStringView bloco = t.mid(pos, fimBloco - pos);
         // The number between the quotes after nItem= must be a whole number.
-        const qsizetype a1 = bloco.indexOf(aspas, marca.size());
+        const qsizetype a1 = bloco.indexOf(aspas, valor - pos);
         const qsizetype a2 = a1 < 0 ? -1 : bloco.indexOf(aspas, a1 + 1);
         const QStringView numero = (a1 >= 0 && a2 > a1) ? bloco.mid(a1 + 1, a2 - a1 - 1) : QStringView();
         bool ok = false;

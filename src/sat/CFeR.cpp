@@ -116,23 +116,26 @@ bool TCFeR::LerXml()
 
     // Items: each cut out of the text before "<total" and read as a text of its own.
     const QString documento = Leitor.Arquivo;
-    const QString marca = S("<det nItem=");
-    const int ini = documento.indexOf(marca);
-    const int tot = documento.indexOf(S("<total"));
+    const auto marca = [](const QString &t, qsizetype de = 0, qsizetype *valor = nullptr) {
+        return TLeitor::PosTagComAtributo(t, u"det", u"nItem", de, valor);
+    };
+    const qsizetype ini = marca(documento);
+    const qsizetype tot = documento.indexOf(S("<total"));
     QString bloco = ini >= 0 && tot > ini ? documento.mid(ini, tot - ini) : QString();
     auto cortar = [&](const QString &b) {
-        const int i = b.indexOf(marca);
+        const qsizetype i = marca(b);
         if (i < 0)
             return QString();
-        const int f = b.indexOf(S("</det>"), i);
+        const qsizetype f = b.indexOf(S("</det>"), i);
         return f < 0 ? b.mid(i) : b.mid(i, f + 6 - i);
     };
     QString item = cortar(bloco);
     try {
-        while (item.contains(marca)) {
+        qsizetype valor = -1;
+        while (marca(item, 0, &valor) >= 0) {
             Leitor.Arquivo = item;
-            const int a = item.indexOf(S("nItem=")) + 6 + 1;
-            const int b = item.indexOf(m_aspas, a);
+            const qsizetype a = item.indexOf(m_aspas, valor) + 1;
+            const qsizetype b = a > 0 ? item.indexOf(m_aspas, a) : -1;
             const QString numero = b >= a ? item.mid(a, b - a) : QString();
             bool ok = false;
             const int n = numero.toInt(&ok);
@@ -140,7 +143,8 @@ bool TCFeR::LerXml()
                 throw EFxDFeException(QStringLiteral("'%1' não é um valor inteiro válido").arg(numero));
             bloco.remove(bloco.indexOf(item), item.size());
             const QString proximo = cortar(bloco);
-            Leitor.rExtrai(1, S("det nItem=") + m_aspas + numero + m_aspas, S("det"));
+            // the item's own text: its one det group
+            Leitor.rExtrai(1, S("det"));
             TDetCollectionItem *d = CFe.Det.New();
             d->nItem = n;
             LerItem(*d);

@@ -238,12 +238,17 @@ QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString &Nome, 
             const qint64 agora = Clock::elapsedMs();
             if (agora > proximaRegravacao) {
                 proximaRegravacao = agora + 5000;
-                // a command the Integrador has not taken in 5 s is written again under a new name
+                // a command the Integrador has not taken in 5 s is written again under a new name;
+                // only once our own delete took it away: otherwise the Integrador may have taken it
+                // meanwhile, and a second copy would run it twice (a second sale)
                 if (QFileInfo::exists(arquivo)) {
                     m_dono.DoLog(QStringLiteral("Apagando arquivo não processado: ") + arquivo);
-                    QFile::remove(arquivo);
-                    arquivo = gravarComando(base + QLatin1Char('-') + Clock::now().toString(QStringLiteral("HHmmss")),
-                                            Comando);
+                    const bool apagado = m_dono.OnApagarComando ? m_dono.OnApagarComando(arquivo) : QFile::remove(arquivo);
+                    if (apagado)
+                        arquivo = gravarComando(base + QLatin1Char('-') + Clock::now().toString(QStringLiteral("HHmmss")),
+                                                Comando);
+                    else
+                        m_dono.DoLog(QStringLiteral("Arquivo não apagado, aguardando a resposta: ") + arquivo);
                 }
             }
         }

@@ -124,6 +124,9 @@ public:
     QString ArqLOG;   // own log file; empty: none
     std::function<void(const QString &ALogLine, bool &Tratado)> OnGravarLog;
     std::function<void(int &NumeroSessao)> OnGetNumeroSessao;
+    // Deletes a command file the Integrador has not taken in 5 s, before it is written again;
+    // true when this call deleted it (the file system's delete unless a test stands in).
+    std::function<bool(const QString &Arquivo)> OnApagarComando;
 
     QString NomeComponente;
     QString NomeMetodo;

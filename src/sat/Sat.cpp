@@ -40,7 +40,13 @@ QString TSatStatus::EstadoOperacaoToStr(TSatEstadoOperacao v)
     }
 }
 
-void TSatFactory::Registrar(int equipamento, Criador criador) { criadores().insert(equipamento, std::move(criador)); }
+void TSatFactory::Registrar(int equipamento, Criador criador)
+{
+    if (criador)
+        criadores().insert(equipamento, std::move(criador));
+    else
+        criadores().remove(equipamento);
+}
 void TSatFactory::SetEquipamento(std::function<int()> leitor) { g_equipamento = std::move(leitor); }
 
 std::shared_ptr<ISat> TSatFactory::GetTSat()
@@ -52,5 +58,7 @@ std::shared_ptr<ISat> TSatFactory::GetTSat()
         return it == criadores().constEnd() ? nullptr : (*it)();
     } catch (const EMavoError &e) {
         throw EMavoError(QStringLiteral("TSatFactory.GetTSat: ") + e.message());
+    } catch (const std::exception &e) {
+        throw EMavoError(QStringLiteral("TSatFactory.GetTSat: ") + QString::fromLocal8Bit(e.what()));
     }
 }

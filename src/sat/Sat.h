@@ -138,7 +138,10 @@ public:
     virtual bool Cancelar(const QString &NomeArquivo) = 0;
     virtual QString ConsultarNumeroSessao(int Numero) = 0;
     virtual QString ConsultarSat() = 0;
-    // Issues the sale; when authorised the key, date, time, number and serial are written back.
+    // Issues the sale; when authorised the key, date, time, number and serial are written back
+    // (true even when its XML could not be filed: the operator is told where it waits). A sale
+    // whose reply stays lost is kept unresolved until the device tells its fate: the next call
+    // asks for it before anything is sent, and adopts that CF-e when it is the same sale.
     virtual bool EnviarVenda(TSATDto *Venda) = 0;
     virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
     virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;
@@ -190,7 +193,7 @@ public:
 class TSatFactory {
 public:
     using Criador = std::function<std::shared_ptr<ISat>()>;
-    static void Registrar(int equipamento, Criador criador);
+    static void Registrar(int equipamento, Criador criador);   // an empty creator removes the kind
     // Raises "TSatFactory.GetTSat: " + the cause.
     static std::shared_ptr<ISat> GetTSat();
     // The setting is read through this seam (the SAT settings live in core).

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
@@ -46,6 +47,17 @@ QString comBarra(const QString &pasta)
     if (pasta.isEmpty() || pasta.endsWith(QLatin1Char('/')) || pasta.endsWith(QLatin1Char('\\')))
         return pasta;
     return pasta + QLatin1Char('/');
+}
+
+// Writes the bytes as pasta/nome, making the folder; the reason it could not, or empty.
+QString gravarArquivo(const QString &pasta, const QString &nome, const QByteArray &dados)
+{
+    if (!QDir().mkpath(pasta)) return QStringLiteral("Não foi possível criar a pasta: ") + pasta;
+    QFile f(pasta + QLatin1Char('/') + nome);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush())
+        return QStringLiteral("Não foi possível gravar o arquivo: ") + f.fileName() + QStringLiteral(" (") + f.errorString()
+               + QLatin1Char(')');
+    return QString();
 }
 
 QString digitos(const QString &s)
@@ -202,12 +214,65 @@ void TSat::SalvarXMLCFe(const QByteArray &xml, const QString &Nome, int Tipo)
         pasta = Tipo == 2 ? fDirArquivoCanc : fDirArquivoAut;
         nome = Nome + QStringLiteral("-cfe.xml");
     }
-    const QString mes = comBarra(pasta) + agora.toString(QStringLiteral("yyyyMM"));
-    if (!QDir().mkpath(mes)) throw ESat(QStringLiteral("Não foi possível criar a pasta: ") + mes);
-    QFile f(mes + QLatin1Char('/') + nome);
+    const QString erro = gravarArquivo(comBarra(pasta) + agora.toString(QStringLiteral("yyyyMM")), nome, xml.trimmed());
+    if (!erro.isEmpty()) throw ESat(erro);
+}
+
+void TSat::GravarAutorizado(const QByteArray &xml, const QString &nome)
+{
+    const QString mes = comBarra(fDirArquivoAut) + Clock::now().toString(QStringLiteral("yyyyMM"));
     const QByteArray dados = xml.trimmed();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush())
-        throw ESat(QStringLiteral("Não foi possível gravar o arquivo: ") + f.fileName());
+    const QString erro = gravarArquivo(mes, nome + QStringLiteral("-cfe.xml"), dados);
+    if (erro.isEmpty()) return;
+    // the CF-e exists on the device and in the sale: its XML is kept where the station can write
+    QString guardado;
+    try {
+        const QString reserva = AppPaths::file(QStringLiteral("SAT/xml-nao-gravado"));
+        if (gravarArquivo(reserva, nome + QStringLiteral("-cfe.xml"), dados).isEmpty())
+            guardado = QStringLiteral("\rO XML ficou guardado em ") + reserva + QLatin1Char('/') + nome + QStringLiteral("-cfe.xml");
+    } catch (const std::exception &) {
+    }
+    MsgBox(QStringLiteral("CF-e emitido, mas o XML não foi gravado em ") + mes + QStringLiteral(": ") + erro + guardado,
+           QStringLiteral("SAT"), 48);
+}
+
+QString TSat::ArquivoVendaPendente() { return AppPaths::file(QStringLiteral("SAT/venda-sem-resposta.txt")); }
+
+bool TSat::LerVendaPendente(TVendaPendente &v)
+{
+    v = TVendaPendente();
+    QFile f(ArquivoVendaPendente());
+    if (!f.exists()) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        throw ESat(QStringLiteral("Não foi possível ler a venda sem resposta do SAT: ") + f.fileName());
+    // "sessao=N", a line break, the sale data as sent
+    const QByteArray tudo = f.readAll();
+    const qsizetype quebra = tudo.indexOf('\n');
+    bool ok = false;
+    const int sessao = quebra < 0 ? 0 : tudo.left(quebra).trimmed().mid(7).toInt(&ok);
+    if (!tudo.startsWith("sessao=") || !ok || sessao <= 0)
+        throw ESat(QStringLiteral("Venda sem resposta do SAT ilegível: ") + f.fileName());
+    v.sessao = sessao;
+    v.dados = tudo.mid(quebra + 1);
+    return true;
+}
+
+void TSat::GravarVendaPendente(const TVendaPendente &v)
+{
+    const QString arquivo = ArquivoVendaPendente();
+    QSaveFile f(arquivo);
+    const QByteArray tudo = "sessao=" + QByteArray::number(v.sessao) + '\n' + v.dados;
+    if (!QDir().mkpath(QFileInfo(arquivo).path()) || !f.open(QIODevice::WriteOnly) || f.write(tudo) != tudo.size()
+        || !f.commit())
+        throw ESat(QStringLiteral("Não foi possível gravar a venda em andamento no SAT: ") + arquivo + QStringLiteral(": ")
+                   + f.errorString());
+}
+
+void TSat::DescartarVendaPendente()
+{
+    const QString arquivo = ArquivoVendaPendente();
+    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
+        throw ESat(QStringLiteral("Não foi possível apagar a venda sem resposta do SAT: ") + arquivo);
 }
 
 void TSat::LimparPastasIntegrador()
@@ -502,10 +567,11 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
             d.Imposto.PIS.CST = pis49;
             d.Imposto.COFINS.CST = cof49;
         }
+        // the sale's rates are percentages (1.65); the CF-e takes PIS and COFINS as fractions (0.0165)
         d.Imposto.PIS.vBC = imp.PIS.BaseCalculo;
-        d.Imposto.PIS.pPIS = imp.PIS.Percentual;
+        d.Imposto.PIS.pPIS = imp.PIS.Percentual / Currency(100);
         d.Imposto.COFINS.vBC = imp.COFINS.BaseCalculo;
-        d.Imposto.COFINS.pCOFINS = imp.COFINS.Percentual;
+        d.Imposto.COFINS.pCOFINS = imp.COFINS.Percentual / Currency(100);
         d.Imposto.vItem12741 = it.GetValorLei12741();
     }
     for (int i = 0; i < Venda->Pagamento.Count(); ++i) {
@@ -520,52 +586,137 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
     cfe.Total.DescAcrEntr.vDescSubtot = Venda->GetRatDesconto();
     cfe.Total.vCFeLei12741 = Venda->GetValorLei12741();
 
-    const QByteArray dados = RemoverAcentos(QString::fromUtf8(cfe.GerarXML(true))).toUtf8();
-    SalvarXMLCFe(dados, QString(), 0);
-    return dados;
+    return RemoverAcentos(QString::fromUtf8(cfe.GerarXML(true))).toUtf8();
 }
 
-bool TSat::EmitirVenda(TSATDto &Venda, const QString &tituloStatus, const std::function<void()> &enviar,
-                       const std::function<void()> &consultar, const QString &legendaPergunta)
+bool TSat::EmitirVenda(TSATDto &Venda, const QByteArray &dados, const QString &tituloStatus,
+                       const std::function<void()> &enviar, const std::function<void(int sessao)> &consultar,
+                       const QString &legendaPergunta)
 {
     TFxSAT &sat = *FxSAT1;
     QString mensagem;
-    // a reply the component could not read (an incomplete 06000) counts as lost: the device did issue
-    const auto tentar = [&](const std::function<void()> &chamada) {
+    const auto resposta = [&] {
+        mensagem = sat.Resposta().mensagemRetorno;
+        return sat.Resposta().codigoDeRetorno;
+    };
+    // Whatever fails while the device is asked for a session leaves its fate unknown.
+    const auto consultarSessao = [&](int sessao) {
+        ExibirStatus(tituloStatus, QStringLiteral("Consultando CF-e..."));
         try {
-            chamada();
-            mensagem = sat.Resposta().mensagemRetorno;
-            return sat.Resposta().codigoDeRetorno;
-        } catch (const EFxSATRespostaIncompleta &e) {
-            mensagem = e.message();
+            consultar(sessao);
+            return resposta();
+        } catch (const std::exception &e) {
+            mensagem = TextoErro(e);
             return 0;
         }
     };
-    int codigo = tentar(enviar);
+    const auto rejeitada = [](int codigo) { return codigo >= 6001 && codigo <= 6010; };
+
+    TVendaPendente pendente;
+    if (LerVendaPendente(pendente)) {
+        const int codigo = consultarSessao(pendente.sessao);
+        if (codigo == 6000 && pendente.dados == dados) {
+            ConcluirVenda(Venda, pendente);
+            return true;
+        }
+        if (codigo == 6000) {
+            // issued for sale data that is not this sale's: it is kept, shown, and this sale goes out
+            const QString chave = sat.CFe().infCFe.ID;
+            GravarAutorizado(sat.CFe().AsXMLString(),
+                             chave.isEmpty() ? QStringLiteral("%1").arg(pendente.sessao, 6, 10, QLatin1Char('0')) : chave);
+            DescartarVendaPendente();
+            MsgBox(QStringLiteral("A sessão %1, que ficou sem resposta, emitiu o CF-e %2 para outros dados de venda.\r"
+                                  "Verifique esse CF-e; esta venda será emitida agora.")
+                       .arg(pendente.sessao)
+                       .arg(chave),
+                   legendaPergunta, 48);
+        } else if (rejeitada(codigo) || codigo == 11003) {
+            // refused, or never reached the device: nothing was issued under it
+            DescartarVendaPendente();
+        } else {
+            throw ESat(QStringLiteral("A venda anterior ficou sem resposta do %1 (sessão %2) e ainda não foi possível "
+                                      "consultá-la: %3\rNada foi enviado; tente novamente.")
+                           .arg(legendaPergunta)
+                           .arg(pendente.sessao)
+                           .arg(mensagem));
+        }
+    }
+
+    // Noted before it goes out, so that a reply lost for any reason (a restart included) is asked
+    // for before the sale is sent again. The number is the one the command draws.
+    DescartarReuso();
+    TVendaPendente venda;
+    venda.sessao = TConfigIni::GetInstance().SAT().GetNumeroSessao() + 1;
+    if (venda.sessao > 999999) venda.sessao = 1;
+    venda.dados = dados;
+    SalvarXMLCFe(dados, QString(), 0);
+    GravarVendaPendente(venda);
+
+    // a reply the component could not read (an incomplete 06000) counts as lost: the device did issue
+    int codigo = 0;
+    try {
+        enviar();
+        codigo = resposta();
+    } catch (const EFxSATRespostaIncompleta &e) {
+        mensagem = e.message();
+    } catch (const ERespostaPerdida &e) {
+        mensagem = e.message();
+    } catch (...) {
+        if (nNumeroSessao != venda.sessao) DescartarVendaPendente();   // it never drew its number
+        throw;
+    }
+    if (nNumeroSessao != venda.sessao) {
+        venda.sessao = nNumeroSessao;
+        GravarVendaPendente(venda);
+    }
     bool autorizado = codigo == 6000;
     for (int rodada = 0; !autorizado; ++rodada) {
-        if (!VerificarErroPerda(codigo)) break;
+        if (!VerificarErroPerda(codigo)) {
+            DescartarVendaPendente();
+            return false;
+        }
         if (rodada > 0
             && MensagemTime(QStringLiteral("Erro: ") + mensagem + QStringLiteral("\rDeseja consultar se cupom foi emitido?"),
                             legendaPergunta, 0, nullptr, TTipoMensagem::tmPerguntaAutomatico, false) == 7) {
             DescartarReuso();
-            break;
+            MsgBox(QStringLiteral("O CF-e desta venda pode já ter sido emitido (sessão %1).\r"
+                                  "Ao emitir a venda de novo, o %2 será consultado antes de qualquer envio.")
+                       .arg(venda.sessao)
+                       .arg(legendaPergunta),
+                   legendaPergunta, 48);
+            return false;
         }
-        ExibirStatus(tituloStatus, QStringLiteral("Consultando CF-e..."));
         DeviceWait::sleep(1500);
-        codigo = tentar(consultar);
+        codigo = consultarSessao(venda.sessao);
         autorizado = codigo == 6000;
     }
-    if (!autorizado) return false;
+    ConcluirVenda(Venda, venda);
+    return true;
+}
 
-    fiscfe::TCFe &cfe = sat.CFe();
-    SalvarXMLCFe(cfe.AsXMLString(), cfe.infCFe.ID, 3);
+void TSat::ConcluirVenda(TSATDto &Venda, const TVendaPendente &venda)
+{
+    fiscfe::TCFe &cfe = FxSAT1->CFe();
     Venda.Chave = cfe.infCFe.ID;
     Venda.Data = cfe.ide.dEmi();
     Venda.Hora = cfe.ide.hEmi();
     Venda.NumCFe = cfe.ide.nCFe;
     Venda.NumSerie = cfe.ide.nserieSAT;
-    return true;
+    const QString chave = cfe.infCFe.ID;
+    if (!chave.isEmpty()) {
+        DescartarVendaPendente();
+        GravarAutorizado(cfe.AsXMLString(), chave);
+        return;
+    }
+    // issued, but its key is unreadable: the sale stays unresolved, so it is never sent again
+    GravarVendaPendente(venda);
+    const QString nome = QStringLiteral("%1").arg(venda.sessao, 6, 10, QLatin1Char('0'));
+    GravarAutorizado(cfe.AsXMLString(), nome);
+    MsgBox(QStringLiteral("CF-e autorizado na sessão %1, mas a chave de acesso não pôde ser lida.\r"
+                          "O XML foi gravado como %2-cfe.xml.")
+               .arg(venda.sessao)
+               .arg(nome),
+           QStringLiteral("SAT"), 48);
 }
 
 QByteArray TSat::MontarVendaTeste()

@@ -7,11 +7,20 @@
 #include "mail/MailSender.h"
 #include "sat/Sat.h"
 #include "sat/SatEnumerators.h"
+#include "sat/SatErros.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
+
+// The device may have issued, but its reply is lost (a time-out, a reply that cannot be read):
+// the sale's session is asked for its fate.
+class ERespostaPerdida : public ESat {
+public:
+    using ESat::ESat;
+    QString className() const override { return QStringLiteral("ERespostaPerdida"); }
+};
 
 class TFxIntegrador;
 class TFxSAT;
@@ -69,6 +78,8 @@ public:
 
     // An error's text (the program's own message when it is one of ours).
     static QString TextoErro(const std::exception &e);
+    // Where a sale whose reply was lost waits for its fate: <data folder>/SAT/venda-sem-resposta.txt.
+    static QString ArquivoVendaPendente();
 
 protected:
     TSat();
@@ -95,12 +106,32 @@ protected:
     void LimparPastasIntegrador();
 
     // Shared by both back-ends' sale: checks the sale and fills the CF-e model from it (raises
-    // ESat before anything is filed or sent); answers the sale data as filed and sent.
+    // ESat before anything is filed or sent); answers the sale data to send.
     QByteArray MontarVenda(TSATDto *Venda);
-    // Sends the sale data and, while the reply is lost, asks the device for the session's fate
-    // (from the second round the operator decides); files the authorised CF-e and writes it back.
-    bool EmitirVenda(TSATDto &Venda, const QString &tituloStatus, const std::function<void()> &enviar,
-                     const std::function<void()> &consultar, const QString &legendaPergunta);
+    // Issues the sale data `dados`. A sale left unresolved (its reply lost, see below) is settled
+    // first by asking the device for its session: the same sale data adopts that CF-e and sends
+    // nothing; another sale's CF-e is filed and shown, a rejected or unknown session is dropped,
+    // and no answer sends nothing (ESat). Then the data is filed and sent (`enviar`, which raises
+    // ERespostaPerdida or EFxSATRespostaIncompleta for a lost reply); while the reply is lost the
+    // session is asked for (`consultar`, any failure still lost; from the second round the
+    // operator decides). A No leaves the sale unresolved: its session and data are kept in the
+    // data folder (they survive a restart) until the device tells its fate. An authorised CF-e is
+    // written back first, then filed (see GravarAutorizado).
+    bool EmitirVenda(TSATDto &Venda, const QByteArray &dados, const QString &tituloStatus,
+                     const std::function<void()> &enviar, const std::function<void(int sessao)> &consultar,
+                     const QString &legendaPergunta);
+    // The unresolved sale: its session number and the sale data sent under it.
+    struct TVendaPendente {
+        int sessao = 0;
+        QByteArray dados;
+    };
+    static bool LerVendaPendente(TVendaPendente &v);
+    // Raises ESat when it cannot be written.
+    static void GravarVendaPendente(const TVendaPendente &v);
+    static void DescartarVendaPendente();
+    // Files an authorised CF-e as SalvarXMLCFe type 3 does; never raises: when that fails the XML
+    // goes to <data folder>/SAT/xml-nao-gravado/ and the operator is told the cause.
+    void GravarAutorizado(const QByteArray &xml, const QString &nome);
     // The fixed sale of the end-to-end test, as sale data.
     QByteArray MontarVendaTeste();
     // Cancellation request of the loaded (or given) CF-e, filed; answers the request.
@@ -165,5 +196,8 @@ protected:
 
 private:
     void imprimir(bool cancelamento);
+    // Writes the authorised CF-e back into the sale and files it; a key that cannot be read files
+    // it under the session number and keeps the sale unresolved, so it is never issued again.
+    void ConcluirVenda(TSATDto &Venda, const TVendaPendente &venda);
     bool vfpe(const QString &rotulo, QString &AMsgRetorno, const std::function<bool()> &chamada);
 };

@@ -49,9 +49,9 @@ bool TSatFx::EnviarVenda(TSATDto *Venda)
     TAmpulheta cursor;
     DescartarReuso();
     const QByteArray dados = MontarVenda(Venda);
-    return EmitirVenda(*Venda, QStringLiteral("Status do componente SAT/MFe"),
+    return EmitirVenda(*Venda, dados, QStringLiteral("Status do componente SAT/MFe"),
                        [&] { FxSAT1->EnviarDadosVenda(QString::fromUtf8(dados)); },
-                       [&] { FxSAT1->ConsultarNumeroSessao(nNumeroSessao); }, QStringLiteral("SAT/MFe"));
+                       [&](int sessao) { FxSAT1->ConsultarNumeroSessao(sessao); }, QStringLiteral("SAT/MFe"));
 }
 
 bool TSatFx::Cancelar(const QString &NomeArquivo)

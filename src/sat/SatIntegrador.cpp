@@ -212,23 +212,28 @@ bool TSatIntegrador::EnviarVenda(TSATDto *Venda)
     trap([&] {
         DescartarReuso();
         const QByteArray dados = MontarVenda(Venda);
-        // An Integrador time-out of the sale or of the session query counts as a lost reply (the
-        // MF-e may have issued); an incomplete 06000 goes on to EmitirVenda, which counts it lost too.
+        // The Integrador took the command but gave no reply in time, or a reply that cannot be
+        // read: the MF-e may have issued, so the reply counts as lost.
         const auto lendoVenda = [&](const std::function<void()> &chamada) {
             try {
                 chamada();
             } catch (const EFxSATRespostaIncompleta &) {
                 Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
                 throw;
-            } catch (const EMavoError &) {
+            } catch (const EMavoError &e) {
                 if (!FxIntegrador1->ErroTimeout()) throw;
+                throw ERespostaPerdida(e.message());
             }
-            Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
-            if (Resposta.CodigoDeRetorno == 6000) FxSAT1->CFe().SetXMLString(Resposta.Dados.toUtf8());
+            try {
+                Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
+                if (Resposta.CodigoDeRetorno == 6000) FxSAT1->CFe().SetXMLString(Resposta.Dados.toUtf8());
+            } catch (const std::exception &e) {
+                throw ERespostaPerdida(TextoErro(e));
+            }
         };
-        autorizado = EmitirVenda(*Venda, QStringLiteral("Status do componente Integrador"),
+        autorizado = EmitirVenda(*Venda, dados, QStringLiteral("Status do componente Integrador"),
                                  [&] { lendoVenda([&] { FxSAT1->EnviarDadosVenda(QString::fromUtf8(dados)); }); },
-                                 [&] { lendoVenda([&] { FxSAT1->ConsultarNumeroSessao(nNumeroSessao); }); },
+                                 [&](int sessao) { lendoVenda([&] { FxSAT1->ConsultarNumeroSessao(sessao); }); },
                                  QStringLiteral("Integrador"));
     });
     return autorizado;

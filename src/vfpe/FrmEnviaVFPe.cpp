@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -84,6 +85,9 @@ TfrmEnviaVFPe::TfrmEnviaVFPe(QWidget *parent) : QDialog(parent)
     }
     dpInicio->setObjectName(QStringLiteral("dpInicio"));
     dpFim->setObjectName(QStringLiteral("dpFim"));
+    btnHoje = new QPushButton(QStringLiteral("Hoje"));
+    btnHoje->setObjectName(QStringLiteral("btnHoje"));
+    topo->addWidget(btnHoje);
     topo->addWidget(new QLabel(QStringLiteral("Cliente")));
     edtCliente = new QLineEdit(QStringLiteral("TODOS"));
     edtCliente->setObjectName(QStringLiteral("edtCliente"));
@@ -92,6 +96,11 @@ TfrmEnviaVFPe::TfrmEnviaVFPe(QWidget *parent) : QDialog(parent)
     btnSolicitante = new QPushButton(QStringLiteral(". . ."));
     btnSolicitante->setObjectName(QStringLiteral("btnSolicitante"));
     topo->addWidget(btnSolicitante);
+    btnTodosClientes = new QPushButton(QStringLiteral("Todos"));
+    btnTodosClientes->setObjectName(QStringLiteral("btnTodosClientes"));
+    btnTodosClientes->setToolTip(QStringLiteral("Listar os recibos de todos os clientes"));
+    btnTodosClientes->setEnabled(false);
+    topo->addWidget(btnTodosClientes);
     raiz->addLayout(topo);
     DBGrid1 = new QTableWidget;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -106,11 +115,13 @@ TfrmEnviaVFPe::TfrmEnviaVFPe(QWidget *parent) : QDialog(parent)
     BtnCancelar = new QPushButton(QStringLiteral("Cancelar"));
     botoes->addWidget(btnEmitirTodos);
     botoes->addStretch();
-    for (QPushButton *b : {btnSolicitante, btnEmitirTodos, BtnOk, BtnCancelar}) b->setAutoDefault(false);
+    for (QPushButton *b : {btnHoje, btnSolicitante, btnTodosClientes, btnEmitirTodos, BtnOk, BtnCancelar}) b->setAutoDefault(false);
     botoes->addWidget(BtnOk);
     botoes->addWidget(BtnCancelar);
     raiz->addLayout(botoes);
+    connect(btnHoje, &QPushButton::clicked, this, ErrorReport::guarded([this] { btnHojeClick(); }));
     connect(btnSolicitante, &QPushButton::clicked, this, ErrorReport::guarded([this] { btnSolicitanteClick(); }));
+    connect(btnTodosClientes, &QPushButton::clicked, this, ErrorReport::guarded([this] { btnTodosClientesClick(); }));
     connect(btnEmitirTodos, &QPushButton::clicked, this, ErrorReport::guarded([this] { btnEmitirTodosClick(); }));
     connect(BtnOk, &QPushButton::clicked, this, ErrorReport::guarded([this] { BtnOkClick(); }));
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -181,7 +192,7 @@ void TfrmEnviaVFPe::btnSolicitanteClick()
     TlstAuxiliar lista(this, *con, false);
     lista.setWindowTitle(QStringLiteral("Lista auxiliar de Clientes"));
     const QStringList campos{QStringLiteral("p.idPessoa"), QStringLiteral("p.razaoSocial"), QStringLiteral("p.cpfCnpj"),
-                             QStringLiteral("p.rgIe"), QStringLiteral("p.uf"), QStringLiteral("ci.cidade"),
+                             QStringLiteral("p.rgIe"), QStringLiteral("ci.uf"), QStringLiteral("ci.cidade"),
                              QStringLiteral("p.bairro"), QStringLiteral("p.logradouro"), QStringLiteral("p.numero"),
                              QStringLiteral("p.complemento"), QStringLiteral("p.cep"), QStringLiteral("p.tel"),
                              QStringLiteral("p.email")};
@@ -189,9 +200,10 @@ void TfrmEnviaVFPe::btnSolicitanteClick()
     for (const QString &c : campos) busca << c + QStringLiteral(" LIKE \"%%\"");
     lista.SQL() = QStringList{
         QStringLiteral("SELECT p.idPessoa AS \"ID\", p.razaoSocial AS \"Razão Social\", p.cpfCnpj AS \"CPF / CNPJ\", "
-                       "p.rgIe AS \"RG / IE\", p.uf AS \"UF\", ci.cidade AS \"Cidade\", p.bairro AS \"Bairro\", "
+                       "p.rgIe AS \"RG / IE\", ci.uf AS \"UF\", ci.cidade AS \"Cidade\", p.bairro AS \"Bairro\", "
                        "p.logradouro AS \"Logradouro\", p.numero AS \"Número\", p.complemento AS \"Complemento\", "
                        "p.cep AS \"CEP\", p.tel AS \"Telefone\", p.email AS \"e-mail\""),
+        // the state is the city's: a person has none of its own
         QStringLiteral("FROM pessoas AS p LEFT JOIN cidades AS ci ON ci.codCidade = p.codCidade"),
         QStringLiteral("WHERE p.tpCliente = 'S' AND (") + busca.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
         QStringLiteral("ORDER BY p.razaoSocial"),
@@ -202,7 +214,28 @@ void TfrmEnviaVFPe::btnSolicitanteClick()
     if (!id.isValid() || id.isNull()) return;
     m_idCliente = id.toInt();
     edtCliente->setText(lista.Valor(QStringLiteral("Razão Social")).toString().toUpper());
+    btnTodosClientes->setEnabled(true);
     AtualizarLista();
+}
+
+void TfrmEnviaVFPe::btnTodosClientesClick()
+{
+    m_idCliente = 0;
+    edtCliente->setText(QStringLiteral("TODOS"));
+    btnTodosClientes->setEnabled(false);
+    AtualizarLista();
+}
+
+void TfrmEnviaVFPe::btnHojeClick()
+{
+    const QDate hoje = Clock::today();
+    {
+        // one refresh for both boxes
+        const QSignalBlocker inicio(dpInicio), fim(dpFim);
+        dpInicio->setDateTime(QDateTime(hoje, QTime(0, 0)));
+        dpFim->setDateTime(QDateTime(hoje, QTime(0, 0)));
+    }
+    if (m_mostrado) AtualizarLista();
 }
 
 bool TfrmEnviaVFPe::verificarConfiguracao()

@@ -25,12 +25,16 @@ public:
 
     void AtualizarLista();
     void btnSolicitanteClick();
+    // The period becomes today (from midnight); the list follows.
+    void btnHojeClick();
+    // Back to every customer ("TODOS").
+    void btnTodosClientesClick();
     void BtnOkClick();
     void btnEmitirTodosClick();
 
     QDateTimeEdit *dpInicio, *dpFim;
     QLineEdit *edtCliente;
-    QPushButton *btnSolicitante, *btnEmitirTodos, *BtnOk, *BtnCancelar;
+    QPushButton *btnHoje, *btnSolicitante, *btnTodosClientes, *btnEmitirTodos, *BtnOk, *BtnCancelar;
     QTableWidget *DBGrid1;
 
 protected:

@@ -49,6 +49,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class MainWindowTest : public ::testing::Test {
@@ -102,6 +104,32 @@ protected:
         op.master = true;
         w.Acesso()->Gravar(op, senha);
         db.conexao().Commit();
+    }
+    // Runs the start-up with the card client of kind `tipoTEF` on and the automatic self-update
+    // counting its online checks; `erro` is the one message it may show, `depois` checks the
+    // window. Answers how many checks the self-update made.
+    int iniciarComTEF(int tipoTEF, const QString &erro, const std::function<void(TfrmPrincipal &)> &depois)
+    {
+        TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
+        TConfigIni::GetInstance().TEF().SetTipo(tipoTEF);
+        int consultas = 0;
+        TAtualizador::SetVerificaOnline([&consultas] {
+            ++consultas;
+            return false;
+        });
+        TfrmPrincipal::SetAutoAtualizar(true);
+        {
+            TfrmPrincipal w(db.conexao());
+            w.CicloLogin()->SetTimerAutomatico(false);
+            operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
+            TScriptedUser user;
+            user.expectMessage(erro);
+            w.TimerInicioTimer();
+            EXPECT_TRUE(user.allConsumed());
+            depois(w);
+        }
+        TAtualizador::SetVerificaOnline({});
+        return consultas;
     }
     void entrar(TfrmPrincipal &w, const QString &login, const QString &senha)
     {
@@ -552,26 +580,9 @@ TEST_F(MainWindowTest, AFailingCardClientIsShownAndStartUpGoesOn)
 {
     constexpr int kTipo = 9;
     TTEFFactory::Registrar(kTipo, []() -> std::shared_ptr<ATEF> { throw EMavoError(QStringLiteral("Cliente TEF ausente")); });
-    TConfigIni::GetInstance().TEF().SetAtivarTEF(true);
-    TConfigIni::GetInstance().TEF().SetTipo(kTipo);
-    int consultas = 0;
-    TAtualizador::SetVerificaOnline([&consultas] {
-        ++consultas;
-        return false;
-    });
-    TfrmPrincipal::SetAutoAtualizar(true);
-    {
-        TfrmPrincipal w(db.conexao());
-        w.CicloLogin()->SetTimerAutomatico(false);
-        operador(w, QStringLiteral("caixa"), QStringLiteral("pdv"));
-        TScriptedUser user;
-        user.expectMessage(QStringLiteral("TTEFFactory.GetTTEF: Cliente TEF ausente"));
-        w.TimerInicioTimer();
-        EXPECT_TRUE(user.allConsumed());
-        EXPECT_FALSE(InstanciaTEF);
-        EXPECT_EQ(consultas, 1);   // the automatic self-update asked whether the machine is online
-    }
-    TAtualizador::SetVerificaOnline({});
+    const int consultas = iniciarComTEF(kTipo, QStringLiteral("TTEFFactory.GetTTEF: Cliente TEF ausente"),
+                                        [](TfrmPrincipal &) { EXPECT_FALSE(InstanciaTEF); });
+    EXPECT_EQ(consultas, 1);   // the automatic self-update asked whether the machine is online
     TTEFFactory::Registrar(kTipo, {});
 }
 
@@ -599,4 +610,30 @@ TEST_F(MainWindowTest, DeliveryWebEntryAndPollingFollowTheSetting)
         }
         EXPECT_FALSE(delivery::TDeliveryManipulator::Existe());
     }
+}
+
+// A SAT back-end whose creation fails is shown; start-up goes on without CF-e, the card client
+// is started and the self-update runs.
+TEST_F(MainWindowTest, AFailingSatIsShownAndTheCardClientAndUpdateStillStart)
+{
+    constexpr int kEquipamento = 7, kTipoTEF = 9;
+    TSatFactory::SetEquipamento([] { return kEquipamento; });
+    TSatFactory::Registrar(kEquipamento, []() -> std::shared_ptr<ISat> {
+        throw EMavoError(QStringLiteral("Biblioteca do SAT não encontrada"));
+    });
+    int criacoesTEF = 0;
+    TTEFFactory::Registrar(kTipoTEF, [&criacoesTEF]() -> std::shared_ptr<ATEF> {
+        ++criacoesTEF;
+        return nullptr;
+    });
+    const int consultas = iniciarComTEF(kTipoTEF, QStringLiteral("TSatFactory.GetTSat: Biblioteca do SAT não encontrada"),
+                                        [](TfrmPrincipal &w) {
+                                            EXPECT_FALSE(InstanciaSat);
+                                            EXPECT_FALSE(w.TimerMFe.isActive());
+                                        });
+    EXPECT_EQ(criacoesTEF, 1);
+    EXPECT_EQ(consultas, 1);   // the automatic self-update asked whether the machine is online
+    TTEFFactory::Registrar(kTipoTEF, {});
+    TSatFactory::Registrar(kEquipamento, {});
+    TSatFactory::SetEquipamento({});
 }

@@ -200,6 +200,44 @@ TEST_F(IntegradorTest, WithoutAnswerTheCommandIsRewrittenEveryFiveSecondsUntilTh
     }
 }
 
+// The Integrador takes the command between the program's check and its delete: the delete fails,
+// and the command is never written a second time (the Integrador would run it twice); the reply
+// is still waited for and read.
+TEST_F(IntegradorTest, ACommandTakenWhileItIsBeingDeletedIsNotWrittenAgain)
+{
+    sessaoFixa(9);
+    QStringList apagados;
+    QByteArray tomado;
+    integ.OnApagarComando = [&](const QString &arquivo) {
+        apagados << arquivo;
+        tomado = ler(arquivo);
+        QFile::remove(arquivo);   // the Integrador's, a moment before ours
+        return false;
+    };
+    std::set<QString> vistos;
+    qint64 respondeEm = -1;
+    aoEsperar = [&] {
+        for (const QString &c : comandos())
+            vistos.insert(c);
+        if (!tomado.isEmpty() && respondeEm < 0)
+            respondeEm = relogio.elapsedMs() + 15000;
+        if (respondeEm >= 0 && relogio.elapsedMs() >= respondeEm && QDir(saida).isEmpty())
+            gravar(saida + "resp.xml", resposta(9, "<IntegradorResposta><Codigo>AP</Codigo></IntegradorResposta>"
+                                                   "<Resposta><retorno>9|06000|0000|Emitido||</retorno></Resposta>"));
+    };
+    integ.NomeComponente = "MF-e";
+    integ.NomeMetodo = "EnviarDadosVenda";
+    EXPECT_EQ(integ.Enviar(true), "9|06000|0000|Emitido||");
+    EXPECT_EQ(apagados.size(), 1);
+    EXPECT_FALSE(tomado.isEmpty());
+    int xml = 0;
+    for (const QString &v : vistos)
+        xml += v.endsWith(".xml");
+    EXPECT_EQ(xml, 1) << QStringList(vistos.begin(), vistos.end()).join(' ').toStdString();
+    EXPECT_TRUE(comandos().isEmpty());
+    EXPECT_TRUE(log.contains("Arquivo não apagado, aguardando a resposta: " + *apagados.begin()));
+}
+
 TEST_F(IntegradorTest, RepliesAreMatchedBySessionOrTheNfceNotice)
 {
     sessaoFixa(55);
@@ -295,7 +333,7 @@ TEST_F(IntegradorTest, ASecondExchangeWhileOneWaitsFailsAndLeavesItAlone)
     integ.NomeComponente = "MF-e";
     integ.NomeMetodo = "ConsultarMFe";
     EXPECT_EQ(integ.Enviar(true), "31|08000|ok||");
-    EXPECT_EQ(ocupado, "Integrador ocupado: aguardando resposta da sessão 31");
+    EXPECT_EQ(ocupado, "Integrador ocupado: aguardando resposta da sessão 31") << ocupado.toStdString();
     EXPECT_EQ(pagamento.Identificador, 0);
     EXPECT_FALSE(integ.AguardandoResposta());
 }

@@ -125,6 +125,26 @@ protected:
         isat->AssociarAssinatura(kEmitente, kSoftwareHouse, kSignAC);
         ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 13000) << isat->GetResposta().MensagemRetorno.toStdString();
     }
+    // The device issues the sale but its reply is lost, it is busy when the session is first
+    // asked for, and the operator answers No: the sale is left unresolved.
+    void deixarSemResposta(TSATDto &venda)
+    {
+        pasta.falhas("perder_resposta\n");
+        bool ocupado = false;
+        relogio.onAdvance = [&](int) {
+            if (!ocupado) pasta.falhas("ocupado\n");
+            ocupado = true;
+        };
+        const int sessaoVenda = sessaoGravada() + 1;
+        TScriptedUser usuario;
+        usuario.expectTimed(QStringLiteral("Erro: SAT em processamento. Tente novamente.\rDeseja consultar se cupom foi emitido?"),
+                            IUserInteraction::IdNo);
+        usuario.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido (sessão %1).").arg(sessaoVenda));
+        EXPECT_FALSE(isat->EnviarVenda(&venda));
+        EXPECT_TRUE(usuario.allConsumed());
+        relogio.onAdvance = {};
+        EXPECT_TRUE(venda.Chave.isEmpty());
+    }
 };
 
 } // namespace
@@ -342,4 +362,135 @@ TEST_F(SatFxTest, PrintingByPrinterKindAndXmlQueries)
     isat->ImprimirCFeCancelado(QString());
     EXPECT_TRUE(usuario.allConsumed());
     SatExtratos::RegistrarFortes(nullptr);
+}
+
+// A device that writes its CF-e indented, every infCFe attribute on a line of its own: the sale
+// still gets its key, the document is filed under it, and its cancellation reads as well.
+TEST_F(SatFxTest, IndentedDeviceDocumentsKeepTheirKeyFromSaleToCancellation)
+{
+    pronto();
+    pasta.falhas("indentado sempre\n");
+    TSATDto venda;
+    PreencherVenda(venda);
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().RetornoStr.toStdString();
+    ASSERT_EQ(venda.Chave.size(), 44);
+    const QByteArray doDispositivo = pasta.ler("cfe/" + venda.Chave + ".xml");
+    ASSERT_TRUE(doDispositivo.contains("<infCFe\n      versao=")) << doDispositivo.left(300).constData();
+    EXPECT_EQ(lerArquivo(config.DirArquivoAut + mes() + "/" + venda.Chave + "-cfe.xml"), doDispositivo);
+    EXPECT_EQ(arquivos(config.DirArquivoAut + mes()).size(), 1);
+    EXPECT_EQ(sat->FxSAT().CFe().Det.Count(), 3);
+    EXPECT_GT(venda.NumCFe, 0);
+
+    ASSERT_TRUE(isat->Cancelar(QString())) << isat->GetResposta().RetornoStr.toStdString();
+    const QString chCanc = sat->FxSAT().CFeCanc().infCFe.chCanc;
+    EXPECT_EQ(chCanc, "CFe" + venda.Chave);
+    EXPECT_TRUE(QFile::exists(config.DirArquivoCanc + mes() + "/" + venda.Chave + "-cfe.xml"));
+    EXPECT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 2);
+}
+
+// The device issued; the authorised folder cannot be made: the sale still holds its CF-e and the
+// XML waits in the data folder, the operator told why.
+TEST_F(SatFxTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsXml)
+{
+    pronto();
+    QDir(config.DirArquivoAut).removeRecursively();
+    QFile bloqueio(home.file("xml/CF-e/Aut"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    TScriptedUser usuario;
+    usuario.expectMessage(QStringLiteral("CF-e emitido, mas o XML não foi gravado em ") + config.DirArquivoAut + mes()
+                          + QStringLiteral(": Não foi possível criar a pasta: "));
+    TSATDto venda;
+    PreencherVenda(venda);
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().RetornoStr.toStdString();
+    EXPECT_TRUE(usuario.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    EXPECT_GT(venda.NumCFe, 0);
+    EXPECT_EQ(lerArquivo(home.file("SAT/xml-nao-gravado/" + venda.Chave + "-cfe.xml")), pasta.ler("cfe/" + venda.Chave + ".xml"));
+    EXPECT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+}
+
+// The sale's reply is lost, the device is busy when asked, the operator answers No: the sale stays
+// unresolved across a restart, and sending it again adopts the CF-e the device had issued.
+TEST_F(SatFxTest, LostReplyLeftUnresolvedIsAdoptedAfterARestartNotIssuedTwice)
+{
+    pronto();
+    TSATDto venda;
+    PreencherVenda(venda);
+    deixarSemResposta(venda);
+    ASSERT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 1);   // issued all the same
+
+    // the program starts again
+    isat.reset();
+    TSat::DeleteInstance();
+    isat = TSatFx::GetInstance();
+    isat->SetConfigSat(&config);
+    ASSERT_TRUE(isat->Iniciar());
+    TScriptedUser usuario;
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().RetornoStr.toStdString();
+    EXPECT_TRUE(usuario.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    const QStringList cfes = QDir(pasta.arquivo("cfe")).entryList(QDir::Files);
+    ASSERT_EQ(cfes.size(), 1);
+    EXPECT_EQ(cfes[0], venda.Chave + ".xml");
+    EXPECT_EQ(journal().filter("|EnviarDadosVenda|").size(), 1);
+    EXPECT_TRUE(journal().last().contains(QStringLiteral("|ConsultarNumeroSessao|"))) << journal().last().toStdString();
+    EXPECT_TRUE(QFile::exists(config.DirArquivoAut + mes() + "/" + venda.Chave + "-cfe.xml"));
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+}
+
+// Until the unresolved sale is settled nothing else goes out; the CF-e it issued is shown and kept
+// when the next sale is another one; a session the device never knew lets the sale go.
+TEST_F(SatFxTest, UnresolvedSaleIsSettledByItsSessionBeforeAnySaleGoesOut)
+{
+    pronto();
+    TSATDto primeira;
+    PreencherVenda(primeira);
+    deixarSemResposta(primeira);
+    const QStringList emitidos = QDir(pasta.arquivo("cfe")).entryList(QDir::Files);
+    ASSERT_EQ(emitidos.size(), 1);
+    const QString chavePrimeira = emitidos[0].left(44);
+
+    // no answer for its session: nothing is sent
+    TSATDto outra;
+    PreencherVenda(outra);
+    outra.Destinatario.CnpjCpf.clear();
+    pasta.falhas("ocupado\n");
+    try {
+        isat->EnviarVenda(&outra);
+        ADD_FAILURE() << "no error";
+    } catch (const ESat &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nada foi enviado; tente novamente."))) << e.message().toStdString();
+    }
+    EXPECT_EQ(journal().filter("|EnviarDadosVenda|").size(), 1);
+    EXPECT_TRUE(QFile::exists(TSat::ArquivoVendaPendente()));
+
+    // another sale: the earlier CF-e is filed and shown with its key, then this sale goes out
+    {
+        TScriptedUser usuario;
+        usuario.expectMessage(QStringLiteral("emitiu o CF-e %1 para outros dados de venda").arg(chavePrimeira));
+        ASSERT_TRUE(isat->EnviarVenda(&outra)) << isat->GetResposta().RetornoStr.toStdString();
+        EXPECT_TRUE(usuario.allConsumed());
+    }
+    EXPECT_EQ(outra.Chave.size(), 44);
+    EXPECT_NE(outra.Chave, chavePrimeira);
+    EXPECT_TRUE(QFile::exists(config.DirArquivoAut + mes() + "/" + chavePrimeira + "-cfe.xml"));
+    EXPECT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 2);
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+
+    // a session the device does not know (the reply lost before it got there): the sale goes out
+    QDir().mkpath(home.file("SAT"));
+    QFile pendente(TSat::ArquivoVendaPendente());
+    ASSERT_TRUE(pendente.open(QIODevice::WriteOnly));
+    pendente.write("sessao=999000\n<CFe/>");
+    pendente.close();
+    TSATDto terceira;
+    PreencherVenda(terceira);
+    TScriptedUser usuario;
+    ASSERT_TRUE(isat->EnviarVenda(&terceira)) << isat->GetResposta().RetornoStr.toStdString();
+    EXPECT_EQ(terceira.Chave.size(), 44);
+    EXPECT_EQ(QDir(pasta.arquivo("cfe")).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(journal().filter("|EnviarDadosVenda|").size(), 3);
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
 }

@@ -196,6 +196,34 @@ TEST_F(SatIntegradorTest, SaleIsAuthorisedFiledAndWrittenBackAndTheLogExtracted)
     EXPECT_TRUE(log.readAll().contains("SAT ativado para o CNPJ 11222333000181"));
 }
 
+// The MF-e issued; the authorised folder cannot be made: the sale still holds its CF-e and the XML
+// waits in the data folder, the operator told why.
+TEST_F(SatIntegradorTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsXml)
+{
+    ativar();
+    QDir(config.DirArquivoAut).removeRecursively();
+    QFile bloqueio(home.file("xml/CF-e/Aut"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    TScriptedUser user;
+    user.expectMessage(QStringLiteral("CF-e emitido, mas o XML não foi gravado em ") + config.DirArquivoAut
+                       + relogio.now().toString("yyyyMM") + QStringLiteral(": Não foi possível criar a pasta: "));
+    TSATDto venda = vendaDeCafe();
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().MensagemRetorno.toStdString();
+    EXPECT_TRUE(user.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    EXPECT_GT(venda.NumCFe, 0);
+    QFile guardado(home.file("SAT/xml-nao-gravado/" + venda.Chave + "-cfe.xml"));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    QFile doDispositivo(sim.estado + "cfe/" + venda.Chave + ".xml");
+    ASSERT_TRUE(doDispositivo.open(QIODevice::ReadOnly));
+    const QByteArray xml = guardado.readAll();
+    EXPECT_TRUE(xml.contains(venda.Chave.toUtf8()));
+    EXPECT_TRUE(doDispositivo.readAll().trimmed().endsWith(xml));   // the device's document as it came
+    EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+}
+
 // The MF-e issues the sale but its reply comes after the Integrador's time-out: the session query
 // finds the CF-e, which is filed and written back, and the sale is never sent again.
 TEST_F(SatIntegradorTest, LateSaleReplyIsRecoveredByTheSessionQuery)
@@ -213,21 +241,69 @@ TEST_F(SatIntegradorTest, LateSaleReplyIsRecoveredByTheSessionQuery)
     EXPECT_EQ(sim.metodos().count("ConsultarNumeroSessao"), 1);
 }
 
-// A session query that times out too leaves the reply lost: the next round asks the operator.
-TEST_F(SatIntegradorTest, SessionQueryTimeOutAsksTheOperatorAgain)
+// The sale's reply comes too late and its session query fails (a time-out too, or an Erro reply):
+// the operator is asked with the cause, answers No and is told the CF-e may exist; the sale sent
+// again adopts the CF-e the MF-e had issued, and nothing is sent a second time.
+TEST_F(SatIntegradorTest, FailedSessionQueryAsksWithItsCauseAndTheSaleSentAgainAdoptsTheCFe)
 {
     ativar();
-    sim.semResposta = [](const QString &) { return true; };
-    sim.falhas("atraso 600 sempre\n");
-    TScriptedUser user;
-    user.expectTimed(QStringLiteral("Deseja consultar se cupom foi emitido?"), IUserInteraction::IdNo);
-    TSATDto venda = vendaDeCafe();
-    EXPECT_FALSE(isat->EnviarVenda(&venda));
-    EXPECT_TRUE(user.allConsumed());
-    EXPECT_EQ(user.seen().value(0).caption, "Integrador");
-    EXPECT_TRUE(venda.Chave.isEmpty());
-    EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), 1);
-    EXPECT_EQ(sim.metodos().count("ConsultarNumeroSessao"), 1);
+    const struct {
+        const char *nome;
+        const char *falhas;         // from the sale on
+        const char *falhaConsulta;  // once the sale was taken
+        const char *pergunta;
+    } casos[] = {
+        {"both time out", "atraso 600 sempre\n", "", "Erro: Sem Resposta do Integrador\rDeseja consultar se cupom foi emitido?"},
+        {"query answered with an Erro element", "atraso 600\n", "erro_ee\n", "Deseja consultar se cupom foi emitido?"},
+    };
+    int cfes = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qsizetype vendasAntes = sim.metodos().count("EnviarDadosVenda");
+        const qsizetype consultasAntes = sim.metodos().count("ConsultarNumeroSessao");
+        sim.semResposta = [&](const QString &metodo) {
+            return metodo == QLatin1String("EnviarDadosVenda") || QByteArray(c.falhas).contains("sempre");
+        };
+        sim.falhas(c.falhas);
+        // the query's fault is set once the sale has been taken
+        const auto acompanhar = relogio.onAdvance;
+        bool armada = false;
+        relogio.onAdvance = [&](int ms) {
+            acompanhar(ms);
+            if (!armada && *c.falhaConsulta && sim.metodos().count("EnviarDadosVenda") > vendasAntes) {
+                sim.falhas(c.falhaConsulta);
+                armada = true;
+            }
+        };
+        TSATDto venda = vendaDeCafe();
+        {
+            TScriptedUser user;
+            user.expectTimed(QString::fromUtf8(c.pergunta), IUserInteraction::IdNo);
+            user.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido"));
+            EXPECT_FALSE(isat->EnviarVenda(&venda));
+            EXPECT_TRUE(user.allConsumed());
+            EXPECT_EQ(user.seen().value(0).caption, "Integrador");
+        }
+        relogio.onAdvance = acompanhar;
+        EXPECT_TRUE(venda.Chave.isEmpty());
+        EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), vendasAntes + 1);
+        EXPECT_EQ(sim.metodos().count("ConsultarNumeroSessao"), consultasAntes + 1);
+        ++cfes;
+        EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), cfes);
+
+        // answered again: the sale is sent once more and adopts the CF-e issued, sending nothing
+        sim.falhas("");
+        sim.semResposta = [](const QString &) { return false; };
+        TScriptedUser user;
+        ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().MensagemRetorno.toStdString();
+        EXPECT_TRUE(user.allConsumed());
+        ASSERT_EQ(venda.Chave.size(), 44);
+        EXPECT_TRUE(QFile::exists(autorizado(venda.Chave)));
+        EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), vendasAntes + 1);
+        EXPECT_EQ(sim.metodos().last(), "ConsultarNumeroSessao");
+        EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), cfes);
+        EXPECT_TRUE(QDir(sim.estado + "cfe").entryList(QDir::Files).contains(venda.Chave + ".xml"));
+    }
 }
 
 TEST_F(SatIntegradorTest, ValidatorCalls)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -358,4 +359,49 @@ TEST_F(EnviaVFPeTest, TerminalPickerWithNoTerminalSaysSo)
     s.BtnOkClick();
     EXPECT_TRUE(user.allConsumed());
     EXPECT_EQ(s.result(), 0);
+}
+
+// The customer lookup narrows the list to that customer's receipts; "Todos" lists every customer
+// again; "Hoje" makes the period today.
+TEST_F(EnviaVFPeTest, ChoosingACustomerNarrowsTheListAndTodosAndHojeGoBack)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO pessoas (idPessoa, razaoSocial, cpfCnpj, tpCliente) VALUES (1, 'Consumidor', NULL, 'S'),"
+        "  (2, 'Ana Souza', '11144477735', 'S'), (3, 'Fornecedor Ltda', NULL, 'N');"
+        "INSERT INTO movimentacao (idMovimentacao, dtEmissao, hrEmissao, numNF, totalLiquido, chaveNFe, idPessoa, nomePessoa, stMov, tpNota) VALUES"
+        "  (13, '2026-03-09', '16:00:00', 104, 9, 'CFe13', 2, 'ANA SOUZA', 'E', 'CFe');"
+        "INSERT INTO contas (idConta, codTipoPg, tipo, tpOrigem, idOrigem, parcela, qtdeParcelas, valor, NumeroControle,"
+        "  NumeroAutorizacaoRede) VALUES (130, '03', 'C', 'MOV', 13, 1, 1, 9, '789', 'AUT3');")));
+    w->AtualizarLista();
+    EXPECT_EQ(numeros(), (QStringList{"103", "104", "101", "102"}));
+    EXPECT_EQ(w->edtCliente->text(), "TODOS");
+    EXPECT_FALSE(w->btnTodosClientes->isEnabled());
+
+    TScriptedUser user;   // nothing to ask
+    TModais modais;
+    QStringList clientes;
+    modais.lista = [&](TlstAuxiliar &l) {
+        QTableView *g = l.findChild<QTableView *>();
+        for (int r = 0; r < g->model()->rowCount(); ++r) clientes << g->model()->index(r, 1).data().toString();
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->index(r, 1).data().toString() == "Ana Souza") g->setCurrentIndex(g->model()->index(r, 0));
+        l.BtnOk()->click();
+    };
+    w->btnSolicitante->click();
+    EXPECT_EQ(modais.vistos, QStringList{"Lista auxiliar de Clientes"});
+    EXPECT_EQ(clientes, (QStringList{"Ana Souza", "Consumidor"}));   // customers only, by name
+    EXPECT_EQ(w->edtCliente->text(), "ANA SOUZA");
+    EXPECT_EQ(numeros(), QStringList{"104"});
+    ASSERT_TRUE(w->btnTodosClientes->isEnabled());
+
+    w->btnTodosClientes->click();
+    EXPECT_EQ(w->edtCliente->text(), "TODOS");
+    EXPECT_EQ(numeros(), (QStringList{"103", "104", "101", "102"}));
+    EXPECT_FALSE(w->btnTodosClientes->isEnabled());
+
+    w->btnHoje->click();
+    EXPECT_EQ(w->dpInicio->dateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(w->dpFim->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(numeros(), (QStringList{"101", "102"}));
+    EXPECT_TRUE(user.allConsumed());
 }

@@ -94,18 +94,29 @@ std::string escaparXml(const std::string &s)
 }
 
 // The device's own small writer: elements in the order called, texts escaped.
+// Indented (a device that writes its documents so): every tag on a line of its own, three blanks
+// a level, starting `nivel` levels in.
 class TEscritor {
 public:
+    explicit TEscritor(bool indentado = false, int nivel = 0) : m_indentado(indentado), m_nivel(nivel) {}
     void abrir(const std::string &tag, const std::vector<std::pair<std::string, std::string>> &atributos = {})
     {
+        quebra();
         m_s += "<" + tag;
         for (const auto &[n, v] : atributos)
             m_s += " " + n + "=\"" + escaparXml(v) + "\"";
         m_s += ">";
+        ++m_nivel;
     }
-    void fechar(const std::string &tag) { m_s += "</" + tag + ">"; }
+    void fechar(const std::string &tag)
+    {
+        --m_nivel;
+        quebra();
+        m_s += "</" + tag + ">";
+    }
     void campo(const std::string &tag, const std::string &valor)
     {
+        quebra();
         if (valor.empty())
             m_s += "<" + tag + "/>";
         else
@@ -120,8 +131,53 @@ public:
     const std::string &texto() const { return m_s; }
 
 private:
+    void quebra()
+    {
+        if (m_indentado && !(m_s.empty() && m_nivel == 0))
+            m_s += "\n" + std::string(size_t(3 * m_nivel), ' ');
+    }
+    bool m_indentado;
+    int m_nivel;
     std::string m_s;
 };
+
+// Each attribute of a start tag on a line of its own, one level deeper than its tag (the signed
+// document is written by libxml2, which puts them on the tag's line).
+std::string atributosEmLinhas(const std::string &xml)
+{
+    std::string r;
+    r.reserve(xml.size() + xml.size() / 8);
+    size_t inicioLinha = 0;
+    bool emTag = false;
+    char aspa = 0;
+    std::string recuo;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (aspa) {
+            if (c == aspa)
+                aspa = 0;
+        } else if (emTag) {
+            if (c == '"' || c == '\'')
+                aspa = c;
+            else if (c == '>')
+                emTag = false;
+            else if (c == ' ' && i + 1 < xml.size() && xml[i + 1] != '/' && xml[i + 1] != '>') {
+                r += "\n" + recuo;
+                continue;
+            }
+        } else if (c == '<' && i + 1 < xml.size() && xml[i + 1] != '/' && xml[i + 1] != '?' && xml[i + 1] != '!') {
+            emTag = true;
+            size_t n = inicioLinha;
+            while (n < r.size() && r[n] == ' ')
+                ++n;
+            recuo = std::string(n - inicioLinha + 3, ' ');
+        }
+        if (c == '\n')
+            inicioLinha = r.size() + 1;
+        r += c;
+    }
+    return r;
+}
 
 struct TFalha {
     std::string codigo;
@@ -393,7 +449,7 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
         doc.chave = montarChave(ctx.cUF, ctx.momento, ctx.cnpjEmitente, ctx.nserieSAT, teste ? 0 : ctx.nCFe, cNF);
         doc.timeStamp = formatar(ctx.momento, "%Y%m%d%H%M%S");
 
-        TEscritor itensW;
+        TEscritor itensW(ctx.indentado, 2);
         TTotais t;
         int64_t vCFe = 0;
         for (TItem &i : itens) {
@@ -501,7 +557,7 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
                 simples = true;
         }
 
-        TEscritor w;
+        TEscritor w(ctx.indentado);
         doc.vCFe = d2(vCFe);
         w.abrir("CFe");
         w.abrir("infCFe", {{"versao", versao}, {"versaoDadosEnt", versao}, {"versaoSB", ctx.versaoSB},
@@ -556,7 +612,7 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
         }
         std::string s = w.texto() + itensW.texto();
 
-        TEscritor tw;
+        TEscritor tw(ctx.indentado, 2);
         tw.abrir("total");
         tw.abrir("ICMSTot");
         tw.campo("vICMS", d2(t.vICMS));
@@ -612,6 +668,8 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
         doc.xml = assinador.assinarDocumento(s, "CFe" + doc.chave, erro);
         if (doc.xml.empty())
             throw TFalha{"1999", "Erro interno do equipamento: " + erro};
+        if (ctx.indentado)
+            doc.xml = atributosEmLinhas(doc.xml);
         return true;
     } catch (const TFalha &f) {
         rej.codigoErro = f.codigo;
@@ -657,7 +715,7 @@ bool emitirCancelamento(const std::string &dados, const std::string &chave, cons
         if (doc.assinaturaQRCODE.empty())
             throw TFalha{"1999", "Erro interno do equipamento: " + erro};
 
-        TEscritor w;
+        TEscritor w(ctx.indentado);
         w.abrir("CFeCanc");
         w.abrir("infCFe", {{"versao", atributo(oinf, "versao")}, {"Id", "CFe" + doc.chave}, {"chCanc", chave}});
         w.campo("dEmi", campo(oide, "dEmi"));
@@ -694,6 +752,8 @@ bool emitirCancelamento(const std::string &dados, const std::string &chave, cons
         doc.xml = assinador.assinarDocumento(w.texto(), "CFe" + doc.chave, erro);
         if (doc.xml.empty())
             throw TFalha{"1999", "Erro interno do equipamento: " + erro};
+        if (ctx.indentado)
+            doc.xml = atributosEmLinhas(doc.xml);
         return true;
     } catch (const TFalha &f) {
         rej.codigoErro = f.codigo;

@@ -23,6 +23,7 @@ struct TContexto {
     std::string versaoSB = "010000";
     std::map<std::string, std::string> loja;   // shop name and address (loja.conf)
     TMomento momento;
+    bool indentado = false;      // documents written indented, attributes on lines of their own
 };
 
 // A refused document: the reply code (06010, 07007, ...), the error code of field 2, the message.

@@ -74,6 +74,8 @@ bool falhaServe(const std::string &nome, const std::string &funcao)
 {
     if (nome == "perder_resposta" || nome == "rejeitar" || nome == "sem_campo6")
         return funcao == "EnviarDadosVenda";
+    if (nome == "indentado")
+        return funcao == "EnviarDadosVenda" || funcao == "CancelarUltimaVenda" || funcao == "TesteFimAFim";
     if (nome == "status27")
         return funcao == "ConsultarStatusOperacional";
     return nome == "ocupado" || nome == "atraso" || nome == "sessao_trocada" || nome == "cp1252";
@@ -221,6 +223,8 @@ public:
             dormir(std::atoi(f->argumento.c_str()));
             marcas += " atraso " + f->argumento + "ms";
         }
+        if (falha("indentado"))
+            marcas += " indentado";
         if (repetida)
             marcas += " sessao_repetida";
         acrescentarArquivo(arq("journal.txt"), formatar(agora(), "%Y-%m-%d %H:%M:%S") + "|" + m_funcao + "|"
@@ -290,6 +294,7 @@ public:
         c.versaoSB = valor(loja, "versaoSB", "010000");
         c.loja = loja;
         c.momento = agora();
+        c.indentado = falha("indentado") != nullptr;
         return c;
     }
 
