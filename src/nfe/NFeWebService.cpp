@@ -1,4 +1,5 @@
 #include "nfe/NFeWebService.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
 #include "sat/Integrador.h"
@@ -143,4 +144,39 @@ void TNFeWebService::arquivarNota(NotaFiscal &nota)
         m_fxNFe.Gravar(nota.NomeArq, nota.XMLOriginal());
     if (nota.CalcularNomeArquivoCompleto() != nota.NomeArq)
         nota.GravarXML();
+}
+
+namespace {
+QString chaveInvalida(const QString &chave) { return QStringLiteral("Chave de acesso inválida no protocolo: ") + chave; }
+QString outraChave(const QString &chave, const QString &enviadas)
+{
+    return QStringLiteral("Protocolo recebido para outra chave: ") + chave + QStringLiteral(" (enviada: ") + enviadas +
+           QLatin1Char(')');
+}
+} // namespace
+
+bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, const QString &chaveNota)
+{
+    if (!ValidarChaveAcesso(chaveProtocolo)) {
+        Msg = chaveInvalida(chaveProtocolo);
+        return false;
+    }
+    if (nfemsg::Digitos(chaveProtocolo) != nfemsg::Digitos(chaveNota)) {
+        Msg = outraChave(chaveProtocolo, nfemsg::Digitos(chaveNota));
+        return false;
+    }
+    return true;
+}
+
+bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, TNotasFiscais &notas)
+{
+    if (!ValidarChaveAcesso(chaveProtocolo)) {
+        Msg = chaveInvalida(chaveProtocolo);
+        return false;
+    }
+    if (NotaDaChave(notas, chaveProtocolo)) return true;
+    QStringList enviadas;
+    for (int i = 0; i < notas.Count(); ++i) enviadas << notas.GetItem(i).NumID();
+    Msg = outraChave(chaveProtocolo, enviadas.join(QStringLiteral(", ")));
+    return false;
 }
