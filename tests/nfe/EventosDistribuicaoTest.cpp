@@ -208,6 +208,7 @@ TEST_F(WebServicesTest, DistributionKeysThatAreNoKeysNameNoFile)
     const QString acervo = dados.path() + "/acervo";
     const QString valida = "35261111444777000161550010000012341876543214";
     const QStringList chaves{"../x", "../../fora/y", valida};
+    QDir().mkpath(acervo + "/11222333000181");
     for (int i = 0; i < chaves.size(); ++i)
         gravarArquivo(QString("%1/11222333000181/%2-resNFe_v1.01.xml").arg(acervo).arg(i + 1, 3, 10, QChar('0')),
                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
