@@ -142,7 +142,7 @@ bool TNFeConsulta::TratarResposta()
     cUF = r.cUF;
     Msg = XMotivo;
     // A protocol of another key answers for another note: nothing of the reply is taken.
-    if ((r.protNFe.cStat > 0 || !r.protNFe.chNFe.isEmpty()) && !conferirChaveDoProtocolo(r.protNFe.chNFe, m_chave)) {
+    if ((r.protNFe.cStat > 0 || !r.protNFe.chNFe.isEmpty()) && !conferirChaveDoProtocolo(r.protNFe.chNFe, QStringList{m_chave})) {
         ChaveRecusada = true;
         return false;
     }

@@ -146,37 +146,21 @@ void TNFeWebService::arquivarNota(NotaFiscal &nota)
         nota.GravarXML();
 }
 
-namespace {
-QString chaveInvalida(const QString &chave) { return QStringLiteral("Chave de acesso inválida no protocolo: ") + chave; }
-QString outraChave(const QString &chave, const QString &enviadas)
-{
-    return QStringLiteral("Protocolo recebido para outra chave: ") + chave + QStringLiteral(" (enviada: ") + enviadas +
-           QLatin1Char(')');
-}
-} // namespace
-
-bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, const QString &chaveNota)
+bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, const QStringList &chavesEnviadas)
 {
     if (!ValidarChaveAcesso(chaveProtocolo)) {
-        Msg = chaveInvalida(chaveProtocolo);
+        Msg = QStringLiteral("Chave de acesso inválida no protocolo: ") + chaveProtocolo;
         return false;
     }
-    if (nfemsg::Digitos(chaveProtocolo) != nfemsg::Digitos(chaveNota)) {
-        Msg = outraChave(chaveProtocolo, nfemsg::Digitos(chaveNota));
-        return false;
-    }
-    return true;
+    if (chavesEnviadas.contains(nfemsg::Digitos(chaveProtocolo))) return true;
+    Msg = QStringLiteral("Protocolo recebido para outra chave: ") + chaveProtocolo + QStringLiteral(" (enviada: ") +
+          chavesEnviadas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return false;
 }
 
 bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, TNotasFiscais &notas)
 {
-    if (!ValidarChaveAcesso(chaveProtocolo)) {
-        Msg = chaveInvalida(chaveProtocolo);
-        return false;
-    }
-    if (NotaDaChave(notas, chaveProtocolo)) return true;
     QStringList enviadas;
     for (int i = 0; i < notas.Count(); ++i) enviadas << notas.GetItem(i).NumID();
-    Msg = outraChave(chaveProtocolo, enviadas.join(QStringLiteral(", ")));
-    return false;
+    return conferirChaveDoProtocolo(chaveProtocolo, enviadas);
 }

@@ -48,10 +48,9 @@ protected:
     // A note with its protocol filed when the file settings ask for it: over the file it came from,
     // and under its standard name when that differs.
     void arquivarNota(NotaFiscal &nota);
-    // A protocol is taken for a note only when its key is a valid key and the note's; else Msg
-    // says which key came and the answer is false.
-    bool conferirChaveDoProtocolo(const QString &chaveProtocolo, const QString &chaveNota);
-    // The same for a protocol of a batch: its key must be a valid key and one of its notes'.
+    // A protocol is taken only when its key is a valid key and one of those sent (the digits of
+    // the notes' keys); else Msg says which key came and the answer is false.
+    bool conferirChaveDoProtocolo(const QString &chaveProtocolo, const QStringList &chavesEnviadas);
     bool conferirChaveDoProtocolo(const QString &chaveProtocolo, TNotasFiscais &notas);
 
     TFxNFe &m_fxNFe;

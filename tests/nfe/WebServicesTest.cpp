@@ -357,7 +357,7 @@ TEST_F(WebServicesTest, NfceThroughTheIntegrador)
     EXPECT_EQ(integradorSim.metodos(), QStringList{"NfeStatusServico2Soap12"});
     EXPECT_TRUE(integradorSim.journal().last().contains("|NFCE|"));
     EXPECT_TRUE(lerArquivo(integradorSim.estado + "nfce-envio.xml").contains("<nfeCabecMsg"));
-    EXPECT_TRUE(lerArquivo(dir.filePath("journal.txt")).contains("/ws/CE/P/NfeStatusServico2"));
+    EXPECT_TRUE(lerArquivo(dir.filePath("journal.txt")).contains("/ws-nfce/CE/P/NfeStatusServico2"));
 
     struct Caso {
         const char *falha, *erro;
