@@ -1,11 +1,24 @@
 #include "core/EmissorNFe.h"
 
+#include <QRegularExpression>
+
 namespace EmissorNFe {
 namespace {
 Fabrica &fabrica()
 {
     static Fabrica f;
     return f;
+}
+
+// The reason of a 539 as the sale shows it: the key the authority names ("[chNFe:" and 44 digits),
+// or its own words when it names none.
+QString numeroDeOutraChave(const QString &motivo)
+{
+    static const QRegularExpression chave(QStringLiteral("chNFe\\s*:?\\s*(\\d{44})"));
+    const QRegularExpressionMatch m = chave.match(motivo);
+    if (!m.hasMatch()) return motivo;
+    return QStringLiteral("O número desta nota já foi autorizado pela Sefaz com outra chave: ") + m.captured(1) +
+           QLatin1Char('.');
 }
 }
 
@@ -28,7 +41,14 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         d.Denegada = true;
         return d;
     }
-    if (!emissor.DuplicidadeNFe() && !emissor.SemRespostaDaAutoridade()) {
+    const int cStat = emissor.CStatEnvio();
+    if (cStat == 539) {
+        d.Mensage = numeroDeOutraChave(enviado.Mensage);
+        return d;
+    }
+    // 205: this key is denied at the authority; the look-up tells it, as for a duplicate.
+    const bool duplicidade = emissor.DuplicidadeNFe() || cStat == 205;
+    if (!duplicidade && !emissor.SemRespostaDaAutoridade()) {
         d.PodeCancelar = true;
         return d;
     }
@@ -38,9 +58,12 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         d.Mensage.clear();
         return d;
     }
-    if (!consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
     d.Denegada = emissor.DenegadaNFe();
-    d.PodeCancelar = !d.Denegada && !emissor.SemRespostaDaAutoridade();
+    const bool naoConsta = !consulta.HasError && !d.Denegada;
+    d.PodeCancelar = naoConsta && cStat != 105;
+    // The look-up speaks for a duplicate and a denial; for a send without answer its failure stays
+    // the reason.
+    if ((duplicidade || d.Denegada || d.Mensage.isEmpty()) && !consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
     return d;
 }
 }

@@ -29,15 +29,21 @@ public:
     // The loaded note's local business-rule checks; false with the rejections in erros.
     virtual bool ValidarRegrasdeNegocios(QString &erros) = 0;
     virtual TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) = 0;
-    // The last send was refused as a duplicate.
+    // The last send was refused as a duplicate (204: this key is already authorised).
     virtual bool DuplicidadeNFe() = 0;
-    // The last send or look-up got no reply from the authority (time-out, dropped connection), so
-    // the note may be authorised or not.
+    // The last send or look-up got no definite answer after the request left (no reply, one that
+    // cannot be read, an error text in its place, a batch still in processing), so the note may
+    // stand authorised or not.
     virtual bool SemRespostaDaAutoridade() { return false; }
+    // The code the authority gave the note in the last send, as far as one was read: its
+    // protocol's, a refusal of the whole batch, 105 for a batch still in processing; else 0.
+    virtual int CStatEnvio() { return 0; }
     // The last send or look-up found the note denied (110, 301, 302, 303): the authority keeps it
     // and its number is spent, so it is filed and never given back.
     virtual bool DenegadaNFe() { return false; }
-    // Looks the loaded note up at the authority; Value is true only for an authorised note.
+    // Looks the loaded note up at the authority. Value true: authorised (100, 150). HasError false
+    // with Value false: the authority answered that it holds no such note (217). HasError true:
+    // anything else (denied, cancelled, no readable answer).
     virtual TReturnBoolean VerificarNFe() = 0;
     virtual bool GravarXML(const QString &PathNomeArquivo) = 0;
     // Mails the note with its DANFE; raises on a configuration failure.
@@ -60,11 +66,12 @@ void Registrar(Fabrica fabrica);
 // registered or configured. The factory's errors reach the caller.
 IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
 
-// What a sale makes of a send. Only an authorisation finishes it: a duplicate (or a send that got
-// no reply) is looked up first, and the look-up must find the note authorised. When the look-up
-// itself got no reply the note's fate is unknown, so the sale must not be cancelled (its number
-// would be given back while the note may stand authorised). A denied note is no authorisation
-// either, and its number is spent at the authority: it is never cancelled with the number back.
+// What a sale makes of a send. Only an authorisation (100, 150) finishes it. A denial spends the
+// number: the note is filed, never given back. A duplicate of this key (204) and a send without a
+// definite answer are looked up by key; 539 (the number authorised under another key) keeps the
+// sale pending. The number may be given back only after a definite refusal, or when the look-up
+// answers that the authority holds no such note (217), and not even then after a batch still in
+// processing (the authority may not know the note yet). Any other look-up settles nothing.
 struct TDesfechoEnvio {
     bool Autorizada = false;
     bool Denegada = false;       // the authority denied the note; it is to be filed as it stands

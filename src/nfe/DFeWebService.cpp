@@ -123,6 +123,7 @@ void TDFeWebService::Clear()
     RetornoWS.clear();
     RetWS.clear();
     Msg.clear();
+    Transmitido = false;
     if (UsarIntegrador())
         m_owner.Integrador()->Clear();
 }
@@ -237,6 +238,7 @@ void TDFeWebService::TransmitirEnvelope()
         !envio.toLower().contains("<signature") && !nfexml::DeclaradoUTF8(envio))
         envio.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
+    Transmitido = true;
     if (UsarIntegrador()) {
         TFxIntegrador &integrador = *m_owner.Integrador();
         integrador.SetParametro(QStringLiteral("dados"), QString::fromLatin1(envio.toBase64()));

@@ -39,6 +39,9 @@ public:
     QString Servico;        // namespace of the header and body elements
     QString SoapAction;
     QString MimeType;       // empty: the transport's default
+    // The request was handed to the transport (or the Integrador) since the last Clear: from then
+    // on a failure may have left the authority holding what was sent.
+    bool Transmitido = false;
 
     virtual void RegistrarLog(const QString &texto, bool exibir = false);
     // Through the owner's GerarException, which returns only when its log handler took the text.

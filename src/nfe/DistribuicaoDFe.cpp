@@ -81,17 +81,26 @@ void TDistribuicaoDFe::DefinirParametrosIntegrador()
         integrador->NomeComponente = m_fxNFe.GetNomeModeloDFe().toUpper();
 }
 
+namespace {
+// A reply's key names a file only when it is what a key is, 44 digits: a reply never chooses a path.
+QString chaveDoNome(const QString &chave)
+{
+    return chave.size() == 44 && nfemsg::Digitos(chave) == chave ? chave : QString();
+}
+} // namespace
+
 QString TDistribuicaoDFe::nomeDoDocumento(const TdocZipCollectionItem &item) const
 {
+    const QString chave = chaveDoNome(item.resDFe.chDFe);
     switch (item.schema) {
     case schresNFe:
-        return item.resDFe.chDFe + QStringLiteral("-resNFe.xml");
+        return chave.isEmpty() ? QString() : chave + QStringLiteral("-resNFe.xml");
     case schresEvento:
         return nfemsg::Digitos(TpEventoToStr(item.resEvento.tpEvento) + item.resEvento.chDFe +
                                QString::number(item.resEvento.nSeqEvento).rightJustified(2, QLatin1Char('0'))) +
                QStringLiteral("-resEventoNFe.xml");
     case schprocNFe:
-        return item.resDFe.chDFe + QStringLiteral("-nfe.xml");
+        return chave.isEmpty() ? QString() : chave + QStringLiteral("-nfe.xml");
     case schprocEventoNFe:
         return nfemsg::Digitos(item.procEvento.Id) + QStringLiteral("-procEventoNFe.xml");
     default:

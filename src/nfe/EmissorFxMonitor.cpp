@@ -23,6 +23,7 @@ namespace {
 int g_ultimoCStat = 0;   // of the last send, since the last GetInstance
 
 const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
+const QString kSemSituacao = QStringLiteral("Resposta do Monitor sem a situação da NF-e.");
 
 QString comandoEm(const QString &n) { return Juntar(DadosEmpresa.Enviar, n); }
 QString respostaEm(const QString &n) { return Juntar(DadosEmpresa.Retorno, n); }
@@ -96,8 +97,8 @@ bool TEmissorFxMonitor::Comandar(const QString &arquivo, const QString &comando,
     const QString resposta = respostaEm(respostaDe(arquivo));
     QFile::remove(resposta);
     gravarComando(comandoEm(arquivo), comando);
-    // A reply still empty is being written: it is read at a later check.
-    if (!Aguardar(limite, 500, [&] { return TextoPresente(resposta); })) return false;
+    // A reply is read once whole: the program may still be writing it when it is first seen.
+    if (!Aguardar(limite, 500, TTextoInteiro(resposta))) return false;
     QFile f(resposta);
     if (!f.open(QIODevice::ReadOnly)) throw EMavoError(QStringLiteral("Não foi possível ler o arquivo ") + resposta);
     const QString texto = DecodificarBytes(f.readAll());
@@ -121,7 +122,7 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
 {
     return Executar([&] {
         TReturnBoolean r;
-        MarcarSemResposta(false);
+        MarcarEnvio(0, true);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarEnvio(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -137,9 +138,10 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         const bool sincrono = Sincrono && uf != QLatin1String("SP") && uf != QLatin1String("GO") && uf != QLatin1String("BA");
         const QString comando = QStringLiteral("NFE.ENVIARNFE(\"") + xml + QStringLiteral("\",1,1,0,1,") +
                                 (sincrono ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')');
+        // From here the note has left: whatever is not a definite answer leaves its outcome unknown.
+        MarcarEnvio(0, false);
         if (!Comandar(chave + QStringLiteral("-nfe.txt"), comando, 300)) {
             r.Mensage = kTempoEnviar;
-            MarcarSemResposta(true);
             return r;
         }
         const TResposta resp = resposta(sRetorno);
@@ -148,21 +150,28 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
             return r;
         }
         const TIniResposta ini = resp.ini();
-        g_ultimoCStat = inteiro(ini.Ler(QStringLiteral("ENVIO"), QStringLiteral("CStat")));
+        // The note's code: [ENVIO]'s, or for a batch received (103) [NFE28]'s; the reason of an
+        // authorisation or a batch is [NFE28]'s.
+        bool lido = false;
+        const int envio = ini.Ler(QStringLiteral("ENVIO"), QStringLiteral("CStat")).trimmed().toInt(&lido);
+        g_ultimoCStat = envio;
+        if (lido && envio == 103) g_ultimoCStat = ini.Ler(QStringLiteral("NFE28"), QStringLiteral("CStat")).trimmed().toInt(&lido);
+        if (!lido) {
+            g_ultimoCStat = 0;
+            r.Mensage = kSemSituacao;
+            return r;
+        }
         // Authorised out of time (150) is authorised.
-        if (g_ultimoCStat == 100 || g_ultimoCStat == 103 || g_ultimoCStat == 150) {
-            if (g_ultimoCStat == 103) g_ultimoCStat = inteiro(ini.Ler(QStringLiteral("NFE28"), QStringLiteral("CStat")));
-            r.Value = autorizada(g_ultimoCStat);
-            r.HasError = !r.Value;
-            r.Mensage = ini.Ler(QStringLiteral("NFE28"), QStringLiteral("XMotivo"));
-            if (r.Value) {
-                r = LerArquivoXML(xml);
-                QFile::remove(xml);
-            }
-        } else {
-            r.Value = false;
-            r.HasError = true;
-            r.Mensage = ini.Ler(QStringLiteral("ENVIO"), QStringLiteral("XMotivo"));
+        r.Value = autorizada(g_ultimoCStat);
+        r.HasError = !r.Value;
+        const bool porNFE28 = envio == 100 || envio == 103 || envio == 150;
+        r.Mensage = ini.Ler(porNFE28 ? QStringLiteral("NFE28") : QStringLiteral("ENVIO"), QStringLiteral("XMotivo"));
+        MarcarEnvio(g_ultimoCStat, TFxNFe::CstatProcessado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
+        if (r.Value) {
+            // The exchange file is now the authorised note; one that cannot be read stays for the look-up.
+            r = LerArquivoXML(xml);
+            if (r.HasError) MarcarEnvio(g_ultimoCStat, false);
+            else QFile::remove(xml);
         }
         return r;
     });
@@ -404,7 +413,7 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
 {
     return Executar([this] {
         TReturnBoolean r;
-        MarcarSemResposta(false);
+        MarcarConsulta(0, false);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarVerificacao(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -418,7 +427,6 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
         const QString xml = trocaEm(chave + QStringLiteral("-nfe.xml"));
         if (!Comandar(chave + QStringLiteral("-ped-sit.txt"), QStringLiteral("NFE.CONSULTARNFE(\"") + xml + QStringLiteral("\")"), 60)) {
             r.Mensage = kTempoVerificar;
-            MarcarSemResposta(true);
             return r;
         }
         const TResposta resp = resposta(sRetorno);
@@ -427,11 +435,17 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
             return r;
         }
         const TIniResposta ini = resp.ini();
-        const QString cStat = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("CStat")).trimmed();
-        // Authorised, also out of time.
-        r.Value = cStat == QLatin1String("100") || cStat == QLatin1String("150");
-        r.HasError = !r.Value;
+        bool lido = false;
+        const int cStat = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("CStat")).trimmed().toInt(&lido);
+        if (!lido) {
+            r.Mensage = kSemSituacao;
+            return r;
+        }
+        // Authorised, also out of time; 217 (not at the authority) is an answer, no error.
+        r.Value = autorizada(cStat);
+        r.HasError = !r.Value && cStat != 217;
         r.Mensage = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("XMotivo"));
+        MarcarConsulta(cStat, true);
         if (r.Value) {
             emissornfe::MostrarLegenda(kStatusRecebendo);
             fis::TProcNFe &p = nota.NFe().procNFe;
@@ -443,7 +457,7 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
             p.dhRecbto = QDateTime::fromString(campo("dhRecbto").left(19), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
             p.nProt = campo("nProt");
             p.digVal = campo("digVal");
-            p.cStat = inteiro(cStat);
+            p.cStat = cStat;
             p.xMotivo = r.Mensage;
             nota.GerarXML();
         }

@@ -8,8 +8,10 @@
 // command file (Windows-1252, CR LF) goes into the command folder (company record: Enviar), XML
 // documents travel through the exchange folder (Aguardando), and the reply, in INI form or a text
 // holding "ERRO:", is looked for every half second in the reply folder (Retorno) until it is there
-// or the operation's number of checks has passed (300 for a send, 60 for the others). A reply that
-// is still empty is read again at the next check. The wait pumps paint events on the program
+// or the operation's number of checks has passed (300 for a send, 60 for the others). A reply is
+// read once whole: it holds something and its size stayed the same from one check to the next.
+// A send or look-up whose reply is an "ERRO:" text or lacks the note's status leaves the outcome
+// unknown (SemRespostaDaAutoridade), as does one without reply. The wait pumps paint events on the program
 // clock under the status window. Any failure inside an operation is raised again as EMavoError
 // with the same text, and the status window is hidden on every way out.
 class TEmissorFxMonitor : public TEmissorNFe {
@@ -23,7 +25,8 @@ public:
     TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override;
     TReturnBoolean InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
                                        int ANumeroInicial, int ANumeroFinal) override;
-    // Value true only for an authorised note (100, 150), whose protocol is then filled in.
+    // Value true only for an authorised note (100, 150), whose protocol is then filled in;
+    // HasError false also for 217 (the authority holds no such note).
     TReturnBoolean VerificarNFe() override;
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;

@@ -7,6 +7,7 @@
 #include "core/Globais.h"
 #include "nfe/EmissorNFeUnidade.h"
 #include "nfe/FxNFe.h"
+#include "nfe/MensagemNFe.h"
 #include "nfe/WebServices.h"
 #include <QDir>
 
@@ -63,19 +64,31 @@ TEmissorNFe *TEmissorFxNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conec
     return e;
 }
 
-void TEmissorFxNFe::iniciarTroca()
+void TEmissorFxNFe::avaliarEnvio(NotaFiscal &nota)
 {
-    TDFeSSLHttpClass &http = GetFxNFe().SSL().SSLHttpClass();
-    http.HTTPResultCode = 0;
-    http.InternalErrorCode = 0;
-    MarcarSemResposta(false);
-    m_denegada = false;
-}
-
-bool TEmissorFxNFe::trocaSemResposta()
-{
-    const TDFeSSL &ssl = GetFxNFe().SSL();
-    return ssl.InternalErrorCode() != 0 && ssl.HTTPResultCode() == 0;
+    TWebServices &ws = GetFxNFe().WebServices();
+    const TNFeRecepcao &envio = ws.Enviar;
+    if (!envio.Transmitido) {
+        MarcarEnvio(0, true);   // a check before anything left: nothing is at the authority
+        return;
+    }
+    const QString chave = nota.NumID();
+    const fis::TProcNFe &prot = nota.NFe().procNFe;
+    // A protocol counts once it is attached to the note: its key and its digest were checked.
+    auto anexado = [&](int cStat) { return cStat > 0 && prot.cStat == cStat && nfemsg::Digitos(prot.chNFe) == chave; };
+    int cStat = 0;
+    bool definitiva = false;
+    if (envio.Sincrono || envio.cStat != 103) {
+        // The submission's own reply: the note's protocol, or a refusal of the whole batch.
+        cStat = envio.cStat;
+        definitiva = TFxNFe::CstatProcessado(cStat) ? anexado(cStat) : CodigoDeRecusa(cStat);
+    } else if (anexado(prot.cStat)) {
+        cStat = prot.cStat;
+        definitiva = TFxNFe::CstatProcessado(cStat) || CodigoDeRecusa(cStat);
+    } else if (ws.Retorno.cStat == 105) {
+        cStat = 105;
+    }
+    MarcarEnvio(cStat, definitiva);
 }
 
 TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
@@ -83,6 +96,7 @@ TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
     TReturnBoolean r;
     r.Mensage = kErroDesconhecido;
     TFxNFe &fx = GetFxNFe();
+    MarcarEnvio(0, true);
     if (ALote <= 0) {
         r.Mensage = QStringLiteral("Informe o número do lote.");
         return r;
@@ -95,12 +109,11 @@ TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
     const QString uf = fx.Configuracoes().WebServices().UF();
     const bool sincrono = Sincrono && uf != QLatin1String("SP") && uf != QLatin1String("GO") && uf != QLatin1String("BA");
     TOperacao operacao;
-    iniciarTroca();
+    NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
     comoComponente(r, [&] {
         const bool enviado = fx.Enviar(ALote, Imprimir, sincrono, false);
         r.Value = enviado;
         r.HasError = !enviado;
-        NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
         if (enviado) {
             // A denied note is confirmed by the authority too, but it is not issued.
             r.Value = TFxNFe::CstatAutorizado(nota.cStat());
@@ -112,23 +125,20 @@ TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
                         : !sincrono && !ws.Retorno.xMotivo.isEmpty() ? ws.Retorno.xMotivo
                                                                      : ws.Enviar.xMotivo;
         }
-        m_denegada = TFxNFe::CstatDenegado(nota.cStat());
     });
-    if (r.HasError) MarcarSemResposta(trocaSemResposta());
+    if (r.HasError) avaliarEnvio(nota);
+    else MarcarEnvio(nota.cStat(), true);
     return r;
 }
 
-bool TEmissorFxNFe::DuplicidadeNFe()
-{
-    TWebServices &ws = GetFxNFe().WebServices();
-    return ws.Enviar.cStat == 204 || ws.Retorno.cStat == 204;
-}
+bool TEmissorFxNFe::DuplicidadeNFe() { return CStatEnvio() == 204; }
 
 TReturnBoolean TEmissorFxNFe::VerificarNFe()
 {
     TReturnBoolean r;
     r.Mensage = kErroDesconhecido;
     TFxNFe &fx = GetFxNFe();
+    MarcarConsulta(0, false);
     TGeralConfNFe &geral = fx.Configuracoes().Geral();
     // A file whose digest differs from the authority's still takes its protocol.
     geral.ValidarDigest = false;
@@ -137,17 +147,18 @@ TReturnBoolean TEmissorFxNFe::VerificarNFe()
         ~TReligar() { g.ValidarDigest = true; }
     } religar{geral};
     TOperacao operacao;
-    iniciarTroca();
+    int cStat = 0;
     comoComponente(r, [&] {
         fx.Consultar(QString(), false);
         const TNFeConsulta &consulta = fx.WebServices().Consulta;
-        // Found cancelled or denied is not an authorisation.
-        r.Value = TFxNFe::CstatAutorizado(consulta.cStat);
         r.Mensage = consulta.Msg;
-        r.HasError = !r.Value && consulta.cStat != 217;
-        m_denegada = TFxNFe::CstatDenegado(consulta.cStat);
+        if (consulta.ChaveRecusada) return;   // an answer about another note settles nothing
+        cStat = consulta.cStat;
+        // Found cancelled or denied is not an authorisation.
+        r.Value = TFxNFe::CstatAutorizado(cStat);
+        r.HasError = !r.Value && cStat != 217;
     });
-    if (r.HasError) MarcarSemResposta(trocaSemResposta());
+    MarcarConsulta(cStat, cStat > 0);
     return r;
 }
 

@@ -1,14 +1,19 @@
 #pragma once
 #include "nfe/EmissorNFe.h"
 
+class NotaFiscal;
+
 // The back-end that issues in process (setting NFe/EmissorNFe = 0): the shared NF-e component signs,
 // validates and exchanges the loaded note with the authority's web services, and this class turns
 // its outcome into the emitter's result records.
 //
 // A note counts as issued only with an authorisation (100, 150); a denial is reported as a failure
 // and DenegadaNFe tells the sale, which files the note's nfeProc (its number is spent at the
-// authority). A send or look-up that got no reply at all marks SemRespostaDaAutoridade, so the sale looks
-// the note up and never gives its number back while the outcome is unknown.
+// authority). Once the request left, only a protocol attached to the note (its key and digest
+// checked) or a readable refusal is a definite answer; anything else (no reply, HTTP errors, a body
+// that cannot be read, a batch still in processing, a protocol of another key) marks
+// SemRespostaDaAutoridade, so the sale looks the note up and never gives its number back while the
+// outcome is unknown.
 //
 // Enviar, VerificarNFe, ConsultaServico and InutilizarSequencia report the component's own errors in
 // Mensage and raise any other error again with its text; CancelarNFe and CartaCorrecaoEletronica let
@@ -21,7 +26,6 @@ public:
 
     TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override;
     bool DuplicidadeNFe() override;
-    bool DenegadaNFe() override { return m_denegada; }
     TReturnBoolean VerificarNFe() override;
     TReturnBoolean ConsultaServico() override;
     TReturnInteger CancelarNFe(const QString &motivo) override;
@@ -34,10 +38,6 @@ protected:
     static TEmissorFxNFe *CreatePrivate();
 
 private:
-    // Before an exchange: forget what the last one answered about the transport.
-    void iniciarTroca();
-    // After an exchange that failed: whether it got no HTTP reply at all.
-    bool trocaSemResposta();
-
-    bool m_denegada = false;
+    // After a send that failed: what the authority definitely answered for the note, if anything.
+    void avaliarEnvio(NotaFiscal &nota);
 };

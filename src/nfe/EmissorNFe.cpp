@@ -513,6 +513,18 @@ void TEmissorNFe::DefinirArquivoNota(const QString &arquivo) { unidade().arquivo
 void TEmissorNFe::DefinirArquivoEvento(const QString &arquivo) { unidade().arquivoEvento = arquivo; }
 TFxMail *TEmissorNFe::Mail() { return unidade().mail.get(); }
 TFxIntegrador *TEmissorNFe::Integrador() { return unidade().integrador.get(); }
+
+void TEmissorNFe::MarcarConsulta(int cStat, bool definitiva)
+{
+    fSemResposta = !definitiva;
+    fDenegada = definitiva && TFxNFe::CstatDenegado(cStat);
+}
+
+void TEmissorNFe::MarcarEnvio(int cStat, bool definitiva)
+{
+    MarcarConsulta(cStat, definitiva);
+    fCStatEnvio = cStat;
+}
 TFxNFeDANFeRL *TEmissorNFe::DANFeRL() { return unidade().rl.get(); }
 TFxNFeDANFCeFortes *TEmissorNFe::DANFCeFortes() { return unidade().fortes.get(); }
 TFxNFeDANFeESCPOS *TEmissorNFe::DANFeESCPOS() { return unidade().escpos.get(); }

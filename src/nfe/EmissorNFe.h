@@ -71,6 +71,8 @@ public:
     TReturnBoolean VerificarNFe() override = 0;
     bool DuplicidadeNFe() override = 0;
     bool SemRespostaDaAutoridade() override { return fSemResposta; }
+    int CStatEnvio() override { return fCStatEnvio; }
+    bool DenegadaNFe() override { return fDenegada; }
     // Slot 12: one recipient-manifestation event at the national environment; the component's
     // exceptions pass.
     virtual TReturnBoolean ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave);
@@ -142,8 +144,13 @@ protected:
 
     // The reply of the last event exchange whose first result GravarEvento stores.
     virtual QString XMLRetornoEvento();
-    // Back-ends tell whether the last send or consultation went without any reply.
-    void MarcarSemResposta(bool semResposta) { fSemResposta = semResposta; }
+    // Back-ends tell what the last look-up or send read of the note: the code (0 when none was
+    // read) and whether the answer was definite; a denial is marked from the code. Marked with
+    // (0, true) when an exchange starts.
+    void MarcarConsulta(int cStat, bool definitiva);
+    void MarcarEnvio(int cStat, bool definitiva);
+    // A readable code that only a refusal carries (the published rejections start at 200).
+    static bool CodigoDeRecusa(int cStat) { return cStat >= 200; }
     void DefinirArquivoNota(const QString &arquivo);
     void DefinirArquivoEvento(const QString &arquivo);
 
@@ -155,4 +162,6 @@ private:
     void imprimirCom(int documento);
 
     bool fSemResposta = false;
+    bool fDenegada = false;
+    int fCStatEnvio = 0;
 };

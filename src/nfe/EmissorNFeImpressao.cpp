@@ -99,6 +99,9 @@ void emissornfe::MostrarLegenda(const QString &texto)
 {
     if (texto.isEmpty()) {
         FecharStatus();
+        // The waits held the operator's input (keys, clicks) rather than dropping it: it is let
+        // through now, into the filter, so none of it reaches the windows once the filter goes.
+        if (bloqueio() && qApp) QCoreApplication::processEvents();
         delete bloqueio().data();
     } else {
         ExibirStatus(QString(), texto);

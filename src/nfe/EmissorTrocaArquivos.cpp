@@ -88,4 +88,12 @@ bool TextoPresente(const QString &arquivo)
     return i.isFile() && i.isReadable() && i.size() > 0;
 }
 
+bool TTextoInteiro::operator()()
+{
+    const qint64 tamanho = TextoPresente(m_arquivo) ? QFileInfo(m_arquivo).size() : 0;
+    const bool inteiro = tamanho > 0 && tamanho == m_tamanho;
+    m_tamanho = tamanho;
+    return inteiro;
+}
+
 } // namespace trocaarquivos

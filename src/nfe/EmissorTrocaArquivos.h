@@ -71,6 +71,17 @@ bool Aguardar(int limite, int intervaloMs, const std::function<bool()> &pronto);
 QString Decodificar(const QString &texto);
 // A text file once it holds something (the program may have only just created it).
 bool TextoPresente(const QString &arquivo);
+// A text file the program writes in place counts as whole once it holds something and its size
+// stayed the same from one check to the next.
+class TTextoInteiro {
+public:
+    explicit TTextoInteiro(QString arquivo) : m_arquivo(std::move(arquivo)) {}
+    bool operator()();
+
+private:
+    QString m_arquivo;
+    qint64 m_tamanho = -1;
+};
 
 inline const QString kTempoEnviar = QStringLiteral("ERRO AO EMITIR NOTA: Tempo de resposta excedido.");
 inline const QString kTempoCancelar = QStringLiteral("ERRO AO TENTAR CANCELAR: Tempo de resposta excedido.");

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 using namespace trocaarquivos;
 
@@ -26,6 +28,8 @@ int g_ultimoCStat = 0;                                  // of the last send, sin
 QString g_formato = QStringLiteral("yyyymm");          // InfoGeral/FormatoSubPastas
 
 const QString kErroDesconhecido = QStringLiteral("Erro desconhecido");
+const QString kSemProtocolo = QStringLiteral("NF-e armazenada sem protocolo de autorização.");
+const QString kCadeiaIlegivel = QStringLiteral("Retorno da NF-e sem o código da Sefaz.");
 
 QString enviar(const QString &n) { return Juntar(DadosEmpresa.Enviar, n); }
 QString retorno(const QString &n) { return Juntar(DadosEmpresa.Retorno, n); }
@@ -141,6 +145,21 @@ QStringList linhasEvento(int lote, bool nsEvento, const QString &id, const QStri
 }
 
 enum class TDesfecho { Sucesso, Recusa, Erro, TempoEsgotado };
+
+// The reply beside the stored document is a refusal only when its code is none of `registro`:
+// UniNFe writes it on success too, and may write it before the stored document, which is then
+// waited for (`registrado` keeps the code).
+bool recusado(const QString &resposta, int &registrado, std::initializer_list<int> registro)
+{
+    if (registrado || !xmlInteiro(resposta)) return false;
+    bool ok = false;
+    const int cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), false).toInt(&ok);
+    if (ok && std::find(registro.begin(), registro.end(), cStat) != registro.end()) {
+        registrado = cStat;
+        return false;
+    }
+    return true;
+}
 
 // Checks the three outcomes in order, once a second, up to `limite` checks.
 TDesfecho aguardar(int limite, const std::function<bool()> &sucesso, const std::function<bool()> &recusa,
@@ -268,7 +287,7 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
 {
     return Executar([this] {
         TReturnBoolean r;
-        MarcarSemResposta(false);
+        MarcarEnvio(0, true);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarEnvio(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -296,15 +315,19 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
         switch (d) {
         case TDesfecho::Sucesso: {
             r = lido;
-            // A protocol that is no authorisation is no success, whatever file it came in.
+            // A protocol that is no authorisation is no success, whatever file it came in: a
+            // denial is definite, anything else stored settles nothing.
             TNotasFiscais &lidas = GetFxNFe().NotasFiscais();
             const fis::TProcNFe *prot = lidas.Count() ? &lidas.GetItem(0).NFe().procNFe : nullptr;
-            if (prot && prot->cStat != 0 && prot->cStat != 100 && prot->cStat != 150) {
-                r.HasError = true;
-                r.Value = false;
-                r.Mensage = QString::number(prot->cStat) + QStringLiteral(" - ") + prot->xMotivo;
-                g_ultimoCStat = prot->cStat;
+            g_ultimoCStat = prot ? prot->cStat : 0;
+            if (g_ultimoCStat == 100 || g_ultimoCStat == 150) {
+                MarcarEnvio(g_ultimoCStat, true);
+                break;
             }
+            r.HasError = true;
+            r.Value = false;
+            r.Mensage = g_ultimoCStat ? QString::number(g_ultimoCStat) + QStringLiteral(" - ") + prot->xMotivo : kSemProtocolo;
+            MarcarEnvio(g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat));
             break;
         }
         case TDesfecho::Recusa: {
@@ -317,12 +340,19 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             const int cStat = lerCampoRetorno(pro, QStringLiteral("cStat"), false).toInt(&ok);
             g_ultimoCStat = ok ? cStat : 0;
             r.Mensage = Decodificar(lerCampoRetorno(pro, QStringLiteral("xMotivo"), false));
+            if (!ok && r.Mensage.isEmpty()) r.Mensage = kCadeiaIlegivel;
+            // Only a code read is a refusal or a denial; a chain that cannot be read settles nothing.
+            MarcarEnvio(g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
             break;
         }
-        case TDesfecho::Erro: r.Mensage = Decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err")))); break;
+        case TDesfecho::Erro:
+            // The error may come after the note left: its outcome is unknown.
+            r.Mensage = Decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err"))));
+            MarcarEnvio(0, false);
+            break;
         case TDesfecho::TempoEsgotado:
             r.Mensage = kTempoEnviar;
-            MarcarSemResposta(true);
+            MarcarEnvio(0, false);
             break;
         }
         return r;
@@ -350,16 +380,20 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
     QFile::remove(ev.erroPedido);
     QFile::remove(ev.erroTexto);
     gravarPedido(ev.pedido, linhas);
+    int registrado = 0;
     const TDesfecho d = aguardar(
-        30, [&] { return xmlInteiro(ev.sucesso); }, [&] { return xmlInteiro(ev.recusa); }, [&] { return existe(ev.erroPedido); });
-    switch (d) {
-    case TDesfecho::Sucesso:
+        30, [&] { return xmlInteiro(ev.sucesso); }, [&] { return recusado(ev.recusa, registrado, {135, 136, 155}); },
+        [&] { return existe(ev.erroPedido); });
+    if (d == TDesfecho::Sucesso || (d == TDesfecho::TempoEsgotado && registrado)) {
         r.Mensage = ev.homologado;
         r.HasError = false;
-        r.Value = 135;
+        r.Value = registrado ? registrado : 135;
         SetConfig(QStringLiteral("NFe"), QStringLiteral("idLote"), lote, conexao(), false);
-        lerEvento(ev.sucesso);
-        break;
+        if (d == TDesfecho::Sucesso) lerEvento(ev.sucesso);
+        return r;
+    }
+    switch (d) {
+    case TDesfecho::Sucesso: break;
     case TDesfecho::Recusa: {
         const QString cStat = lerCampoRetorno(ev.recusa, QStringLiteral("cStat"), false);
         bool ok = false;
@@ -492,7 +526,15 @@ TReturnBoolean TEmissorUniNFe::InutilizarSequencia(const QString &ACNPJ, const Q
         QFile::remove(erroTexto);
         gravarPedido(enviar(id + QStringLiteral("-ped-inu.xml")), linhas);
         const QString sucesso = armazenado(agora, id + QStringLiteral("-procInutNFe.xml"));
-        switch (aguardar(30, [&] { return xmlInteiro(sucesso); }, [&] { return xmlInteiro(recusa); }, [&] { return existe(erroPedido); })) {
+        int registrado = 0;
+        const TDesfecho d = aguardar(
+            30, [&] { return xmlInteiro(sucesso); }, [&] { return recusado(recusa, registrado, {102}); }, [&] { return existe(erroPedido); });
+        if (d == TDesfecho::TempoEsgotado && registrado) {
+            r.HasError = false;
+            r.Value = true;
+            return r;
+        }
+        switch (d) {
         case TDesfecho::Sucesso:
             r.HasError = false;
             r.Value = true;
@@ -516,7 +558,7 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
 {
     return Executar([this] {
         TReturnBoolean r;
-        MarcarSemResposta(false);
+        MarcarConsulta(0, false);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarVerificacao(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -539,11 +581,13 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
         switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); })) {
         case TDesfecho::Sucesso: {
             emissornfe::MostrarLegenda(kStatusRecebendo);
-            const QString cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true);
-            // Authorised, also out of time.
-            r.Value = cStat == QLatin1String("100") || cStat == QLatin1String("150");
-            r.HasError = !r.Value;
+            bool lido = false;
+            const int cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true).toInt(&lido);
+            // Authorised, also out of time; 217 (not at the authority) is an answer, no error.
+            r.Value = lido && (cStat == 100 || cStat == 150);
+            r.HasError = !r.Value && !(lido && cStat == 217);
             r.Mensage = lerCampoRetorno(resposta, QStringLiteral("xMotivo"), true);
+            MarcarConsulta(lido ? cStat : 0, lido);
             if (r.Value) {
                 const QDateTime emissao = nota.NFe().Ide.dEmi;
                 notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-nfe.xml")));
@@ -564,10 +608,7 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
         }
         case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + Decodificar(lerTexto(falha)); break;
         case TDesfecho::Recusa: break;
-        case TDesfecho::TempoEsgotado:
-            r.Mensage = kTempoVerificar;
-            MarcarSemResposta(true);
-            break;
+        case TDesfecho::TempoEsgotado: r.Mensage = kTempoVerificar; break;
         }
         return r;
     });

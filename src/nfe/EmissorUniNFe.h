@@ -6,7 +6,11 @@
 // sending folder, then the success, refusal and error files are looked for once a second until one
 // is there or the operation's number of checks has passed (150 for a send, 30 for the others). The
 // wait pumps paint events on the program clock under the status window, which holds the operator's
-// input. Requests are UTF-8 with CR LF lines; every text value is escaped. Any failure inside an
+// input. Requests are UTF-8 with CR LF lines; every text value is escaped. Only a stored
+// authorisation, or a refusal chain whose code reads, is a definite answer to a send; an error text,
+// an unreadable chain or no reply leaves the outcome unknown (SemRespostaDaAutoridade). An event's
+// or void's reply that tells it registered (135, 136, 155; a void 102) is a success, also when the
+// stored document comes late. Any failure inside an
 // operation is raised again as EMavoError with the same text, and the status window is hidden on
 // every way out.
 class TEmissorUniNFe : public TEmissorNFe {
@@ -25,7 +29,8 @@ public:
     using TEmissorNFe::GravarEvento;
     TReturnBoolean InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
                                        int ANumeroInicial, int ANumeroFinal) override;
-    // Value true only for an authorised note (100, 150), which is then filed with its protocol.
+    // Value true only for an authorised note (100, 150), which is then filed with its protocol;
+    // HasError false also for 217 (the authority holds no such note).
     TReturnBoolean VerificarNFe() override;
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;

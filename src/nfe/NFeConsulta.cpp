@@ -82,6 +82,7 @@ void TNFeConsulta::Clear()
     protNFe = fis::TProcNFe();
     retCancNFe = TRetCancNFe();
     procEventoNFe.Clear();
+    ChaveRecusada = false;
 }
 
 void TNFeConsulta::DefinirURL()
@@ -140,6 +141,11 @@ bool TNFeConsulta::TratarResposta()
     XMotivo = r.xMotivo;
     cUF = r.cUF;
     Msg = XMotivo;
+    // A protocol of another key answers for another note: nothing of the reply is taken.
+    if ((r.protNFe.cStat > 0 || !r.protNFe.chNFe.isEmpty()) && !conferirChaveDoProtocolo(r.protNFe.chNFe, QStringList{m_chave})) {
+        ChaveRecusada = true;
+        return false;
+    }
 
     bool achouProtocolo = false;
     if (r.retCancNFe.cStat > 0) {

@@ -27,6 +27,7 @@ public:
     int cStat = 0;
     int cUF = 0;
     QString RetNFeDFe;   // the note and its events in one document; empty without events
+    bool ChaveRecusada = false;   // the reply's protocol named no valid key or another one: nothing was taken
     fis::TProcNFe protNFe;
     TRetCancNFe retCancNFe;
     TRetEventoNFeCollection procEventoNFe;

@@ -217,8 +217,16 @@ bool TNFeRecepcao::TratarResposta()
     TpAmb = r.tpAmb;
     verAplic = r.verAplic;
     cUF = r.cUF;
-    dhRecbto = r.protNFe.dhRecbto.isValid() ? r.protNFe.dhRecbto : r.dhRecbto;
     Recibo = r.nRec.trimmed();
+    const bool temProtocolo = r.protNFe.cStat > 0 || !r.protNFe.chNFe.isEmpty();
+    if (temProtocolo && !conferirChaveDoProtocolo(r.protNFe.chNFe, m_notas)) {
+        // No answer about the batch's note: nothing of the protocol is taken, Msg tells the key.
+        dhRecbto = r.dhRecbto;
+        cStat = r.cStat;
+        xMotivo = r.xMotivo;
+        return false;
+    }
+    dhRecbto = r.protNFe.dhRecbto.isValid() ? r.protNFe.dhRecbto : r.dhRecbto;
     cStat = r.protNFe.cStat > 0 ? r.protNFe.cStat : r.cStat;
     xMotivo = r.protNFe.xMotivo.isEmpty() ? r.xMotivo : r.protNFe.xMotivo;
     Msg = xMotivo;
@@ -380,15 +388,20 @@ bool TNFeRetRecepcao::Executar()
 bool TNFeRetRecepcao::ProcessarProtocolos()
 {
     TProtDFeCollection &prots = m_retorno->ProtDFe;
-    if (prots.Count() > 0) {
-        xMotivo = prots.Items(0).xMotivo;
-        Msg = xMotivo;
-    }
+    // A protocol whose key is no valid key of the batch is taken for no note, and the batch is not
+    // confirmed: the reply did not answer for it.
+    QString recusa;
+    const TProtDFeCollectionItem *primeiro = nullptr;
     for (int i = 0; i < prots.Count(); ++i) {
         const TProtDFeCollectionItem &item = prots.Items(i);
-        NotaFiscal *nota = notaDaChave(item.chDFe);
-        if (!nota)
+        if (!conferirChaveDoProtocolo(item.chDFe, m_notas)) {
+            if (recusa.isEmpty())
+                recusa = Msg;
             continue;
+        }
+        if (!primeiro)
+            primeiro = &item;
+        NotaFiscal *nota = notaDaChave(item.chDFe);
         fis::TProcNFe p;
         p.tpAmb = item.tpAmb;
         p.verAplic = item.verAplic;
@@ -415,12 +428,18 @@ bool TNFeRetRecepcao::ProcessarProtocolos()
                           QString::number(nota.NFe().procNFe.cStat) + QLatin1Char('-') + nota.NFe().procNFe.xMotivo +
                           QLatin1Char('\n');
     }
+    if (primeiro) {
+        xMotivo = primeiro->xMotivo;
+        Msg = xMotivo;
+        ChaveNFe = primeiro->chDFe;
+        Protocolo = primeiro->nProt;
+        cStat = primeiro->cStat;
+    }
     if (!naoConfirmadas.isEmpty())
         Msg = QStringLiteral("Nota(s) não confirmadas:\n") + naoConfirmadas;
-    if (prots.Count() > 0) {
-        ChaveNFe = prots.Items(0).chDFe;
-        Protocolo = prots.Items(0).nProt;
-        cStat = prots.Items(0).cStat;
+    if (!recusa.isEmpty()) {
+        Msg = recusa;
+        return false;
     }
     return algumaConfirmada;
 }

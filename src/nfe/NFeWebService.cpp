@@ -1,4 +1,5 @@
 #include "nfe/NFeWebService.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
 #include "sat/Integrador.h"
@@ -143,4 +144,23 @@ void TNFeWebService::arquivarNota(NotaFiscal &nota)
         m_fxNFe.Gravar(nota.NomeArq, nota.XMLOriginal());
     if (nota.CalcularNomeArquivoCompleto() != nota.NomeArq)
         nota.GravarXML();
+}
+
+bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, const QStringList &chavesEnviadas)
+{
+    if (!ValidarChaveAcesso(chaveProtocolo)) {
+        Msg = QStringLiteral("Chave de acesso inválida no protocolo: ") + chaveProtocolo;
+        return false;
+    }
+    if (chavesEnviadas.contains(nfemsg::Digitos(chaveProtocolo))) return true;
+    Msg = QStringLiteral("Protocolo recebido para outra chave: ") + chaveProtocolo + QStringLiteral(" (enviada: ") +
+          chavesEnviadas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return false;
+}
+
+bool TNFeWebService::conferirChaveDoProtocolo(const QString &chaveProtocolo, TNotasFiscais &notas)
+{
+    QStringList enviadas;
+    for (int i = 0; i < notas.Count(); ++i) enviadas << notas.GetItem(i).NumID();
+    return conferirChaveDoProtocolo(chaveProtocolo, enviadas);
 }

@@ -48,6 +48,10 @@ protected:
     // A note with its protocol filed when the file settings ask for it: over the file it came from,
     // and under its standard name when that differs.
     void arquivarNota(NotaFiscal &nota);
+    // A protocol is taken only when its key is a valid key and one of those sent (the digits of
+    // the notes' keys); else Msg says which key came and the answer is false.
+    bool conferirChaveDoProtocolo(const QString &chaveProtocolo, const QStringList &chavesEnviadas);
+    bool conferirChaveDoProtocolo(const QString &chaveProtocolo, TNotasFiscais &notas);
 
     TFxNFe &m_fxNFe;
     TConfiguracoesNFe &m_configuracoesNFe;

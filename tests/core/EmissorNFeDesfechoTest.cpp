@@ -1,5 +1,7 @@
 // What a sale makes of a send: only an authorisation finishes it, a duplicate or a send without
-// reply is looked up first, and a look-up without reply or a denial forbids giving the number back.
+// reply is looked up first, and only a definite refusal or a look-up answering 217 gives the number
+// back: a look-up without reply, a denial, a cancelled note, 539 and a batch still in processing
+// never do.
 #include "core/EmissorNFe.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +16,14 @@ public:
     std::optional<TReturnBoolean> consulta;   // none: the look-up is not expected
     bool semRespostaConsulta = false;
     bool denegadaEnvio = false, denegadaConsulta = false;
+    int cStatEnvio = 0;
     int consultas = 0;
     bool consultou = false;
 
     bool DuplicidadeNFe() override { return duplicidade; }
     bool SemRespostaDaAutoridade() override { return consultou ? semRespostaConsulta : semRespostaEnvio; }
     bool DenegadaNFe() override { return consultou ? denegadaConsulta : denegadaEnvio; }
+    int CStatEnvio() override { return cStatEnvio; }
     TReturnBoolean VerificarNFe() override
     {
         ++consultas;
@@ -55,7 +59,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
 {
     const TReturnBoolean autorizada = resultado(false, true, "Autorizado o uso da NF-e");
     const TReturnBoolean naBase217 = resultado(false, false, "Rejeição: NF-e não consta na base de dados da SEFAZ");
-    const TReturnBoolean cancelada = resultado(false, false, "Cancelamento de NF-e homologado");
+    const TReturnBoolean cancelada = resultado(true, false, "Cancelamento de NF-e homologado");
     const TReturnBoolean semResposta = resultado(true, false, "Tempo limite esgotado");
     const TReturnBoolean denegada = resultado(true, false, "302 - Uso Denegado: Irregularidade fiscal do destinatário");
     struct Caso {
@@ -67,7 +71,12 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         bool autorizada, podeCancelar;
         QString mensagem;
         bool denegadaEnvio = false, denegadaConsulta = false;
+        int cStatEnvio = 0;
     };
+    const TReturnBoolean emProcessamento = resultado(true, false, "Lote em processamento");
+    const TReturnBoolean outraChave = resultado(
+        true, false, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe:35261211222333000181650010000000421000000420][nRec:351000000000001]");
+    const TReturnBoolean duplicidadeDenegada = resultado(true, false, "Rejeição: NF-e está denegada na base de dados da SEFAZ");
     const QList<Caso> casos = {
         {"authorised at once", autorizada, false, false, std::nullopt, false, true, false, ""},
         {"refused", resultado(true, false, "Rejeição: IE não cadastrada"), false, false, std::nullopt, false, false, true,
@@ -75,11 +84,13 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         {"duplicate found authorised", resultado(true, false, "Duplicidade de NF-e"), true, false, autorizada, false, true, false, ""},
         {"duplicate not in the authority's base", resultado(true, false, "Duplicidade de NF-e"), true, false, naBase217, false,
          false, true, "Rejeição: NF-e não consta na base de dados da SEFAZ"},
-        {"duplicate found cancelled", resultado(true, false, "Duplicidade de NF-e"), true, false, cancelada, false, false, true,
+        // Only 217 gives the number back: a cancelled note spent it too.
+        {"duplicate found cancelled", resultado(true, false, "Duplicidade de NF-e"), true, false, cancelada, false, false, false,
          "Cancelamento de NF-e homologado"},
         {"no reply, then found authorised", semResposta, false, true, autorizada, false, true, false, ""},
-        {"no reply, then not in the base", semResposta, false, true, naBase217, false, false, true,
-         "Rejeição: NF-e não consta na base de dados da SEFAZ"},
+        // The send's failure stays the reason the operator reads.
+        {"no reply, then not in the base", semResposta, false, true, naBase217, false, false, true, "Tempo limite esgotado"},
+        {"no reply, then found cancelled", semResposta, false, true, cancelada, false, false, false, "Tempo limite esgotado"},
         {"no reply to either", semResposta, false, true, semResposta, true, false, false, "Tempo limite esgotado"},
         {"denied at the send", denegada, false, false, std::nullopt, false, false, false,
          "302 - Uso Denegado: Irregularidade fiscal do destinatário", true},
@@ -87,6 +98,21 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
          "302 - Uso Denegado: Irregularidade fiscal do destinatário", false, true},
         {"no reply, then found denied", semResposta, false, true, denegada, false, false, false,
          "302 - Uso Denegado: Irregularidade fiscal do destinatário", false, true},
+        // Until the batch is processed the authority may not know the note: 217 then proves nothing.
+        {"batch still in processing, then not in the base", emProcessamento, false, true, naBase217, false, false, false,
+         "Lote em processamento", false, false, 105},
+        {"batch still in processing, then found authorised", emProcessamento, false, true, autorizada, false, true, false, "",
+         false, false, 105},
+        // The number stands authorised under the key the reason names: no look-up of ours, no cancel.
+        {"number authorised under another key", outraChave, false, false, std::nullopt, false, false, false,
+         "O número desta nota já foi autorizado pela Sefaz com outra chave: 35261211222333000181650010000000421000000420.", false,
+         false, 539},
+        {"539 naming no key keeps its reason", resultado(true, false, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"),
+         false, false, std::nullopt, false, false, false, "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso", false,
+         false, 539},
+        // 205: this key is denied; the look-up says so.
+        {"duplicate of a denied note", duplicidadeDenegada, false, false, denegada, false, false, false,
+         "302 - Uso Denegado: Irregularidade fiscal do destinatário", false, true, 205},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -97,6 +123,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         e.semRespostaConsulta = c.semRespostaConsulta;
         e.denegadaEnvio = c.denegadaEnvio;
         e.denegadaConsulta = c.denegadaConsulta;
+        e.cStatEnvio = c.cStatEnvio;
         const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, c.enviado);
         EXPECT_EQ(d.Autorizada, c.autorizada);
         EXPECT_EQ(d.PodeCancelar, c.podeCancelar);

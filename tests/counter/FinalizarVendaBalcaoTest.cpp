@@ -283,6 +283,9 @@ namespace {
 class TEmissorNFCe : public TEmissorRoteirizado {
 public:
     bool gera = true, autoriza = true, duplicada = false, encontrada = false, semResposta = false, denegada = false;
+    bool naoConsta = false;   // the look-up answers that the authority holds no such note
+    int cStat = 0;            // the send's code
+    QString motivo;           // the send's reason, when not the one its kind gives
     QStringList pedidos;
     QString pasta;                     // where the answer is filed (made when missing); empty: nowhere
     std::function<void()> aoEnviar;    // runs as the note reaches the authority
@@ -312,18 +315,22 @@ public:
         if (aoEnviar) aoEnviar();
         TReturnBoolean r = ok(autoriza);
         if (!autoriza)
-            r.Mensage = denegada      ? QStringLiteral("302 - Uso Denegado: Irregularidade fiscal do destinatário")
-                        : semResposta ? QStringLiteral("Tempo limite esgotado")
-                                      : QStringLiteral("539 - Rejeição: Duplicidade de NF-e");
+            r.Mensage = !motivo.isEmpty() ? motivo
+                        : denegada        ? QStringLiteral("302 - Uso Denegado: Irregularidade fiscal do destinatário")
+                        : semResposta     ? QStringLiteral("Tempo limite esgotado")
+                                          : QStringLiteral("778 - Rejeição: Informado NCM inexistente");
         return r;
     }
     bool DuplicidadeNFe() override { return duplicada; }
     bool SemRespostaDaAutoridade() override { return semResposta; }
     bool DenegadaNFe() override { return denegada; }
+    int CStatEnvio() override { return cStat; }
     TReturnBoolean VerificarNFe() override
     {
         pedidos << QStringLiteral("consultar");
-        return ok(encontrada);
+        TReturnBoolean r = ok(encontrada);
+        if (naoConsta) r.HasError = false;
+        return r;
     }
     bool GravarXML(const QString &) override
     {
@@ -353,8 +360,13 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         QStringList pedidos;
         QString status, stMov;     // of the committed sale and its movement
         bool recibo;               // the non-fiscal receipt printed
+        int cStat = 0;             // the send's code
+        bool naoConsta = false;    // the look-up answers 217
+        QString motivo = {};       // the send's reason
     };
-    const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r539 - Rejeição: Duplicidade de NF-e");
+    const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r778 - Rejeição: Informado NCM inexistente");
+    const QString outraChave = QStringLiteral("Protocolo recebido para outra chave: 35261211222333000181650010000000021000000029 "
+                                              "(enviada: 35261211222333000181650010000000011000000013)");
     const QString pendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
     const QString F = VendaStatus::letra(TStatusVenda::svFinalizada), X = VendaStatus::letra(TStatusVenda::svCancelada);
     const Caso casos[] = {
@@ -378,6 +390,14 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
          {QStringLiteral("Ocorreu um erro ao emitir NFCe\r302 - Uso Denegado: Irregularidade fiscal do destinatário\r"
                          "A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.")},
          {"gerar 8", "ler nfce-8.xml", "enviar", "arquivar"}, F, "M", false},
+        // Until the batch is processed the authority may not know the note: its 217 settles nothing.
+        {"a batch still in processing, then not at the authority: kept, never offered to cancel", true, false, false, false, true,
+         false, 0, {QStringLiteral("Ocorreu um erro ao emitir NFCe\rLote em processamento\r") + pendente},
+         {"gerar 9", "ler nfce-9.xml", "enviar", "consultar"}, F, "M", false, 105, true, QStringLiteral("Lote em processamento")},
+        // A protocol for another key answered nothing about this note: looked up, and the question
+        // carries the check's text.
+        {"a protocol for another key, then not at the authority: cancelled", true, false, false, false, true, false,
+         IUserInteraction::IdYes, {}, {"gerar 10", "ler nfce-10.xml", "enviar", "consultar"}, X, "C", false, 104, true, outraChave},
     };
     TEmissorNFCe emissor;
     EmissorNFe::Registrar([&emissor](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
@@ -392,6 +412,9 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         emissor.encontrada = c.encontrada;
         emissor.semResposta = c.semResposta;
         emissor.denegada = c.denegada;
+        emissor.cStat = c.cStat;
+        emissor.naoConsta = c.naoConsta;
+        emissor.motivo = c.motivo;
         emissor.pedidos.clear();
         TfrmVendaBalcao *w = abrir();
         ASSERT_NE(w, nullptr);
@@ -399,7 +422,9 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
         if (c.respostaCancelar)
-            u.expectMessage(erro + QStringLiteral("\rDeseja cancelar a operação?"), c.respostaCancelar);
+            u.expectMessage((c.motivo.isEmpty() ? erro : QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + c.motivo) +
+                                QStringLiteral("\rDeseja cancelar a operação?"),
+                            c.respostaCancelar);
         for (const QString &m : c.mensagens) u.expectMessage(m);
         pagar();
         tecla(w, Qt::Key_F6);

@@ -263,11 +263,12 @@ TEST_F(EmissorFxMonitorTest, RepliesErrorsSilenceAndEmptyFiles)
          "ERRO AO TENTAR CONSULTAR SERVIÇO: Tempo de resposta excedido."},
         {"nfe.cancelarnfe mudo", [&] { return e.CancelarNFe("Cliente desistiu da compra").Mensage; }, 29500,
          "ERRO AO TENTAR CANCELAR: Tempo de resposta excedido."},
-        {"nfe.statusservico erro=\"Certificado &amp; cadeia inv&aacute;lidos\"", [&] { return e.ConsultaServico().Mensage; }, 500,
+        // A reply is read once its size stayed the same from one check to the next.
+        {"nfe.statusservico erro=\"Certificado &amp; cadeia inv&aacute;lidos\"", [&] { return e.ConsultaServico().Mensage; }, 1000,
          QStringLiteral("ERRO: Certificado & cadeia inválidos")},
-        // Empty at first, whole a second later: read at the check after.
-        {"nfe.statusservico vazio=1", [&] { return e.ConsultaServico().Mensage; }, 1500, QStringLiteral("Servico em Operacao")},
-        {"nfe.statusservico cstat=108", [&] { return e.ConsultaServico().Mensage; }, 500, QStringLiteral("Servico Paralisado Momentaneamente (curto prazo)")},
+        // Empty at first, whole a second later: read two checks after.
+        {"nfe.statusservico vazio=1", [&] { return e.ConsultaServico().Mensage; }, 2000, QStringLiteral("Servico em Operacao")},
+        {"nfe.statusservico cstat=108", [&] { return e.ConsultaServico().Mensage; }, 1000, QStringLiteral("Servico Paralisado Momentaneamente (curto prazo)")},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.controle);
@@ -354,6 +355,96 @@ TEST_F(EmissorFxMonitorTest, DownloadsArriveWholeOrSayWhenToTryAgain)
     EXPECT_FALSE(baixado.HasError) << baixado.Mensage.toStdString();
     EXPECT_EQ(baixado.Value.toUtf8(), doc);
     EXPECT_TRUE(dfe::LerXmlSeguro(baixado.Value.toUtf8()));
+}
+
+// The outcome of a send as the sale reads it (EmissorNFe::ConferirEnvio): only an authorisation
+// finishes the note, a denial in [ENVIO] or [NFE28] spends the number, a duplicate and every reply
+// that is not definite ("ERRO:", one without the note's status, none) are looked up, and only a
+// refusal or a look-up answering 217 lets the number go back. Each row on a state of its own.
+TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
+{
+    struct Caso {
+        const char *nome;
+        const char *uf;             // RS answers the note at once, SP by receipt ([ENVIO] 103)
+        QByteArray controle;        // the send's and the look-up's
+        bool jaAutorizada;
+        bool autorizada, denegada, podeCancelar;
+        QString ultimo;             // the end of the last command file the stand-in journalled
+        QString mensagem = {};
+    };
+    const QString envio = "-nfe.txt", situacao = "-ped-sit.txt";
+    const QList<Caso> casos = {
+        {"authorised", "RS", "", false, true, false, false, envio},
+        {"SP authorised", "SP", "", false, true, false, false, envio},
+        {"authorised out of time (150)", "RS", "nfe.enviarnfe cstat=150\n", false, true, false, false, envio},
+        {"denied 302 in [ENVIO]", "RS", "nfe.enviarnfe cstat=302\n", false, false, true, false, envio},
+        {"denied 110 in [ENVIO]", "RS", "nfe.enviarnfe cstat=110\n", false, false, true, false, envio},
+        {"denied 302 in [NFE28]", "SP", "nfe.enviarnfe cstat=302\n", false, false, true, false, envio},
+        {"denied 110 in [NFE28]", "SP", "nfe.enviarnfe cstat=110\n", false, false, true, false, envio},
+        {"refused", "RS", "nfe.enviarnfe cstat=778\n", false, false, false, true, envio, "778"},
+        {"duplicate, found authorised", "SP", "", true, true, false, false, situacao},
+        {"duplicate, not at the authority", "SP", "nfe.consultarnfe cstat=217\n", true, false, false, true, situacao},
+        {"duplicate, found denied", "SP", "nfe.consultarnfe cstat=302\n", true, false, true, false, situacao},
+        {"number authorised under another key", "RS",
+         "nfe.enviarnfe cstat=539 xmotivo=\"Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso "
+         "[chNFe:43240311222333000181650010000009991102030415]\"\n",
+         false, false, false, false, envio, "43240311222333000181650010000009991102030415"},
+        // "ERRO:" after the note was decided and kept, and a reply read before it was whole.
+        {"ERRO: after the authorisation", "SP", "nfe.enviarnfe erro-tardio=\"Falha de comunicacao com a Sefaz\"\n", false, true,
+         false, false, situacao},
+        {"ERRO: after an authorisation out of time", "RS", "nfe.enviarnfe cstat=150 erro-tardio=\"Falha\"\n", false, true, false,
+         false, situacao},
+        {"ERRO: after a denial", "RS", "nfe.enviarnfe cstat=302 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
+        {"ERRO: after a refusal, not at the authority", "RS", "nfe.enviarnfe cstat=778 erro-tardio=\"Falha\"\n", false, false,
+         false, true, situacao, "Falha"},
+        {"SP reply written in two steps", "SP", "nfe.enviarnfe escrita=duas-etapas\n", false, true, false, false, situacao},
+        // No reply: the look-up decides, and a failed look-up settles nothing.
+        {"no reply, found authorised", "RS", "nfe.enviarnfe mudo\n", false, true, false, false, situacao},
+        {"no reply, found denied 110", "RS", "nfe.enviarnfe mudo cstat=110\n", false, false, true, false, situacao},
+        {"no reply, not at the authority", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe cstat=217\n", false, false, false, true,
+         situacao},
+        {"no reply, look-up ERRO:", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe erro=\"Servico indisponivel\"\n", false, false,
+         false, false, situacao},
+        {"no reply, look-up silent", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe mudo\n", false, false, false, false, situacao},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estado = std::make_unique<fsim::Estado>(pasta(QStringLiteral("estado-desfecho-%1").arg(++n)));
+        controle("");
+        TEmissorNFe &e = emissor();
+        e.GetFxNFe().Configuracoes().WebServices().setUF(c.uf);
+        const QString chave = carregarNota(e);
+        if (c.jaAutorizada) {
+            ASSERT_FALSE(e.Enviar(1, false, true).HasError);
+            carregarNota(e);
+        }
+        controle(c.controle);
+        const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
+        EXPECT_EQ(d.Autorizada, c.autorizada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Denegada, c.denegada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.PodeCancelar, c.podeCancelar) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Mensage.isEmpty(), d.Autorizada) << d.Mensage.toStdString();
+        if (!c.mensagem.isEmpty()) {
+            EXPECT_TRUE(d.Mensage.contains(c.mensagem)) << d.Mensage.toStdString();
+        }
+        // The last command of this note (the model announcement is taken beside the first).
+        QString ultimo;
+        for (const QByteArray &linha : dfetest::lerArquivo(pasta("diario.jsonl")).split('\n')) {
+            const QString arquivo = QJsonDocument::fromJson(linha).object().value("arquivo").toString();
+            if (arquivo.startsWith(chave)) ultimo = arquivo;
+        }
+        EXPECT_EQ(ultimo, chave + c.ultimo);
+        // As the sale does: the authorised note is filed with the authority's protocol.
+        if (c.autorizada) {
+            ASSERT_TRUE(e.GravarXML(QString()));
+            const auto nota = estado->registro("notas", chave);
+            ASSERT_TRUE(nota);
+            EXPECT_TRUE(dfetest::lerArquivo(e.ArquivoNota()).contains("<nProt>" + nota->value("nProt").toString().toUtf8() + "</nProt>"))
+                << e.ArquivoNota().toStdString();
+            QFile::remove(e.ArquivoNota());
+        }
+    }
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(EmissorFxNFeTest, SendingReportsOnlyAnAuthorisationAsIssued)
     };
     const QList<Caso> casos = {
         {"authorised", "", true, {}, false, false},
-        {"refused", "autorizacao cstat=539\n", false, {}, false, false},
+        {"refused", "autorizacao cstat=778\n", false, {}, false, false},
         {"denied: kept, not issued", "autorizacao cstat=302\n", false, "Uso Denegado: Irregularidade fiscal do destinatario", true,
          true},
         {"a wrong CSC fails the stand-in's QR-code check", "", false, "Rejeicao: Codigo de Hash no QR-Code difere do calculado",
@@ -256,7 +256,8 @@ TEST_F(EmissorFxNFeTest, LookUpOfAnUnknownNoteIsNoErrorAndFailuresSayWhy)
     EXPECT_TRUE(r.HasError);
     EXPECT_FALSE(r.Value);
     EXPECT_TRUE(r.Mensage.contains("Erro HTTP: 500")) << r.Mensage.toStdString();
-    EXPECT_FALSE(e.SemRespostaDaAutoridade());
+    // An answer that cannot be read settles nothing.
+    EXPECT_TRUE(e.SemRespostaDaAutoridade());
     EXPECT_TRUE(e.GetFxNFe().Configuracoes().Geral().ValidarDigest);
 }
 
@@ -270,10 +271,11 @@ TEST_F(EmissorFxNFeTest, FaultsGiveAClearMessageAndFileNothing)
         bool semResposta;
     };
     const QList<Caso> casos = {
-        {"HTTP 500", "autorizacao fault=http500\n", "client.p12", "Erro HTTP: 500", false},
-        {"garbage", "autorizacao fault=garbage\n", "client.p12", "Erro ao obter resposta do webservice.", false},
+        // The request left: without a readable answer the outcome is unknown.
+        {"HTTP 500", "autorizacao fault=http500\n", "client.p12", "Erro HTTP: 500", true},
+        {"garbage", "autorizacao fault=garbage\n", "client.p12", "Erro ao obter resposta do webservice.", true},
         {"a reply without its result", "autorizacao fault=no-result\n", "client.p12", "Erro ao obter resposta do webservice.",
-         false},
+         true},
         {"a refused certificate", "", "client-untrusted.p12", "Erro HTTP: 0", true},
     };
     int numero = 60;

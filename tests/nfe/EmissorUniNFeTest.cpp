@@ -94,6 +94,7 @@ protected:
         sim.entregar = [this](const fsim::Entrega &e) { entregas.entregar(e); };
         sim.varrer();
         agenda.avancar(0);
+        if (depois) std::exchange(depois, nullptr)();
     }
     void controle(const QByteArray &texto) { arquivo(pasta("controle.txt"), texto); }
     QList<QJsonObject> diario() const
@@ -147,6 +148,7 @@ protected:
     int desdeVarredura = 0;
     QMap<QString, QByteArray> pedidos;   // every request the stand-in found, by file name
     std::function<void()> durante;
+    std::function<void()> depois;        // runs once, after the next poll's answers are written
 };
 
 TEST_F(EmissorUniNFeTest, TheProgramsRegistrationMakesItTheDefaultEmitter)
@@ -472,6 +474,10 @@ TEST_F(EmissorUniNFeTest, AStoredNoteWhoseProtocolIsNoAuthorisationIsAFailure)
     EXPECT_EQ(r.Mensage, "302 - Uso Denegado: Irregularidade fiscal do destinatario");
     EXPECT_EQ(relogio.elapsedMs(), antes);
     EXPECT_FALSE(outra.DuplicidadeNFe());
+    // The number is spent: the sale files the note and never gives it back.
+    EXPECT_TRUE(outra.DenegadaNFe());
+    EXPECT_FALSE(outra.SemRespostaDaAutoridade());
+    EXPECT_EQ(outra.CStatEnvio(), 302);
 }
 
 TEST_F(EmissorUniNFeTest, EventsRaiseTheBatchOnlyWhenAuthorisedAndTextsReachTheProgramIntact)
@@ -621,6 +627,158 @@ TEST_F(EmissorUniNFeTest, StoredPathsAndPeriodFoldersFollowTheSubfolderFormat)
     EXPECT_FALSE(r.HasError);
     EXPECT_EQ(*r.Value, (QList<QString>{pasta("enviadas/202501/"), pasta("enviadas/202502/"), pasta("enviadas/202503/")}));
     EXPECT_TRUE(e.GetXMLsPeriodo(QDate(2023, 1, 1), QDate(2023, 2, 1)).HasError);
+}
+
+// The outcome of a send as the sale reads it (EmissorNFe::ConferirEnvio): only an authorisation
+// finishes the note, a denial spends the number, a duplicate and every answer that is not definite
+// (an error text, a refusal chain without its code, no answer) are looked up, and only a refusal or
+// a look-up answering 217 lets the number go back. Each row on a state of its own (the same key).
+TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
+{
+    struct Caso {
+        const char *nome;
+        QByteArray controle;        // the send's and the look-up's
+        bool jaAutorizada;          // the same note was authorised before
+        bool autorizada, denegada, podeCancelar;
+        QString ultimo;             // the end of the last request's name the stand-in journalled
+        QString mensagem = {};      // part of the reason the sale shows
+        bool semCodigo = false;     // the refusal chain's code is lost once written
+    };
+    const QString envio = "-nfe.xml", situacao = "-ped-sit.xml";
+    const QList<Caso> casos = {
+        {"authorised", "", false, true, false, false, envio},
+        {"authorised out of time (150)", "envio cstat=150\n", false, true, false, false, envio},
+        {"denied 110", "envio cstat=110\n", false, false, true, false, envio},
+        {"denied 302", "envio cstat=302\n", false, false, true, false, envio},
+        {"refused", "envio cstat=778\n", false, false, false, true, envio, "778"},
+        {"duplicate, found authorised", "", true, true, false, false, situacao},
+        {"duplicate, not at the authority", "situacao cstat=217\n", true, false, false, true, situacao},
+        {"duplicate, found denied", "situacao cstat=302\n", true, false, true, false, situacao},
+        {"number authorised under another key", "envio cstat=539 xmotivo=\"Rejeicao: Duplicidade de NF-e com diferenca na Chave "
+         "de Acesso [chNFe:35240311222333000181650010000009991102030415]\"\n", false, false, false, false, envio,
+         "35240311222333000181650010000009991102030415"},
+        // Decided and kept, then an error text in place of the answer: looked up.
+        {"error text after the authorisation", "envio erro-tardio=\"Falha de comunicacao com a Sefaz\"\n", false, true, false,
+         false, situacao},
+        {"error text after an authorisation out of time", "envio cstat=150 erro-tardio=\"Falha\"\n", false, true, false, false,
+         situacao},
+        {"error text after a denial 110", "envio cstat=110 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
+        {"error text after a denial 302", "envio cstat=302 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
+        {"error text after a refusal, not at the authority", "envio cstat=778 erro-tardio=\"Falha\"\n", false, false, false, true,
+         situacao, "Falha"},
+        {"a denial's refusal chain without its code", "envio cstat=302\n", false, false, true, false, situacao, "", true},
+        // Nothing answers the send: the look-up decides, and a failed look-up settles nothing.
+        {"no answer, not at the authority", "envio mudo\n", false, false, false, true, situacao},
+        {"no answer, look-up error text", "envio mudo\nsituacao erro=\"Servico indisponivel\"\n", false, false, false, false,
+         situacao},
+        {"no answer, look-up silent", "envio mudo\nsituacao mudo\n", false, false, false, false, situacao},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estado = std::make_unique<fsim::Estado>(pasta(QStringLiteral("estado-desfecho-%1").arg(++n)));
+        controle("");
+        TEmissorNFe &e = emissor();
+        const QString chave = carregarNota(e);
+        const QString proc = periodo(chave + "-procNFe.xml");
+        if (c.jaAutorizada) {
+            ASSERT_FALSE(e.Enviar(1, false, true).HasError);
+            QFile::remove(proc);
+            carregarNota(e);
+        }
+        controle(c.controle);
+        if (c.semCodigo)
+            depois = [this] {
+                for (const QFileInfo &i : QDir(pasta("retorno")).entryInfoList({"*-pro-rec.xml"}, QDir::Files))
+                    arquivo(i.filePath(), QString::fromUtf8(dfetest::lerArquivo(i.filePath()))
+                                              .replace(QRegularExpression("<cStat>\\d+</cStat>(?=<xMotivo>Uso)"), "<cStat></cStat>")
+                                              .toUtf8());
+            };
+        const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
+        depois = nullptr;
+        EXPECT_EQ(d.Autorizada, c.autorizada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Denegada, c.denegada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.PodeCancelar, c.podeCancelar) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Mensage.isEmpty(), d.Autorizada) << d.Mensage.toStdString();
+        if (!c.mensagem.isEmpty()) {
+            EXPECT_TRUE(d.Mensage.contains(c.mensagem)) << d.Mensage.toStdString();
+        }
+        const QList<QJsonObject> j = diario();
+        ASSERT_FALSE(j.isEmpty());
+        EXPECT_TRUE(j.last().value("arquivo").toString().endsWith(c.ultimo)) << j.last().value("arquivo").toString().toStdString();
+        // UniNFe files the authorised note; after a look-up this program files it with its protocol.
+        EXPECT_EQ(QFile::exists(proc), c.autorizada);
+        if (c.autorizada) {
+            EXPECT_TRUE(TFxNFe::CstatAutorizado(e.GetFxNFe().NotasFiscais().GetItem(0).NFe().procNFe.cStat));
+            const auto nota = estado->registro("notas", chave);
+            ASSERT_TRUE(nota);
+            EXPECT_TRUE(dfetest::lerArquivo(proc).contains("<nProt>" + nota->value("nProt").toString().toUtf8() + "</nProt>"));
+        }
+        QFile::remove(proc);
+        QFile::remove(periodo(chave + "-nfe.xml"));
+    }
+}
+
+// UniNFe leaves the authority's reply beside a registered event or void: it is no refusal. Written
+// before the stored document, the stored document is waited for; when that comes too late the
+// operation succeeds all the same.
+TEST_F(EmissorUniNFeTest, AReplyTellingTheEventRegisteredIsASuccessAlsoWhenTheStoredDocumentIsLate)
+{
+    TEmissorNFe &e = emissor();
+    const QString chave = enviarAutorizada(e);
+    struct Caso {
+        const char *nome;
+        QByteArray controle;
+        std::function<TReturnInteger()> executar;
+        int valor;
+        QString mensagem, documento;
+        bool documentoLido;
+    };
+    const QString id = "ID352411222333000181650010000000500000000" "52";
+    auto inutilizar = [&] {
+        const TReturnBoolean r = e.InutilizarSequencia("11222333000181", "Numeracao pulada por falha", 65, 1, 50, 52);
+        TReturnInteger i;
+        i.HasError = r.HasError;
+        i.Value = r.Value ? 102 : 0;
+        i.Mensage = r.Mensage;
+        return i;
+    };
+    const QList<Caso> casos = {
+        {"letter, the document a second after the reply", "cce atraso-documento=1\n",
+         [&] { return e.CartaCorrecaoEletronica(1, "Endereco do destinatario errado"); }, 135, "Carta de correção HOMOLOGADA",
+         periodo(chave + "_01-procEventoNFe.xml"), true},
+        {"letter, the document after the wait", "cce atraso-documento=40\n",
+         [&] { return e.CartaCorrecaoEletronica(2, "Endereco do destinatario errado"); }, 135, "Carta de correção HOMOLOGADA",
+         periodo(chave + "_02-procEventoNFe.xml"), false},
+        {"void, the document after the wait", "inutilizacao atraso-documento=40\n", inutilizar, 102, "", periodo(id + "-procInutNFe.xml"),
+         false},
+        {"cancellation, the document after the wait", "cancelamento atraso-documento=40\n",
+         [&] { return e.CancelarNFe("Cliente desistiu da compra"); }, 135, "CANCELAMENTO HOMOLOGADO",
+         periodo(chave + "_110111_01-procEventoNFe.xml"), false},
+    };
+    config("NFe", "idLote", "10");
+    int lote = 10;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.controle);
+        const QString eventoAntes = e.ArquivoEvento();
+        const TReturnInteger r = c.executar();
+        EXPECT_FALSE(r.HasError) << r.Mensage.toStdString();
+        EXPECT_EQ(r.Value, c.valor);
+        if (!c.mensagem.isEmpty()) {
+            EXPECT_EQ(r.Mensage, c.mensagem);
+        }
+        if (c.valor == 135) {
+            EXPECT_EQ(ConfigTexto(GetConfig("NFe", "idLote", "", db.conexao())), QString::number(++lote));
+        }
+        // The stored document, when it came in time, is the event loaded.
+        EXPECT_EQ(e.ArquivoEvento() == c.documento, c.documentoLido) << e.ArquivoEvento().toStdString();
+        Q_UNUSED(eventoAntes);
+        relogio.advance(45000);   // the late document lands
+        EXPECT_TRUE(QFile::exists(c.documento));
+    }
+    // Before: the reply first made the cancellation a refusal of the sale's note.
+    EXPECT_TRUE(QFile::exists(pasta("retorno/") + chave + "-ret-env-canc.xml"));
 }
 
 } // namespace

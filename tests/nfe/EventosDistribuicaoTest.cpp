@@ -201,6 +201,48 @@ TEST_F(WebServicesTest, DistributionPagesNamesAndWritesTheDocuments)
                     .startsWith("WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.\r\n"));
 }
 
+// A reply's key names a file only when it is what a key is, 44 digits: one with "/" or ".." picks
+// no path, and its document is not filed.
+TEST_F(WebServicesTest, DistributionKeysThatAreNoKeysNameNoFile)
+{
+    const QString acervo = dados.path() + "/acervo";
+    const QString valida = "35261111444777000161550010000012341876543214";
+    const QStringList chaves{"../x", "../../fora/y", valida};
+    QDir().mkpath(acervo + "/11222333000181");
+    for (int i = 0; i < chaves.size(); ++i)
+        gravarArquivo(QString("%1/11222333000181/%2-resNFe_v1.01.xml").arg(acervo).arg(i + 1, 3, 10, QChar('0')),
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+                      "versao=\"1.01\"><chNFe>" + chaves[i].toUtf8() + "</chNFe><CNPJ>11444777000161</CNPJ><xNome>OUTRA EMPRESA "
+                      "TESTE SA</xNome><IE>222222222222</IE><dhEmi>2026-11-20T09:30:00-03:00</dhEmi><tpNF>1</tpNF><vNF>2000.00</vNF>"
+                      "<digVal>q1Xr4pXW0ubx3RkYv0m1WwqHc8o=</digVal><dhRecbto>2026-11-20T09:31:02-03:00</dhRecbto>"
+                      "<nProt>135260000000777</nProt><cSitNFe>1</cSitNFe></resNFe>");
+    sim.reset();
+    QStringList argumentos = argumentosSefazSim(dir, "2026-12-15T12:00:00-03:00");
+    argumentos.last() = acervo;
+    sim = std::make_unique<simtest::Processo>(SEFAZ_SIM, argumentos);
+    ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
+    fx.Configuracoes().Arquivos().Salvar = true;
+    fx.Configuracoes().Arquivos().DownloadDFe.PathDownload = dados.path() + "/Down";
+    // A relative path would start from the program's folder.
+    const QString antes = QDir::currentPath();
+    QDir().mkpath(dados.path() + "/programa/pasta");
+    ASSERT_TRUE(QDir::setCurrent(dados.path() + "/programa/pasta"));
+    const bool ok = fx.DistribuicaoDFe(35, "11222333000181", "0", "");
+    QDir::setCurrent(antes);
+    ASSERT_TRUE(ok);
+    TDistribuicaoDFe &d = fx.WebServices().DistribuicaoDFe;
+    EXPECT_EQ(d.retDistDFeInt().docZip.Count(), 3);
+    EXPECT_EQ(d.ListaArqs, QStringList{valida + "-resNFe.xml"});
+    QStringList escritos;
+    for (QDirIterator it(dados.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString f = it.next();
+        if (!f.startsWith(acervo) && !f.startsWith(dados.path() + "/Docs/")) escritos << f.mid(dados.path().size());
+    }
+    ASSERT_EQ(escritos.size(), 1) << escritos.join(' ').toStdString();
+    EXPECT_TRUE(escritos[0].startsWith("/Down/")) << escritos[0].toStdString();
+    EXPECT_TRUE(escritos[0].endsWith("/" + valida + "-resNFe.xml")) << escritos[0].toStdString();
+}
+
 TEST_F(WebServicesTest, ConsoleCorrectsCancelsManifestsAndFetches)
 {
     const QString ini = iniCli("55");

@@ -2,6 +2,7 @@
 // the service status and the authorisation of notes, synchronous and by receipt, through the real
 // component, HTTPS with the test PKI's client certificate and the service table the stand-in wrote.
 #include "WebServicesFixture.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "sat/Integrador.h"
 #include "support/IntegradorSimProcesso.h"
 #include <QCoreApplication>
@@ -277,6 +278,62 @@ TEST_F(WebServicesTest, WrongDigestLeavesTheNoteWithoutProtocol)
     EXPECT_FALSE(nota.XMLOriginal().contains("<nfeProc"));
 }
 
+// A protocol is taken only for a valid key that is the note's: the synchronous reply, the receipt
+// and the situation query each refuse a protocol for another key or with a wrong check digit,
+// attach nothing and say which key came.
+TEST_F(WebServicesTest, AProtocolIsTakenOnlyForTheNotesOwnValidKey)
+{
+    enum Via { sincrona, recibo, consulta };
+    struct Caso {
+        const char *nome;
+        Via via;
+        bool outraChave;   // else the note's key with another check digit
+    };
+    const QList<Caso> casos = {
+        {"synchronous, another key", sincrona, true},   {"synchronous, wrong check digit", sincrona, false},
+        {"receipt, another key", recibo, true},         {"receipt, wrong check digit", recibo, false},
+        {"situation, another key", consulta, true},     {"situation, wrong check digit", consulta, false},
+    };
+    int n = 60;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fx.NotasFiscais().Clear();
+        NotaFiscal &nota = novaNota(++n);
+        fx.NotasFiscais().Assinar();
+        const QString chave = nota.NumID();
+        QString veio = chave;
+        if (c.outraChave) {
+            veio = chave.left(25) + QString::number(chave.mid(25, 9).toInt() + 1).rightJustified(9, '0') + chave.mid(34, 9);
+            veio += QString::number(CalcularDigitoChaveAcesso(veio));
+        } else {
+            veio[43] = QChar('0' + (chave.at(43).digitValue() + 1) % 10);
+        }
+        const QString esperada = c.outraChave ? "Protocolo recebido para outra chave: " + veio + " (enviada: " + chave + ")"
+                                              : "Chave de acesso inválida no protocolo: " + veio;
+        const char *modo = c.outraChave ? "protocolo=outra-chave" : "protocolo=digito-errado";
+        if (c.via == consulta) {
+            ASSERT_TRUE(fx.Enviar(n, false, true));   // authorised, then looked up as a copy without protocol
+            fx.NotasFiscais().Clear();
+            NotaFiscal &copia = novaNota(n);
+            fx.NotasFiscais().Assinar();
+            controle(QByteArray("consulta ") + modo + "\n");
+            EXPECT_TRUE(fx.Consultar());
+            const TNFeConsulta &q = fx.WebServices().Consulta;
+            EXPECT_TRUE(q.ChaveRecusada);
+            EXPECT_EQ(q.Msg, esperada);
+            EXPECT_EQ(copia.cStat(), 0);
+            EXPECT_FALSE(copia.XMLOriginal().contains("<nfeProc"));
+            EXPECT_TRUE(q.protNFe.nProt.isEmpty());
+            continue;
+        }
+        controle(QByteArray(c.via == sincrona ? "autorizacao " : "recibo ") + modo + "\n");
+        EXPECT_EQ(erroDe([&] { fx.Enviar(n, false, c.via == sincrona); }), esperada);
+        EXPECT_EQ(nota.cStat(), 0);
+        EXPECT_FALSE(nota.XMLOriginal().contains("<nfeProc"));
+        EXPECT_TRUE(c.via == sincrona ? fx.WebServices().Enviar.Protocolo.isEmpty() : fx.WebServices().Retorno.Protocolo.isEmpty());
+    }
+}
+
 // An NFC-e of Ceará with an MF-e goes through the Integrador: the envelope in Base64 as "dados",
 // the reply as the seventh field; an NF-e of the same shop goes straight to the authority.
 TEST_F(WebServicesTest, NfceThroughTheIntegrador)
@@ -300,7 +357,7 @@ TEST_F(WebServicesTest, NfceThroughTheIntegrador)
     EXPECT_EQ(integradorSim.metodos(), QStringList{"NfeStatusServico2Soap12"});
     EXPECT_TRUE(integradorSim.journal().last().contains("|NFCE|"));
     EXPECT_TRUE(lerArquivo(integradorSim.estado + "nfce-envio.xml").contains("<nfeCabecMsg"));
-    EXPECT_TRUE(lerArquivo(dir.filePath("journal.txt")).contains("/ws/CE/P/NfeStatusServico2"));
+    EXPECT_TRUE(lerArquivo(dir.filePath("journal.txt")).contains("/ws-nfce/CE/P/NfeStatusServico2"));
 
     struct Caso {
         const char *falha, *erro;

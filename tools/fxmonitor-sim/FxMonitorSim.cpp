@@ -233,6 +233,8 @@ void FxMonitorSim::varrer()
             if (!c.erro.isEmpty()) throw ErroComando{c.erro};
             if (ctl.contains("erro")) throw ErroComando{ctl.value("erro")};
             corpo = atender(c, ctl, e.arquivos, campos, desfecho);
+            // Carried out (a note decided and kept), then an error in place of the reply.
+            if (ctl.contains("erro-tardio")) throw ErroComando{ctl.value("erro-tardio")};
         } catch (const ErroComando &erro) {
             e.arquivos.clear();
             corpo = "ERRO: " + erro.texto.toUtf8() + "\r\n";

@@ -394,7 +394,8 @@ QString TIntegradorSim::nfce(const TComando &c)
     static const std::map<int, QString> ufs = {{23, "CE"}, {35, "SP"}, {43, "RS"}, {33, "RJ"}, {31, "MG"}};
     const auto uf = ufs.find(p("cUF").toInt());
     const QString nomeServico = p("versaoDados") == QLatin1String("3.10") ? servico->v310 : servico->v400;
-    const QString url = conf["url"] + "/ws/" + (uf == ufs.end() ? QStringLiteral("CE") : uf->second) + '/' +
+    // The Integrador carries NFC-e only: the authority's NFC-e paths.
+    const QString url = conf["url"] + "/ws-nfce/" + (uf == ufs.end() ? QStringLiteral("CE") : uf->second) + '/' +
                         (homologacao ? 'H' : 'P') + '/' + nomeServico;
 
     QString erro;

@@ -218,6 +218,14 @@ void UniNFeSim::varrer()
         }
         leitura.consumir();
         registrar(arquivo, p.campos, desfecho);
+        // atraso-documento=N: the reply beside a stored event or void first, the stored document N s later.
+        const bool registro = desfecho.startsWith("registrado") || desfecho.startsWith("inutilizada");
+        if (ctl.contains("atraso-documento") && registro && r.arquivos.size() == 2) {
+            Entrega documento = r;
+            documento.arquivos = {r.arquivos.takeLast()};
+            documento.atrasoMs += ctl.value("atraso-documento").toInt() * 1000;
+            if (entregar) entregar(documento);
+        }
         if (entregar && !r.arquivos.isEmpty()) entregar(r);
     }
 }
@@ -270,6 +278,12 @@ Entrega UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &
                            .nRec = nRec, .ctl = ctl};
     const ResultadoNota rn = autorizarNota(*assinadaDoc, assinadaDoc->root(), ctx);
     p.campos.insert("cStat", rn.prot.cStat);
+    // Decided and kept, then an error in place of the answer, as a link lost on the way back.
+    if (ctl.contains("erro-tardio")) {
+        erro(ctl.value("erro-tardio"));
+        desfecho = QString::number(rn.prot.cStat) + " e " + desfecho;
+        return r;
+    }
     if (autorizado(rn.prot.cStat)) {
         desfecho = "autorizada " + QString::number(rn.prot.cStat);
         r.arquivos = {{em(subPasta(dataDe(dhEmi)), chave + "-procNFe.xml"),
@@ -329,21 +343,23 @@ Entrega UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString 
     ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, QString(), false, ctl};
     const ResultadoEvento re = registrarEvento(*assinadoDoc, find(assinadoDoc->root(), "evento"), ctx);
     p.campos.insert("cStat", re.cStat);
+    const Arquivo resposta{retorno + ".xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" xmlns=\"" +
+                               QByteArray(kNsNFe) + "\">" + el("idLote", childText(doc->root(), "idLote")) +
+                               el("tpAmb", childText(inf, "tpAmb")) + el("verAplic", kVerAplic) +
+                               el("cOrgao", childText(inf, "cOrgao")) + el("cStat", "128") + el("xMotivo", motivo(128)) +
+                               retEvento(re) + "</retEnvEvento>"};
     if (!re.procEventoNFe.isEmpty()) {
         desfecho = "registrado " + QString::number(re.cStat);
         const auto nota = m_estado.registro("notas", chave);
         const QDate emissao = nota ? dataDe(nota->value("dhEmi").toString()) : QDate();
         const QString nome = cce ? chave + "_" + p.seq + "-procEventoNFe.xml" : chave + "_110111_01-procEventoNFe.xml";
-        r.arquivos = {{em(subPasta(emissao), nome), re.procEventoNFe}};
+        // The authority's reply lies beside the stored event, as the program leaves it.
+        r.arquivos = {resposta, {em(subPasta(emissao), nome), re.procEventoNFe}};
         return r;
     }
     desfecho = "rejeitado " + QString::number(re.cStat);
-    r.arquivos = {{retorno + ".xml",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" xmlns=\"" +
-                     QByteArray(kNsNFe) + "\">" + el("idLote", childText(doc->root(), "idLote")) +
-                     el("tpAmb", childText(inf, "tpAmb")) + el("verAplic", kVerAplic) +
-                     el("cOrgao", childText(inf, "cOrgao")) + el("cStat", "128") + el("xMotivo", motivo(128)) +
-                     retEvento(re) + "</retEnvEvento>"}};
+    r.arquivos = {resposta};
     return r;
 }
 
@@ -368,14 +384,15 @@ Entrega UniNFeSim::inutilizacao(Pedido &p, const QMap<QString, QString> &ctl, QS
     if (!assinadoDoc) return erro("Falha ao assinar a inutilizacao: " + erroAss);
     const ResultadoInutilizacao ri = inutilizar(*assinadoDoc, assinadoDoc->root(), m_estado, m_relogio, m_confianca, QString(), ctl);
     p.campos.insert("cStat", ri.cStat);
+    const Arquivo resposta{em(m_pastas.retorno, id + "-inu.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ri.retInutNFe};
     if (!ri.procInutNFe.isEmpty()) {
         desfecho = "inutilizada " + QString::number(ri.cStat);
-        r.arquivos = {{em(subPasta(m_relogio.agora().toOffsetFromUtc(-3 * 3600).date()), id + "-procInutNFe.xml"),
-                     ri.procInutNFe}};
+        r.arquivos = {resposta, {em(subPasta(m_relogio.agora().toOffsetFromUtc(-3 * 3600).date()), id + "-procInutNFe.xml"),
+                                 ri.procInutNFe}};
         return r;
     }
     desfecho = "rejeitada " + QString::number(ri.cStat);
-    r.arquivos = {{em(m_pastas.retorno, id + "-inu.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ri.retInutNFe}};
+    r.arquivos = {resposta};
     return r;
 }
 

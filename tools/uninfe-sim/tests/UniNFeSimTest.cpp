@@ -305,7 +305,9 @@ TEST_F(UniNFeSimTest, CancellationAndCorrectionLetterSuccessRefusalAndError)
     EXPECT_TRUE(proc.contains("<procEventoNFe"));
     EXPECT_EQ(campo(proc, "cStat"), "135");
     EXPECT_EQ(verificar(proc, "infEvento").rc, 0);
-    EXPECT_FALSE(existe("retorno/" + k + "-ret-env-canc.xml"));
+    // the authority's reply lies beside the stored event, as the program leaves it
+    EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "135");
+    QFile::remove(pasta("retorno/" + k + "-ret-env-canc.xml"));
     pedir(k + "-env-canc.xml", cancelamento(k, nProt, "Cancelamento por erro de digitacao"));
     rodar();
     EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "218");
@@ -347,6 +349,7 @@ TEST_F(UniNFeSimTest, VoidSituationAndStatus)
     ASSERT_FALSE(proc.isEmpty()) << arquivos("retorno").join(' ').toStdString();
     EXPECT_EQ(campo(proc, "cStat"), "102");
     EXPECT_EQ(verificar(proc, "infInut").rc, 0);
+    EXPECT_EQ(campo(ler("retorno/" + id(5, 7) + "-inu.xml"), "cStat"), "102");
     pedir(id(5, 7) + "-ped-inu.xml", inutilizacao(5, 7));
     rodar();
     EXPECT_EQ(campo(ler("retorno/" + id(5, 7) + "-inu.xml"), "cStat"), "563");
