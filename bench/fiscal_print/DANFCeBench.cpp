@@ -17,25 +17,6 @@ using benchfp::ms;
 
 namespace {
 
-// The tests' sale grown to `itens` items, every fifth with a discount, totals and payment to match.
-void nota(fis::TNFe &n, int itens)
-{
-    preencher(n);
-    fis::TICMSTot &t = n.Total.ICMSTot;
-    for (int k = n.Det.Count() + 1; k <= itens; ++k) {
-        const Currency q = k % 3 ? C("2") : C("1.5");
-        const Currency total = k % 3 ? C("21.00") : C("15.75");
-        fis::TDetCollectionItem *d = item(n, k, QString::number(7890000 + k), QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(k), q, 10.5, total);
-        if (k % 5 == 0)
-            d->Prod.vDesc = C("0.50");
-        t.vProd = t.vProd + total;
-        t.vDesc = t.vDesc + d->Prod.vDesc;
-    }
-    t.vNF = t.vProd - t.vDesc;
-    n.pag.Items(0).vPag = t.vNF;
-    n.pag.vTroco = Currency();
-}
-
 // The component with the hook to its laid-out report, for the plan of the reference.
 class TDANFCe : public fimp::TFxNFeDANFCeFortes {
 public:
@@ -57,7 +38,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     fis::TNFe n;
-    nota(n, 30);
+    preencher(n);
+    crescer(n, 30);
     // As the emitter sets it up for a roll printer.
     TDANFCe danfe;
     danfe.setImprimeTributos(trbSeparadamente);

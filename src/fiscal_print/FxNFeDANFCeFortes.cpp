@@ -83,7 +83,15 @@ public:
         m.Texto = t;
         m.Fonte = f;
         m.Alinhamento = a | Qt::AlignTop;
+        ajustar(m);
         return m;
+    }
+    // The memo's area as tall as its wrapped text: the band's height already counts every line,
+    // and a shorter area would make the band grow by the extra lines once more.
+    static void ajustar(TMemo &m)
+    {
+        m.Area.setHeight(alturaDe(m.Fonte));
+        m.Area.setHeight(m.alturaNecessaria());
     }
     // Text across the area at `y` that wraps; the y under it.
     double texto(TBanda &b, double y, const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignHCenter)
@@ -93,9 +101,8 @@ public:
     // A label at the left and its value at the right of one row.
     double par(TBanda &b, double y, const QString &rotulo, const QString &valor, const QFont &f)
     {
-        memo(b, y, rotulo, f, Qt::AlignLeft, x, w);
-        memo(b, y, valor, f, Qt::AlignRight, x, w);
-        return y + alturaDe(f);
+        const double hr = memo(b, y, rotulo, f, Qt::AlignLeft, x, w).Area.height();
+        return y + std::max(hr, memo(b, y, valor, f, Qt::AlignRight, x, w).Area.height());
     }
     void linhaPar(const QString &rotulo, const QString &valor, const QFont &f)
     {
@@ -236,7 +243,10 @@ void TFxNFeDANFCeFortes::MontarRelatorio(TRelatorio &r, bool cancelamento, bool 
     r.Impressao.MostrarDialogo = !MostraPreview && Impressora.isEmpty();
     // 96 pixels an inch to millimetres, a half to the even neighbour: 302 gives 80, 275 gives 73.
     r.LarguraPapelMm = std::nearbyint(LarguraBobina / 3.7795275590551181103);
-    r.AlturaPapelMm = FormularioContinuo ? 0 : 297;
+    // No page breaking and no design height: one page as long as the receipt, whatever
+    // FormularioContinuo says, so a cutter never parts the items from the closing blocks.
+    r.AlturaPapelMm = 0;
+    r.SemQuebraDePagina = true;
     r.MargemEsquerdaMm = MargemEsquerda;
     r.MargemDireitaMm = MargemDireita;
     r.MargemSuperiorMm = MargemSuperior;
@@ -340,9 +350,10 @@ void TFxNFeDANFCeFortes::MontarVenda(TRelatorio &r, bool resumido)
         fundo.Area.setHeight(b.Altura);
     }
     if (!resumido) {
-        TBanda &b = m.banda(alturaDe(f9n) + 2);
-        m.memo(b, 0, TDFeReportFortes::EspacejarTextoGrafico(QStringLiteral("#|Cód|Descrição|Qtd|Un|Vl Unit.|Vl Total"), int(w - 10), f9n),
-               f9n, Qt::AlignRight, x, w);
+        TBanda &b = m.banda();
+        b.Altura = m.texto(b, 0, TDFeReportFortes::EspacejarTextoGrafico(QStringLiteral("#|Cód|Descrição|Qtd|Un|Vl Unit.|Vl Total"), int(w - 10), f9n),
+                           f9n, Qt::AlignRight)
+                   + 2;
     }
 
     // Items and their adjustments.
@@ -449,6 +460,7 @@ void TFxNFeDANFCeFortes::MontarVenda(TRelatorio &r, bool resumido)
                                                                        : QString();
         TMemo &u = m.memo(b, y, url, fonte(13), Qt::AlignHCenter, x, w);
         TDFeReportFortes::DiminuirFonteSeNecessario(u, 5);
+        TMontagem::ajustar(u);
         y += u.alturaNecessaria();
         if (n.Ide.tpEmis == teNormal && n.procNFe.cStat == 0) {
             TMemo &k = m.memo(b, y, kNaoEnviada, f9n, Qt::AlignHCenter, x, w);
@@ -606,6 +618,7 @@ void TFxNFeDANFCeFortes::MontarCancelamento(TRelatorio &r)
                                                                        : QString();
         TMemo &u = m.memo(b, y, QStringLiteral("Consulte pela Chave de Acesso em ") + url, f9, Qt::AlignHCenter, m.x, m.w);
         TDFeReportFortes::DiminuirFonteSeNecessario(u, 5);
+        TMontagem::ajustar(u);
         y += u.alturaNecessaria();
         y = m.texto(b, y, QStringLiteral("CHAVE DE ACESSO"), f9n);
         if (n.procNFe.cStat == 0) {

@@ -7,8 +7,10 @@
 #include "fiscal_print/FxDFeReportFortes.h"
 #include "fiscal_print/FxNFeDANFeRLClass.h"
 #include "fiscal_print/TextoImpressao.h"
+#include "fiscal_print/report/Medida.h"
 #include "fiscal_xml/NFe.h"
 
+#include <QFontMetricsF>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,43 @@ namespace fimp {
 namespace {
 
 const QColor kCinza(0xDD, 0xDD, 0xDD);
+constexpr double kRecuo = 2;   // report pixels between a column's divider and its texts
+
+double larguraDe(const QString &t, const QFont &f) { return QFontMetricsF(f, &rel::dispositivoDeMedida()).horizontalAdvance(t); }
+
+double linhaMaisLarga(const QString &t, const QFont &f)
+{
+    double w = 0;
+    for (const QString &l : t.split(QLatin1Char('\n')))
+        w = std::max(w, larguraDe(l, f));
+    return w;
+}
+
+// A caption keeps its lines inside its box: a two-line caption is broken where its longer line is
+// shortest, and only when no break fits is its font made smaller, a point at a time.
+void ajustarLegenda(rel::TRotulo &r)
+{
+    const double largura = r.Area.width();
+    if (linhaMaisLarga(r.Texto, r.Fonte) <= largura)
+        return;
+    const QStringList linhas = r.Texto.split(QLatin1Char('\n'));
+    if (linhas.size() == 2 && !linhas[0].isEmpty() && !linhas[1].isEmpty()) {
+        const QString junto = linhas.join(QLatin1Char(' '));
+        QString melhor = r.Texto;
+        double menor = linhaMaisLarga(melhor, r.Fonte);
+        for (qsizetype k = junto.indexOf(QLatin1Char(' ')); k >= 0; k = junto.indexOf(QLatin1Char(' '), k + 1)) {
+            const QString t = junto.left(k) + QLatin1Char('\n') + junto.mid(k + 1);
+            const double w = linhaMaisLarga(t, r.Fonte);
+            if (w < menor) {
+                menor = w;
+                melhor = t;
+            }
+        }
+        r.Texto = melhor;
+    }
+    while (r.Fonte.pointSize() > 1 && linhaMaisLarga(r.Texto, r.Fonte) > largura)
+        r.Fonte.setPointSize(r.Fonte.pointSize() - 1);
+}
 
 QString dinheiro(const Currency &v) { return FormatarFloat(QStringLiteral(",0.00"), v.toDouble()); }
 QString dinheiro(double v) { return FormatarFloat(QStringLiteral(",0.00"), v); }
@@ -445,18 +484,34 @@ void TfrlDANFeRLRetrato::ColunasDosItens()
     cols.back().rotulo = QStringLiteral("\nIPI");
     const double top = 10, h = 22;
     fundo(b, QRectF(0, top, W, h), kCinza);
-    for (const Col &c : cols) {
-        moldura(b, QRectF(c.x0, top, c.x1 - c.x0, h));
-        rel::TMemo &m = texto<rel::TMemo>(b, QRectF(c.x0 + 1, top + 2, c.x1 - c.x0 - 2, h - 3), tagRotulo, 5, false, c.rotulo);
+    m_legendasItens.clear();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const Col &c = cols[i];
+        // The two rate columns share one frame under "ALÍQUOTAS"; their divider starts below it.
+        if (i + 2 < cols.size())
+            moldura(b, QRectF(c.x0, top, c.x1 - c.x0, h));
+        rel::TMemo &m = texto<rel::TMemo>(b, QRectF(c.x0 + kRecuo, top + 2, c.x1 - c.x0 - 2 * kRecuo, h - 3), tagRotulo, 5, false, c.rotulo);
         m.Alinhamento = Qt::AlignHCenter | Qt::AlignTop;
+        m_legendasItens.push_back(&m);
     }
-    rel::TRotulo &aliq = texto<rel::TRotulo>(b, QRectF(676, top + 2, W - 676, 8), tagRotulo, 5, false, QStringLiteral("ALÍQUOTAS"));
+    const double aliquotas = cols[cols.size() - 2].x0;
+    moldura(b, QRectF(aliquotas, top, W - aliquotas, h));
+    rel::TRotulo &aliq = texto<rel::TRotulo>(b, QRectF(aliquotas + kRecuo, top + 2, W - aliquotas - 2 * kRecuo, 8), tagRotulo, 5, false,
+                                             QStringLiteral("ALÍQUOTAS"));
     aliq.Alinhamento = Qt::AlignHCenter | Qt::AlignTop;
+    m_legendasItens.push_back(&aliq);
+    linhaV(b, cols.back().x0, top + 11, h - 11);
 
     // The item line's columns, in the same order.
     m_colunasItem.clear();
     for (const Col &c : cols)
         m_colunasItem.push_back(TColunaItem{nullptr, c.x0, c.x1 - c.x0});
+}
+
+void TfrlDANFeRLRetrato::AjustarLegendasDosItens()
+{
+    for (rel::TRotulo *r : m_legendasItens)
+        ajustarLegenda(*r);
 }
 
 void TfrlDANFeRLRetrato::MontarItens()
@@ -467,7 +522,7 @@ void TfrlDANFeRLRetrato::MontarItens()
     m_fundoItem = &fundo(b, QRectF(0, 0, W, m_altItem), fpCorDestaqueProdutos);
     for (size_t i = 0; i < m_colunasItem.size(); ++i) {
         TColunaItem &c = m_colunasItem[i];
-        double x = c.x + 1, w = c.w - 2;
+        double x = c.x + kRecuo, w = c.w - 2 * kRecuo;
         Qt::Alignment al = Qt::AlignRight;
         if (i == 1) {
             // The description starts 2 pixels after the code divider and leaves room on its right.

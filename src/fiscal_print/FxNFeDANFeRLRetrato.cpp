@@ -117,6 +117,7 @@ void TfrlDANFeRLRetrato::Preparar()
         for (rel::TControle *c : m_preImpressos)
             c->Visivel = false;
     AplicarFontes();
+    AjustarLegendasDosItens();
     TDFeReportFortes::DiminuirFonteSeNecessario(*rllChave, 1);
     DadosAdicionais();
 

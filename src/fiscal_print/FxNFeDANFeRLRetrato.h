@@ -61,6 +61,7 @@ private:
     void DadosDoCabecalho();
     void DadosAdicionais();
     void ColunasDosItens();
+    void AjustarLegendasDosItens();   // after the fonts: each caption inside its box
     void PreencherItem(rel::TBanda &b, int item);
     void PosicionarMarcaDagua(int pagina);
 
@@ -104,6 +105,7 @@ private:
     };
     std::vector<TColunaItem> m_colunasItem;
     std::vector<rel::TLinha *> m_divisoresItem;
+    std::vector<rel::TRotulo *> m_legendasItens;   // fitted to their boxes once the fonts are set
     rel::TLinha *m_linhaItem = nullptr;
     rel::TMemo *m_infAdItem = nullptr;
     rel::TControle *m_fundoItem = nullptr;

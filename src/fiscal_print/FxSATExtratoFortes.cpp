@@ -117,9 +117,13 @@ void TFxSATExtratoFortes::ImprimirExtratoCancelamento(fiscfe::TCFe *cfe, fiscfec
 
 QString TFxSATExtratoFortes::TituloRelatorio() const
 {
-    if (LayOut() == lCancelamento)
-        return QStringLiteral("CFeCan-") + ChaveFormatada(CFeCanc()->infCFe.ID).replace(QLatin1Char(' '), QLatin1Char('_'));
-    return QStringLiteral("CFe-") + ChaveFormatada(CFe()->infCFe.ID).replace(QLatin1Char(' '), QLatin1Char('_'));
+    // The key's digits only: the key comes from a device reply or a stored file, and becomes a file name.
+    const bool cancelamento = LayOut() == lCancelamento;
+    QString digitos;
+    for (QChar c : (cancelamento ? CFeCanc()->infCFe.ID : CFe()->infCFe.ID))
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digitos += c;
+    return (cancelamento ? QStringLiteral("CFeCan-") : QStringLiteral("CFe-")) + ChaveFormatada(digitos).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
@@ -129,7 +133,9 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
     r.Titulo = TituloRelatorio();
     // 96 pixels an inch to millimetres, a half to the even neighbour: 302 gives 80, 275 gives 73.
     r.LarguraPapelMm = std::nearbyint(LarguraBobina / 3.7795275590551181);
+    // One page, never cut: at least the design height on cut sheets, as long as the extract on a roll.
     r.AlturaPapelMm = FormularioContinuo ? 0 : (cancelamento ? 300 : 400);
+    r.SemQuebraDePagina = true;
     r.MargemSuperiorMm = MargemSuperior;
     r.MargemInferiorMm = MargemInferior;
     r.MargemEsquerdaMm = MargemEsquerda;

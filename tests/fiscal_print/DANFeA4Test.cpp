@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,6 +43,39 @@ QString itensDoPdf(const QString &pdf)
     const qsizetype fim = t.indexOf(QStringLiteral("DADOS ADICIONAIS"), inicio);
     return inicio < 0 || fim < 0 ? QString() : t.mid(inicio, fim - inicio).simplified();
 }
+
+// A word of a page as pdftotext places it, in points from the page's top left corner.
+struct TPalavra {
+    QString texto;
+    QRectF caixa;
+};
+
+std::vector<TPalavra> palavrasDaPagina(const QString &pdf, int pagina)
+{
+    const QString html = executar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
+                                                                QString::number(pagina), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<TPalavra> r;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString t = m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(
+            QStringLiteral("&gt;"), QStringLiteral(">"));
+        r.push_back({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return r;
+}
+
+const TPalavra *palavra(const std::vector<TPalavra> &ps, const QString &t)
+{
+    for (const TPalavra &p : ps)
+        if (p.texto == t)
+            return &p;
+    return nullptr;
+}
+
+constexpr double kPontosPorMm = 72 / 25.4;
+constexpr double kPontosPorPixel = 72.0 / 96;   // report pixels
 
 int paginasDoPdf(const QString &pdf)
 {
@@ -81,7 +115,12 @@ protected:
         QFile f(pdf);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
         TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("danfe-a4-") + nome + QStringLiteral(".pdf"), f.readAll());
+        naFolha(pdf);
         return pdf;
+    }
+    void naFolha(const QString &pdf) const
+    {
+        EXPECT_EQ(fimp::rel::teste::tintaForaDaAreaImpressa(pdf, danfe.MargemDireita, danfe.MargemInferior), QString()) << pdf.toStdString();
     }
 
     TTestHome home;
@@ -288,12 +327,117 @@ TEST_F(DANFeA4, BlocosDaPrimeiraPagina)
     nfe.Det.Items(1).infAdProd = QStringLiteral("GARANTIA 12 MESES");
     danfe.ExibeInforAdicProduto = fimp::infSeparadamente;
 
-    const QString t = textoDoPdf(salvar(QStringLiteral("blocos")));
+    const QString pdf = salvar(QStringLiteral("blocos"));
+    const QString t = textoDoPdf(pdf);
     for (const char *s : {"D060", "PAGAMENTO", "Boleto Bancário", "FARDO", "PALETE", "3,250", "CHASSI: 9BWZZZ377VT004251", "NOME DA COR: PRATA",
                           "C.P. ANVISA 1234567890123", "CÓD. PRODUTO ANP: 320102001", "UF DE CONSUMO: SP", "LOTE: LOTE77", "VAL: 20/05/2026",
                           "GARANTIA 12 MESES"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("D061")));
+
+    // The blocks leave page 1 no room for the first item: its footers stay on the sheet, the
+    // items start on page 2, and every page counts the pages the file has.
+    const double fundo = (297 - danfe.MargemInferior) * kPontosPorMm;
+    const int n = paginasDoPdf(pdf);
+    ASSERT_GE(n, 2);
+    for (int p = 1; p <= n; ++p)
+        EXPECT_TRUE(textoDoPdf(pdf, p).contains(QStringLiteral("fl. %1/%2").arg(p).arg(n))) << p;
+    EXPECT_FALSE(textoDoPdf(pdf, 1).contains(QStringLiteral("PRODUTO DE TESTE NUMERO")));
+    EXPECT_TRUE(textoDoPdf(pdf, 2).contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1")));
+    auto pagina1 = [&](const QString &arquivo) {
+        const std::vector<TPalavra> ps = palavrasDaPagina(arquivo, 1);
+        for (const char *w : {"ADICIONAIS", "RESERVADO", "FISCO", "SISTEMAS"})
+            EXPECT_TRUE(palavra(ps, QString::fromUtf8(w))) << w;
+        for (const TPalavra &p : ps)
+            EXPECT_LE(p.caixa.bottom(), fundo) << p.texto.toStdString();
+        return ps;
+    };
+    pagina1(pdf);
+
+    // The stub at the foot of page 1: under the additional information, above the printable bottom.
+    danfe.PosCanhoto = prRodape;
+    const QString rodape = salvar(QStringLiteral("blocos-canhoto-rodape"));
+    const std::vector<TPalavra> ps = pagina1(rodape);
+    const TPalavra *recebemos = palavra(ps, QStringLiteral("RECEBEMOS")), *sistema = palavra(ps, QStringLiteral("SISTEMAS"));
+    ASSERT_TRUE(recebemos);
+    ASSERT_TRUE(sistema);
+    EXPECT_GT(recebemos->caixa.top(), sistema->caixa.bottom());
+}
+
+// Each caption of the item columns inside its column and its grey box, in the lines it has;
+// "ALÍQUOTAS" over both rate columns with their divider starting below it; the DANFE box's
+// caption clear of its border.
+TEST_F(DANFeA4, LegendasDosItensDentroDasCaixas)
+{
+    const QString pdf = salvar(QStringLiteral("legendas"));
+    const std::vector<TPalavra> ps = palavrasDaPagina(pdf, 1);
+    const double esquerda = danfe.MargemEsquerda * kPontosPorMm;
+    auto x = [&](double px) { return esquerda + px * kPontosPorPixel; };
+    // The designed columns with the discount column, report pixels from the band's left.
+    struct Coluna {
+        double x0, x1;
+        QStringList palavras;
+    } colunas[] = {{0, 56, {"CÓDIGO", "DO", "PROD.", "/", "SERV."}},
+                   {56, 226, {"DESCRIÇÃO", "DO", "PRODUTO", "/", "SERVIÇO"}},
+                   {226, 268, {"NCM", "/", "SH"}},
+                   {268, 290, {"CST"}},
+                   {290, 316, {"CFOP"}},
+                   {316, 357, {"UNID."}},
+                   {359, 405, {"QUANT."}},
+                   {405, 455, {"VALOR", "UNITÁRIO"}},
+                   {455, 507, {"VALOR", "DESCONTO"}},
+                   {507, 551, {"VALOR", "LÍQUIDO"}},
+                   {553, 596, {"BASE", "CÁLC.", "ICMS"}},
+                   {596, 638, {"VALOR", "I.C.M.S."}},
+                   {638, 676, {"VALOR", "I.P.I."}},
+                   {676, 708, {"ICMS"}},
+                   {708, 740, {"IPI"}},
+                   {676, 740, {"ALÍQUOTAS"}}};
+    const TPalavra *titulo = palavra(ps, QStringLiteral("SERVIÇO"));
+    ASSERT_TRUE(titulo);
+    // The title's words at the band's top; the grey box 10 to 32 pixels below it.
+    const double topo = titulo->caixa.top(), caixaFim = topo + 32 * kPontosPorPixel;
+    for (const Coluna &c : colunas) {
+        for (const QString &w : c.palavras) {
+            SCOPED_TRACE(w.toStdString());
+            // the word of this column: inside its x range, under the title
+            const TPalavra *achada = nullptr;
+            for (const TPalavra &p : ps)
+                if (!achada && p.texto == w && p.caixa.top() > titulo->caixa.bottom() && p.caixa.center().x() > x(c.x0)
+                    && p.caixa.center().x() < x(c.x1) && p.caixa.top() < topo + 40 * kPontosPorPixel)
+                    achada = &p;
+            ASSERT_TRUE(achada) << c.x0;
+            EXPECT_GE(achada->caixa.left(), x(c.x0 + 1)) << c.x0;
+            EXPECT_LE(achada->caixa.right(), x(c.x1 - 1)) << c.x0;
+            EXPECT_LE(achada->caixa.bottom(), caixaFim) << c.x0;
+        }
+    }
+    // "DA" ends left of the DANFE box's right border (264 + 130 pixels) by two pixels at least.
+    const TPalavra *da = nullptr;
+    for (const TPalavra &p : ps)
+        if (p.texto == QLatin1String("DA") && p.caixa.center().x() > x(264) && p.caixa.center().x() < x(394))
+            da = &p;
+    ASSERT_TRUE(da);
+    EXPECT_LE(da->caixa.right(), x(394 - 2));
+
+    // The render: the divider between the rate columns, read upwards from the grey box's bottom
+    // row, ends below the word "ALÍQUOTAS" (a line is black, the box's fill light grey).
+    const TPalavra *aliquotas = palavra(ps, QStringLiteral("ALÍQUOTAS"));
+    ASSERT_TRUE(aliquotas);
+    constexpr int dpi = 300;
+    const QImage img = fimp::rel::teste::paginasDesenhadas(pdf, dpi).at(0);
+    auto px = [&](double pontos) { return int(std::lround(pontos * dpi / 72)); };
+    auto preto = [&](int xi, int yi) { return qGray(img.pixel(xi, yi)) < 128; };
+    const int linha = px(caixaFim - 3 * kPontosPorPixel);   // inside the box, above its bottom border
+    int divisor = -1;
+    for (int xi = px(x(708 - 3)); xi <= px(x(708 + 3)) && divisor < 0; ++xi)
+        if (preto(xi, linha))
+            divisor = xi;
+    ASSERT_GE(divisor, 0) << "no divider between the rate columns";
+    int yi = linha;
+    while (yi > 0 && preto(divisor, yi - 1))
+        --yi;
+    EXPECT_GT(yi, px(aliquotas->caixa.bottom())) << "the divider runs up to " << yi << " px, the word ends at " << px(aliquotas->caixa.bottom());
 }
 
 // Several notes with one document name keep a file each; ArquivoPDF names them one a line.
@@ -316,6 +460,8 @@ TEST_F(DANFeA4, UmPdfPorNota)
     danfe.ImprimirDANFEPDF();
     const QStringList nomes = danfe.ArquivoPDF().split(QLatin1Char('\n'));
     ASSERT_EQ(nomes, QStringList({pasta + QStringLiteral("danfe-") + k0 + QStringLiteral(".pdf"), pasta + QStringLiteral("danfe-") + k1 + QStringLiteral(".pdf")}));
+    for (const QString &n : nomes)
+        naFolha(n);
     EXPECT_TRUE(textoDoPdf(nomes[0]).contains(QStringLiteral("Nº 000001234")));
     EXPECT_TRUE(textoDoPdf(nomes[1]).contains(QStringLiteral("Nº 000001235")));
     danfe.ImprimirDANFEPDF(&fx.NotasFiscais().GetItem(1).NFe());
@@ -348,6 +494,7 @@ TEST_F(DANFeA4, TresNotasUmTrabalhoNaFila)
     ASSERT_TRUE(t);
     const QString doc = cups.arquivoDocumento(*t);
     EXPECT_EQ(paginasDoPdf(doc), 3);
+    naFolha(doc);
     const QString texto = textoDoPdf(doc);
     EXPECT_EQ(texto.count(QStringLiteral("fl. 1/1")), 3);
     for (const char *n : {"Nº 000002000", "Nº 000002001", "Nº 000002002"})

@@ -9,10 +9,12 @@
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "fiscal_print/report/Impressao.h"
+#include "fiscal_print/report/Medida.h"
 #include "fiscal_xml/NFeWriter.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "printers/MiniImpressora.h"
 #include "NFCeDeTeste.h"
+#include "RelatorioDeTeste.h"
 #include "StandinClient.h"
 #include "support/CupsPrivado.h"
 #include "support/EmissorNFeDeTeste.h"
@@ -22,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -186,11 +189,18 @@ TEST_F(DANFeESCPOSEmissor, ASpoolerReceiptPrinterGetsTheReportLayoutOnItsQueue)
     }
     fimp::rel::DialogosImpressao::install(nullptr);
     EXPECT_EQ(dialogos.pedidos, 0);
+    // Each receipt one page of its own length on the 73 mm roll, its QR code readable.
     for (const QString &titulo : {chave(nota) + QStringLiteral("-nfe.xml"), chave(nota) + QStringLiteral("-cancelado-nfe.xml")}) {
         SCOPED_TRACE(titulo.toStdString());
         const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(titulo);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->fila, TCupsPrivado::filaPadrao());
+        const QString doc = cups.arquivoDocumento(*t);
+        const std::vector<QImage> paginas = fimp::rel::teste::paginasDesenhadas(doc, 150);
+        ASSERT_EQ(paginas.size(), 1u);
+        EXPECT_NEAR(paginas[0].width() * 25.4 / 150, 73, 0.5);
+        EXPECT_LE(fimp::rel::teste::brancoNoFimMm(paginas[0], 150), relatorio.MargemInferior + fimp::rel::pixelsParaMm(relatorio.EspacoFinal) + 2);
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(doc, home.file(QStringLiteral("fila"))).trimmed(), kQr.toUtf8());
     }
 }
 

@@ -67,7 +67,12 @@ protected:
         QFile f(pdf);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << pdf.toStdString();
         TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("evento-a4-") + nome + QStringLiteral(".pdf"), f.readAll());
+        naFolha(pdf);
         return pdf;
+    }
+    void naFolha(const QString &pdf) const
+    {
+        EXPECT_EQ(fimp::rel::teste::tintaForaDaAreaImpressa(pdf, danfe.MargemDireita, danfe.MargemInferior), QString()) << pdf.toStdString();
     }
 
     TTestHome home;
@@ -197,6 +202,7 @@ TEST_F(EventoA4, EventosDasNotasCarregadasUmTrabalhoCada)
         SCOPED_TRACE(x.numero);
         const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(QStringLiteral("Evento - Nota fiscal nº 000.") + QString::fromLatin1(x.numero));
         ASSERT_TRUE(t);
+        naFolha(cups.arquivoDocumento(*t));
         const QString doc = texto(cups.arquivoDocumento(*t));
         EXPECT_TRUE(doc.contains(QStringLiteral("CANCELAMENTO DE NF-E")));
         if (x.emitente)

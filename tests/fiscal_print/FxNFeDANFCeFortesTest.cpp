@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +105,49 @@ TEST_F(DANFCeRelatorio, PdfDaVendaComTextosLarguraEQRCode)
     QByteArray lido;
     executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png + QStringLiteral(".png")}, &lido);
     EXPECT_EQ(lido.trimmed(), kQr.toUtf8());
+}
+
+// A receipt is one page of its own length on the roll, however many items it has: under its last
+// line no more blank than the bottom margin and the final space; the items, the closing blocks
+// and the QR code on that one page.
+TEST_F(DANFCeRelatorio, UmaPaginaDoComprimentoDoRecibo)
+{
+    struct Caso {
+        const char *nome;
+        int itens;
+        bool cancelamento;
+        QStringList presentes;
+    } casos[] = {
+        {"two-item sale", 2, false, {"ARROZ TIPO 1", "VALOR TOTAL R$ 32,00", "Mavo PDV www.mavopdv.com.br"}},
+        {"cancellation", 2, true, {"DOCUMENTO CANCELADO", "Protocolo de Autorização: 135240000012345", "Mavo PDV www.mavopdv.com.br"}},
+        {"30-item sale", 30, false,
+         {"ARROZ TIPO 1", "PRODUTO DE TESTE NUMERO 17", "PRODUTO DE TESTE NUMERO 30", "QTD. TOTAL DE ITENS 030", "VALOR TOTAL R$ 567,50",
+          "VALOR A PAGAR R$ 564,50", "Consulte pela Chave de Acesso em", "Mavo PDV www.mavopdv.com.br"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fis::TNFe n;
+        preencher(n);
+        crescer(n, c.itens);
+        if (c.cancelamento)
+            danfe.ImprimirEVENTOPDF(&n);
+        else
+            danfe.ImprimirDANFEPDF(&n);
+        const QString pdf = danfe.ArquivoPDF();
+        guardar(pdf, QStringLiteral("danfce-uma-pagina-%1.pdf").arg(QString::fromUtf8(c.nome).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString info = executar(QStringLiteral("pdfinfo"), {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x")).match(info);
+        ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, 73, 0.1);
+        const std::vector<QImage> paginas = fimp::rel::teste::paginasDesenhadas(pdf, 150);
+        ASSERT_EQ(paginas.size(), 1u);
+        EXPECT_LE(fimp::rel::teste::brancoNoFimMm(paginas[0], 150), danfe.MargemInferior + fimp::rel::pixelsParaMm(danfe.EspacoFinal) + 2);
+        const QString texto = textoDoPdf(pdf);
+        for (const QString &t : c.presentes)
+            EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(pdf, home.file(QStringLiteral("recibo"))).trimmed(), kQr.toUtf8());
+    }
 }
 
 TEST_F(DANFCeRelatorio, CasosDaNotaNoPdf)

@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -195,6 +196,41 @@ TEST_F(ExtratoRelatorio, ImpressaoNaFilaOuPrevia)
     EXPECT_EQ(dialogos.previas, 1);
     EXPECT_EQ(dialogos.dialogos, 1);   // the preview has its own
     EXPECT_TRUE(textoDoPdf(dialogos.pdf).contains(QStringLiteral("TOTAL R$")));
+}
+
+// A key read from a device reply or a stored file may hold anything: the file takes its digits
+// only, under the SAT folder, and nothing is written in the working folder or anywhere else.
+TEST_F(ExtratoRelatorio, ChaveComBarrasEPontosGravaSoNaPastaSat)
+{
+    auto arquivos = [](const QString &raiz) {
+        QStringList l;
+        for (QDirIterator it(raiz, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            l << it.next();
+        l.sort();
+        return l;
+    };
+    QTemporaryDir trabalho;
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
+    const QStringList daCasa = arquivos(home.path());
+    extrato.Filtro = fimp::fiPDF;
+    extrato.UsaSeparadorPathPDF = true;
+    // "3520_/../_0811..." once grouped: a folder up and out of the SAT folder
+    cfe.infCFe.ID = kChave.left(4) + QStringLiteral("/../") + kChave.mid(4);
+    canc.infCFe.ID = kChaveCanc.left(4) + QStringLiteral("/../") + kChaveCanc.mid(4);
+    extrato.ImprimirExtrato(&cfe);
+    const QString venda = extrato.ArquivoPDF();
+    extrato.ImprimirExtratoCancelamento(&cfe, &canc);
+    const QString cancelamento = extrato.ArquivoPDF();
+    QDir::setCurrent(antes);
+    EXPECT_EQ(venda, home.file(QStringLiteral("pdf/SAT/") + kTitulo + QStringLiteral(".pdf")));
+    EXPECT_EQ(cancelamento, home.file(QStringLiteral("pdf/SAT/CFeCan-3520_0811_2223_3300_0181_5990_0001_2340_0001_2445_6787.pdf")));
+    EXPECT_EQ(arquivos(trabalho.path()), QStringList());
+    QStringList esperados = daCasa;
+    esperados << venda << cancelamento;
+    esperados.sort();
+    EXPECT_EQ(arquivos(home.path()), esperados);
+    EXPECT_TRUE(textoDoPdf(venda).contains(QStringLiteral("ARROZ TIPO 1")));
 }
 
 // A save that fails says so and leaves no earlier file named as the one written.

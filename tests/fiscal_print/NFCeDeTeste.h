@@ -81,6 +81,24 @@ inline void preencher(fis::TNFe &n)
     n.procNFe.cStat = 100;
 }
 
+// The sale grown to `itens` items, every fifth with a discount, totals and payment to match.
+inline void crescer(fis::TNFe &n, int itens)
+{
+    fis::TICMSTot &t = n.Total.ICMSTot;
+    for (int k = n.Det.Count() + 1; k <= itens; ++k) {
+        const Currency q = k % 3 ? C("2") : C("1.5");
+        const Currency total = k % 3 ? C("21.00") : C("15.75");
+        fis::TDetCollectionItem *d = item(n, k, QString::number(7890000 + k), QStringLiteral("PRODUTO DE TESTE NUMERO %1").arg(k), q, 10.5, total);
+        if (k % 5 == 0)
+            d->Prod.vDesc = C("0.50");
+        t.vProd = t.vProd + total;
+        t.vDesc = t.vDesc + d->Prod.vDesc;
+    }
+    t.vNF = t.vProd - t.vDesc;
+    n.pag.Items(0).vPag = t.vNF;
+    n.pag.vTroco = Currency();
+}
+
 // The text of the error the call raises.
 template <class F>
 QString erroDe(F &&f)

@@ -2,9 +2,14 @@
 // Reports the print tests share: receipt rolls of a few bands, and a way to run the outside checkers.
 #include "fiscal_print/report/Relatorio.h"
 
+#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace fimp::rel::teste {
 
@@ -18,6 +23,66 @@ inline QString executar(const QString &programa, const QStringList &args, QByteA
     if (saida)
         *saida = out;
     return QString::fromUtf8(out);
+}
+
+// The pages of a PDF drawn in grey at `dpi`, first page first.
+inline std::vector<QImage> paginasDesenhadas(const QString &pdf, int dpi)
+{
+    QTemporaryDir dir;
+    executar(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), pdf, dir.filePath(QStringLiteral("p"))});
+    // The page numbers in the names are padded to one width: the name order is the page order.
+    std::vector<QImage> paginas;
+    for (const QString &n : QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files, QDir::Name))
+        paginas.emplace_back(dir.filePath(n));
+    return paginas;
+}
+
+inline bool tinta(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 240; }
+
+// Where a page of the PDF has ink right of its printable right edge or below its printable
+// bottom, in words; empty when every page keeps inside. A frame's border counts, though a text
+// extractor sees none of it; one pixel of the render is allowed for the smoothing of an edge.
+inline QString tintaForaDaAreaImpressa(const QString &pdf, double margemDireitaMm, double margemInferiorMm)
+{
+    constexpr int dpi = 100;
+    constexpr double pxPorMm = dpi / 25.4;
+    const std::vector<QImage> paginas = paginasDesenhadas(pdf, dpi);
+    if (paginas.empty())
+        return QStringLiteral("nenhuma página desenhada");
+    for (size_t k = 0; k < paginas.size(); ++k) {
+        const QImage &img = paginas[k];
+        const int direita = int(std::ceil(img.width() - margemDireitaMm * pxPorMm)) + 1;
+        const int baixo = int(std::ceil(img.height() - margemInferiorMm * pxPorMm)) + 1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = y >= baixo ? 0 : direita; x < img.width(); ++x)
+                if (tinta(img, x, y))
+                    return QStringLiteral("página %1: tinta a %2 mm da esquerda e %3 mm do topo, fora da área impressa")
+                        .arg(k + 1)
+                        .arg(x / pxPorMm, 0, 'f', 1)
+                        .arg(y / pxPorMm, 0, 'f', 1);
+    }
+    return QString();
+}
+
+// The blank between a page's last ink and its bottom edge, in millimetres.
+inline double brancoNoFimMm(const QImage &pagina, int dpi)
+{
+    for (int y = pagina.height() - 1; y >= 0; --y)
+        for (int x = 0; x < pagina.width(); ++x)
+            if (tinta(pagina, x, y))
+                return (pagina.height() - 1 - y) * 25.4 / dpi;
+    return pagina.height() * 25.4 / dpi;
+}
+
+// The codes an outside reader finds on page 1 at 300 dpi, their bytes as encoded (`png` names the
+// picture it reads, without extension).
+inline QByteArray codigosLidos(const QString &pdf, const QString &png)
+{
+    executar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+    QByteArray lido;
+    executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png + QStringLiteral(".png")}, &lido);
+    return lido;
 }
 
 inline QFont fonte(int pontos, bool negrito = false)

@@ -175,6 +175,113 @@ TEST(Relatorio, NovaPaginaDepoisDoTituloDaPrimeira)
     EXPECT_EQ(texto(p[2]), QStringList({QStringLiteral("CAB"), QStringLiteral("ITEM")}));
 }
 
+// Page 1's title and column headers are content: a detail that does not fit under them and
+// above the footer opens page 2, so nothing of page 1 leaves its printable area; a detail taller
+// than an empty page is placed all the same and the job ends.
+TEST(Relatorio, DetalheSemLugarSobOTituloVaiParaAPagina2)
+{
+    auto texto = [](const TPagina &pg) {
+        QStringList t;
+        for (const TItemPagina &i : pg.itens)
+            t << i.controle->texto(pg.numero);
+        return t;
+    };
+    struct Caso {
+        const char *nome;
+        double alturaDetalhe;
+        std::vector<QStringList> paginas;
+        bool dentro;   // every control inside the printable area
+    } casos[] = {
+        {"a detail of 40 px under a title that leaves 20", 40,
+         {{"CAB", "TIT", "COL", "1"}, {"CAB", "COL", "ITEM 0", "ITEM 1", "ITEM 2", "2"}}, true},
+        {"a detail taller than a page", 500, {{"CAB", "TIT", "COL", "1"}, {"CAB", "COL", "ITEM 0", "2"}, {"CAB", "COL", "ITEM 1", "3"},
+                                              {"CAB", "COL", "ITEM 2", "4"}}, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorio r;
+        r.LarguraPapelMm = r.AlturaPapelMm = 100;
+        r.MargemSuperiorMm = r.MargemInferiorMm = r.MargemEsquerdaMm = r.MargemDireitaMm = 5;
+        const double fundo = mmParaPixels(95), direita = mmParaPixels(95);   // 340 px of page between the margins
+        rotulo(r.adicionarBanda(tbCabecalho), QRectF(0, 0, 100, 20), QStringLiteral("CAB"));
+        TBanda &tit = r.adicionarBanda(tbTitulo);
+        tit.Altura = 250;
+        rotulo(tit, QRectF(0, 0, 100, 20), QStringLiteral("TIT"));
+        rotulo(r.adicionarBanda(tbCabecalhoColunas), QRectF(0, 0, 100, 20), QStringLiteral("COL"));
+        TBanda &det = r.adicionarBanda(tbDetalhe);
+        det.Altura = c.alturaDetalhe;
+        TRotulo &linha = rotulo(det, QRectF(0, 0, 100, 20), QString());
+        int atual = 0;
+        r.NumeroRegistros = [] { return 3; };
+        r.AoMudarRegistro = [&](int i) { atual = i; };
+        det.AntesDeImprimir = [&](TBanda &, bool &) { linha.Texto = QStringLiteral("ITEM %1").arg(atual); };
+        TBanda &rod = r.adicionarBanda(tbRodape);
+        rod.Altura = 30;
+        rod.adicionar<TMoldura>(QRectF(0, 0, 300, 30));
+        rod.adicionar<TNumeroPagina>(QRectF(2, 2, 100, 20)).Fonte = fonte(8);
+
+        const std::vector<TPagina> p = r.paginar();
+        ASSERT_EQ(p.size(), c.paginas.size());
+        for (size_t k = 0; k < p.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            QStringList esperado = c.paginas[k];
+            esperado.insert(esperado.size() - 1, QString());   // the footer's frame
+            EXPECT_EQ(texto(p[k]), esperado);
+            if (!c.dentro && k > 0)
+                continue;
+            for (const TItemPagina &i : p[k].itens) {
+                EXPECT_LE(i.area.bottom(), fundo + 1e-6) << i.controle->texto(p[k].numero).toStdString();
+                EXPECT_LE(i.area.right(), direita + 1e-6);
+            }
+        }
+    }
+}
+
+// Without page breaking one page holds every band: a design height is the least the page has,
+// with the footers at its foot; longer content makes it longer and puts them under the bands; a
+// request for a new page is not honoured.
+TEST(Relatorio, SemQuebraDePaginaUmaPaginaQueCresce)
+{
+    struct Caso {
+        const char *nome;
+        double alturaMm;
+        int itens;
+        double esperadoMm, rodapeTopoPx;   // page height; the footer's top on the page
+    } casos[] = {
+        {"short content on a design height", 100, 2, 100, mmParaPixels(100 - 5) - 20},
+        {"content longer than the design height", 100, 20, 5 + pixelsParaMm(20 + 20 * 40 + 20) + 5, mmParaPixels(5) + 20 + 20 * 40},
+        {"no design height: the content's length", 0, 2, 5 + pixelsParaMm(20 + 2 * 40 + 20) + 5, mmParaPixels(5) + 20 + 2 * 40},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorio r;
+        r.LarguraPapelMm = 80;
+        r.AlturaPapelMm = c.alturaMm;
+        r.SemQuebraDePagina = true;
+        r.MargemSuperiorMm = r.MargemInferiorMm = r.MargemEsquerdaMm = r.MargemDireitaMm = 5;
+        rotulo(r.adicionarBanda(tbCabecalho), QRectF(0, 0, 100, 20), QStringLiteral("CAB"));
+        TBanda &det = r.adicionarBanda(tbDetalhe);
+        det.Altura = 40;
+        TRotulo &linha = rotulo(det, QRectF(0, 0, 100, 20), QString());
+        int atual = 0;
+        r.NumeroRegistros = [&] { return c.itens; };
+        r.AoMudarRegistro = [&](int i) { atual = i; };
+        det.AntesDeImprimir = [&](TBanda &b, bool &) {
+            linha.Texto = QStringLiteral("ITEM %1").arg(atual);
+            b.NovaPaginaAntes = atual == 1;
+        };
+        TBanda &rod = r.adicionarBanda(tbRodape);
+        rotulo(rod, QRectF(0, 0, 100, 20), QStringLiteral("FIM"));
+
+        const std::vector<TPagina> p = r.paginar();
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_NEAR(p[0].tamanhoMm.height(), c.esperadoMm, 1e-6);
+        EXPECT_EQ(int(p[0].itens.size()), 1 + c.itens + 1);
+        EXPECT_EQ(p[0].itens.back().controle->texto(p[0].numero), QStringLiteral("FIM"));
+        EXPECT_NEAR(p[0].itens.back().area.top(), c.rodapeTopoPx, 1e-6);
+    }
+}
+
 TEST(Relatorio, CodigoDeBarras128CLidoPorOutroLeitor)
 {
     EXPECT_TRUE(ModulosCode128C(QStringLiteral("123")).empty());

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QtMath>
 #include <algorithm>
-#include <limits>
 
 namespace fimp::rel {
 
@@ -33,12 +32,12 @@ namespace {
 // One pass over the bands, page by page.
 class TPaginador {
 public:
-    explicit TPaginador(TRelatorio &r) : m_r(r), m_rolo(r.AlturaPapelMm <= 0)
+    explicit TPaginador(TRelatorio &r) : m_r(r), m_umaPagina(r.AlturaPapelMm <= 0 || r.SemQuebraDePagina)
     {
         m_esquerda = mmParaPixels(r.MargemEsquerdaMm);
         m_topo = mmParaPixels(r.MargemSuperiorMm);
-        m_util = m_rolo ? std::numeric_limits<double>::max()
-                        : mmParaPixels(r.AlturaPapelMm - r.MargemSuperiorMm - r.MargemInferiorMm);
+        // On one page the design height only sets where the footers stand and how short the page can be.
+        m_util = r.AlturaPapelMm <= 0 ? 0 : mmParaPixels(r.AlturaPapelMm - r.MargemSuperiorMm - r.MargemInferiorMm);
     }
 
     std::vector<TPagina> executar()
@@ -51,7 +50,8 @@ public:
         imprimirTodas(tbTitulo);
         imprimirTodas(tbCabecalhoColunas);
         m_emCabecalho = false;
-        m_inicioConteudo = m_y;
+        // Page 1's title and column headers are content: a band that does not fit under them
+        // moves to page 2 rather than pushing the footers off the sheet.
         const int n = m_r.NumeroRegistros ? m_r.NumeroRegistros() : 1;
         for (int i = 0; i < n; ++i) {
             if (m_r.AoMudarRegistro)
@@ -96,25 +96,27 @@ private:
         // A band that starts a page breaks after anything below the headers, page 1's title too.
         m_limiteQuebra = m_y;
         // A header handler may have hidden footers for the pages to come: they take no room there.
-        m_reservaRodape = 0;
+        m_reservaRodape = alturaDosRodapes();
+    }
+
+    double alturaDosRodapes() const
+    {
+        double h = 0;
         for (const auto &b : m_r.Bandas())
             if (b->Tipo == tbRodape && b->Visivel)
-                m_reservaRodape += b->Altura;
+                h += b->alturaNecessaria();
+        return h;
     }
 
     void fecharPagina()
     {
         m_emCabecalho = true;
-        if (!m_rolo) {
-            double rodape = 0;
-            for (const auto &b : m_r.Bandas())
-                if (b->Tipo == tbRodape && b->Visivel)
-                    rodape += b->Altura;
-            m_y = std::max(m_y, m_util - rodape);
-        }
+        // The footers at the foot of the page, or right under the bands of a page that grew past it.
+        m_y = std::max(m_y, m_util - alturaDosRodapes());
         imprimirTodas(tbRodape);
         m_emCabecalho = false;
-        const double alturaMm = m_rolo ? m_r.MargemSuperiorMm + pixelsParaMm(m_y) + m_r.MargemInferiorMm : m_r.AlturaPapelMm;
+        const double conteudoMm = m_r.MargemSuperiorMm + pixelsParaMm(m_y) + m_r.MargemInferiorMm;
+        const double alturaMm = m_umaPagina ? std::max(m_r.AlturaPapelMm, conteudoMm) : m_r.AlturaPapelMm;
         m_pagina.tamanhoMm = QSizeF(m_r.LarguraPapelMm, alturaMm);
         m_paginas.push_back(std::move(m_pagina));
     }
@@ -129,7 +131,8 @@ private:
         if (!imprimir || !b.Visivel)
             return;
         const double h = b.alturaNecessaria();
-        if (!m_emCabecalho && !m_rolo) {
+        if (!m_emCabecalho && !m_umaPagina) {
+            // A band taller than an empty page stays where it is: a new page would not hold it either.
             const bool temConteudo = m_y > m_inicioConteudo;
             if ((b.NovaPaginaAntes && m_y > m_limiteQuebra) || (temConteudo && m_y + h > m_util - m_reservaRodape)) {
                 fecharPagina();
@@ -154,7 +157,7 @@ private:
     }
 
     TRelatorio &m_r;
-    const bool m_rolo;
+    const bool m_umaPagina;
     double m_esquerda = 0, m_topo = 0, m_util = 0, m_reservaRodape = 0;
     double m_y = 0, m_inicioConteudo = 0, m_limiteQuebra = 0;
     bool m_emCabecalho = false;

@@ -78,6 +78,9 @@ public:
     QString PalavrasChave;
     double LarguraPapelMm = 210;
     double AlturaPapelMm = 297;   // 0: a roll, one page as long as its content
+    // No page breaking: every band on one page, at least AlturaPapelMm high and longer when the
+    // bands need it; a band's request for a new page is ignored.
+    bool SemQuebraDePagina = false;
     double MargemSuperiorMm = 10, MargemInferiorMm = 10, MargemEsquerdaMm = 10, MargemDireitaMm = 10;
     TOpcoesImpressao Impressao;
     // Called at the start of every layout run, before the first band: a preview may lay a report
