@@ -25,7 +25,7 @@ public:
     const TTipoBanda Tipo;
     double Altura = 20;            // report pixels; memos may grow it
     bool Visivel = true;
-    bool NovaPaginaAntes = false;   // starts a page (not on a roll)
+    bool NovaPaginaAntes = false;   // starts a page (not on a roll, nor without page breaking)
     // Called before each print of the band; clearing `imprimir` skips it this time.
     std::function<void(TBanda &, bool &imprimir)> AntesDeImprimir;
     // A sub-detail band's own records, printed after each detail record; AoMudarRegistro moves
