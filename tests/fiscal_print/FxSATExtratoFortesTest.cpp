@@ -169,6 +169,53 @@ TEST_F(ExtratoRelatorio, LarguraDoRoloEmMilimetros)
     }
 }
 
+// Never cut into pages: on a roll the extract is as long as its bands; on cut sheets the page is
+// at least the design height (400 mm for a sale, 300 for a cancellation) and grows past it.
+TEST_F(ExtratoRelatorio, UmaPaginaDoRoloOuDaFolhaQueCresce)
+{
+    struct Caso {
+        const char *nome;
+        bool continuo, cancelamento;
+        int itens;
+        double minimoMm, maximoMm;
+    } casos[] = {{"roll, two items", true, false, 2, 100, 250},
+                 {"cut sheet, two items", false, false, 2, 400, 400},
+                 {"cut sheet, cancellation", false, true, 2, 300, 300},
+                 {"cut sheet, 150 items", false, false, 150, 600, 5000}};
+    extrato.Filtro = fimp::fiPDF;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        fiscfe::TCFe venda;
+        preencher(venda);
+        for (int k = 3; k <= c.itens; ++k) {
+            fiscfe::TDetCollectionItem *d = venda.Det.New();
+            d->nItem = k;
+            d->Prod.cProd = QString::number(k);
+            d->Prod.xProd = QStringLiteral("PRODUTO NUMERO %1").arg(k);
+            d->Prod.qCom = C("1");
+            d->Prod.uCom = QStringLiteral("UN");
+            d->Prod.vUnCom = 1;
+            d->Prod.vProd = C("1.00");
+        }
+        extrato.FormularioContinuo = c.continuo;
+        if (c.cancelamento)
+            extrato.ImprimirExtratoCancelamento(&venda, &canc);
+        else
+            extrato.ImprimirExtrato(&venda);
+        const QString info = executar(QStringLiteral("pdfinfo"), {extrato.ArquivoPDF()});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+[0-9.]+ x ([0-9.]+)")).match(info);
+        ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+        const double altura = m.captured(1).toDouble() * 25.4 / 72;
+        EXPECT_GE(altura, c.minimoMm - 0.5);   // the PDF keeps whole points
+        EXPECT_LE(altura, c.maximoMm + 0.5);
+        const QString t = textoDoPdf(extrato.ArquivoPDF());
+        EXPECT_TRUE(t.contains(QStringLiteral("MAVO SISTEMAS"))) << t.toStdString();
+        if (c.itens > 2)
+            EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO NUMERO %1").arg(c.itens)));
+    }
+}
+
 // As the SAT interface sets it: the printer dialog before a direct print, the preview instead
 // when asked; the job reaches the queue with its title and copies.
 TEST_F(ExtratoRelatorio, ImpressaoNaFilaOuPrevia)
