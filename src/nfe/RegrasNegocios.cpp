@@ -290,8 +290,11 @@ private:
     void local(const TLocal &l, const TRejeicao &rEX, const TRejeicao &rDigito, const TRejeicao &rUF)
     {
         falha(l.UF == QLatin1String("EX") && l.cMun != kMunicipioExterior, rEX);
-        falha(l.UF != QLatin1String("EX") && !l.xMun.isEmpty() && !ValidarCodigoMunicipio(l.cMun), rDigito);
-        falha(!l.UF.isEmpty() && l.cMun > 0 && doisPrimeiros(l.cMun) != QString::number(CodigoDaUF(l.UF)), rUF);
+        // Abroad (UF "EX") the municipality is 9999999 or 513/515 says so: no state code to compare with.
+        const bool noBrasil = l.UF != QLatin1String("EX");
+        falha(noBrasil && !l.xMun.isEmpty() && !ValidarCodigoMunicipio(l.cMun), rDigito);
+        falha(noBrasil && !l.UF.isEmpty() && l.cMun > 0 && doisPrimeiros(l.cMun) != QString::number(CodigoDaUF(l.UF)),
+              rUF);
     }
 
     void todaNota()

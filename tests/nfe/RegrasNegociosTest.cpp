@@ -132,7 +132,14 @@ const std::vector<Mutacao> &mutacoes()
         {"CNPJ do destinatário", 55, [](N &n, K &) { n.Dest.CNPJCPF = QStringLiteral("11444777000162"); },
          {"208"}},
         {"retirada EX", 55,
-         [](N &n, K &) { n.Retirada.UF = QStringLiteral("EX"); n.Retirada.cMun = 3550308; }, {"513", "277"}},
+         [](N &n, K &) { n.Retirada.UF = QStringLiteral("EX"); n.Retirada.cMun = 3550308; }, {"513"}},
+        {"retirada no exterior", 55,
+         [](N &n, K &) {
+             n.Retirada.UF = QStringLiteral("EX");
+             n.Retirada.xMun = QStringLiteral("EXTERIOR");
+             n.Retirada.cMun = 9999999;
+         },
+         {}},
         {"retirada, dígito", 55,
          [](N &n, K &) {
              n.Retirada.UF = QStringLiteral("SP");
@@ -143,7 +150,14 @@ const std::vector<Mutacao> &mutacoes()
         {"retirada noutra UF", 55,
          [](N &n, K &) { n.Retirada.UF = QStringLiteral("SP"); n.Retirada.cMun = 3304557; }, {"277"}},
         {"entrega EX", 55, [](N &n, K &) { n.Entrega.UF = QStringLiteral("EX"); n.Entrega.cMun = 3550308; },
-         {"515", "279"}},
+         {"515"}},
+        {"entrega no exterior", 55,
+         [](N &n, K &) {
+             n.Entrega.UF = QStringLiteral("EX");
+             n.Entrega.xMun = QStringLiteral("EXTERIOR");
+             n.Entrega.cMun = 9999999;
+         },
+         {}},
         {"entrega, dígito", 55,
          [](N &n, K &) {
              n.Entrega.UF = QStringLiteral("SP");
