@@ -1,7 +1,6 @@
 #include "nfe/Contas.h"
 
 #include "core/ClassErrors.h"
-#include "sale/CalculoRateamento.h"
 
 using namespace fis;
 
@@ -60,10 +59,25 @@ void TLstContas::RatiarContas()
     const Currency diferenca = TotalNota - GetTotalConta();
     if (isEmpty() || diferenca.isZero())
         return;
-    TRateamento rateio;
+    // Each payment takes the difference times its share of the total, to the cent, worked out
+    // from the exact values (an apportioner holding the ratio at cents moves equal payments apart);
+    // what rounding leaves goes to the largest payment (the first of equals), so the payments add
+    // up to the note.
+    const Currency total = GetTotalConta();
+    TConta *maior = nullptr;
     for (TConta &c : *this)
-        rateio.AddValor(&c.Valor);
-    rateio.Ratear(diferenca);
+        if (!maior || c.Valor > maior->Valor)
+            maior = &c;
+    Currency repartido;
+    if (!total.isZero()) {
+        for (TConta &c : *this) {
+            const int64_t centavos = Currency::mulDivHalfEven(diferenca.raw(), c.Valor.raw(), total.raw() * 100);
+            const Currency parte = Currency::fromRaw(centavos * 100);
+            c.Valor += parte;
+            repartido += parte;
+        }
+    }
+    maior->Valor += diferenca - repartido;
 }
 
 void TLstContas::PreencherNota(TNFe &nfe, qint64 idMovimentacao, int finNFeBanco) const

@@ -46,9 +46,10 @@ TEST(ContasTest, SomasERateioAteOTotalDaNota)
     const Caso casos[] = {
         {"99,99 de 100,00", {"50.00", "49.99"}, "100.00", {"50.01", "49.99"}},
         {"três a menos", {"33.33", "33.33", "33.33"}, "100.00", {"33.34", "33.33", "33.33"}},
-        // The apportioner holds the ratio at cents (-20 / 120 gives -0.17), so each share is
-        // -10.20 and the 0.40 left over goes back to the first of the equal largest payments.
-        {"a mais", {"60.00", "60.00"}, "100.00", {"50.20", "49.80"}},
+        // In proportion to the exact values: equal payments stay equal.
+        {"a mais", {"60.00", "60.00"}, "100.00", {"50.00", "50.00"}},
+        {"a mais, três desiguais", {"60.00", "30.00", "30.00"}, "100.00", {"50.00", "25.00", "25.00"}},
+        {"sobra ao maior", {"10.00", "20.00"}, "30.01", {"10.00", "20.01"}},
         {"já igual", {"70.00", "30.00"}, "100.00", {"70.00", "30.00"}},
         {"vazia", {}, "100.00", {}},
     };
