@@ -7,6 +7,19 @@ void TGeralConfNFe::setModeloDF(TfisModeloDF m)
     m_modeloCodigo = m == moNFCe ? 65 : 55;
 }
 
+void TGeralConfNFe::AplicarModelo(TfisModeloDF m, const QString &uf, int versaoNFe)
+{
+    setModeloDF(m);
+    ForcarGerarTagRejeicao938 = m == moNFe ? fgtSempre : fgtNunca;
+    if (m == moNFCe && uf.trimmed().toUpper() == QLatin1String("CE") && versaoNFe == 0) {
+        VersaoDF = ve310;
+        VersaoQRCode = veqr100;
+    } else {
+        VersaoDF = ve400;
+        VersaoQRCode = veqr200;
+    }
+}
+
 void TGeralConfNFe::setIdCSC(const QString &id)
 {
     if (id == m_idCSC)

@@ -10,6 +10,10 @@ public:
 
     TfisModeloDF ModeloDF() const { return m_modelo; }
     void setModeloDF(TfisModeloDF m);   // also ModeloDFCodigo
+    // The model with what goes with it: the tag rejection 938 asks for (always for NF-e, never for
+    // NFC-e), the layout and the QR-code version (an NFC-e of "CE" with setting NFe/VersaoNFe 0 keeps
+    // layout 3.10 and QR code 1.00; every other note layout 4.00, QR code 2.00).
+    void AplicarModelo(TfisModeloDF m, const QString &uf, int versaoNFe);
     int ModeloDFCodigo() const { return m_modeloCodigo; }
     // Six digits, zero-padded; a text that is no number gives "000000", a longer number its first six.
     QString IdCSC() const { return m_idCSC; }

@@ -229,7 +229,6 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, Emiss
     a.PathEvento = DadosEmpresa.Enviadas;
 
     TGeralConfNFe &g = c.Geral();
-    g.ForcarGerarTagRejeicao938 = TipoVenda == TTipoVendaXML::toNFe ? fgtSempre : fgtNunca;
     g.CamposFatObrigatorios = true;
     g.ExibirErroSchema = true;
     g.RetirarAcentos = true;
@@ -237,19 +236,7 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, Emiss
     const int tpEmissao = inteiro(Conector, "InfoGeral", "tpEmissao", 1) - 1;
     if (tpEmissao >= teNormal && tpEmissao <= teOffLine) g.FormaEmissao = TfisTipoEmissao(tpEmissao);
 
-    if (TipoVenda == TTipoVendaXML::toNFe) {
-        g.setModeloDF(moNFe);
-        g.VersaoDF = ve400;
-    } else {
-        g.setModeloDF(moNFCe);
-        if (uf == QLatin1String("CE") && inteiro(Conector, "NFe", "VersaoNFe", 1) == 0) {
-            g.VersaoDF = ve310;
-            g.VersaoQRCode = veqr100;
-        } else {
-            g.VersaoDF = ve400;
-            g.VersaoQRCode = veqr200;
-        }
-    }
+    g.AplicarModelo(TipoVenda == TTipoVendaXML::toNFe ? moNFe : moNFCe, uf, inteiro(Conector, "NFe", "VersaoNFe", 1));
     g.setIdCSC(DadosEmpresa.IdToken);
     g.setCSC(DadosEmpresa.CSC);
     g.Salvar = TipoOperacao == EmissorNFe::TTipoOperacao::toEmissao;

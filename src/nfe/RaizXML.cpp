@@ -724,7 +724,13 @@ void TRaizXML::montar()
 
     TNotasFiscais &notas = fFxNFe->NotasFiscais();
     notas.Clear();
-    fFxNFe->Configuracoes().Geral().setModeloDF(nfce ? moNFCe : moNFe);
+    // A component set up for the other model takes this one's settings with it, as the emitter's
+    // configuration would give them; one already on this model keeps its own.
+    TGeralConfNFe &geral = fFxNFe->Configuracoes().Geral();
+    const TfisModeloDF modelo = nfce ? moNFCe : moNFe;
+    if (geral.ModeloDF() != modelo)
+        geral.AplicarModelo(modelo, DadosEmpresa.UF,
+                            inteiroOu(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, FConector)), 1));
     NotaFiscal &nota = notas.Add();
     TMontagem montagem(nota.NFe(), mov, Produto, m_idServidor, FConector);
     montagem.identificacao(contas.empty());

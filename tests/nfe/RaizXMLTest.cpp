@@ -715,6 +715,50 @@ TEST_F(RaizXMLTest, OwnComponentTakesTheSettingsAndTheServerId)
     EXPECT_EQ(&doEmissor.FxNFe(), &fx);
 }
 
+TEST_F(RaizXMLTest, AComponentSetForTheOtherModelTakesTheSettingsOfTheMovementsModel)
+{
+    inserir("movimentacao", movimentoNFe(11));
+    inserir("itens", itemArroz(11, 1));
+    inserir("contas", conta(11, 111, 25.9, "DI"));
+    inserir("movimentacao", movimentoNFCe(12));
+    inserir("itens", itemArroz(12, 1));
+    inserir("contas", conta(12, 121, 25.9, "DI"));
+    struct Caso {
+        const char *nome;
+        TfisModeloDF antes;
+        TForcarGeracaoTag tagAntes;
+        TfisVersaoQrCode qrAntes;
+        qint64 movimento;
+        TfisModeloDF modelo;
+        TForcarGeracaoTag tag;
+        TfisVersaoQrCode qr;
+    };
+    const Caso casos[] = {
+        {"NF-e num componente de NFC-e", moNFCe, fgtNunca, veqr200, 11, moNFe, fgtSempre, veqr200},
+        {"NFC-e num componente de NF-e", moNFe, fgtSempre, veqr100, 12, moNFCe, fgtNunca, veqr200},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TGeralConfNFe &g = fx.Configuracoes().Geral();
+        g.setModeloDF(c.antes);
+        g.ForcarGerarTagRejeicao938 = c.tagAntes;
+        g.VersaoQRCode = c.qrAntes;
+        g.VersaoDF = ve310;
+        ASSERT_EQ(montar(c.movimento), QString());
+        EXPECT_EQ(g.ModeloDF(), c.modelo);
+        EXPECT_EQ(g.ModeloDFCodigo(), nota().Ide.modelo);
+        EXPECT_EQ(g.ForcarGerarTagRejeicao938, c.tag);
+        EXPECT_EQ(g.VersaoDF, ve400);
+        EXPECT_EQ(g.VersaoQRCode, c.qr);
+        EXPECT_EQ(nota().infNFe.Versao(), 4.0);
+    }
+    // A component already on the movement's model keeps its own settings.
+    TGeralConfNFe &g = fx.Configuracoes().Geral();
+    g.ForcarGerarTagRejeicao938 = fgtSomenteProducao;
+    ASSERT_EQ(montar(12), QString());
+    EXPECT_EQ(g.ForcarGerarTagRejeicao938, fgtSomenteProducao);
+}
+
 TEST_F(RaizXMLTest, ValidarListsTheRejectionsOfTheBuiltNote)
 {
     inserir("movimentacao", movimentoNFCe(8));
