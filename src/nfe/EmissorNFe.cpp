@@ -472,6 +472,9 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfisTpEvento TipoManifestacao
     TOperacao operacao;
     TFxNFe &fx = GetFxNFe();
     TEventoNFe &eventos = fx.EventoNFe();
+    // The note is a supplier's, never among the shop's own: a sale's note left in the list would
+    // make the event look the key up there and fail.
+    fx.NotasFiscais().Clear();
     eventos.Evento.Clear();
     eventos.idLote = 1;
     TInfEventoCollectionItem &item = *eventos.Evento.New();

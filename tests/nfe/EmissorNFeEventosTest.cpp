@@ -83,6 +83,28 @@ TEST_F(EmissorEventosTest, ManifestationGoesToTheNationalServiceAndSucceedsOnlyW
     EXPECT_FALSE(erroDe([&] { e.ManifestacaoDestinario(teManifDestCiencia, chave); }).isEmpty());
 }
 
+TEST_F(EmissorEventosTest, ManifestationAfterASaleIsRegistered)
+{
+    TEmissorNFe &e = emissor();
+    TFxNFe &fx = e.GetFxNFe();
+    NotaFiscal &nota = fx.NotasFiscais().Add();
+    nfeteste::preencherNotaBase(nota.NFe(), 55);
+    nota.NFe().Ide.tpAmb = taHomologacao;
+    nota.NFe().Ide.dEmi = Clock::now();
+    ASSERT_TRUE(fx.Enviar(1, false, true));
+    ASSERT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+
+    // A supplier's note, not the sale's: the event goes out for it and is registered.
+    const QString chave = "35261111444777000161550010000012341876543214";
+    controle("evento cstat=135\n");
+    const TReturnBoolean r = e.ManifestacaoDestinario(teManifDestCiencia, chave);
+    EXPECT_TRUE(r.Value);
+    EXPECT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(r.Mensage, "Evento registrado e vinculado a NF-e");
+    EXPECT_TRUE(journal().last().contains("/ws/AN/H/NFeRecepcaoEvento4")) << journal().last().constData();
+    EXPECT_TRUE(e.GetFxNFe().WebServices().EnvEvento.DadosMsg.contains("<chNFe>" + chave.toUtf8() + "</chNFe>"));
+}
+
 TEST_F(EmissorEventosTest, ACancellationsProofIsFiledFromTheComponentsEvents)
 {
     TEmissorNFe &e = emissor();
