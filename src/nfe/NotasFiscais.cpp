@@ -1,4 +1,5 @@
 #include "nfe/NotasFiscais.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/Leitor.h"
 #include "fiscal_xml/TextoXML.h"
 #include "fiscal_xml/TimeZone.h"
@@ -93,6 +94,14 @@ bool NotaFiscal::LerXML(const QByteArray &xml)
 
 void NotaFiscal::Assinar()
 {
+    // A processed note's protocol holds the digest of its signature: a new one would not fit it.
+    if (Processada())
+        throw EFxNFeException(QStringLiteral("NF-e ") + NumID()
+                              + QStringLiteral(" já processada pela Sefaz: não pode ser assinada de novo."));
+    // A note read with a wrong check digit would be signed under another key, built from its fields.
+    const QString idLido = m_nfe.infNFe.IDLido;
+    if (!idLido.isEmpty() && !ValidarChaveAcesso(idLido))
+        throw EFxNFeException(QStringLiteral("253-Rejeição: Digito Verificador da chave de acesso composta inválida"));
     TFxNFe &fx = fxNFe();
     TDFeSSL &ssl = fx.SSL();
     if (!ssl.AntesDeAssinar)
@@ -120,8 +129,13 @@ void NotaFiscal::Assinar()
         GerarXML();
     }
     TArquivosConfNFe &arquivos = conf().Arquivos();
-    if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas)
-        fx.Gravar(NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq, m_xmlAssinado, QString(), true);
+    if (arquivos.Salvar && !arquivos.SalvarApenasNFeProcessadas) {
+        // The file a note was loaded from is someone's document: the signed note goes to the notes'
+        // folder instead, never over it.
+        const QString destino = NomeArq.isEmpty() || NomeArq == ArquivoLido ? CalcularNomeArquivoCompleto() : NomeArq;
+        if (destino != ArquivoLido)
+            fx.Gravar(destino, m_xmlAssinado, QString(), true);
+    }
 }
 
 void NotaFiscal::Validar()
@@ -134,11 +148,13 @@ void NotaFiscal::Validar()
     if (inicio >= 0 && fim >= 0) {
         nfe = texto.mid(inicio, fim + 6 - inicio);
     } else {
-        TLeitor leitor;
-        leitor.Arquivo = texto;
-        const QString conteudo = leitor.rExtrai(1, QStringLiteral("NFe"));
-        if (!conteudo.isEmpty())
-            nfe = QStringLiteral("<NFe>") + conteudo + QStringLiteral("</NFe>");
+        // An NFe inheriting the namespace of its nfeProc: the element itself, checked in that namespace.
+        qsizetype ini = texto.indexOf(QLatin1String("<NFe>"));
+        if (ini < 0)
+            ini = texto.indexOf(QLatin1String("<NFe "));
+        const qsizetype fimNFe = ini < 0 ? -1 : texto.indexOf(QLatin1String("</NFe>"), ini);
+        if (fimNFe >= 0)
+            nfe = QStringLiteral("<NFe ") + nfemsg::AtributoNamespaceNFe() + texto.mid(ini + 4, fimNFe + 6 - ini - 4);
     }
     QString msg;
     bool ok = false;
@@ -290,6 +306,36 @@ bool TNotasFiscais::ValidarRegrasdeNegocios(QString &erros)
     return erros.isEmpty();
 }
 
+namespace {
+
+// The name of the first element of a text, past declarations, comments and blanks; empty when none.
+QString nomeRaiz(const QString &texto)
+{
+    qsizetype i = 0;
+    while ((i = texto.indexOf(QLatin1Char('<'), i)) >= 0) {
+        if (texto.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype fim = texto.indexOf(QLatin1String("-->"), i);
+            if (fim < 0)
+                return QString();
+            i = fim + 3;
+        } else if (texto.mid(i, 2) == QLatin1String("<?") || texto.mid(i, 2) == QLatin1String("<!")) {
+            const qsizetype fim = texto.indexOf(QLatin1Char('>'), i);
+            if (fim < 0)
+                return QString();
+            i = fim + 1;
+        } else {
+            qsizetype f = i + 1;
+            while (f < texto.size() && !texto.at(f).isSpace() && texto.at(f) != QLatin1Char('>')
+                   && texto.at(f) != QLatin1Char('/'))
+                ++f;
+            return texto.mid(i + 1, f - i - 1);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 bool TNotasFiscais::LoadFromFile(const QString &caminhoArquivo, bool aGerarNFe)
 {
     QFile f(caminhoArquivo);
@@ -300,8 +346,10 @@ bool TNotasFiscais::LoadFromFile(const QString &caminhoArquivo, bool aGerarNFe)
     const QString texto = nfexml::DeclaradoUTF8(bytes) ? QString::fromUtf8(bytes) : DecodificarBytes(bytes);
     const int antes = Count();
     const bool ok = LoadFromString(texto, aGerarNFe);
-    for (int i = antes; i < Count(); ++i)
+    for (int i = antes; i < Count(); ++i) {
         GetItem(i).NomeArq = caminhoArquivo;
+        GetItem(i).ArquivoLido = caminhoArquivo;
+    }
     return ok;
 }
 
@@ -310,12 +358,10 @@ bool TNotasFiscais::LoadFromString(const QString &xml, bool aGerarNFe)
     QString resto = semDeclaracao(xml).trimmed();
     const QString fimNFe = QStringLiteral("</NFe>");
     while (resto.contains(fimNFe)) {
-        QString fecho = QStringLiteral("</nfeProc>");
-        qsizetype p = resto.indexOf(fecho);
-        if (p < 0) {
-            fecho = QStringLiteral("</procNFe>");
-            p = resto.indexOf(fecho);
-        }
+        // Each document ends at the close of its own root (an NFe followed by an nfeProc is two
+        // documents); a root of another name is cut at its first "</NFe>".
+        QString fecho = QStringLiteral("</") + nomeRaiz(resto) + QLatin1Char('>');
+        qsizetype p = fecho == QLatin1String("</>") ? -1 : resto.indexOf(fecho);
         if (p < 0) {
             fecho = fimNFe;
             p = resto.indexOf(fecho);

@@ -24,6 +24,7 @@ public:
 
     fis::TNFe &NFe() { return m_nfe; }
     QString NomeArq;   // the file last written or loaded; "" for a note built in memory
+    QString ArquivoLido;   // the file it was loaded from (LoadFromFile); signing never writes over it
 
     QByteArray XMLOriginal() const { return m_xmlOriginal; }
     // Declared UTF-8 (added when missing); a signed text is also XMLAssinado, another empties it.
@@ -44,6 +45,8 @@ public:
     // Loads the text into the model; a text that is no well-formed XML raises.
     bool LerXML(const QByteArray &xml);
     // Certificate check, signature, the NFC-e QR code and query address, filing when configured.
+    // A processed note (with its protocol) and a note read under a key with a wrong check digit are
+    // refused before anything changes.
     void Assinar();
     // Against the authorisation (or reception) schema of the note's layout; raises on failure.
     void Validar();

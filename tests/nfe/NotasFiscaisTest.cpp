@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace dfetest;
@@ -231,6 +232,87 @@ TEST_F(NotasFiscaisTest, LoadingFilesAndTexts)
     EXPECT_FALSE(fx.NotasFiscais().LoadFromString("<outro>nada</outro>"));
     EXPECT_EQ(erroDe([&] { fx.NotasFiscais().LoadFromFile(dados.path() + "/nao-existe.xml"); }),
               "Arquivo não encontrado: " + dados.path() + "/nao-existe.xml");
+}
+
+TEST_F(NotasFiscaisTest, OtherSystemsFilesLoadValidateAndAreNeverSignedOverOrAgain)
+{
+    // Two notes of another system: an NFe with its own namespace, and an nfeProc whose NFe inherits it.
+    NotaFiscal &primeira = novaNota(55);
+    primeira.Assinar();
+    NotaFiscal &segunda = novaNota(55);
+    segunda.NFe().Ide.nNF = 4321;
+    segunda.Assinar();
+    const QString ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    QString nfe1 = QString::fromUtf8(primeira.XMLAssinado());
+    nfe1 = nfe1.mid(nfe1.indexOf("<NFe"));
+    QString nfe2 = QString::fromUtf8(segunda.XMLAssinado());
+    nfe2 = nfe2.mid(nfe2.indexOf("<NFe"));
+    nfe2.replace("<NFe" + ns + ">", "<NFe>");
+    const QString chave1 = primeira.NumID(), chave2 = segunda.NumID();
+    const QString digest2 = segunda.NFe().signature.DigestValue;
+    const QString proc = "<nfeProc versao=\"4.00\"" + ns + ">" + nfe2 + "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb>"
+                         "<verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + chave2 + "</chNFe><dhRecbto>2024-04-02T06:01:00-03:00"
+                         "</dhRecbto><nProt>135240000054321</nProt><digVal>" + digest2 +
+                         "</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+    fx.NotasFiscais().Clear();
+    fx.Configuracoes().Arquivos().Salvar = true;
+    const QString filed1 = dados.path() + "/Enviadas/11222333000181/NFe/202404/" + chave1 + "-nfe.xml";
+    QFile::remove(filed1);
+
+    const QString ambos = dados.path() + "/outro-sistema/ambos.xml";
+    const QString soProc = dados.path() + "/outro-sistema/proc.xml";
+    QString digitoErrado = nfe1;
+    const QString idCerto = "Id=\"NFe" + chave1 + "\"";
+    QString chaveErrada = chave1;
+    chaveErrada.back() = QChar(u'0' + (chaveErrada.back().digitValue() + 1) % 10);
+    digitoErrado.replace(idCerto, "Id=\"NFe" + chaveErrada + "\"");
+    const QString errado = dados.path() + "/outro-sistema/digito.xml";
+    const QString semProtocolo = dados.path() + "/outro-sistema/nfe.xml";
+    QDir().mkpath(dados.path() + "/outro-sistema");
+    gravarArquivo(ambos, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nfe1 + "\n" + proc).toUtf8());
+    gravarArquivo(soProc, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + proc).toUtf8());
+    gravarArquivo(errado, digitoErrado.toUtf8());
+    gravarArquivo(semProtocolo, nfe1.toUtf8());
+    QMap<QString, QByteArray> antes;
+    for (const QString &f : {ambos, soProc, errado, semProtocolo})
+        antes[f] = lerArquivo(f);
+
+    ASSERT_NO_THROW(fx.NotasFiscais().LoadFromFile(ambos));
+    ASSERT_EQ(fx.NotasFiscais().Count(), 2);
+    EXPECT_EQ(fx.NotasFiscais()[0].NumID(), chave1);
+    EXPECT_FALSE(fx.NotasFiscais()[0].Processada());
+    EXPECT_EQ(fx.NotasFiscais()[1].NumID(), chave2);
+    EXPECT_EQ(fx.NotasFiscais()[1].cStat(), 100);
+    EXPECT_EQ(fx.NotasFiscais()[1].NFe().procNFe.nProt, "135240000054321");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NO_THROW(fx.NotasFiscais()[i].Validar()) << fx.NotasFiscais()[i].ErroValidacaoCompleto.toStdString();
+    }
+
+    fx.NotasFiscais().Clear();
+    ASSERT_TRUE(fx.NotasFiscais().LoadFromFile(soProc));
+    NotaFiscal &processada = fx.NotasFiscais()[0];
+    EXPECT_NO_THROW(processada.Validar()) << processada.ErroValidacaoCompleto.toStdString();
+    // its protocol holds the digest of its signature: it is never signed again
+    EXPECT_EQ(erroDe([&] { processada.Assinar(); }),
+              "NF-e " + chave2 + " já processada pela Sefaz: não pode ser assinada de novo.");
+    EXPECT_EQ(processada.NFe().signature.DigestValue, digest2);
+
+    fx.NotasFiscais().Clear();
+    ASSERT_TRUE(fx.NotasFiscais().LoadFromFile(errado));
+    EXPECT_EQ(erroDe([&] { fx.NotasFiscais()[0].Assinar(); }),
+              "253-Rejeição: Digito Verificador da chave de acesso composta inválida");
+
+    // a note without protocol is signed, filed in the notes' folder, never over the file it came from
+    fx.NotasFiscais().Clear();
+    ASSERT_TRUE(fx.NotasFiscais().LoadFromFile(semProtocolo));
+    EXPECT_NO_THROW(fx.NotasFiscais()[0].Assinar());
+    EXPECT_TRUE(QFileInfo::exists(filed1));
+
+    for (const QString &f : {ambos, soProc, errado, semProtocolo}) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_EQ(lerArquivo(f), antes[f]);
+    }
 }
 
 TEST_F(NotasFiscaisTest, SignedNfceIsFiledAndPassesXmlsecAndTheSchema)
