@@ -109,18 +109,31 @@ bool TNFeInutilizacao::TratarResposta()
     dhRecbto = r.dhRecbto;
     Protocolo = r.nProt;
     Msg = xMotivo;
-    if (cStat == 102 || cStat == 563) {
-        XML_ProcInutNFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"") +
-                          VersaoServico + QStringLiteral("\" ") + nfemsg::AtributoNamespaceNFe() + QLatin1Char('>') +
-                          QString::fromUtf8(DadosMsg) + QString::fromUtf8(RetWS) + QStringLiteral("</ProcInutNFe>");
-        TArquivosConfNFe &arquivos = m_configuracoesNFe.Arquivos();
-        QString pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? CNPJ : QString());
-        if (!pasta.endsWith(QLatin1Char('/')))
-            pasta += QLatin1Char('/');
-        NomeArquivo = pasta + nfemsg::Digitos(ID) + QStringLiteral("-procInutNFe.xml");
-        if (arquivos.Salvar)
-            m_fxNFe.Gravar(NomeArquivo, XML_ProcInutNFe.toUtf8());
+    if (cStat != 102 && cStat != 563)
+        return false;
+    // A proof counts only for the range asked for: a reply naming another one voids nothing here.
+    const int anoPedido = Ano > 2000 ? Ano - 2000 : Ano;
+    if (nfemsg::Digitos(r.CNPJ) != nfemsg::Digitos(CNPJ) || r.Modelo != Modelo || r.Serie != Serie
+        || r.nNFIni != NumeroInicial || r.nNFFin != NumeroFinal || r.ano != anoPedido) {
+        Msg = QStringLiteral("Resposta de inutilização de outra faixa: CNPJ %1, modelo %2, série %3, números %4 a %5, ano %6")
+                  .arg(r.CNPJ)
+                  .arg(r.Modelo)
+                  .arg(r.Serie)
+                  .arg(r.nNFIni)
+                  .arg(r.nNFFin)
+                  .arg(r.ano, 2, 10, QLatin1Char('0'));
+        return false;
     }
+    XML_ProcInutNFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"") +
+                      VersaoServico + QStringLiteral("\" ") + nfemsg::AtributoNamespaceNFe() + QLatin1Char('>') +
+                      QString::fromUtf8(DadosMsg) + QString::fromUtf8(RetWS) + QStringLiteral("</ProcInutNFe>");
+    TArquivosConfNFe &arquivos = m_configuracoesNFe.Arquivos();
+    QString pasta = arquivos.GetPathInu(arquivos.SepararPorCNPJ ? CNPJ : QString());
+    if (!pasta.endsWith(QLatin1Char('/')))
+        pasta += QLatin1Char('/');
+    NomeArquivo = pasta + nfemsg::Digitos(ID) + QStringLiteral("-procInutNFe.xml");
+    if (arquivos.Salvar)
+        m_fxNFe.Gravar(NomeArquivo, XML_ProcInutNFe.toUtf8());
     return cStat == 102;
 }
 

@@ -2,6 +2,7 @@
 // against the stand-in tax authority.
 #include "WebServicesFixture.h"
 #include "nfe/MensagemNFe.h"
+#include <QDirIterator>
 
 namespace {
 
@@ -188,5 +189,53 @@ TEST_F(WebServicesTest, VoidingARangeAndItsProof)
     EXPECT_EQ(v.cStat, 563);
     EXPECT_EQ(v.DadosMsg, pedido);
     EXPECT_FALSE(v.XML_ProcInutNFe.isEmpty());
+    EXPECT_TRUE(QFile::exists(v.NomeArquivo));
+}
+
+TEST_F(WebServicesTest, AVoidingReplyForAnotherRangeOrYearVoidsNothing)
+{
+    TNFeInutilizacao &v = fx.WebServices().Inutilizacao;
+    v.setJustificativa("Numeracao pulada no caixa 1");
+    v.CNPJ = "11222333000181";
+    v.Modelo = 65;
+    v.Serie = 1;
+    v.Ano = 2026;
+    fx.Configuracoes().Arquivos().Salvar = true;
+    struct Caso {
+        const char *nome, *controle;
+        int inicial, final;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        {"outra faixa", "inutilizacao faixa=outra\n", 30, 32,
+         "Resposta de inutilização de outra faixa: CNPJ 11222333000181, modelo 65, série 1, números 30 a 33, ano 26"},
+        {"outro ano", "inutilizacao ano=outro\n", 40, 42,
+         "Resposta de inutilização de outra faixa: CNPJ 11222333000181, modelo 65, série 1, números 40 a 42, ano 27"},
+        {"a mesma de novo, outro ano", "inutilizacao ano=outro\n", 30, 32,
+         "Resposta de inutilização de outra faixa: CNPJ 11222333000181, modelo 65, série 1, números 30 a 32, ano 27"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.controle);
+        v.NumeroInicial = c.inicial;
+        v.NumeroFinal = c.final;
+        EXPECT_FALSE(v.Executar());
+        EXPECT_EQ(v.Msg, c.mensagem);
+        EXPECT_TRUE(v.XML_ProcInutNFe.isEmpty());
+        EXPECT_TRUE(journal().last().contains("/NFeInutilizacao4")) << journal().last().constData();
+    }
+    // nothing was filed under the data folder
+    QStringList provas;
+    QDirIterator it(dados.path(), {"*procInutNFe.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        provas << it.next();
+    EXPECT_TRUE(provas.isEmpty()) << provas.join(' ').toStdString();
+
+    // the authority answering for the range asked counts again
+    controle("");
+    v.NumeroInicial = 50;
+    v.NumeroFinal = 52;
+    EXPECT_TRUE(v.Executar()) << v.Msg.toStdString();
+    EXPECT_EQ(v.cStat, 102);
     EXPECT_TRUE(QFile::exists(v.NomeArquivo));
 }

@@ -154,8 +154,11 @@ ResultadoInutilizacao inutilizar(const XmlDoc &doc, xmlNodePtr inutNFe, const Es
     if (!r.nProt.isEmpty()) o += " Id=\"ID" + esc(r.nProt) + "\"";
     o += ">" + el("tpAmb", tpAmb) + el("verAplic", kVerAplic) + el("cStat", QString::number(r.cStat)) +
          el("xMotivo", r.xMotivo) + el("cUF", cUF);
+    // A mixed-up authority answers for another range or year than the one asked.
+    const QString anoEco = ctl.value("ano") == "outro" ? QString::number((ano.toInt() + 1) % 100).rightJustified(2, '0') : ano;
+    const QString finEco = ctl.value("faixa") == "outra" ? QString::number(fin.toLongLong() + 1) : fin;
     if (r.cStat == 102 || r.cStat == 563 || r.cStat == 241)
-        o += el("ano", ano) + el("CNPJ", cnpj) + el("mod", mod) + el("serie", serie) + el("nNFIni", ini) + el("nNFFin", fin);
+        o += el("ano", anoEco) + el("CNPJ", cnpj) + el("mod", mod) + el("serie", serie) + el("nNFIni", ini) + el("nNFFin", finEco);
     o += el("dhRecbto", r.dhRecbto);
     if (!r.nProt.isEmpty()) o += el("nProt", r.nProt);
     r.retInutNFe = o + "</infInut></retInutNFe>";
