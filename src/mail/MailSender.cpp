@@ -194,7 +194,9 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
 
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(conta.exigirStartTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // A password never goes in clear: without implicit TLS it waits for STARTTLS, the peer verified.
+    const bool comSenha = !tlsDireto && !user.isEmpty() && !pass.isEmpty();
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(conta.exigirStartTls || comSenha ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
@@ -214,6 +216,10 @@ bool TMailSender::Enviar(const TMailConta &conta, const TMailMensagem &msg, QStr
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK) return true;
+    if (rc == CURLE_USE_SSL_FAILED && comSenha) {
+        erro = QStringLiteral("O servidor de e-mail não oferece STARTTLS: a senha não foi enviada.");
+        return false;
+    }
     const QString detalhe = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     erro = QStringLiteral("Falha ao enviar o e-mail: %1 (%2)").arg(motivo(rc, detalhe), detalhe);
     return false;

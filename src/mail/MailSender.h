@@ -37,6 +37,8 @@ struct TMailMensagem {
 
 // Sends over SMTP with libcurl: STARTTLS whenever the server offers it (port 465 or tlsImplicito:
 // TLS from the start), the server's certificate verified, AUTH with the account, a time-out.
+// An account with a password and no implicit TLS needs STARTTLS: without it nothing is sent and
+// the error says the password was kept.
 // The error text names the reason in Portuguese.
 class TMailSender {
 public:

@@ -84,6 +84,41 @@ TEST_F(SmtpFixture, FailuresAreReportedAndNothingIsFiled)
     }
 }
 
+TEST_F(SmtpFixture, APasswordIsNeverSentWithoutStartTls)
+{
+    // A server offering no STARTTLS (or an offer stripped on the way), the account set as the
+    // NF-e mail sets it: SSL and TLS off.
+    TSmtpStandin semTls(dir.filePath("caixa-sem-tls"));
+    semTls.setCredenciais("loja@mavo.test", "s3nha");
+    ASSERT_TRUE(semTls.iniciar());
+    conta.porta = semTls.serverPort();
+    conta.exigirStartTls = false;
+    conta.tlsImplicito = false;
+    QString erro;
+    EXPECT_FALSE(TMailSender::EnviarSemTravar(conta, msg, erro));
+    EXPECT_EQ(erro, "O servidor de e-mail não oferece STARTTLS: a senha não foi enviada.");
+    EXPECT_EQ(semTls.credenciaisEmClaro(), 0);
+    EXPECT_TRUE(semTls.mensagens().isEmpty());
+
+    // without a password there is nothing to protect: the message goes as before
+    TSmtpStandin aberto(dir.filePath("caixa-aberta"));
+    ASSERT_TRUE(aberto.iniciar());
+    conta.porta = aberto.serverPort();
+    conta.usuario.clear();
+    conta.senha.clear();
+    EXPECT_TRUE(TMailSender::EnviarSemTravar(conta, msg, erro)) << erro.toStdString();
+    EXPECT_EQ(aberto.mensagens().size(), 1);
+
+    // with STARTTLS offered the password goes inside it
+    conta.porta = server->serverPort();
+    conta.usuario = "loja@mavo.test";
+    conta.senha = "s3nha";
+    EXPECT_TRUE(TMailSender::EnviarSemTravar(conta, msg, erro)) << erro.toStdString();
+    EXPECT_EQ(server->credenciaisEmClaro(), 0);
+    ASSERT_EQ(server->mensagens().size(), 1);
+    EXPECT_TRUE(filed(0).contains("X-Standin-TLS: yes"));
+}
+
 TEST(MailSender, HeadersCarryNoLineBreaks)
 {
     TMailConta conta;

@@ -107,6 +107,7 @@ void TSmtpStandin::linha(QSslSocket *s, Sessao &st, const QByteArray &l)
     }
     if (st.aguardandoAuth) {
         st.aguardandoAuth = false;
+        if (!st.tls) ++m_credenciaisEmClaro;
         st.autenticado = confere(l);
         s->write(st.autenticado ? "235 Authentication successful\r\n" : "535 Authentication failed\r\n");
         return;
@@ -131,6 +132,7 @@ void TSmtpStandin::linha(QSslSocket *s, Sessao &st, const QByteArray &l)
             st.aguardandoAuth = true;
             s->write("334 \r\n");
         } else {
+            if (!st.tls) ++m_credenciaisEmClaro;
             st.autenticado = confere(arg);
             s->write(st.autenticado ? "235 Authentication successful\r\n" : "535 Authentication failed\r\n");
         }

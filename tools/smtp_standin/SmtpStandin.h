@@ -22,6 +22,7 @@ public:
     // With a certificate STARTTLS is offered.
     bool setCertificado(const QString &certPem, const QString &keyPem);
     QStringList mensagens() const;   // the filed messages' paths, in order
+    int credenciaisEmClaro() const { return m_credenciaisEmClaro; }   // AUTH credentials received without TLS
 
     // A self-signed certificate for 127.0.0.1 and localhost (tests trust it through a CA file).
     static bool gerarCertificado(const QString &certPath, const QString &keyPath);
@@ -53,4 +54,5 @@ private:
     QSslKey m_key;
     QHash<QSslSocket *, Sessao> m_sessoes;
     int m_contador = 0;
+    int m_credenciaisEmClaro = 0;
 };
