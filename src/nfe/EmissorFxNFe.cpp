@@ -285,7 +285,8 @@ TReturnBoolean TEmissorFxNFe::InutilizarSequencia(const QString &ACNPJ, const QS
         inut.NumeroFinal = ANumeroFinal;
         r.Value = inut.Executar();
         r.HasError = !r.Value;
-        if (r.HasError) r.Mensage = inut.xMotivo;
+        // Msg is the reason, or names the other range a reply answered for.
+        if (r.HasError) r.Mensage = inut.Msg;
     });
     return r;
 }

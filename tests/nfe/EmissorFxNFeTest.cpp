@@ -404,6 +404,15 @@ TEST_F(EmissorFxNFeTest, VoidingChecksInOrderAndTheRangeArrivesUnchanged)
     for (const char *campo : {"<ano>26</ano>", "<mod>55</mod>", "<serie>1</serie>", "<nNFIni>10</nNFIni>", "<nNFFin>5</nNFFin>"})
         EXPECT_TRUE(enviado.contains(campo)) << campo;
 
+    // a 102 for another range voids nothing here, and the operator reads which range it named
+    controle("inutilizacao faixa=outra\n");
+    r = e.InutilizarSequencia(cnpj, just, 55, 1, 20, 22);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_FALSE(r.Value);
+    EXPECT_EQ(r.Mensage, "Resposta de inutilização de outra faixa: CNPJ 11222333000181, modelo 55, série 1, números 20 a 23, ano 26");
+    EXPECT_EQ(journal().last().value("cStat").toInt(), 102);
+    controle("");
+
     r = e.InutilizarSequencia(cnpj, just, 55, 1, 5, 10);
     EXPECT_FALSE(r.HasError) << r.Mensage.toStdString();
     EXPECT_TRUE(r.Value);
