@@ -36,6 +36,17 @@ protected:
         fx.CarregarTabelaServicos(false);
         return *e;
     }
+    // A sale's NF-e sent through the emitter's component and authorised, left in its list.
+    void autorizarNota(TEmissorNFe &e)
+    {
+        TFxNFe &fx = e.GetFxNFe();
+        NotaFiscal &nota = fx.NotasFiscais().Add();
+        nfeteste::preencherNotaBase(nota.NFe(), 55);
+        nota.NFe().Ide.tpAmb = taHomologacao;
+        nota.NFe().Ide.dEmi = Clock::now();
+        ASSERT_TRUE(fx.Enviar(1, false, true));
+        ASSERT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+    }
     void controle(const QByteArray &texto) { gravarArquivo(dir.filePath("controle.txt"), texto); }
     QList<QByteArray> journal() const
     {
@@ -86,13 +97,7 @@ TEST_F(EmissorEventosTest, ManifestationGoesToTheNationalServiceAndSucceedsOnlyW
 TEST_F(EmissorEventosTest, ManifestationAfterASaleIsRegistered)
 {
     TEmissorNFe &e = emissor();
-    TFxNFe &fx = e.GetFxNFe();
-    NotaFiscal &nota = fx.NotasFiscais().Add();
-    nfeteste::preencherNotaBase(nota.NFe(), 55);
-    nota.NFe().Ide.tpAmb = taHomologacao;
-    nota.NFe().Ide.dEmi = Clock::now();
-    ASSERT_TRUE(fx.Enviar(1, false, true));
-    ASSERT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+    ASSERT_NO_FATAL_FAILURE(autorizarNota(e));
 
     // A supplier's note, not the sale's: the event goes out for it and is registered.
     const QString chave = "35261111444777000161550010000012341876543214";
@@ -109,12 +114,8 @@ TEST_F(EmissorEventosTest, ACancellationsProofIsFiledFromTheComponentsEvents)
 {
     TEmissorNFe &e = emissor();
     TFxNFe &fx = e.GetFxNFe();
-    NotaFiscal &nota = fx.NotasFiscais().Add();
-    nfeteste::preencherNotaBase(nota.NFe(), 55);
-    nota.NFe().Ide.tpAmb = taHomologacao;
-    nota.NFe().Ide.dEmi = Clock::now();
-    ASSERT_TRUE(fx.Enviar(1, false, true));
-    ASSERT_EQ(nota.cStat(), 100) << nota.Msg().toStdString();
+    ASSERT_NO_FATAL_FAILURE(autorizarNota(e));
+    NotaFiscal &nota = fx.NotasFiscais()[0];
 
     fx.EventoNFe().Evento.Clear();
     TInfEvento &ev = fx.EventoNFe().Evento.New()->InfEvento;
