@@ -3,8 +3,6 @@
 #include "core/AppPaths.h"
 #include "fiscal_print/TextoImpressao.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -34,10 +32,12 @@ void TCasasDecimais::setVUnCom(int casas) { m_vUnCom = std::clamp(casas, 0, 10);
 QString TFxDFeReport::FormatarQuantidade(double valor, bool forcarDecimais)
 {
     if (!(valor - std::trunc(valor) > 0) && !forcarDecimais) {
-        // The shortest text that reads back as the value, with the decimal comma.
+        // The shortest text that reads back as the value, with the decimal comma; digits without
+        // an exponent below 10^15, so 100000 is never "1e+05".
         char buf[64];
-        const char *fim = TextoCurto(buf, buf + sizeof buf, valor);
-        return QString::fromLatin1(buf, int(fim - buf)).replace(QLatin1Char('.'), QLatin1Char(','));
+        const auto r = std::fabs(valor) < 1e15 ? std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed)
+                                               : std::to_chars(buf, buf + sizeof buf, valor);
+        return QString::fromLatin1(buf, r.ptr - buf).replace(QLatin1Char('.'), QLatin1Char(','));
     }
     if (CasasDecimais.Formato == tdetMascara)
         return FormatarFloat(CasasDecimais.MaskqCom, valor);
@@ -99,56 +99,12 @@ void TFxDFeReport::setNomeDocumento(const QString &nome_)
     m_nomeDocumento = nome;
 }
 
-namespace {
-
-// Where `palavra` (not empty) next stands in `texto` from `de` on, else -1: the few words
-// marked are looked up by their first character, which most lines hold seldom.
-qsizetype acharPalavra(QStringView texto, QStringView palavra, qsizetype de)
-{
-    const QChar primeira = palavra.front();
-    const QStringView resto = palavra.mid(1);
-    for (qsizetype k = texto.indexOf(primeira, de); k >= 0; k = texto.indexOf(primeira, k + 1)) {
-        if (k + palavra.size() > texto.size())
-            return -1;
-        if (texto.mid(k + 1, resto.size()) == resto)
-            return k;
-    }
-    return -1;
-}
-
-} // namespace
-
 QString TFxDFeReport::DestacarTexto(const QString &texto, const QString &palavra, const QString &tag)
 {
     if (palavra.isEmpty())
         return texto;
-    qsizetype achado = acharPalavra(texto, palavra, 0);
-    if (achado < 0)
-        return texto;
-    // Receipts mark a few words of each block: the marked text is written once, the closing tag
-    // too (a "/" after each "<").
-    const qsizetype barras = tag.count(QLatin1Char('<'));
-    QVarLengthArray<QChar, 32> fecho(tag.size() + barras);
-    QChar *f = fecho.data();
-    for (QChar c : tag) {
-        *f++ = c;
-        if (c == QLatin1Char('<'))
-            *f++ = QLatin1Char('/');
-    }
-    const QStringView fechamento(fecho.data(), fecho.size());
-    QString r;
-    r.reserve(texto.size() + 4 * (tag.size() + fechamento.size()));
-    qsizetype de = 0;
-    while (achado >= 0) {
-        r += QStringView(texto).mid(de, achado - de);
-        r += tag;
-        r += palavra;
-        r += fechamento;
-        de = achado + palavra.size();
-        achado = acharPalavra(texto, palavra, de);
-    }
-    r += QStringView(texto).mid(de);
-    return r;
+    const QString fecho = QString(tag).replace(QLatin1Char('<'), QStringLiteral("</"));
+    return QString(texto).replace(palavra, tag + palavra + fecho);
 }
 
 } // namespace fimp

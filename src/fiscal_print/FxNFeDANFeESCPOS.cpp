@@ -5,14 +5,10 @@
 #include "fiscal_print/TextoImpressao.h"
 #include "fiscal_xml/NFe.h"
 #include "nfe/FxNFe.h"
-#include "printers/BlocoDeLinhas.h"
 #include "printers/FxPosPrinter.h"
 
 #include <QStringList>
-#include <QVarLengthArray>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace fimp {
 
@@ -21,7 +17,8 @@ namespace {
 const QString kQuebra = QStringLiteral("\r\n");
 const Currency kZero;
 
-QString dinheiro(const Currency &v) { return FormatarFloat(QString(), v.toDouble()); }
+QString dinheiro(double v) { return FormatarFloat(QString(), v); }
+QString dinheiro(const Currency &v) { return dinheiro(v.toDouble()); }
 QString comSinal(const QString &sinal, const Currency &v) { return FormatarFloat(sinal + QStringLiteral(",0.00"), v.toDouble()); }
 
 // The last n digits of the number, zeros on the left.
@@ -35,32 +32,7 @@ QString centralizar(const QString &texto, int n, QChar preenchimento)
     return QString(QString(antes, preenchimento) + t).leftJustified(n, preenchimento);
 }
 
-// dd/MM/yyyy HH:mm:ss, written from the fields: the locale's formatter costs more than the whole line.
-QString dataHora(const QDateTime &d)
-{
-    if (!d.isValid())
-        return QString();
-    const QDate dia = d.date();
-    const QTime hora = d.time();
-    if (dia.year() < 1000 || dia.year() > 9999)
-        return d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    QString r(19, Qt::Uninitialized);
-    QChar *o = r.data();
-    auto dois = [&o](int v, char depois) {
-        *o++ = QLatin1Char(char('0' + v / 10));
-        *o++ = QLatin1Char(char('0' + v % 10));
-        if (depois)
-            *o++ = QLatin1Char(depois);
-    };
-    dois(dia.day(), '/');
-    dois(dia.month(), '/');
-    dois(dia.year() / 100, 0);
-    dois(dia.year() % 100, ' ');
-    dois(hora.hour(), ':');
-    dois(hora.minute(), ':');
-    dois(hora.second(), 0);
-    return r;
-}
+QString dataHora(const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
 
 // Fewer than five digits are padded to five; five digits are a city's prefix, completed with
 // zeros; anything else is padded on the left to eight.
@@ -81,7 +53,6 @@ QString ie(const QString &valor, const QString &uf)
 QString digitos(const QString &t)
 {
     QString d;
-    d.reserve(t.size());
     for (QChar c : t)
         if (c.isDigit())
             d += c;
@@ -90,63 +61,9 @@ QString digitos(const QString &t)
 
 QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' ')); }
 
-// zeros() written in place.
-QChar *escreverZeros(QChar *o, qint64 v, int n)
-{
-    if (v < 0)
-        return EscreverTexto(o, QStringView(zeros(v, n)));
-    for (int k = n - 1; k >= 0; --k, v /= 10)
-        o[k] = QLatin1Char(char('0' + v % 10));
-    return o + n;
-}
-
-// The most characters of a number's shortest text.
-constexpr qsizetype kMaximoQuantidade = 32;
-
-// A quantity as FormatarQuantidade(valor, false) gives it: a whole value as its shortest text
-// with the decimal comma, a fraction by the pattern.
-QChar *escreverQuantidade(QChar *o, const Currency &quantidade, const TPadraoFloat &padrao)
-{
-    // Whole quantities below 100000 are their digits: the shortest text is never shorter in
-    // exponent form there.
-    const qint64 raw = quantidade.raw();
-    if (raw % 10000 == 0 && raw > -1000000000 && raw < 1000000000) {
-        qint64 v = raw / 10000;
-        if (v < 0) {
-            *o++ = QLatin1Char('-');
-            v = -v;
-        }
-        QChar digitos[8];
-        QChar *e = digitos + 8;
-        do {
-            *--e = QLatin1Char(char('0' + v % 10));
-            v /= 10;
-        } while (v > 0);
-        return std::copy(e, digitos + 8, o);
-    }
-    const double valor = quantidade.toDouble();
-    if (valor - std::trunc(valor) > 0)
-        return padrao.escrever(o, valor);
-    char buf[kMaximoQuantidade];
-    const char *fim = TextoCurto(buf, buf + sizeof buf, valor);
-    for (const char *c = buf; c != fim; ++c)
-        *o++ = QLatin1Char(*c == '.' ? ',' : *c);
-    return o;
-}
-
-// The prefix and the text justified to `colunas`, in one string.
-QString justificado(const QString &prefixo, QStringView texto, int colunas)
-{
-    QString linha(prefixo.size() + std::max(colunas, 0), Qt::Uninitialized);
-    EscreverJustificado(EscreverTexto(linha.data(), prefixo), texto, colunas);
-    return linha;
-}
-QString justificado(const QString &prefixo, const QString &texto, int colunas) { return justificado(prefixo, QStringView(texto), colunas); }
-
 } // namespace
 
 void TFxNFeDANFeESCPOS::adicionar(const QString &linha) { PosPrinter->BufferAdd(linha); }
-void TFxNFeDANFeESCPOS::adicionar(QString &&linha) { PosPrinter->BufferAdd(std::move(linha)); }
 
 int TFxNFeDANFeESCPOS::W() const { return SuportaCondensado ? PosPrinter->ColunasFonteCondensada() : PosPrinter->ColunasFonteNormal(); }
 
@@ -319,141 +236,46 @@ void TFxNFeDANFeESCPOS::BlocoItens()
 {
     if (!ImprimeItens)
         return;
-    // A receipt holds hundreds of item lines: each is written once, the numbers in place, into
-    // blocks shared by the lines; the patterns are read once per receipt.
     const int w = W();
     const QString inicio = QStringLiteral("</ae>") + C();
-    TBlocoDeLinhas linhas;
-    auto linhaJustificada = [&](QStringView texto) { adicionar(LinhaJustificada(linhas, inicio, texto, w)); };
-    adicionar(justificado(inicio, QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
-    const bool mascara = CasasDecimais.Formato == tdetMascara;
-    const TPadraoFloat padraoQtd(mascara ? CasasDecimais.MaskqCom : PadraoDecimal(CasasDecimais.qCom()));
-    const TPadraoFloat padraoVUn(mascara ? CasasDecimais.MaskvUnCom : PadraoDecimal(CasasDecimais.vUnCom()));
-    static const TPadraoFloat padraoDinheiro{QString()};
-    const qsizetype maximoNumeros = std::max<qsizetype>(padraoQtd.maximo(), kMaximoQuantidade) + padraoVUn.maximo() + extrato::kDinheiroMaximo;
-    const bool umaLinha = ImprimeEmUmaLinha();
-    const bool marcaNosPadroes = mascara && (CasasDecimais.MaskqCom.contains(QLatin1Char('|')) || CasasDecimais.MaskvUnCom.contains(QLatin1Char('|')));
-    QVarLengthArray<QChar, 512> rascunho;
-    QString modeloValores;   // the second line's blanks, made at its first use
+    adicionar(inicio + Justificar(QStringLiteral("#|Código|Descrição|Qtde|Un|Valor unit.|Valor total"), w));
     for (int i = 0; i < m_nfe->Det.Count(); ++i) {
         const fis::TDetCollectionItem &det = m_nfe->Det.Items(i);
         const fis::TProd &p = det.Prod;
-        // ManterCodigo and ManterinfAdProd without their temporaries
-        const QStringView ean = Aparado(p.cEAN);
-        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() && ean != QLatin1String("SEM GTIN") ? ean : Aparado(p.cProd);
-        const QString extra = ExibeInforAdicProduto == infDescricao && !det.infAdProd.isEmpty() ? ManterinfAdProd(*m_nfe, i) : QString();
-        const QStringView un = Aparado(p.uCom);
-        // the numbers side by side in the scratch: quantity, unit value, total
-        rascunho.resize(2 * maximoNumeros + un.size() + 80);
-        QChar *const q0 = rascunho.data();
-        QChar *const q1 = escreverQuantidade(q0, p.qCom, padraoQtd);
-        QChar *const v1 = padraoVUn.escrever(q1, p.vUnCom);
-        QChar *const t1 = extrato::EscreverDinheiro(v1, p.vProd);
-        const QStringView qtd(q0, q1), vun(q1, v1), total(v1, t1);
-        QChar *const livre0 = t1;   // the scratch past the numbers
-        if (umaLinha) {
-            const QString desc = extra.isEmpty() ? p.xProd : p.xProd + extra;
+        const QString num = zeros(p.nItem, 3), cod = ManterCodigo(p.cEAN, p.cProd), desc = ManterXProd(*m_nfe, i);
+        const QString qtd = FormatarQuantidade(p.qCom.toDouble(), false), un = p.uCom.trimmed(), vun = FormatarValorUnitario(p.vUnCom);
+        const QString total = dinheiro(p.vProd);
+        if (ImprimeEmUmaLinha()) {
+            // number, code, the description's first line in the columns left over, then the
+            // values; its other lines under the description
             const qsizetype quebra = desc.indexOf(kQuebra);
-            const QStringView primeira = quebra < 0 ? QStringView(desc) : QStringView(desc).left(quebra);
-            // number, code, the description in the columns left over, then the values
-            QChar *o = EscreverTexto(livre0, qtd);
-            *o++ = QLatin1Char(' ');
-            o = EscreverTexto(o, un);
-            o = EscreverTexto(o, QLatin1String(" X "));
-            o = EscreverTexto(o, vun);
-            *o++ = QLatin1Char(' ');
-            o = EscreverTexto(o, total);
-            const QStringView valores(livre0, o);
-            const qsizetype antes = 3 + 1 + cod.size() + 1;
-            const qsizetype livre = std::max<qsizetype>(w - (antes + 1 + valores.size()), 0);
-            const QStringView resto = quebra < 0 ? QStringView() : QStringView(desc).mid(quebra + kQuebra.size());
-            QChar *l = EscreverTexto(linhas.abrir(inicio.size() + antes + livre + 1 + valores.size()
-                                             + (quebra < 0 ? 0 : kQuebra.size() + antes + resto.size())),
-                                inicio);
-            l = escreverZeros(l, p.nItem, 3);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, cod);
-            *l++ = QLatin1Char(' ');
-            l = EscreverAjustado(l, primeira, livre);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, valores);
-            if (quebra >= 0) {
-                l = EscreverTexto(l, kQuebra);
-                l = EscreverBrancos(l, antes);
-                l = EscreverTexto(l, resto);
-            }
-            adicionar(linhas.fechar(l));
+            const QString valores = qtd + QLatin1Char(' ') + un + QStringLiteral(" X ") + vun + QLatin1Char(' ') + total;
+            const QString antes = num + QLatin1Char(' ') + cod + QLatin1Char(' ');
+            const int livre = std::max(w - int(antes.size() + 1 + valores.size()), 0);
+            QString linha = inicio + antes + desc.left(quebra < 0 ? desc.size() : quebra).left(livre).leftJustified(livre, QLatin1Char(' '))
+                            + QLatin1Char(' ') + valores;
+            if (quebra >= 0)
+                linha += kQuebra + QString(antes.size(), QLatin1Char(' ')) + desc.mid(quebra + kQuebra.size());
+            adicionar(linha);
         } else {
-            QChar *l = EscreverTexto(linhas.abrir(inicio.size() + 3 + 1 + cod.size() + 1 + p.xProd.size() + extra.size()), inicio);
-            l = escreverZeros(l, p.nItem, 3);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, cod);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, p.xProd);
-            adicionar(linhas.fechar(EscreverTexto(l, extra)));
-            constexpr qsizetype kColunasValores = 15 + 1 + 6 + 3 + 13;
-            if (w >= 48 && !marcaNosPadroes && kColunasValores + 1 + total.size() <= w && !qtd.isEmpty() && !qtd.front().isSpace()
-                && std::find(un.begin(), un.end(), QLatin1Char('|')) == un.end()) {
-                // one mark, between the values and the total, and nothing cut: the blanks left over
-                // go there. The line is the blank pattern with the values laid over their columns.
-                if (modeloValores.isEmpty()) {
-                    modeloValores = inicio + QString(w, QLatin1Char(' '));
-                    EscreverTexto(modeloValores.data() + inicio.size() + 15 + 1 + 6, QLatin1String(" X "));
-                }
-                QChar *const fim = EscreverTexto(linhas.abrir(modeloValores.size()), modeloValores);
-                QChar *const o = fim - w;
-                EscreverTexto(o, qtd.left(15));
-                EscreverTexto(o + 15 + 1, un.left(6));
-                EscreverTexto(o + 15 + 1 + 6 + 3, vun.left(13));
-                EscreverTexto(o + w - total.size(), total);
-                adicionar(linhas.fechar(fim));
-            } else {
-                QChar *o = EscreverQuantidadeUnidadeValor(livre0, qtd, un, vun, w);
-                *o++ = QLatin1Char('|');
-                o = EscreverTexto(o, total);
-                linhaJustificada(QStringView(livre0, o));
-            }
+            adicionar(inicio + num + QLatin1Char(' ') + cod + QLatin1Char(' ') + desc);
+            adicionar(inicio + Justificar(QuantidadeUnidadeValor(qtd, un, vun, w) + QLatin1Char('|') + total, w));
         }
         if (ImprimeDescAcrescItem) {
             const Currency acrescimo = p.vSeg + p.vOutro;
             const bool desconto = p.vDesc > kZero, frete = p.vFrete > kZero, acrescido = acrescimo > kZero;
             if (desconto || frete || acrescido) {
-                // a double: room for the longest text the pattern writes, on the stack, as a
-                // receipt has many adjusted items
-                QVarLengthArray<QChar, 512> liquido(padraoDinheiro.maximo());
-                const QStringView vLiquido(liquido.data(), padraoDinheiro.escrever(liquido.data(), (acrescimo + p.vFrete - p.vDesc).toDouble()
-                                                                                                       + p.qCom.toDouble() * p.vUnCom));
                 // label, the signed value in 15 columns on the right, and the net value closing the last
-                auto ajuste = [&](const QString &rotulo, QLatin1Char sinal, const Currency &valor, bool fecha) {
-                    QVarLengthArray<QChar, 128> texto(rotulo.size() + 15 + 1 + vLiquido.size());
-                    QChar v[extrato::kDinheiroMaximo + 1];
-                    v[0] = sinal;
-                    const QStringView vs(v, extrato::EscreverDinheiro(v + 1, valor));
-                    QChar *const t0 = texto.data();
-                    QChar *e = EscreverTexto(t0, QStringView(rotulo));
-                    e = EscreverBrancos(e, 15 - vs.size());
-                    e = EscreverTexto(e, vs.left(15));
-                    if (fecha && (e - t0) + vLiquido.size() < w) {
-                        // the mark before the net value takes the blanks left over
-                        QChar *l = EscreverTexto(EscreverTexto(linhas.abrir(inicio.size() + w), inicio), QStringView(t0, e));
-                        l = EscreverBrancos(l, w - (e - t0) - vLiquido.size());
-                        adicionar(linhas.fechar(EscreverTexto(l, vLiquido)));
-                        return;
-                    }
-                    if (fecha) {
-                        *e++ = QLatin1Char('|');
-                        e = EscreverTexto(e, vLiquido);
-                    }
-                    linhaJustificada(QStringView(t0, e));
+                const QString liquido = dinheiro((acrescimo + p.vFrete - p.vDesc).toDouble() + p.qCom.toDouble() * p.vUnCom);
+                auto ajuste = [&](const QString &rotulo, const QString &valor, bool fecha) {
+                    adicionar(inicio + Justificar(rotulo + valor.rightJustified(15, QLatin1Char(' '), true) + (fecha ? QLatin1Char('|') + liquido : QString()), w));
                 };
-                static const QString kDesconto = QStringLiteral("Desconto "), kFrete = QStringLiteral("Frete "),
-                                     kAcrescimo = QStringLiteral("Acréscimo ");
                 if (desconto)
-                    ajuste(kDesconto, QLatin1Char('-'), p.vDesc, !(acrescimo + p.vFrete > kZero));
+                    ajuste(QStringLiteral("Desconto "), comSinal(QStringLiteral("-"), p.vDesc), !(acrescimo + p.vFrete > kZero));
                 if (frete)
-                    ajuste(kFrete, QLatin1Char('+'), p.vFrete, !acrescido);
+                    ajuste(QStringLiteral("Frete "), comSinal(QStringLiteral("+"), p.vFrete), !acrescido);
                 if (acrescido)
-                    ajuste(kAcrescimo, QLatin1Char('+'), acrescimo, true);
+                    ajuste(QStringLiteral("Acréscimo "), comSinal(QStringLiteral("+"), acrescimo), true);
             }
         }
         if (ExibeInforAdicProduto == infSeparadamente && !det.infAdProd.trimmed().isEmpty())
@@ -470,18 +292,18 @@ void TFxNFeDANFeESCPOS::BlocoTotais()
     const QString abre = largo ? QStringLiteral("<e>") : QString(), fecha = largo ? QStringLiteral("</e>") : QString();
     const QString sufixo = ImprimeDescAcrescItem ? QStringLiteral(" total") : QString();
     const bool ajustada = t.vDesc > kZero || t.vOutro + t.vFrete + t.vSeg > kZero;
-    adicionar(justificado(C(), QStringLiteral("Qtde. total de itens|") + zeros(m_nfe->Det.Count(), 3), w));
+    adicionar(C() + Justificar(QStringLiteral("Qtde. total de itens|") + zeros(m_nfe->Det.Count(), 3), w));
     const QString valorTotal = QStringLiteral("Valor total R$|") + dinheiro(t.vProd + m_nfe->Total.ISSQNtot.vServ);
     if (ajustada)
-        adicionar(justificado(C(), valorTotal, w));
+        adicionar(C() + Justificar(valorTotal, w));
     else
         adicionar(QStringLiteral("</ae>") + C() + abre + Justificar(valorTotal, w / k) + fecha);
     if (t.vDesc > kZero)
-        adicionar(justificado(C(), QStringLiteral("Desconto") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("-"), t.vDesc), w));
+        adicionar(C() + Justificar(QStringLiteral("Desconto") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("-"), t.vDesc), w));
     if (t.vOutro + t.vSeg > kZero)
-        adicionar(justificado(C(), QStringLiteral("Acréscimo") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vOutro + t.vSeg), w));
+        adicionar(C() + Justificar(QStringLiteral("Acréscimo") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vOutro + t.vSeg), w));
     if (t.vFrete > kZero)
-        adicionar(justificado(C(), QStringLiteral("Frete") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vFrete), w));
+        adicionar(C() + Justificar(QStringLiteral("Frete") + sufixo + QLatin1Char('|') + comSinal(QStringLiteral("+"), t.vFrete), w));
     if (ajustada)
         adicionar(QStringLiteral("</ae>") + C() + abre + Justificar(QStringLiteral("Valor a Pagar R$|") + dinheiro(t.vNF), w / k) + fecha);
 }
@@ -489,13 +311,13 @@ void TFxNFeDANFeESCPOS::BlocoTotais()
 void TFxNFeDANFeESCPOS::BlocoPagamentos()
 {
     const int w = W();
-    adicionar(justificado(C(), QStringLiteral("FORMA DE PAGAMENTO | VALOR PAGO R$"), w));
+    adicionar(C() + Justificar(QStringLiteral("FORMA DE PAGAMENTO | VALOR PAGO R$"), w));
     const fis::TpagCollection &pag = m_nfe->pag;
     for (int i = 0; i < pag.Count(); ++i)
-        adicionar(justificado(C(), ManterDescricaoPagamentos(pag.Items(i)) + QLatin1Char('|') + dinheiro(pag.Items(i).vPag), w));
+        adicionar(C() + Justificar(ManterDescricaoPagamentos(pag.Items(i)) + QLatin1Char('|') + dinheiro(pag.Items(i).vPag), w));
     const Currency troco = pag.vTroco > kZero ? pag.vTroco : vTroco;
     if (troco > kZero)
-        adicionar(justificado(C(), QStringLiteral("Troco R$|") + dinheiro(troco), w));
+        adicionar(C() + Justificar(QStringLiteral("Troco R$|") + dinheiro(troco), w));
 }
 
 void TFxNFeDANFeESCPOS::BlocoConsultaChave()
@@ -566,37 +388,18 @@ QString TFxNFeDANFeESCPOS::TextoIdentificacao(int largura, bool meia) const
     const fis::TNFe &n = *m_nfe;
     const QString s = meia ? kQuebra : QStringLiteral(" ");
     const QString protocolo = n.procNFe.nProt.trimmed();
-    QString r;
-    r.reserve(256);
-    auto parte = [&](QString t) {
-        r += QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura);
-        r += kQuebra;
-    };
-    r += QStringLiteral("</ce>");
-    r += C();
-    r += QStringLiteral("<n>");
-    QString id;
-    id.reserve(80);
-    id += QStringLiteral("NFC-e nº ");
-    id += zeros(n.Ide.nNF, 9);
-    id += QStringLiteral(" Série ");
-    id += zeros(n.Ide.serie, 3);
-    id += QLatin1Char('|');
-    id += dataHora(n.Ide.dEmi);
-    id += QStringLiteral("</n>");
+    auto parte = [&](QString t) -> QString { return QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura) + kQuebra; };
+    QString id = QStringLiteral("NFC-e nº ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" Série ") + zeros(n.Ide.serie, 3) + QLatin1Char('|')
+                 + dataHora(n.Ide.dEmi) + QStringLiteral("</n>");
     if (protocolo.isEmpty())
         id += ViaConsumidor ? QStringLiteral("|Via Consumidor") : QStringLiteral("|Via Empresa");
-    parte(std::move(id));
+    QString r = QStringLiteral("</ce>") + C() + QStringLiteral("<n>") + parte(id);
     if (n.Ide.tpEmis != teOffLine || !protocolo.isEmpty()) {
-        r += C();
-        parte(QStringLiteral("<n>Protocolo de Autorização:</n>|") + protocolo);
-        if (n.procNFe.dhRecbto.isValid()) {
-            r += C();
-            parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(n.procNFe.dhRecbto));
-        }
+        r += C() + parte(QStringLiteral("<n>Protocolo de Autorização:</n>|") + protocolo);
+        if (n.procNFe.dhRecbto.isValid())
+            r += C() + parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(n.procNFe.dhRecbto));
     }
-    r += QStringLiteral("</fn>");
-    return r;
+    return r + QStringLiteral("</fn>");
 }
 
 QString TFxNFeDANFeESCPOS::TextoMensagemFiscal() const

@@ -45,7 +45,6 @@ private:
     TFxNFe &componente() const;
     void ComporEImprimir(fis::TNFe *nfe, bool resumido);
     void adicionar(const QString &linha);
-    void adicionar(QString &&linha);
 
     int W() const;
     QString C() const;

@@ -25,42 +25,9 @@ QString TFxSATExtratoClass::CalcularPathPDF(const QString &pasta)
 QString TFxSATExtratoClass::CalcularConteudoQRCode(const QString &id, const QString &cpfCnpj, double valor,
                                                    const QString &assinaturaQRCode, const QDateTime &dataHora)
 {
-    static const QString kFormato = QStringLiteral("yyyyMMddHHmmss"), kPadrao = QStringLiteral("0.00");
-    QString quando;
-    const QDate d = dataHora.date();
-    const QTime t = dataHora.time();
-    if (dataHora.isValid() && d.year() >= 1 && d.year() <= 9999) {
-        // Every extract asks for it: the stamp's digits written directly.
-        quando.resize(14);
-        QChar *p = quando.data();
-        auto dois = [&p](int v) {
-            *p++ = QLatin1Char(char('0' + v / 10));
-            *p++ = QLatin1Char(char('0' + v % 10));
-        };
-        int ano, mes, dia;
-        d.getDate(&ano, &mes, &dia);
-        for (int v : {ano / 100, ano % 100, mes, dia, t.hour(), t.minute(), t.second()})
-            dois(v);
-    } else {
-        quando = dataHora.toString(kFormato);
-    }
-    const QStringView documento = QStringView(cpfCnpj).trimmed();
-    QString r;
-    r.reserve(id.size() + quando.size() + 24 + documento.size() + assinaturaQRCode.size() + 4);
-    r += id;
-    r += QLatin1Char('|');
-    r += quando;
-    r += QLatin1Char('|');
-    const qsizetype inicioValor = r.size();
-    AcrescentarFloat(r, kPadrao, valor);
-    for (qsizetype k = inicioValor; k < r.size(); ++k)
-        if (r[k] == QLatin1Char(','))
-            r[k] = QLatin1Char('.');
-    r += QLatin1Char('|');
-    r += documento;
-    r += QLatin1Char('|');
-    r += assinaturaQRCode;
-    return r;
+    return id + QLatin1Char('|') + dataHora.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('|')
+           + FormatarFloat(QStringLiteral("0.00"), valor).replace(QLatin1Char(','), QLatin1Char('.')) + QLatin1Char('|') + cpfCnpj.trimmed()
+           + QLatin1Char('|') + assinaturaQRCode;
 }
 
 void TFxSATExtratoClass::TomarExtrato(fiscfe::TCFe *cfe)

@@ -4,16 +4,12 @@
 #include "fiscal_print/ExtratoTextos.h"
 #include "fiscal_print/TextoImpressao.h"
 #include "fiscal_xml/Conversao.h"
-#include "printers/BlocoDeLinhas.h"
 #include "printers/FxPosPrinter.h"
 #include "sat/CFe.h"
 #include "sat/CFeCanc.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-
-#include <QVarLengthArray>
 
 namespace fimp {
 
@@ -23,14 +19,7 @@ namespace {
 
 const QString kQuebra = QStringLiteral("\r\n");
 
-int linhasDe(const QString &texto)
-{
-    int n = 1;
-    for (qsizetype k = 1; k < texto.size(); ++k)
-        if (texto[k] == QLatin1Char('\n') && texto[k - 1] == QLatin1Char('\r'))
-            ++n;
-    return n;
-}
+int linhasDe(const QString &texto) { return int(texto.count(kQuebra)) + 1; }
 
 QString tagsQRCode(const QString &conteudo)
 {
@@ -38,58 +27,10 @@ QString tagsQRCode(const QString &conteudo)
 }
 
 const Currency kZero;
-constexpr qint64 kLimiteQtd = 1000000000000000;   // raw units of 10^-4
 
 // The emission's date and time as the document gives them: a UTC stamp is never moved by the
 // machine's zone (nor looks it up).
 QDateTime emissao(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
-
-// What digitosInteiro writes for the other numbers, kept out of the item loop.
-[[gnu::noinline]] int digitosLongos(char *d, qint64 v, int largura)
-{
-    if (v < 0) {
-        // as the digits of a sign and a number: zeros, if any, go before the sign
-        char t[24];
-        const int n = int(std::to_chars(t, t + sizeof t, v).ptr - t);
-        const int zeros = std::max(0, std::min(largura, 24) - n);
-        std::fill_n(d, zeros, '0');
-        std::copy(t, t + n, d + zeros);
-        return zeros + n;
-    }
-    std::uint64_t u = std::uint64_t(v);
-    int n = 1;
-    for (std::uint64_t t = u / 10; t > 0; t /= 10)
-        ++n;
-    n = std::max(n, std::min(largura, 20));
-    for (int k = n - 1; k >= 0; --k, u /= 10)
-        d[k] = char('0' + u % 10);
-    return n;
-}
-
-// The number's digits into `d` (room for 24), zeros added on the left up to `largura`; answers
-// how many. An item's number and quantity, nearly always short, are written in place.
-inline int digitosInteiro(char *d, qint64 v, int largura)
-{
-    if (largura == 3 && v >= 0 && v < 1000) {
-        const unsigned u = unsigned(v);
-        d[0] = char('0' + u / 100);
-        d[1] = char('0' + u / 10 % 10);
-        d[2] = char('0' + u % 10);
-        return 3;
-    }
-    if (largura <= 1 && v >= 0 && v < 10) {
-        d[0] = char('0' + v);
-        return 1;
-    }
-    return digitosLongos(d, v, largura);
-}
-
-QChar *escreverInteiro(QChar *o, qint64 v, int largura)
-{
-    char d[24];
-    const int n = digitosInteiro(d, v, largura);
-    return std::copy(d, d + n, o);
-}
 
 } // namespace
 
@@ -100,7 +41,6 @@ int TFxSATExtratoESCPOS::C() const { return PosPrinter->ColunasFonteCondensada()
 int TFxSATExtratoESCPOS::E() const { return PosPrinter->ColunasFonteExpandida(); }
 
 void TFxSATExtratoESCPOS::adicionar(const QString &linha) { PosPrinter->BufferAdd(linha); }
-void TFxSATExtratoESCPOS::adicionar(QString &&linha) { PosPrinter->BufferAdd(std::move(linha)); }
 
 void TFxSATExtratoESCPOS::ImprimirExtrato(fiscfe::TCFe *cfe)
 {
@@ -214,123 +154,46 @@ void TFxSATExtratoESCPOS::MontarCabecalho(bool cancelamento)
 
 void TFxSATExtratoESCPOS::MontarItens()
 {
-    // A receipt holds hundreds of item lines: each is written once, the numbers in place, into
-    // blocks shared by the lines; the patterns are read once per extract.
-    static const QString kMascaraCombustivel = QStringLiteral(",0.000"), kPrefixo = QStringLiteral("</ae><c>");
     const fiscfe::TCFe &c = *CFe();
     const int colunas = C();
-    adicionar(kPrefixo + Justificar(QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|(VL TR R$)*|VL ITEM R$"), colunas));
+    const QString prefixo = QStringLiteral("</ae><c>");
+    adicionar(prefixo + Justificar(QStringLiteral("#|COD|DESC|QTD|UN|VL UN R$|(VL TR R$)*|VL ITEM R$"), colunas));
     adicionar(QStringLiteral("</linha_simples>"));
-    const TPadraoFloat padraoQtd(CasasDecimais.MaskqCom), padraoVUn(CasasDecimais.MaskvUnCom), padraoCombustivel(kMascaraCombustivel);
-    const qsizetype maximoNumeros = padraoQtd.maximo() + std::max(padraoVUn.maximo(), padraoCombustivel.maximo()) + 3 * kDinheiroMaximo + 32;
-    QVarLengthArray<QChar, 1024> rascunho;
-    QVarLengthArray<QChar, 512> segunda;
-    TBlocoDeLinhas linhas;
-    auto linhaJustificada = [&](QStringView texto) { adicionar(LinhaJustificada(linhas, kPrefixo, texto, colunas)); };
     for (int i = 0; i < c.Det.Count(); ++i) {
         const fiscfe::TDetCollectionItem &det = c.Det.Items(i);
         const fiscfe::TProd &p = det.Prod;
-        const QStringView ean = Aparado(p.cEAN);
-        const QStringView cod = ImprimeCodigoEan && !ean.isEmpty() ? ean : Aparado(p.cProd);
-        const QStringView desc = Aparado(p.xProd);
-        const QStringView un = Aparado(p.uCom);
+        const QString num = QString::number(det.nItem).rightJustified(3, QLatin1Char('0'));
+        const QString cod = ImprimeCodigoEan && !p.cEAN.trimmed().isEmpty() ? p.cEAN.trimmed() : p.cProd.trimmed();
+        const QString desc = p.xProd.trimmed();
+        const double q = p.qCom.toDouble();
+        const QString qtd = q - std::trunc(q) > 0 ? FormatarFloat(CasasDecimais.MaskqCom, q) : QString::number(qint64(std::trunc(q)));
+        const QString un = p.uCom.trimmed();
+        const QString vun = FormatarFloat(p.EhCombustivel ? QStringLiteral(",0.000") : CasasDecimais.MaskvUnCom, p.vUnCom);
         const Currency &trib = det.Imposto.vItem12741;
-        const TPadraoFloat &padraoUnitario = p.EhCombustivel ? padraoCombustivel : padraoVUn;
-        if (rascunho.size() < maximoNumeros + un.size())   // grows for a long unit only
-            rascunho.resize(maximoNumeros + un.size());
-        auto qtd = [&](QChar *o) {
-            // below 10^11 a fraction stays one in the double: the integer test needs no division
-            const qint64 raw = p.qCom.raw();
-            if (raw > -kLimiteQtd && raw < kLimiteQtd && !(raw > 0 && raw % 10000 != 0))
-                return escreverInteiro(o, raw / 10000, 0);
-            const double q = p.qCom.toDouble();
-            return q - std::trunc(q) > 0 ? padraoQtd.escrever(o, q) : escreverInteiro(o, qint64(std::trunc(q)), 0);
-        };
-        auto tributos = [&](QChar *o) {
-            if (!(trib > kZero)) {
-                *o++ = QLatin1Char(' ');
-                return o;
-            }
-            o = EscreverTexto(o, QLatin1String(" ("));
-            o = EscreverDinheiro(o, trib);
-            return EscreverTexto(o, QLatin1String(") "));
-        };
+        const QString tributos = trib > kZero ? QStringLiteral(" (") + Dinheiro(trib) + QStringLiteral(") ") : QStringLiteral(" ");
+        const QString valor = Dinheiro(p.vProd);
         if (ImprimeEmUmaLinha) {
             // number, code, the description in the columns left over, then the values
-            QChar *const sufixo = rascunho.data();
-            QChar *o = qtd(sufixo);
-            *o++ = QLatin1Char(' ');
-            o = EscreverTexto(o, un);
-            o = EscreverTexto(o, QLatin1String(" X "));
-            o = padraoUnitario.escrever(o, p.vUnCom);
-            o = tributos(o);
-            o = EscreverDinheiro(o, p.vProd);
-            const QStringView valores(sufixo, o);
-            char numero[24];
-            const int nNumero = digitosInteiro(numero, det.nItem, 3);
-            const int w = colunas - int(nNumero + 1 + cod.size() + 1 + 1 + valores.size());
-            const int larguraDesc = std::max(w, 0);
-            QChar *l = EscreverTexto(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + larguraDesc + 1 + valores.size()), kPrefixo);
-            l = std::copy(numero, numero + nNumero, l);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, cod);
-            *l++ = QLatin1Char(' ');
-            const QStringView d = desc.left(larguraDesc);
-            l = EscreverTexto(l, d);
-            l = EscreverBrancos(l, larguraDesc - d.size());
-            *l++ = QLatin1Char(' ');
-            adicionar(linhas.fechar(EscreverTexto(l, valores)));
+            const QString valores = qtd + QLatin1Char(' ') + un + QStringLiteral(" X ") + vun + tributos + valor;
+            const int largura = std::max(colunas - int(num.size() + 1 + cod.size() + 1 + 1 + valores.size()), 0);
+            adicionar(prefixo + num + QLatin1Char(' ') + cod + QLatin1Char(' ') + desc.left(largura).leftJustified(largura, QLatin1Char(' '))
+                      + QLatin1Char(' ') + valores);
         } else {
-            char numero[24];
-            const int nNumero = digitosInteiro(numero, det.nItem, 3);
-            QChar *l = EscreverTexto(linhas.abrir(kPrefixo.size() + nNumero + 1 + cod.size() + 1 + desc.size()), kPrefixo);
-            l = std::copy(numero, numero + nNumero, l);
-            *l++ = QLatin1Char(' ');
-            l = EscreverTexto(l, cod);
-            *l++ = QLatin1Char(' ');
-            adicionar(linhas.fechar(EscreverTexto(l, desc)));
-            // quantity, unit, unit value and taxes
-            QChar *const q0 = rascunho.data();
-            QChar *const q1 = qtd(q0);
-            QChar *const v1 = padraoUnitario.escrever(q1, p.vUnCom);
-            QChar *const t1 = tributos(v1);
-            const QStringView q(q0, q1), v(q1, v1), t(v1, t1);
-            if (segunda.size() < (t1 - q0) + un.size() + 40 + kDinheiroMaximo)
-                segunda.resize((t1 - q0) + un.size() + 40 + kDinheiroMaximo);
-            QChar *s = EscreverQuantidadeUnidadeValor(segunda.data(), q, un, v, colunas);
-            *s++ = QLatin1Char('|');
-            s = EscreverTexto(s, t);
-            s = EscreverDinheiro(s, p.vProd);
-            linhaJustificada(QStringView(segunda.data(), s));
+            adicionar(prefixo + num + QLatin1Char(' ') + cod + QLatin1Char(' ') + desc);
+            adicionar(prefixo + Justificar(QuantidadeUnidadeValor(qtd, un, vun, colunas) + QLatin1Char('|') + tributos + valor, colunas));
         }
         bool extra = false;
-        auto linhaAjuste = [&](QStringView texto) {
-            linhaJustificada(texto);
+        auto ajuste = [&](const QString &rotulo, const QString &valor) {
+            adicionar(prefixo + Justificar(rotulo + QLatin1Char('|') + valor, colunas));
             extra = true;
         };
-        auto ajuste = [&](const QString &rotulo, const QString &valor) {
-            QVarLengthArray<QChar, 256> texto(rotulo.size() + 1 + valor.size());
-            QChar *e = EscreverTexto(texto.data(), rotulo);
-            *e++ = QLatin1Char('|');
-            EscreverTexto(e, valor);
-            linhaAjuste(QStringView(texto.data(), texto.size()));
-        };
-        if (ImprimeDescAcrescItem && (p.vDesc > kZero || p.vOutro > kZero || p.vRatDesc > kZero || p.vRatAcr > kZero)) {
-            TAjusteValor ajustes[4];
-            const int n = AjustesDoItem(ajustes, p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr);
-            for (int k = 0; k < n; ++k) {
-                QVarLengthArray<QChar, 256> texto(ajustes[k].rotulo->size() + 2 + kDinheiroMaximo);
-                QChar *e = EscreverTexto(texto.data(), *ajustes[k].rotulo);
-                *e++ = QLatin1Char('|');
-                *e++ = ajustes[k].sinal;
-                e = EscreverDinheiro(e, *ajustes[k].valor);
-                linhaAjuste(QStringView(texto.data(), e));
-            }
-        }
+        if (ImprimeDescAcrescItem)
+            for (const TAjusteItem &a : AjustesDoItem(p.vDesc, p.vOutro, p.vRatDesc, p.vRatAcr))
+                ajuste(a.rotulo, a.valor);
         const fiscfe::TISSQN &iss = det.Imposto.ISSQN;
         if (iss.vDeducISSQN > kZero) {
             ajuste(QStringLiteral("dedução para ISSQN"), FormatarFloat(QStringLiteral("-,0.00"), iss.vDeducISSQN.toDouble()));
-            adicionar(kPrefixo + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
+            adicionar(prefixo + Justificar(QStringLiteral("base de cálculo ISSQN|") + Dinheiro(iss.vBC), colunas));
         }
         if (extra && i + 1 < c.Det.Count())
             adicionar(QStringLiteral(" "));
@@ -469,31 +332,15 @@ void TFxSATExtratoESCPOS::MontarRodape(bool cancelamento)
     QString nome = c.Dest.xNome.trimmed();
     if (nome.isEmpty() && ImprimeCPFNaoInformado && cpf.isEmpty())
         nome = QStringLiteral("NÃO IDENTIFICADO");
-    // the side text in one string: its parts are short but many
     QString t;
-    t.reserve(nome.size() + MsgAppQRCode.size() + 160);
-    if (!cpf.isEmpty() || !nome.isEmpty()) {
-        t += QLatin1String("Consumidor: ");
-        t += FormatarCNPJouCPF(cpf);
-        if (!cpf.isEmpty() && !nome.isEmpty())
-            t += QLatin1String(" - ");
-        t += nome;
-        t += kQuebra;
-    }
-    t += QStringLiteral("No.Série do SAT:");
-    t += serie;
-    t += kQuebra;
-    t += quando;
-    t += kQuebra;
-    if (!MsgAppQRCode.isEmpty()) {
-        t += kQuebra;
-        t += MsgAppQRCode;
-        t += kQuebra;
-    }
-    if (!cancelamento) {
-        t += kQuebra;
-        t += QLatin1String("*Valor aproximado dos tributos do item");
-    }
+    if (!cpf.isEmpty() || !nome.isEmpty())
+        t += QStringLiteral("Consumidor: ") + FormatarCNPJouCPF(cpf) + (!cpf.isEmpty() && !nome.isEmpty() ? QStringLiteral(" - ") : QString()) + nome
+             + kQuebra;
+    t += QStringLiteral("No.Série do SAT:") + serie + kQuebra + quando + kQuebra;
+    if (!MsgAppQRCode.isEmpty())
+        t += kQuebra + MsgAppQRCode + kQuebra;
+    if (!cancelamento)
+        t += kQuebra + QStringLiteral("*Valor aproximado dos tributos do item");
     t = QuebrarLinhas(t, C() / 2 - 2);
     t = TFxDFeReport::DestacarTexto(t, QStringLiteral("Consumidor:"), QStringLiteral("<n>"));
     t = TFxDFeReport::DestacarTexto(t, QStringLiteral("No.Série do SAT:"), QStringLiteral("<n>"));

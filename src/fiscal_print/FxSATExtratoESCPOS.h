@@ -46,7 +46,6 @@ private:
     bool PodeQRCodeLateral() const;
     bool PodeLogoLateral() const;
     void adicionar(const QString &linha);
-    void adicionar(QString &&linha);
     // The Code 128 entries of a key: one barcode, or its two halves of 22.
     void codigosDeBarras(const QString &chave, bool umaSo);
     int N() const;
