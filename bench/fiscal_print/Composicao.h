@@ -1,11 +1,9 @@
 #pragma once
-// What both receipt benchmarks compare: composing 100 and 200 items into the printer's buffer,
-// beside concatenating the finished lines of the 100-item receipt into one text; medians of rounds
-// measured one after the other.
+// What both receipt benchmarks measure: composing 100 and 200 items into the printer's buffer;
+// medians of rounds measured one after the other.
 #include "Tempo.h"
 #include "printers/FxPosPrinter.h"
 
-#include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
@@ -30,26 +28,14 @@ protected:
 // `compor(200)` composes the 200-item receipt and answers its lines; likewise 100. Each round
 // times a batch of calls of each measure, long enough for the clock and short enough that a
 // disturbance of the shared machine spoils few rounds; the first rounds warm the caches and the
-// allocator up and are not counted. The ratio of the medians, and of the fastest rounds, which
-// a loaded machine disturbs least.
+// allocator up and are not counted. The 100-item receipt against its goal, and the ratio of the
+// medians, and of the fastest rounds, which a loaded machine disturbs least.
 inline void compararComposicao(const char *documento, const std::function<QStringList(int)> &compor)
 {
     constexpr int kAquecimento = 5, kRodadas = 101, kLote = 10;
-    const QStringList linhas = compor(100);
     qsizetype sink = 0;
-    std::vector<double> r100, r200, ref;
+    std::vector<double> r100, r200;
     for (int i = 0; i < kAquecimento + kRodadas; ++i) {
-        const double d = ms([&] {
-                             for (int k = 0; k < kLote; ++k) {
-                                 QString texto;
-                                 for (const QString &l : linhas) {
-                                     texto += l;
-                                     texto += QLatin1String("\r\n");
-                                 }
-                                 sink += texto.size();
-                             }
-                         })
-                         / kLote;
         const double a = ms([&] {
                              for (int k = 0; k < kLote; ++k)
                                  sink += compor(100).size();
@@ -62,14 +48,12 @@ inline void compararComposicao(const char *documento, const std::function<QStrin
                          / kLote;
         if (i < kAquecimento)
             continue;
-        ref.push_back(d);
         r100.push_back(a);
         r200.push_back(b);
     }
-    std::printf("finished lines concatenated, 100 items (%lld entries): %.4f ms\n", static_cast<long long>(linhas.size()), mediana(ref));
-    std::printf("%s composed, 100 items: %.4f ms\n%s composed, 200 items: %.4f ms\n", documento, mediana(r100), documento, mediana(r200));
-    std::printf("ratio composed / concatenated, 100 items: %.2f (goal <= 5.00; of the fastest rounds %.2f)\n", mediana(r100) / mediana(ref),
-                minimo(r100) / minimo(ref));
+    std::printf("%s composed, 100 items (%lld entries): %.4f ms (goal <= 2.00 ms)\n", documento, static_cast<long long>(compor(100).size()),
+                mediana(r100));
+    std::printf("%s composed, 200 items: %.4f ms\n", documento, mediana(r200));
     std::printf("ratio 200 / 100 items: %.2f (goal <= 2.20; of the fastest rounds %.2f)%s\n", mediana(r200) / mediana(r100),
                 minimo(r200) / minimo(r100), sink == 42 ? " " : "");
 }

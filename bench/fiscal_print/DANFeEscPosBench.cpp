@@ -1,6 +1,5 @@
 // The NFC-e DANFE on the receipt printer: a note of 100 and of 200 items composed into the
-// printer's buffer, beside concatenating the finished lines of the 100-item receipt into one
-// text; medians of the ratios of rounds measured one after the other.
+// printer's buffer; medians of rounds measured one after the other.
 #include "Composicao.h"
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
 #include "fiscal_xml/NFe.h"

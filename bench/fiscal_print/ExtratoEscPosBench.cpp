@@ -1,6 +1,5 @@
 // The CF-e extract on the receipt printer: a sale of 100 and of 200 items composed into the
-// printer's buffer, beside concatenating the finished lines of the 100-item extract into one
-// text; medians of the ratios of rounds measured one after the other.
+// printer's buffer; medians of rounds measured one after the other.
 #include "Composicao.h"
 #include "fiscal_print/FxSATExtratoESCPOS.h"
 #include "printers/FxPosPrinter.h"
