@@ -268,7 +268,8 @@ void TFxNFeDANFeESCPOS::BlocoItens()
                 // label, the signed value in 15 columns on the right, and the net value closing the last
                 const QString liquido = dinheiro((acrescimo + p.vFrete - p.vDesc).toDouble() + p.qCom.toDouble() * p.vUnCom);
                 auto ajuste = [&](const QString &rotulo, const QString &valor, bool fecha) {
-                    adicionar(inicio + Justificar(rotulo + valor.rightJustified(15, QLatin1Char(' '), true) + (fecha ? QLatin1Char('|') + liquido : QString()), w));
+                    const QString texto = rotulo + valor.rightJustified(15, QLatin1Char(' '), true);
+                    adicionar(inicio + Justificar(fecha ? texto + QLatin1Char('|') + liquido : texto, w));
                 };
                 if (desconto)
                     ajuste(QStringLiteral("Desconto "), comSinal(QStringLiteral("-"), p.vDesc), !(acrescimo + p.vFrete > kZero));
