@@ -44,15 +44,6 @@ QString comSinal(const QString &sinal, const Currency &v) { return FormatarFloat
 QString zeros(qint64 v, int n) { return QString::number(v).rightJustified(n, QLatin1Char('0')); }
 QString dataHora(const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
 
-QString digitos(const QString &t)
-{
-    QString d;
-    for (QChar c : t)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 QString linhas(const QString &t) { return QString(t).replace(QLatin1Char(';'), QLatin1Char('\n')); }
 
 QString enderecoConsumidor(const fis::TDest &d)
@@ -229,7 +220,7 @@ QString TFxNFeDANFCeFortes::TituloRelatorio(bool cancelamento) const
 {
     if (!NomeDocumento().isEmpty())
         return NomeDocumento();
-    return digitos(m_nfe->infNFe.ID) + (cancelamento ? QStringLiteral("-cancelado") : QString()) + QStringLiteral("-nfe.xml");
+    return Digitos(m_nfe->infNFe.ID) + (cancelamento ? QStringLiteral("-cancelado") : QString()) + QStringLiteral("-nfe.xml");
 }
 
 void TFxNFeDANFCeFortes::MontarRelatorio(TRelatorio &r, bool cancelamento, bool resumido)
@@ -467,7 +458,7 @@ void TFxNFeDANFCeFortes::MontarVenda(TRelatorio &r, bool resumido)
             k.Cor = QColor(Qt::red);
             y += k.alturaNecessaria();
         } else {
-            y = m.texto(b, y, extrato::ChaveFormatada(digitos(n.infNFe.ID)), f9);
+            y = m.texto(b, y, extrato::ChaveFormatada(Digitos(n.infNFe.ID)), f9);
         }
         b.Altura = y + 2;
     }
@@ -626,7 +617,7 @@ void TFxNFeDANFCeFortes::MontarCancelamento(TRelatorio &r)
             k.Cor = QColor(Qt::red);
             y += k.alturaNecessaria();
         } else {
-            y = m.texto(b, y, extrato::ChaveFormatada(digitos(n.infNFe.ID)), f9);
+            y = m.texto(b, y, extrato::ChaveFormatada(Digitos(n.infNFe.ID)), f9);
         }
         if (Cancelada)
             y = m.texto(b, y, QStringLiteral("NFC-e CANCELADA"), f9n);

@@ -50,15 +50,6 @@ QString ie(const QString &valor, const QString &uf)
     return valor.trimmed().compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 ? valor.trimmed() : FormatarIE(valor, uf);
 }
 
-QString digitos(const QString &t)
-{
-    QString d;
-    for (QChar c : t)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 QString rotulo(const QString &t) { return t.leftJustified(11, QLatin1Char(' ')); }
 
 } // namespace
@@ -328,7 +319,7 @@ void TFxNFeDANFeESCPOS::BlocoConsultaChave()
     const QString url = !n.infNFeSupl.urlChave.isEmpty() ? n.infNFeSupl.urlChave
                                                          : componente().GetURLConsultaNFCe(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.Versao());
     adicionar(QStringLiteral("</ce>") + C() + QuebrarLinhas(url, W()));
-    adicionar(QStringLiteral("</ce>") + C() + QuebrarLinhas(extrato::ChaveFormatada(digitos(n.infNFe.ID)), W()));
+    adicionar(QStringLiteral("</ce>") + C() + QuebrarLinhas(extrato::ChaveFormatada(Digitos(n.infNFe.ID)), W()));
 }
 
 void TFxNFeDANFeESCPOS::ParteCentral(const QString &qrCode)
@@ -480,7 +471,7 @@ void TFxNFeDANFeESCPOS::BlocoEvento()
         adicionar(QStringLiteral("Valor Documento: R$ ") + dinheiro(n.Total.ICMSTot.vNF) + QStringLiteral("</n>"));
     adicionar(QStringLiteral(" "));
     adicionar(C() + QStringLiteral("CHAVE ACESSO"));
-    adicionar(extrato::ChaveFormatada(digitos(n.infNFe.ID)));
+    adicionar(extrato::ChaveFormatada(Digitos(n.infNFe.ID)));
     adicionar(QStringLiteral("</linha_simples>"));
     adicionar(QStringLiteral("</fn><n>EVENTO</n>"));
     adicionar(QStringLiteral("</fn></ae>") + rotulo(QStringLiteral("Evento:")) + ev.TipoEvento());

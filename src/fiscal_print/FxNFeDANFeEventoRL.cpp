@@ -5,6 +5,7 @@
 #include "fiscal_print/FxNFeDANFeEventoRLRetrato.h"
 #include "fiscal_print/FxNFeDANFeRL.h"
 #include "fiscal_print/FxNFeDANFeRLClass.h"
+#include "fiscal_print/TextoImpressao.h"
 #include "fiscal_print/report/Impressao.h"
 #include "fiscal_xml/NFe.h"
 #include "nfe/EnvEventoNFe.h"
@@ -12,19 +13,6 @@
 #include "nfe/NotasFiscais.h"
 
 namespace fimp {
-
-namespace {
-
-QString digitos(const QString &t)
-{
-    QString r;
-    for (QChar c : t)
-        if (c.isDigit())
-            r += c;
-    return r;
-}
-
-} // namespace
 
 void TFxNFeDANFeRL::ImprimirEVENTO(fis::TNFe *nfe)
 {
@@ -37,9 +25,9 @@ void TFxNFeDANFeRL::ImprimirEVENTO(fis::TNFe *nfe)
         const TInfEventoCollectionItem &e = eventos.Items(i);
         const fis::TNFe *nota = nfe;
         if (!nfe && notas.Count() > 0) {
-            const QString chave = digitos(e.InfEvento.chNFe);
+            const QString chave = Digitos(e.InfEvento.chNFe);
             for (int k = 0; k < notas.Count() && !nota; ++k)
-                if (digitos(notas.GetItem(k).NFe().infNFe.ID) == chave)
+                if (Digitos(notas.GetItem(k).NFe().infNFe.ID) == chave)
                     nota = &notas.GetItem(k).NFe();
         }
         TfrlDANFeEventoRL::Imprimir(*this, e, nota);
@@ -67,7 +55,7 @@ QString TfrlDANFeEventoRL::TituloPDF(const TInfEventoCollectionItem &evento, con
         numero = QStringLiteral("%1").arg(nfe->Ide.nNF, 9, 10, QLatin1Char('0'));
     } else {
         // Without the note the number is the one its key carries.
-        numero = digitos(evento.InfEvento.chNFe).mid(25, 9).rightJustified(9, QLatin1Char('0'));
+        numero = Digitos(evento.InfEvento.chNFe).mid(25, 9).rightJustified(9, QLatin1Char('0'));
     }
     return QStringLiteral("Evento - Nota fiscal nº ") + numero.left(3) + QLatin1Char('.') + numero.mid(3, 3) + QLatin1Char('.') + numero.mid(6, 3);
 }

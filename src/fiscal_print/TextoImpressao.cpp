@@ -45,15 +45,6 @@ void digitosArredondados(double valor, int casas, QString &inteiro, QString &fra
         inteiro = QStringLiteral("0");
 }
 
-QString digitosDe(const QString &t)
-{
-    QString d;
-    for (QChar c : t)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 // The digits in the "9"s of the mask, its other characters as they stand; `digitos` has at
 // least as many as the mask has "9"s.
 QString encaixarDigitos(const QString &mascara, const QString &digitos)
@@ -69,7 +60,7 @@ QString encaixarDigitos(const QString &mascara, const QString &digitos)
 // `n` "9"s.
 QString preencherMascara(const QString &mascara, int n, const QString &t)
 {
-    return encaixarDigitos(mascara, digitosDe(t).rightJustified(n, QLatin1Char('0')));
+    return encaixarDigitos(mascara, Digitos(t).rightJustified(n, QLatin1Char('0')));
 }
 
 } // namespace
@@ -131,6 +122,15 @@ QString FormatarFloat(const QString &padrao_, double valor)
     if (!fracao.isEmpty())
         r += QLatin1Char(',') + fracao;
     return r + depois;
+}
+
+QString Digitos(const QString &texto)
+{
+    QString d;
+    for (QChar c : texto)
+        if (c.isDigit())
+            d += c;
+    return d;
 }
 
 QString PadraoDecimal(int casas)
@@ -205,7 +205,7 @@ QString FormatarCNPJ(const QString &cnpj) { return preencherMascara(QStringLiter
 
 QString FormatarCNPJouCPF(const QString &documento)
 {
-    const QString d = digitosDe(documento);
+    const QString d = Digitos(documento);
     if (d.isEmpty())
         return QString();
     if (d.size() == 14)
@@ -217,7 +217,7 @@ QString FormatarCEP(const QString &cep) { return preencherMascara(QStringLiteral
 
 QString FormatarFone(const QString &fone)
 {
-    const QString d = digitosDe(fone);
+    const QString d = Digitos(fone);
     switch (d.size()) {
     case 8: return encaixarDigitos(QStringLiteral("9999-9999"), d);
     case 9: return encaixarDigitos(QStringLiteral("99999-9999"), d);
@@ -253,7 +253,7 @@ QString FormatarIE(const QString &ie, const QString &uf)
         {QStringLiteral("SP"), {QStringLiteral("999.999.999.999")}},
     };
     const QString t = ie.trimmed();
-    const QString d = digitosDe(t);
+    const QString d = Digitos(t);
     if (d.isEmpty() || d.size() != t.size())
         return t;
     for (const QString &forma : formas.value(uf.trimmed().toUpper()))

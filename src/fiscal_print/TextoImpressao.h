@@ -24,6 +24,8 @@ QString QuantidadeUnidadeValor(const QString &qtd, const QString &un, const QStr
 // the broken line), a word longer than the line is cut; the next line loses its leading blanks.
 // The text first passes through Windows-1252, so characters outside it become "?".
 QString QuebrarLinhas(const QString &texto, int colunas);
+// The text's digits alone.
+QString Digitos(const QString &texto);
 // The digits of a CNPJ as 00.000.000/0000-00, zeros added on the left up to 14.
 QString FormatarCNPJ(const QString &cnpj);
 // The digits of 14 as a CNPJ, any other non-empty value as a CPF 000.000.000-00 (zeros added on
