@@ -120,9 +120,17 @@ TEditEx *TfrmConfiguracoes::caixa(const QString &nome, bool maiusculas)
     return e;
 }
 
-TEditEx *TfrmConfiguracoes::caixaEmpresa(const QString &nome, const QString &coluna, bool somenteLeitura)
+// A password or code: kept as typed and shown as "*".
+TEditEx *TfrmConfiguracoes::senha(const QString &nome)
 {
-    TEditEx *e = caixa(nome);
+    TEditEx *e = caixa(nome, false);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+TEditEx *TfrmConfiguracoes::caixaEmpresa(const QString &nome, const QString &coluna, bool somenteLeitura, bool maiusculas)
+{
+    TEditEx *e = caixa(nome, maiusculas);
     e->SetReadOnlyEx(somenteLeitura);
     m_camposEmpresa.append({e, coluna});
     return e;
@@ -341,7 +349,8 @@ QWidget *TfrmConfiguracoes::paginaNFe()
         {"Retorno", "dbeNfeRetorno", "retorno", "btnRetorno"},
     };
     for (const auto &d : pastas) {
-        TEditEx *e = caixaEmpresa(QString::fromLatin1(d.edit), QString::fromLatin1(d.coluna));
+        // Folders on Linux are case-sensitive: a path keeps its case.
+        TEditEx *e = caixaEmpresa(QString::fromLatin1(d.edit), QString::fromLatin1(d.coluna), false, false);
         const QString nomeBotao = QString::fromLatin1(d.botao);
         QPushButton *b = botao(nomeBotao, QStringLiteral("..."));
         connect(b, &QPushButton::clicked, this, ErrorReport::guarded([this, nomeBotao] { escolherPasta(nomeBotao); }));
@@ -405,15 +414,16 @@ QWidget *TfrmConfiguracoes::paginaSat()
 
     auto *dados = new QWidget;
     auto *f = new QFormLayout(dados);
-    const auto comBotao = [&](const char *rotulo, const char *edit, const char *nomeBotao, bool maiusculas = true) {
+    // A path with its picker; paths keep their case, as Linux names are case-sensitive.
+    const auto comBotao = [&](const char *rotulo, const char *edit, const char *nomeBotao) {
         const QString b = QString::fromLatin1(nomeBotao);
         QPushButton *btn = botao(b, QStringLiteral("..."));
         connect(btn, &QPushButton::clicked, this, ErrorReport::guarded([this, b] { escolherPasta(b); }));
-        f->addRow(QString::fromUtf8(rotulo), linha({caixa(QString::fromLatin1(edit), maiusculas), btn}));
+        f->addRow(QString::fromUtf8(rotulo), linha({caixa(QString::fromLatin1(edit), false), btn}));
     };
     comBotao("Arq.Log - SAT:", "edtLog", "btnArqLog");
     comBotao("Nome DLL - SAT:", "edtNomeDLL", "btnNomeDLL");
-    f->addRow(QStringLiteral("Código de Ativação"), caixa(QStringLiteral("edtCodigoAtivacao")));
+    f->addRow(QStringLiteral("Código de Ativação"), senha(QStringLiteral("edtCodigoAtivacao")));
     f->addRow(QStringLiteral("Num.Caixa"), spin(QStringLiteral("seNumeroCaixa"), 1, 999));
     f->addRow(QStringLiteral("Pág.Código:"), spin(QStringLiteral("sePagCod"), 0, 65001));
     TEditEx *versao = caixa(QStringLiteral("edtVersaoEnt"));
@@ -440,7 +450,7 @@ QWidget *TfrmConfiguracoes::paginaSat()
     auto *wifi = new QFormLayout;
     wifi->addRow(QStringLiteral("SSID:"), caixa(QStringLiteral("edtRedeSSID")));
     wifi->addRow(QStringLiteral("Seg:"), combo(QStringLiteral("cbRedeSeg")));
-    wifi->addRow(QStringLiteral("Senha"), caixa(QStringLiteral("edtRedeCodigo")));
+    wifi->addRow(QStringLiteral("Senha"), senha(QStringLiteral("edtRedeCodigo")));
     v->addWidget(grupo(QStringLiteral("gbWifi"), QStringLiteral("WiFi"), wifi));
     TRadioGroupEx *lan = radio(QStringLiteral("rgRedeTipoLan"), QStringLiteral("Tipo Lan"),
                                {QStringLiteral("DHCP"), QStringLiteral("PPPoE"), QStringLiteral("IPFIX")});
@@ -448,7 +458,7 @@ QWidget *TfrmConfiguracoes::paginaSat()
     v->addWidget(lan);
     auto *ppp = new QFormLayout;
     ppp->addRow(QStringLiteral("Usuario"), caixa(QStringLiteral("edtRedeUsuario")));
-    ppp->addRow(QStringLiteral("Senha"), caixa(QStringLiteral("edtRedeSenha")));
+    ppp->addRow(QStringLiteral("Senha"), senha(QStringLiteral("edtRedeSenha")));
     v->addWidget(grupo(QStringLiteral("gbPPPoE"), QStringLiteral("PPPoE"), ppp));
     auto *ip = new QFormLayout;
     ip->addRow(QStringLiteral("IP"), caixa(QStringLiteral("edtRedeIP")));
@@ -464,7 +474,7 @@ QWidget *TfrmConfiguracoes::paginaSat()
     px->addRow(QStringLiteral("IP"), caixa(QStringLiteral("edtRedeProxyIP")));
     px->addRow(QStringLiteral("Porta"), spin(QStringLiteral("seRedeProxyPorta"), 0, 999999));
     px->addRow(QStringLiteral("Usuario"), caixa(QStringLiteral("edtRedeProxyUser")));
-    px->addRow(QStringLiteral("Senha"), caixa(QStringLiteral("edtRedeProxySenha")));
+    px->addRow(QStringLiteral("Senha"), senha(QStringLiteral("edtRedeProxySenha")));
     v->addWidget(grupo(QStringLiteral("gbProxy"), QStringLiteral("Proxy"), px));
     abas->addTab(rede, QStringLiteral("Rede"));
 
@@ -484,7 +494,7 @@ QWidget *TfrmConfiguracoes::paginaNFSe()
     f->addRow(QStringLiteral("Tributação ISS"), combo(QStringLiteral("cbTributacaoISS")));
     QPushButton *pasta = botao(QStringLiteral("btnPastaISS"), QStringLiteral("..."));
     connect(pasta, &QPushButton::clicked, this, ErrorReport::guarded([this] { escolherPasta(QStringLiteral("btnPastaISS")); }));
-    f->addRow(QStringLiteral("Pasta de arquivos"), linha({caixaEmpresa(QStringLiteral("DBEditEx25"), QStringLiteral("pastaISS")), pasta}));
+    f->addRow(QStringLiteral("Pasta de arquivos"), linha({caixaEmpresa(QStringLiteral("DBEditEx25"), QStringLiteral("pastaISS"), false, false), pasta}));
     f->addRow(QStringLiteral("Percentual"), caixaEmpresa(QStringLiteral("DBEditEx26"), QStringLiteral("pNfse")));
     m_cnaes = new QStandardItemModel(this);
     auto *grade = new TDBGridEx(this);
@@ -569,7 +579,7 @@ QWidget *TfrmConfiguracoes::paginaTef()
     auto *d = new QFormLayout;
     QPushButton *caminho = botao(QStringLiteral("btnSelecionarCaminhoTef"), QStringLiteral("..."));
     connect(caminho, &QPushButton::clicked, this, ErrorReport::guarded([this] { escolherPasta(QStringLiteral("btnSelecionarCaminhoTef")); }));
-    d->addRow(QStringLiteral("Caminho Comprovante"), linha({caixa(QStringLiteral("edtCaminhoComprovante")), caminho}));
+    d->addRow(QStringLiteral("Caminho Comprovante"), linha({caixa(QStringLiteral("edtCaminhoComprovante"), false), caminho}));
     d->addRow(QStringLiteral("Num. PDV"), spin(QStringLiteral("seNumPDV"), 1, 999));
     d->addRow(QStringLiteral("Código Loja"), caixa(QStringLiteral("edtCodigoLojaDTEF")));
     QGroupBox *dpos = grupo(QStringLiteral("gbDPOS"), QStringLiteral("D-POS"), d);

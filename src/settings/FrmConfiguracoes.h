@@ -90,7 +90,8 @@ private:
     void preencherListas();
 
     TEditEx *caixa(const QString &nome, bool maiusculas = true);
-    TEditEx *caixaEmpresa(const QString &nome, const QString &coluna, bool somenteLeitura = false);
+    TEditEx *senha(const QString &nome);
+    TEditEx *caixaEmpresa(const QString &nome, const QString &coluna, bool somenteLeitura = false, bool maiusculas = true);
     QPushButton *botao(const QString &nome, const QString &texto);
     TComboBoxEx2 *combo(const QString &nome, const QStringList &itens = {});
     QSpinBox *spin(const QString &nome, int minimo, int maximo);

@@ -167,7 +167,7 @@ QWidget *TfrmConfiguracoesLivres::paginaNFe()
 
     auto *certificado = new QTabWidget(this);
     certificado->setObjectName(QStringLiteral("pgCertificado"));
-    certificado->addTab(pagina({{QStringLiteral("Caminho"), caixa("edtCaminhoA1")}, {{}, botao("BitBtn5", QStringLiteral("..."))},
+    certificado->addTab(pagina({{QStringLiteral("Caminho"), caixa("edtCaminhoA1", false)}, {{}, botao("BitBtn5", QStringLiteral("..."))},
                                 {QStringLiteral("Senha"), caixa("edtSenhaA1", false, true)}}),
                         QStringLiteral("Certificado A1"));
     certificado->addTab(pagina({{QStringLiteral("Número de série do certificado"), caixa("edtNumeroSerieCertificado")},
@@ -300,13 +300,13 @@ QWidget *TfrmConfiguracoesLivres::paginaDelivery()
 {
     auto *doisMe = new QGroupBox(QStringLiteral("2 Me"), this);
     auto *f2 = new QFormLayout(doisMe);
-    f2->addRow(QStringLiteral("Autorização"), caixa("edtChave2Me", false));
+    f2->addRow(QStringLiteral("Autorização"), caixa("edtChave2Me", false, true));
     auto *ifood = new QGroupBox(QStringLiteral("Ifood"), this);
     auto *fi = new QFormLayout(ifood);
     fi->addRow(QStringLiteral("Usuário"), caixa("edtUsuarioIfood", false));
     fi->addRow(QStringLiteral("Senha"), caixa("edtSenhaIfood", false, true));
     fi->addRow(QStringLiteral("Credencial SH"), caixa("edtCredencialIfood", false, true));
-    fi->addRow(QStringLiteral("Senha SH"), caixa("edtSenhaShIfood", false));
+    fi->addRow(QStringLiteral("Senha SH"), caixa("edtSenhaShIfood", false, true));
     return pagina({{{}, check("cbAtivaDeliveryWeb", QStringLiteral("Ativar Delivery Web"))},
                    {QStringLiteral("Máquina"), combo("cbMaquinaDelivery")},
                    {{}, doisMe},

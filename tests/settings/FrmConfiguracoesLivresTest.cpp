@@ -229,6 +229,28 @@ TEST_F(GeneralSettingsTest, DeliveryMachineListHoldsTheStoredIdAndThisMachineWhe
     }
 }
 
+// The certificate's path keeps its case; the delivery secrets keep theirs and show "*".
+TEST_F(GeneralSettingsTest, TypedPathsAndSecretsKeepTheirCaseAndSecretsShowStars)
+{
+    guardar("DeliveryWeb", "AtivarDeliveryWeb", "True");
+    abrir();
+    const auto N = QLineEdit::Normal, P = QLineEdit::Password;
+    const struct { const char *box; const char *expected; QLineEdit::EchoMode echo; } casos[] = {
+        {"edtMotivoContingencia", "CENTRO", N}, {"edtCaminhoA1", "Centro", N},  {"edtChave2Me", "Centro", P},
+        {"edtSenhaShIfood", "Centro", P},       {"edtSenhaIfood", "Centro", P},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.box);
+        QLineEdit *e = c<QLineEdit>(k.box);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->isEnabled());
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("Centro"));
+        EXPECT_EQ(texto(k.box).toStdString(), k.expected);
+        EXPECT_EQ(e->echoMode(), k.echo);
+    }
+}
+
 TEST_F(GeneralSettingsTest, SaveWritesEveryStoreProtectsSecretsAndCommitsOnce)
 {
     const QString uninfe = home.file(QStringLiteral("%1/UniNfeConfig.xml").arg(QString::fromLatin1(kCnpj)));

@@ -171,18 +171,33 @@ TEST_F(SettingsWindowTest, TypedTextIsUpperCasedExceptTheBoxesThatKeepTheirCase)
 {
     empresa();
     abrir();
-    const struct { const char *box; const char *expected; } cases[] = {
-        {"DBEdit7", "CENTRO"},        {"edtMensagem", "CENTRO"},        {"edtAssinatura", "Centro"},
-        {"edtChaveAcessoValidador", "Centro"}, {"edtLocalDataBase", "Centro"}, {"edtLocalHostName", "Centro"},
-        {"EdtLocalPassword", "Centro"}, {"edtLocalUser", "Centro"},     {"edtLoginLoja", "Centro"},
-        {"edtNomePrimario", "Centro"}, {"edtSenhaPrimaria", "Centro"},
+    // The UniNFe emitter makes every NF-e folder box editable, a proxy the proxy's boxes.
+    c<TRadioGroupEx>("rgEmissorNFe")->SetItemIndex(1);
+    escolher("cbRedeProxy", 1);
+    const auto N = QLineEdit::Normal, P = QLineEdit::Password;
+    const struct { const char *box; const char *expected; QLineEdit::EchoMode echo; } cases[] = {
+        {"DBEdit7", "CENTRO", N},          {"edtMensagem", "CENTRO", N},        {"edtAssinatura", "Centro", N},
+        {"edtChaveAcessoValidador", "Centro", N}, {"edtLocalDataBase", "Centro", N}, {"edtLocalHostName", "Centro", N},
+        {"EdtLocalPassword", "Centro", P}, {"edtLocalUser", "Centro", N},       {"edtLoginLoja", "Centro", N},
+        {"edtNomePrimario", "Centro", N},  {"edtSenhaPrimaria", "Centro", N},
+        // The SAT's secrets.
+        {"edtCodigoAtivacao", "Centro", P}, {"edtRedeCodigo", "Centro", P},     {"edtRedeSenha", "Centro", P},
+        {"edtRedeProxySenha", "Centro", P},
+        // Paths.
+        {"edtLog", "Centro", N},           {"edtNomeDLL", "Centro", N},         {"edtDiretorioXML", "Centro", N},
+        {"edtIntegradorInput", "Centro", N}, {"edtIntegradorOutput", "Centro", N}, {"edtCaminhoComprovante", "Centro", N},
+        {"dbeNfeAguardando", "Centro", N}, {"dbeNfeEnviar", "Centro", N},       {"dbeNfeEnviadas", "Centro", N},
+        {"dbeNfeRecusadas", "Centro", N},  {"dbeNfeRetorno", "Centro", N},      {"DBEditEx25", "Centro", N},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.box);
         QLineEdit *e = c<QLineEdit>(k.box);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->isEnabled() && !e->isReadOnly());
         e->clear();
         QTest::keyClicks(e, QStringLiteral("Centro"));
         EXPECT_EQ(e->text().toStdString(), k.expected);
+        EXPECT_EQ(e->echoMode(), k.echo);
     }
     // The SAT data version takes digits and points only.
     QLineEdit *v = c<QLineEdit>("edtVersaoEnt");
