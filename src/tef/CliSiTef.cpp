@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <vector>
 
 namespace {
 using Op = TFxTEFDOperacaoMensagem;
@@ -183,7 +184,8 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
     auto &resp = static_cast<TFxTEFDRespCliSiTef &>(*fpResp);
     DeviceWait::TDeviceWaitGuard espera;   // timers on the shared connection skip meanwhile
 
-    QByteArray buffer(TFxTEFCliSiTefAPI::BufferTamanho, '\0');
+    // Exactly the size the library is told (a QByteArray would add a zero byte after it).
+    std::vector<char> buffer(size_t(TFxTEFCliSiTefAPI::BufferTamanho), '\0');
     int continua = 0;
     QString resposta, mensagemOperador, mensagemCliente, tituloMenu;
     fIniciouRequisicao = true;
@@ -214,9 +216,7 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
             sts = fSiTefAPI.ContinuaFuncaoSiTefInterativo(proximoComando, tipoCampo, tamanhoMinimo, tamanhoMaximo,
                                                           buffer.data(), TFxTEFCliSiTefAPI::BufferTamanho, continua);
             continua = 0;
-            // A library that writes no zero byte is read no further than the buffer.
-            const QString texto = semBrancosFinais(
-                CP1252ParaTexto(QByteArray(buffer.constData(), qstrnlen(buffer.constData(), size_t(buffer.size())))));
+            const QString texto = semBrancosFinais(TFxTEFCliSiTefAPI::TextoDoBuffer(buffer.data(), int(buffer.size())));
             resposta.clear();
             bool voltarMenu = false, digitado = true;
 
@@ -350,7 +350,7 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
 
             const QByteArray r = TextoParaCP1252(resposta).left(TFxTEFCliSiTefAPI::BufferTamanho - 1);
             std::memcpy(buffer.data(), r.constData(), size_t(r.size()));
-            buffer[r.size()] = '\0';
+            buffer[size_t(r.size())] = '\0';
         } while (sts == 10000);
     } catch (...) {
         try {

@@ -18,8 +18,6 @@ struct TTexto {
     QByteArray b;
 };
 
-QString ateZero(const char *p, int tamanho) { return CP1252ParaTexto(QByteArray(p, qstrnlen(p, size_t(tamanho)))); }
-
 QString semBrancosFinais(QString s)
 {
     while (s.endsWith(QLatin1Char(' '))) s.chop(1);
@@ -170,9 +168,14 @@ QString TFxTEFCliSiTefAPI::ObtemDadoPinPadDiretoEx(int tipoDocumento, const QStr
     char area[AreaPinPad] = {};
     if (fn<F>(eObtemDadoPinPadDiretoEx)(chave.p(), id.p(), p.p(), area) != 0) return {};
     // The area may be filled to its end: read no further than it.
-    QString dado = semBrancosFinais(ateZero(area, AreaPinPad)).mid(4, tipoDocumento == 2 ? 19 : 14);
+    QString dado = semBrancosFinais(TextoDoBuffer(area, AreaPinPad)).mid(4, tipoDocumento == 2 ? 19 : 14);
     if (tipoDocumento == 2) dado.remove(8, 2);
     return dado;
+}
+
+QString TFxTEFCliSiTefAPI::TextoDoBuffer(const char *buffer, int tamanho)
+{
+    return CP1252ParaTexto(QByteArray(buffer, qsizetype(qstrnlen(buffer, size_t(tamanho)))));
 }
 
 QString TFxTEFCliSiTefAPI::TraduzirErro(int sts)

@@ -48,6 +48,9 @@ public:
     // A document typed at the PIN pad: 1 CPF, 2 CNPJ, 3 mobile number; other types give nothing.
     QString ObtemDadoPinPadDiretoEx(int tipoDocumento, const QString &chaveAcesso, const QString &identificador);
 
+    // The text of a buffer the library wrote, up to its first zero byte and never beyond its
+    // `tamanho` bytes (a library may fill it to its end).
+    static QString TextoDoBuffer(const char *buffer, int tamanho);
     static QString TraduzirErro(int sts);
     // The text of a configuration result the manager refuses, empty for the others.
     static QString TextoResultadoConfiguracao(int resultado);

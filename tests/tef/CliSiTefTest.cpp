@@ -322,6 +322,14 @@ TEST_F(CliSiTefTest, AdministrativeFunctionsPrintAndFinishByWhatTheDialogueRepor
 
 TEST_F(CliSiTefTest, ABufferWithoutAZeroByteIsReadNoFurtherThanItsSize)
 {
+    // Memory going on past the buffer with no zero byte: only the buffer's bytes are read.
+    const char memoria[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', '\0'};
+    EXPECT_EQ(TFxTEFCliSiTefAPI::TextoDoBuffer(memoria, 4), "ABCD");
+    EXPECT_EQ(TFxTEFCliSiTefAPI::TextoDoBuffer(memoria + 5, 4), "FG");
+    const char curto[] = {'A', 'B', '\0', 'D', 'E'};
+    EXPECT_EQ(TFxTEFCliSiTefAPI::TextoDoBuffer(curto, 5), "AB");
+
+    // The library fills the whole buffer (under the sanitizer, a read past it is reported).
     inicializar();
     cenario("buffer.cheio=1\npasso.1=1||0|0|\n");
     EXPECT_TRUE(g->ADM());
