@@ -37,6 +37,7 @@ constexpr int IDYES = 6;
 const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
 const QString kDenegada = QStringLiteral("A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.");
 const QString kCartoesDesfeitos = QStringLiteral("As operações TEF já realizadas foram canceladas.");
+const QString kAvisoConfirmadaSemArquivo = QStringLiteral("Transação TEF confirmada, mas o arquivo das transações não foi atualizado.");
 
 // The status window closes on every way out of the finishing.
 struct TFecharStatus {
@@ -50,16 +51,6 @@ QVariant valorDe(TConexao &c, const QString &sql, const QVariantList &valores = 
     for (const QVariant &v : valores) q.addBindValue(v);
     if (!q.exec()) throw EMavoError(q.lastError().text());
     return q.next() ? q.value(0) : QVariant();
-}
-
-QString nomeTipo(TTipoTransacao t)
-{
-    switch (t) {
-    case TTipoTransacao::ttDebito: return QStringLiteral("ttDebito");
-    case TTipoTransacao::ttVoucher: return QStringLiteral("ttVoucher");
-    case TTipoTransacao::ttPrivateLabel: return QStringLiteral("ttPrivateLabel");
-    default: return QStringLiteral("ttCredito");
-    }
 }
 
 bool documentoValido(const QString &digitos)
@@ -546,11 +537,13 @@ void TfrmVendaBalcao::ImprimirConfirmarTEF()
             }
         }
     }
+    // The file is what the next start settles pending payments from; one that cannot be written
+    // is told once and the confirmations go on, as the sale already recorded the payments.
+    bool gravado = true;
     for (int i = 0; i < lista.Count(); ++i) {
-        InstanciaTEF->Confirmacao(nomeTipo(lista[i]->Tipo), lista[i]->NumeroControle);
+        InstanciaTEF->Confirmacao(lista[i]->Tipo, lista[i]->NumeroControle);
         lista[i]->ImpressoCCD = true;
-        // The file is what the next start settles pending payments from.
-        lista.GravarArquivo();
+        if (!lista.GravarArquivoAvisando(kAvisoConfirmadaSemArquivo, gravado)) gravado = false;
     }
     if (lista.Count() > 0) InstanciaTEF->FinalizaTransacao();
 }

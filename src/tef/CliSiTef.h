@@ -67,7 +67,6 @@ public:
     void CNF(const QString &rede, const QString &nsu, const QString &finalizacao, const QString &documentoVinculado) override;
     void NCN(const QString &rede, const QString &nsu, const QString &finalizacao, Currency valor,
              const QString &documentoVinculado) override;
-    using TFxTEFDClass::CNC;
     using TFxTEFDClass::CNF;
     using TFxTEFDClass::NCN;
     // A document typed at the PIN pad: "F" CPF, "J" CNPJ, anything else a mobile number.

@@ -227,8 +227,11 @@ bool TDPOS::EfetuaTransacao(const TTransacao &t)
         break;
     }
     case TTipoTransacao::ttDebito: {
-        // One call per instalment. A refusal stops the series and undoes the instalments already
-        // made, so none is left pending unseen; each made instalment keeps its control number.
+        // One call per instalment; each made instalment keeps its control number. A refusal stops
+        // the series, which is never recorded. The library undoes every unconfirmed transaction at
+        // once, so its made instalments are undone here only when the sale has no other card
+        // waiting for its confirmation; otherwise the FinalizaTransacao that ends or cancels the
+        // sale (after its recorded cards are confirmed) undoes them.
         TCampo reservadoDebito(148);
         const int n = qMax(1, t.NumeroParcelas);
         for (int seq = 1; seq <= n; ++seq) {
@@ -243,7 +246,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao &t)
             nRetorno = lib.TransacaoCartaoDebitoCompleta(v.p(), c.p(), controle.p(), op.p(), parcelas.p(), sequencia.p(),
                                                          dia.p(), vp.p(), tx.p(), flag.p(), reservadoDebito.p());
             if (nRetorno == TDPOSBiblioteca::NaoEfetuada) {
-                if (!controles.isEmpty()) lib.FinalizaTransacao();
+                if (!controles.isEmpty() && !fTransacoesEfetuadas.Pendentes()) lib.FinalizaTransacao();
                 return false;
             }
             controles << controle.texto();
@@ -276,7 +279,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao &t)
         feita->Tipo = t.Tipo;
         fTransacoesEfetuadas.Add(std::move(feita));
     }
-    fTransacoesEfetuadas.GravarArquivo();
+    fTransacoesEfetuadas.GravarArquivoAvisando(QString::fromUtf8(kAvisoArquivoTEF));
     TipoImpressao = TTipoImpressao::tiVenda;
     return true;
 }
@@ -350,14 +353,13 @@ QStringList TDPOS::GetImpressao(const QString &NumeroControle)
     return linhasComprovante(arquivo);
 }
 
-bool TDPOS::Confirmacao(const QString &tipo, const QString &numeroControle)
+bool TDPOS::Confirmacao(TTipoTransacao tipo, const QString &numeroControle)
 {
     return embrulhado("Confirmacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
             TCampo controle(FormataTexto(numeroControle, 6), 6);
-            const int t = inteiro(tipo);
-            if (t == int(TTipoTransacao::ttDebito)) nRetorno = lib.ConfirmaCartaoDebito(controle.p());
-            else if (t == int(TTipoTransacao::ttVoucher)) nRetorno = lib.ConfirmaCartaoVoucher(controle.p());
+            if (tipo == TTipoTransacao::ttDebito) nRetorno = lib.ConfirmaCartaoDebito(controle.p());
+            else if (tipo == TTipoTransacao::ttVoucher) nRetorno = lib.ConfirmaCartaoVoucher(controle.p());
             else nRetorno = lib.ConfirmaCartaoCredito(controle.p());
             VerificaRetorno(nRetorno);
             return nRetorno == 0;

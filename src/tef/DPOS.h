@@ -16,7 +16,7 @@ public:
     bool InicializaDia() override;
     bool FinalizaDia() override;
     bool EfetuaTransacao(const TTransacao &transacao) override;
-    bool Confirmacao(const QString &tipo, const QString &numeroControle) override;
+    bool Confirmacao(TTipoTransacao tipo, const QString &numeroControle) override;
     bool FinalizaTransacao() override;
     bool CancelarOperacao() override { return false; }   // the terminal has its own cancel key
     Currency GetDesconto() override { return vDesconto; }

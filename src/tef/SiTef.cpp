@@ -221,12 +221,12 @@ bool TSITEF::EfetuaTransacao(const TTransacao &t)
     feita->ImpressoCCD = false;
     feita->Tipo = t.Tipo;
     fTransacoesEfetuadas.Add(std::move(feita));
-    fTransacoesEfetuadas.GravarArquivo();
+    fTransacoesEfetuadas.GravarArquivoAvisando(QString::fromUtf8(kAvisoArquivoTEF));
     TipoImpressao = TTipoImpressao::tiVenda;
     return true;
 }
 
-bool TSITEF::Confirmacao(const QString &, const QString &)
+bool TSITEF::Confirmacao(TTipoTransacao, const QString &)
 {
     return embrulhado("Confirmacao", [&] {
         fFxTEFD.ConfirmarTransacoesPendentes(true);

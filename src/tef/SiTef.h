@@ -23,7 +23,7 @@ public:
     bool InicializaDia() override;
     bool FinalizaDia() override;
     bool EfetuaTransacao(const TTransacao &transacao) override;
-    bool Confirmacao(const QString &tipo, const QString &numeroControle) override;
+    bool Confirmacao(TTipoTransacao tipo, const QString &numeroControle) override;
     bool FinalizaTransacao() override;
     bool CancelarOperacao() override;
     Currency GetDesconto() override;

@@ -4,6 +4,7 @@
 #include "core/ConfigIni.h"
 #include "core/ErrorReport.h"
 #include "core/InstallSettings.h"
+#include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
 
@@ -14,6 +15,8 @@
 std::shared_ptr<ATEF> InstanciaTEF;
 
 namespace {
+constexpr int MB_ICONWARNING = 48;
+
 QHash<int, TTEFFactory::Criador> &criadores()
 {
     static QHash<int, TTEFFactory::Criador> c;
@@ -129,6 +132,17 @@ void TListaTransacoesEfetuadas::GravarArquivo()
     const QByteArray dados = ini.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
         throw EMavoError(QStringLiteral("Não foi possível gravar o arquivo %1:\r%2").arg(caminho, f.errorString()));
+}
+
+bool TListaTransacoesEfetuadas::GravarArquivoAvisando(const QString &aviso, bool avisar)
+{
+    try {
+        GravarArquivo();
+        return true;
+    } catch (...) {
+        if (avisar) MsgBox(aviso + QLatin1Char('\r') + ErrorReport::textOf(std::current_exception()), QStringLiteral("TEF"), MB_ICONWARNING);
+        return false;
+    }
 }
 
 void TListaTransacoesEfetuadas::LerArquivo()

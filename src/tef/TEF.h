@@ -53,6 +53,9 @@ public:
 
 // The card transactions done in the current sale (the list owns them), mirrored in a file beside
 // the executable so that a transaction left unconfirmed by a crash can be undone at the next start.
+// The warning shown when the file could not be written after an approval.
+inline const char *const kAvisoArquivoTEF = "Pagamento TEF aprovado, mas o arquivo das transações não foi gravado.";
+
 class TListaTransacoesEfetuadas {
 public:
     int Count() const { return int(fItens.size()); }
@@ -66,6 +69,10 @@ public:
     // Writes the whole list to a new file renamed over the old one, so a crash never loses the
     // only record of an approved payment. Errors (a folder that cannot be written) raise EMavoError.
     void GravarArquivo();
+    // GravarArquivo once the list holds charged payments: a failed write must not lose what the
+    // card network did, so the error is shown as a warning after `aviso` (when `avisar`) and false
+    // returned; the library's open transaction or its backup file still settles it after a crash.
+    bool GravarArquivoAvisando(const QString &aviso, bool avisar = true);
     // Appends the transactions of the file to the list; a missing file adds none.
     void LerArquivo();
 
@@ -90,8 +97,8 @@ public:
     // records it among the done transactions, unconfirmed, writing their file; false when refused
     // or given up.
     virtual bool EfetuaTransacao(const TTransacao &transacao) = 0;
-    // Confirms a done transaction to the acquirer; `tipo` is the card kind's TTipoTransacao ordinal as text.
-    virtual bool Confirmacao(const QString &tipo, const QString &numeroControle) = 0;
+    // Confirms a done transaction of that card kind to the acquirer.
+    virtual bool Confirmacao(TTipoTransacao tipo, const QString &numeroControle) = 0;
     // Undoes what is done but not confirmed.
     virtual bool FinalizaTransacao() = 0;
     // The PIN pad waits for the customer; CancelarOperacao asks the client to stop the transaction in course.

@@ -226,6 +226,7 @@ void TFxTEFD::ConfirmarTransacoesPendentes(bool apagarRespostasPendentes)
 {
     for (int i = 0; i < m_pendentes.Count(); ++i) {
         TFxTEFResp *r = m_pendentes.Objects(i);
+        bool registrado = false;
         for (int tentativa = 1;; ++tentativa) {
             try {
                 if (const auto *d = dynamic_cast<TFxTEFDResp *>(r)) selecionar(d->TipoGP);
@@ -233,6 +234,11 @@ void TFxTEFD::ConfirmarTransacoesPendentes(bool apagarRespostasPendentes)
                     CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
                     r->SetCNFEnviado(true);
                 }
+                // The backup file says the confirmation went before anything else: one left
+                // behind is then only removed at the next start, never undone.
+                if (!registrado && !r->ArqBackup().isEmpty() && QFile::exists(r->ArqBackup()))
+                    r->Conteudo.GravarArquivo(r->ArqBackup(), true);
+                registrado = true;
                 if (apagarRespostasPendentes) {
                     ApagaEVerifica(r->ArqRespPendente);
                     ApagaEVerifica(r->ArqBackup());

@@ -75,7 +75,6 @@ void TFxTEFDClass::NCN()
     NCN(fpResp->Rede, fpResp->NSU, fpResp->Finalizacao, fpResp->ValorTotal, fpResp->DocumentoVinculado);
 }
 
-bool TFxTEFDClass::CNC() { return CNC(fpResp->Rede, fpResp->NSU, fpResp->DataHoraTransacaoHost, fpResp->ValorTotal); }
 
 QString TFxTEFDClass::NomeArquivoBackup(int numero) const
 {
@@ -153,7 +152,9 @@ void TFxTEFDClass::CancelarTransacoesPendentesClass()
         bool mesmoDocumento = false;
         for (int k = 0; k < desfeitas.Count(); ++k)
             if (desfeitas.Objects(k)->DocumentoVinculado == fpResp->DocumentoVinculado) mesmoDocumento = true;
-        if (mesmoDocumento) {
+        // A confirmed payment stands, as the sale recorded it: its file is only removed.
+        const bool confirmado = fpResp->CNFEnviado() && fpResp->Header() != QLatin1String("CHQ");
+        if (mesmoDocumento || confirmado) {
             TentarLimitado(fpResp->NSU, [&] { fpTEFD.ApagaEVerifica(arquivo); });
             continue;
         }
@@ -172,8 +173,7 @@ void TFxTEFDClass::CancelarTransacoesPendentesClass()
                     } catch (...) {
                     }
                 }
-                if (!fpResp->CNFEnviado() || fpResp->Header() == QLatin1String("CHQ")) NCN();
-                else if (!CNC()) throw EFxTEFDErro(QStringLiteral("CNC nao efetuado"));
+                NCN();
                 desfeito = true;   // a retry only deletes the file: one undo per document
             }
             fpTEFD.ApagaEVerifica(arquivo);
@@ -196,7 +196,7 @@ void TFxTEFDClass::ConfirmarTransacoesDoBackup()
         const QString arquivo = arquivos.takeFirst();
         if (!QFile::exists(arquivo)) continue;
         fpResp->LeArquivo(arquivo);
-        bool confirmado = false;
+        bool confirmado = fpResp->CNFEnviado();   // a confirmation already sent: the file only goes
         TentarLimitado(fpResp->NSU, [&] {
             if (!confirmado) {
                 CNF();

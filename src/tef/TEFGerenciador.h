@@ -65,17 +65,15 @@ public:
                      const QString &documentoVinculado) = 0;
     virtual bool CNC(const QString &rede, const QString &nsu, const QDateTime &dataHoraTransacao, Currency valor) = 0;
     // The current response's transaction: CNF and NCN with its network, NSU, finalisation (and
-    // amount) and document; CNC, for a confirmed backup response, with its network, NSU, host
-    // date-time and amount.
+    // amount) and document.
     void CNF();
     void NCN();
-    bool CNC();
 
     // At initialisation: confirms the backup files when the register is free or in a report,
     // else (or without the register check) undoes them.
     virtual void VerificarTransacoesPendentesClass(bool aVerificarCupom);
     // Undoes every backup file, cancellations, administrative functions and unconfirmed ones first,
-    // one undo per document.
+    // one undo per document; a confirmed one (other than a cheque) stands and its file is only removed.
     virtual void CancelarTransacoesPendentesClass();
     virtual void ConfirmarTransacoesDoBackup();
     // Writes the component's current response to the first free backup name and returns it.

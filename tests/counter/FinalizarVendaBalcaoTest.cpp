@@ -704,7 +704,7 @@ namespace {
 class TTEFArquivo : public TTEFRoteirizado {
 public:
     QStringList confirmacoes;
-    bool Confirmacao(const QString &tipo, const QString &numero) override
+    bool Confirmacao(TTipoTransacao tipo, const QString &numero) override
     {
         TListaTransacoesEfetuadas arquivo;
         arquivo.ArquivoDeDados = fTransacoesEfetuadas.ArquivoDeDados;

@@ -95,13 +95,23 @@ public:
     Currency GetDesconto() override { return m_ultima.desconto; }
     TDadosNFCe GetDadosNFCe() override { return m_ultima.dados; }
     QString NumControle() override { return m_controle; }
-    bool Confirmacao(const QString &tipo, const QString &numero) override
+    static QString nomeTipo(TTipoTransacao t)
+    {
+        switch (t) {
+        case TTipoTransacao::ttCredito: return QStringLiteral("ttCredito");
+        case TTipoTransacao::ttDebito: return QStringLiteral("ttDebito");
+        case TTipoTransacao::ttVoucher: return QStringLiteral("ttVoucher");
+        case TTipoTransacao::ttPrivateLabel: break;
+        }
+        return QStringLiteral("ttPrivateLabel");
+    }
+    bool Confirmacao(TTipoTransacao tipo, const QString &numero) override
     {
         if (!m_cobradas.contains(numero) || desfeitas.contains(numero)) {
-            diario << QStringLiteral("confirmacao recusada %1 %2").arg(tipo, numero);
+            diario << QStringLiteral("confirmacao recusada %1 %2").arg(nomeTipo(tipo), numero);
             return false;
         }
-        diario << QStringLiteral("confirmacao %1 %2").arg(tipo, numero);
+        diario << QStringLiteral("confirmacao %1 %2").arg(nomeTipo(tipo), numero);
         m_confirmadas << numero;
         return true;
     }

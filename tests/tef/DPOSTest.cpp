@@ -104,7 +104,7 @@ TEST_F(DPOSTest, CreditPassesFixedWidthFieldsAndRecordsTheTransaction)
 
     // The sale receipt of control 123 at station 1 is 000123.001.
     EXPECT_EQ(tef.GetImpressao(QStringLiteral("123")), lista[0]->Comprovante1Via);
-    EXPECT_TRUE(tef.Confirmacao(QString::number(int(TTipoTransacao::ttCredito)), QStringLiteral("000123")));
+    EXPECT_TRUE(tef.Confirmacao(TTipoTransacao::ttCredito, QStringLiteral("000123")));
     EXPECT_EQ(chamadas("ConfirmaCartaoCredito"), QStringList({"ConfirmaCartaoCredito [000123] -> 0"}));
     EXPECT_FALSE(tef.AguardandoPinpad());
 }
@@ -153,8 +153,76 @@ TEST_F(DPOSTest, ARefusedDebitInstalmentUndoesTheEarlierOnesAndRecordsNothing)
     EXPECT_FALSE(tef.EfetuaTransacao(t));
     EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta").size(), 2);
     EXPECT_EQ(chamadas("FinalizaTransacao"), QStringList({"FinalizaTransacao -> 0"}));
+    EXPECT_EQ(chamadas("Desfeita"), QStringList({"Desfeita [000123] DEBITO"}));
     EXPECT_EQ(tef.GetTransacoesEfetuadas().Count(), 0);
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))));
+}
+
+// The library undoes every unconfirmed transaction at once: with a card of the sale already
+// approved, a refused instalment leaves its series' made ones open and out of the list, for the
+// end of the sale (after it confirms what it recorded) or its cancellation to undo.
+TEST_F(DPOSTest, ARefusedDebitInstalmentAfterAnotherCardUndoesOnlyItsOwnSeries)
+{
+    const struct {
+        const char *nome;
+        bool finalizada;
+        QStringList desfeitas;
+    } casos[] = {
+        {"finished", true, {"Desfeita [000124] DEBITO"}},
+        {"cancelled", false, {"Desfeita [000123] CREDITO", "Desfeita [000124] DEBITO"}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(home.file(QStringLiteral("diario.txt")));
+        cenario({"retorno.TransacaoCartaoDebitoCompleta=0,11"});
+        TDPOS tef;
+        TTransacao credito;
+        credito.Valor = C("60");
+        ASSERT_TRUE(tef.EfetuaTransacao(credito));
+        TTransacao debito;
+        debito.Tipo = TTipoTransacao::ttDebito;
+        debito.Valor = C("90");
+        debito.TipoOperacao = TTipoOperacao::toPA;
+        debito.NumeroParcelas = 3;
+        EXPECT_FALSE(tef.EfetuaTransacao(debito));
+        EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta").size(), 2);
+        EXPECT_TRUE(chamadas("FinalizaTransacao").isEmpty());
+        TListaTransacoesEfetuadas &lista = tef.GetTransacoesEfetuadas();
+        ASSERT_EQ(lista.Count(), 1);
+        EXPECT_EQ(lista[0]->NumeroControle, "000123");
+
+        // As the counter ends the sale: each recorded card confirmed, then what is left undone.
+        if (c.finalizada) EXPECT_TRUE(tef.Confirmacao(lista[0]->Tipo, lista[0]->NumeroControle));
+        EXPECT_TRUE(tef.FinalizaTransacao());
+        EXPECT_EQ(chamadas("ConfirmaCartaoCredito"),
+                  c.finalizada ? QStringList({"ConfirmaCartaoCredito [000123] -> 0"}) : QStringList());
+        EXPECT_EQ(chamadas("Desfeita"), c.desfeitas);
+    }
+}
+
+// The library keeps each transaction with its kind: a confirmation through another kind's entry
+// point, or of a number it does not hold open, is refused and confirms nothing.
+TEST_F(DPOSTest, AConfirmationThroughAnotherKindsEntryPointIsRefused)
+{
+    TDPOS tef;
+    TTransacao t;
+    t.Tipo = TTipoTransacao::ttVoucher;
+    t.Valor = C("15");
+    ASSERT_TRUE(tef.EfetuaTransacao(t));
+    for (TTipoTransacao outro : {TTipoTransacao::ttCredito, TTipoTransacao::ttDebito}) {
+        try {
+            tef.Confirmacao(outro, QStringLiteral("000123"));
+            ADD_FAILURE() << "confirmed through another kind";
+        } catch (const EMavoError &e) {
+            EXPECT_EQ(e.message(), "TDPOS.Confirmacao\rTransação não efetuada.");
+        }
+    }
+    EXPECT_TRUE(tef.Confirmacao(TTipoTransacao::ttVoucher, QStringLiteral("000123")));
+    EXPECT_THROW(tef.Confirmacao(TTipoTransacao::ttVoucher, QStringLiteral("000123")), EMavoError);   // no longer open
+    EXPECT_TRUE(tef.FinalizaTransacao());
+    EXPECT_TRUE(chamadas("Desfeita").isEmpty());
+    EXPECT_EQ(chamadas("ConfirmaCartao\\w+"), QStringList({"ConfirmaCartaoCredito [000123] -> 11", "ConfirmaCartaoDebito [000123] -> 11",
+                                                 "ConfirmaCartaoVoucher [000123] -> 0", "ConfirmaCartaoVoucher [000123] -> 11"}));
 }
 
 TEST_F(DPOSTest, ReturnCodesOfAPayment)

@@ -48,17 +48,27 @@ TEST_F(TEFGerenciadorTest, FreeRegisterConfirmsAndShowsEveryNSU)
                                       "222\r\n\r\n(Para Cielo utilizar os 6 últimos dígitos.)"}));
 }
 
-TEST_F(TEFGerenciadorTest, TwoFilesOfOneDocumentAreUndoneOnceAndConfirmedOnesCancelled)
+TEST_F(TEFGerenciadorTest, TwoFilesOfOneDocumentAreUndoneOnceAndAConfirmedOneIsOnlyRemoved)
 {
     backup(1, QStringLiteral("111"), QStringLiteral("100000"));
     backup(2, QStringLiteral("112"), QStringLiteral("100000"));
-    backup(3, QStringLiteral("333"), QStringLiteral("100003"), true);   // confirmed: cancelled, and last
+    backup(3, QStringLiteral("333"), QStringLiteral("100003"), true);   // confirmed: the sale recorded it
     backup(4, QStringLiteral("444"), QStringLiteral("100004"));
+    backup(5, QStringLiteral("555"), QStringLiteral("100005"), true, QStringLiteral("CHQ"));   // a cheque is undone all the same
     int desfeitas = 0;
     tef.OnDepoisCancelarTransacoes = [&](TFxTEFRespostasPendentes &l) { desfeitas = l.Count(); };
     gerenciador->CancelarTransacoesPendentesClass();
-    EXPECT_EQ(gerenciador->chamadas, QStringList({"NCN 444 100004 100.00", "NCN 112 100000 100.00", "CNC 333"}));
+    EXPECT_EQ(gerenciador->chamadas, QStringList({"NCN 444 100004 100.00", "NCN 112 100000 100.00", "NCN 555 100005 100.00"}));
     EXPECT_EQ(desfeitas, 3);
+    EXPECT_TRUE(arquivos().isEmpty());
+
+    // With the register free, a confirmed one is not confirmed again either.
+    estado = QStringLiteral("L");
+    gerenciador->chamadas.clear();
+    backup(1, QStringLiteral("111"), QStringLiteral("100000"), true);
+    backup(2, QStringLiteral("222"), QStringLiteral("100001"));
+    gerenciador->VerificarTransacoesPendentesClass(true);
+    EXPECT_EQ(gerenciador->chamadas, QStringList({"CNF 222 100001"}));
     EXPECT_TRUE(arquivos().isEmpty());
 }
 

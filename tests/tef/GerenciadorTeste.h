@@ -40,7 +40,6 @@ public:
         chamadas << QStringLiteral("CNC %1").arg(nsu);
         return cncOk;
     }
-    using TFxTEFDClass::CNC;
     using TFxTEFDClass::CNF;
     using TFxTEFDClass::NCN;
 };

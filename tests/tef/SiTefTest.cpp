@@ -1,6 +1,7 @@
 #include "tef/DialogosSiTef.h"
 #include "tef/SiTef.h"
 #include "tef/TEFErros.h"
+#include "tef/TEFLinhas.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
@@ -76,6 +77,7 @@ protected:
     }
     void TearDown() override
     {
+        TEFArquivos::DefinirFalhaApagar({});
         TTEFFactory::Registrar(1, {});
         TConfigIni::DeleteInstance();
         InstallSettings::reset();
@@ -145,7 +147,7 @@ TEST_F(SiTefTest, ASaleOfTwoCardsIsRecordedPrintedAndConfirmed)
     EXPECT_EQ(tef->GetImpressao(QStringLiteral("2222")), QStringList({"CLIENTE 2222", "LOJA 2222"}));
     EXPECT_TRUE(tef->GetImpressao(QStringLiteral("999999")).isEmpty());
 
-    ASSERT_TRUE(tef->Confirmacao(QStringLiteral("0"), QStringLiteral("111111")));
+    ASSERT_TRUE(tef->Confirmacao(TTipoTransacao::ttCredito, QStringLiteral("111111")));
     QStringList finaliza = diario(QStringLiteral("FinalizaFuncaoSiTefInterativo"));
     ASSERT_EQ(finaliza.size(), 2);
     EXPECT_TRUE(finaliza[0].startsWith(QStringLiteral("FinalizaFuncaoSiTefInterativo 1 [100000]")));
@@ -409,4 +411,32 @@ TEST(SiTefDialogosTest, TheMenuStartsOnItsFirstOption)
     voltar.show();
     voltar.BitBtn3->click();
     EXPECT_EQ(voltar.result(), mrRetry);
+}
+
+// A confirmed payment whose backup file cannot be deleted has its confirmation written into the
+// file first, so the next start only removes the file and never undoes what the sale recorded.
+TEST_F(SiTefTest, AConfirmedPaymentWhoseFileStaysIsOnlyRemovedAtTheNextStart)
+{
+    std::shared_ptr<TSITEF> tef = iniciar();
+    ASSERT_TRUE(tef);
+    tef->SetValor(C("60"));
+    cenario(aprovada("000000333333"));
+    ASSERT_TRUE(tef->EfetuaTransacao(transacao(TTipoTransacao::ttCredito, TTipoOperacao::toAV, "60", "[3] CRÉDITO")));
+    ASSERT_EQ(backups().size(), 1);
+    const QString preso = QDir(home.file(QStringLiteral("TEF"))).filePath(backups().first());
+    TEFArquivos::DefinirFalhaApagar([preso](const QString &a) { return a == preso; });
+    usuario.expectMessage(
+        QStringLiteral("A transação TEF NSU: 000000333333 continua pendente e será tratada na próxima inicialização do TEF."));
+    ASSERT_TRUE(tef->Confirmacao(TTipoTransacao::ttCredito, QStringLiteral("333333")));
+    EXPECT_EQ(diario(QStringLiteral("FinalizaFuncaoSiTefInterativo 1")).size(), 1);
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_TRUE(usuario.allConsumed());
+
+    TEFArquivos::DefinirFalhaApagar({});
+    tef.reset();
+    standin.limparDiario();
+    std::shared_ptr<TSITEF> depois = iniciar();   // nothing is shown: no "Transação não efetuada"
+    ASSERT_TRUE(depois);
+    EXPECT_TRUE(diario(QStringLiteral("FinalizaFuncaoSiTefInterativo")).isEmpty());
+    EXPECT_TRUE(backups().isEmpty());
 }

@@ -1,5 +1,8 @@
 // Stand-in of the DPOS card library: the 23 entry points with their argument buffers, answered from
-// the scenario (MAVO_STANDIN_SCRIPT) and journalled (MAVO_STANDIN_JOURNAL), see README.md.
+// the scenario (MAVO_STANDIN_SCRIPT) and journalled (MAVO_STANDIN_JOURNAL), see README.md. Like the
+// library, it keeps each made transaction open, with its kind, until it is confirmed through its
+// kind's entry point or undone by FinalizaTransacao; the program loads it afresh for each
+// operation, so the open transactions live in a file.
 #include "StandinLib.h"
 
 #include <cstring>
@@ -62,6 +65,59 @@ std::string controleNovo()
     return b;
 }
 
+// The file of the open transactions, one "<control> <kind>" a line; none without a scenario.
+std::string arquivoAbertas()
+{
+    const std::string script = standin::env("MAVO_STANDIN_SCRIPT");
+    return standin::script("abertas", script.empty() ? std::string() : script + ".abertas");
+}
+
+struct Aberta {
+    std::string controle, tipo;
+};
+
+std::vector<Aberta> lerAbertas()
+{
+    std::vector<Aberta> r;
+    const std::string f = arquivoAbertas();
+    FILE *fp = f.empty() ? nullptr : std::fopen(f.c_str(), "r");
+    if (!fp) return r;
+    char c[64], t[64];
+    while (std::fscanf(fp, "%63s %63s", c, t) == 2) r.push_back({c, t});
+    std::fclose(fp);
+    return r;
+}
+
+void gravarAbertas(const std::vector<Aberta> &abertas)
+{
+    const std::string f = arquivoAbertas();
+    FILE *fp = f.empty() ? nullptr : std::fopen(f.c_str(), "w");
+    if (!fp) return;
+    for (const Aberta &a : abertas) std::fprintf(fp, "%s %s\n", a.controle.c_str(), a.tipo.c_str());
+    std::fclose(fp);
+}
+
+// A confirmation through the entry point of `tipo`: 11 when the control number is not open or
+// was made through another kind's entry point; a confirmed transaction is no longer open.
+int confirmar(const char *nome, const char *controle, const char *tipo)
+{
+    int codigo = retorno(nome, chamadasAnteriores(nome));
+    if (codigo == 0 && !arquivoAbertas().empty()) {
+        std::vector<Aberta> abertas = lerAbertas();
+        const std::string c = texto(controle);
+        codigo = 11;
+        for (size_t i = 0; i < abertas.size(); ++i)
+            if (abertas[i].controle == c && abertas[i].tipo == tipo) {
+                abertas.erase(abertas.begin() + long(i));
+                gravarAbertas(abertas);
+                codigo = 0;
+                break;
+            }
+    }
+    standin::journal(std::string(nome) + campos({controle}) + " -> " + std::to_string(codigo));
+    return codigo;
+}
+
 void gravarArquivo(const std::string &nome, const std::string &conteudo)
 {
     const std::string pasta = standin::script("pasta", "");
@@ -86,6 +142,9 @@ int transacao(const char *nome, const std::string &args, char *controle, const c
     const std::string c = controleNovo();
     standin::journal(std::string(nome) + args + " -> " + std::to_string(codigo) + (codigo == 11 ? "" : " " + c));
     if (codigo == 11) return codigo;
+    std::vector<Aberta> abertas = lerAbertas();
+    abertas.push_back({c, tipo});
+    gravarAbertas(abertas);
     std::memcpy(controle, c.c_str(), 7);
     gravarArquivo(nomeComprovante(c), std::string("COMPROVANTE ") + tipo + "\r\nCONTROLE " + c + "\r\nVALOR " + valor + "\r\n");
     return codigo;
@@ -147,17 +206,17 @@ STANDIN_EXPORT int TransacaoCartaoVoucherCompleta(char *valor, char *cupom, char
 {
     return transacao("TransacaoCartaoVoucherCompleta", campos({valor, cupom, controle, reservado}), controle, valor, "VOUCHER");
 }
-STANDIN_EXPORT int ConfirmaCartaoVoucher(char *controle) { return simples("ConfirmaCartaoVoucher", campos({controle})); }
+STANDIN_EXPORT int ConfirmaCartaoVoucher(char *controle) { return confirmar("ConfirmaCartaoVoucher", controle, "VOUCHER"); }
 #endif
 
-STANDIN_EXPORT int ConfirmaCartaoCredito(char *controle) { return simples("ConfirmaCartaoCredito", campos({controle})); }
-STANDIN_EXPORT int ConfirmaCartaoDebito(char *controle) { return simples("ConfirmaCartaoDebito", campos({controle})); }
+STANDIN_EXPORT int ConfirmaCartaoCredito(char *controle) { return confirmar("ConfirmaCartaoCredito", controle, "CREDITO"); }
+STANDIN_EXPORT int ConfirmaCartaoDebito(char *controle) { return confirmar("ConfirmaCartaoDebito", controle, "DEBITO"); }
 
 STANDIN_EXPORT int TransacaoCancelamentoPagamento(char *controle)
 {
     return transacao("TransacaoCancelamentoPagamento", campos({controle}), controle, "", "CANCELAMENTO");
 }
-STANDIN_EXPORT int ConfirmaCartao(char *controle) { return simples("ConfirmaCartao", campos({controle})); }
+STANDIN_EXPORT int ConfirmaCartao(char *controle) { return confirmar("ConfirmaCartao", controle, "CANCELAMENTO"); }
 STANDIN_EXPORT int TransacaoConsultaParcelas(char *controle) { return simples("TransacaoConsultaParcelas", campos({controle})); }
 STANDIN_EXPORT int TransacaoResumoVendas(char *controle) { return simples("TransacaoResumoVendas", campos({controle})); }
 
@@ -168,7 +227,15 @@ STANDIN_EXPORT int TransacaoReimpressaoCupom()
     return codigo;
 }
 
-STANDIN_EXPORT int FinalizaTransacao() { return simples("FinalizaTransacao", ""); }
+// Undoes every transaction still open, one journal line each after the call's own.
+STANDIN_EXPORT int FinalizaTransacao()
+{
+    const int codigo = simples("FinalizaTransacao", "");
+    if (codigo == 11) return codigo;
+    for (const Aberta &a : lerAbertas()) standin::journal("Desfeita [" + a.controle + "] " + a.tipo);
+    gravarAbertas({});
+    return codigo;
+}
 
 STANDIN_EXPORT void ObtemLogUltimaTransacao(char *buffer)
 {
