@@ -670,11 +670,16 @@ void TfrmVendaBalcao::TimerServicoTimer()
     }
 }
 
+bool TfrmVendaBalcao::VendaEmAberto() const
+{
+    const TVendaDto *d = fVenda ? fVenda->GetDados() : nullptr;
+    return d && d->Itens.Count() > 0 && fIdQmc == 0;
+}
+
 void TfrmVendaBalcao::btnSairClick()
 {
     if (!ativo(btnSair)) return;
-    const TVendaDto *d = fVenda ? fVenda->GetDados() : nullptr;
-    if (d && d->Itens.Count() > 0 && fIdQmc == 0) {
+    if (VendaEmAberto()) {
         MsgBox(QStringLiteral("Existe uma venda em aberto. Finalize a venda ou cancele antes de sair."), caption(),
                MB_ICONINFORMATION);
         return;

@@ -43,6 +43,7 @@ public:
 
     // Creation protocol (main menu and delivery-order window).
     void SetVenda(std::unique_ptr<TVenda> venda) override;
+    bool VendaEmAberto() const override;
     void SetMainMenu(QMenuBar *menu) override { fMainMenu = menu; }
     QMenuBar *MainMenu() const { return fMainMenu; }
     void SetTipoComissao(TTipoComissao tipo) override { fTipoComissao = tipo; }

@@ -641,6 +641,12 @@ void TfrmDeliveryWeb::btnFecharDeliveryClick()
     }
     auto *form = dynamic_cast<IVendaBalcaoForm *>(janela);
     if (!form) return;
+    // Handing over a new sale would throw away the one the operator is ringing up.
+    if (form->VendaEmAberto()) {
+        MsgBox(QStringLiteral("Existe uma venda em aberto. Finalize a venda ou cancele antes de fechar o delivery."), windowTitle(),
+               MB_ICONINFORMATION);
+        return;
+    }
     form->SetVenda(std::make_unique<TVenda>(&fConexao, TModoVenda::VendaBalcao));
     form->SetIdQmc(1);
     if (entregar) {

@@ -15,6 +15,9 @@ class IVendaBalcaoForm {
 public:
     virtual ~IVendaBalcaoForm() = default;
     virtual void SetVenda(std::unique_ptr<TVenda> venda) = 0;
+    // The window holds a sale with items that is neither a table's nor a delivery's: the operator
+    // must finish or cancel it before the window takes another.
+    virtual bool VendaEmAberto() const = 0;
     virtual void SetMainMenu(QMenuBar *menu) = 0;
     virtual void SetTipoComissao(TTipoComissao tipo) = 0;
     virtual void TelaCheia() = 0;

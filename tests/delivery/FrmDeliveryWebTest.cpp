@@ -38,6 +38,7 @@ public:
     explicit TVendaBalcaoGravada(QWidget *parent) : QWidget(parent) {}
     static inline QStringList chamadas;
     void SetVenda(std::unique_ptr<TVenda> venda) override { chamadas << QStringLiteral("SetVenda %1").arg(venda ? 1 : 0); }
+    bool VendaEmAberto() const override { return false; }
     void SetMainMenu(QMenuBar *) override { chamadas << QStringLiteral("SetMainMenu"); }
     void SetTipoComissao(TTipoComissao t) override { chamadas << QStringLiteral("TipoComissao %1").arg(int(t)); }
     void TelaCheia() override { chamadas << QStringLiteral("TelaCheia"); }
