@@ -190,23 +190,33 @@ void TfrmListaPendentes::btnOkClick()
         ShowMessage((marca == 1 ? QStringLiteral("Confirmando venda: ") : QStringLiteral("Cancelando venda: ")) + id);
         const std::unique_ptr<TRVRetorno> r =
             venda.Finalizar(marca == 1 ? TRVAcaoFinalizar::ConfirmarVenda : TRVAcaoFinalizar::CancelarVenda);
+        const QString operadora = m_tabela->item(i, Operadora)->data(Qt::EditRole).toString();
+        TVendaRecargaConfirmada confirmada;
+        confirmada.Compra = venda.Compra;
+        confirmada.CodOnline = m_tabela->item(i, Operadora)->data(kCodOnline).toLongLong();
+        confirmada.Valor = Currency::fromRaw(m_tabela->item(i, Valor)->data(Qt::UserRole).toLongLong());
+        confirmada.Historico = QStringLiteral("Venda de recarga: operadora ") + operadora + QStringLiteral(" | COD ONLINE: ") +
+                               QString::number(confirmada.CodOnline);
+        confirmada.Produto = QStringLiteral("operadora ") + operadora;
+        const auto lancar = [&] {
+            return LancarVendaRecarga(con, conta, confirmada, kCaption) ? QStringLiteral("confirmada e lançada no caixa")
+                                                                         : QStringLiteral("confirmada e não lançada no caixa");
+        };
         QString resultado;
-        if (auto *erro = dynamic_cast<TRVRetornoErro *>(r.get())) {
+        if (marca == 1 && ConfirmacaoSemDesfecho(r.get())) {
+            // The reply was lost: a confirmed sale has left the provider's list and only its status tells.
+            switch (ConsultarConfirmacaoPerdida(m_recarga, con, confirmada)) {
+            case TDesfechoConfirmacao::Confirmada: resultado = lancar(); break;
+            case TDesfechoConfirmacao::Pendente: resultado = QStringLiteral("continua pendente"); break;
+            case TDesfechoConfirmacao::Desconhecido: resultado = QStringLiteral("sem resposta da operadora"); break;
+            }
+        } else if (auto *erro = dynamic_cast<TRVRetornoErro *>(r.get())) {
             resultado = erro->Mensagem;
         } else if (auto *fim = dynamic_cast<TRVResultadoTransacao *>(r.get())) {
             if (fim->Resultado == TRVStatusTransacao::Desfeita) {
                 resultado = QStringLiteral("desfeita");
             } else if (fim->Resultado == TRVStatusTransacao::Confirmada && marca == 1) {
-                const QString operadora = m_tabela->item(i, Operadora)->data(Qt::EditRole).toString();
-                TVendaRecargaConfirmada confirmada;
-                confirmada.Compra = venda.Compra;
-                confirmada.CodOnline = m_tabela->item(i, Operadora)->data(kCodOnline).toLongLong();
-                confirmada.Valor = Currency::fromRaw(m_tabela->item(i, Valor)->data(Qt::UserRole).toLongLong());
-                confirmada.Historico = QStringLiteral("Venda de recarga: operadora ") + operadora + QStringLiteral(" | COD ONLINE: ") +
-                                       QString::number(confirmada.CodOnline);
-                confirmada.Produto = QStringLiteral("operadora ") + operadora;
-                resultado = LancarVendaRecarga(con, conta, confirmada, kCaption) ? QStringLiteral("confirmada e lançada no caixa")
-                                                                                  : QStringLiteral("confirmada e não lançada no caixa");
+                resultado = lancar();
             } else {
                 resultado = QStringLiteral("não confirmada");
             }

@@ -248,28 +248,34 @@ void TfrmVendaRecarga::vender()
         return;
     }
 
-    std::unique_ptr<TRVRetorno> fim = venda.Finalizar(TRVAcaoFinalizar::ConfirmarVenda);
-    if (!fim) return;
-    if (auto *erro = dynamic_cast<TRVRetornoErro *>(fim.get())) {
-        ShowMessage(QStringLiteral("Erro ao confirmar venda: \r\n") + erro->Mensagem);
-        liberarListaProdutos();
-        close();
-        return;
-    }
-    auto *resultado = dynamic_cast<TRVResultadoTransacao *>(fim.get());
-    if (!resultado || resultado->Resultado != TRVStatusTransacao::Confirmada) {
-        ShowMessage(QStringLiteral("Venda não foi confirmada."));
-        liberarListaProdutos();
-        close();
-        return;
-    }
-
     TVendaRecargaConfirmada confirmada;
     confirmada.Compra = resposta->Codigo;
     confirmada.CodOnline = resposta->CodOnline;
     confirmada.Valor = valor;
     confirmada.Historico = QStringLiteral("Venda de recarga: ") + p.Nome + QStringLiteral(" | COD ONLINE: ") + QString::number(resposta->CodOnline);
     confirmada.Produto = QStringLiteral("plano ") + p.Nome;
+
+    std::unique_ptr<TRVRetorno> fim = venda.Finalizar(TRVAcaoFinalizar::ConfirmarVenda);
+    if (ConfirmacaoSemDesfecho(fim.get())) {
+        // The reply was lost: the provider may have confirmed it, and then no window would post it.
+        if (ConsultarConfirmacaoPerdida(m_recarga, con, confirmada) != TDesfechoConfirmacao::Confirmada) {
+            liberarListaProdutos();
+            close();
+            return;
+        }
+    } else if (auto *erro = dynamic_cast<TRVRetornoErro *>(fim.get())) {
+        ShowMessage(QStringLiteral("Erro ao confirmar venda: \r\n") + erro->Mensagem);
+        liberarListaProdutos();
+        close();
+        return;
+    } else if (auto *resultado = dynamic_cast<TRVResultadoTransacao *>(fim.get());
+               !resultado || resultado->Resultado != TRVStatusTransacao::Confirmada) {
+        ShowMessage(QStringLiteral("Venda não foi confirmada."));
+        liberarListaProdutos();
+        close();
+        return;
+    }
+
     if (LancarVendaRecarga(con, conta, confirmada, kCaption)) liberarListaProdutos();
     ShowMessage(QStringLiteral("Venda Confirmada!\r\nAguarde a impressão do comprovante."));
     imprimir(*resposta, valor);

@@ -11,12 +11,14 @@
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
+#include "core/DeviceWait.h"
 #include "sale/FinanceiroLancamento.h"
+#include "topup/RecargaOnline.h"
 
 namespace topup {
 
 namespace {
-constexpr int kInformacao = 64, kPerguntaSimNao = 36, kSim = 6;
+constexpr int kInformacao = 64, kPerguntaSimNao = 36, kSim = 6, kTentativasStatus = 3, kEsperaStatusMs = 1000;
 
 void lancar(TConexao &conexao, const TContaRecarga &conta, const TVendaRecargaConfirmada &venda)
 {
@@ -96,6 +98,38 @@ bool LancarVendaRecarga(TConexao &conexao, const TContaRecarga &conta, const TVe
         ShowMessage(QStringLiteral("A venda de recarga (%1) foi confirmada na operadora e não foi lançada no caixa.").arg(descricao(venda)));
         return false;
     }
+}
+
+TDesfechoConfirmacao ConsultarConfirmacaoPerdida(IRegargaOnline &recarga, TConexao &conexao, const TVendaRecargaConfirmada &venda)
+{
+    TRVConsultaStatus consulta(conexao);
+    consulta.Compra = venda.Compra;
+    consulta.CodOnline = venda.CodOnline;
+    for (int i = 0; i < kTentativasStatus; ++i) {
+        DeviceWait::sleep(kEsperaStatusMs);
+        const std::unique_ptr<TRetorno> r = recarga.ConsultaStatus(consulta);
+        const auto *s = dynamic_cast<const TRVRetornoStatus *>(r.get());
+        if (!s) continue;
+        if (s->StatusLido == 0) return TDesfechoConfirmacao::Confirmada;
+        if (s->StatusLido == 2) {
+            ShowMessage(QStringLiteral("A venda %1 continua pendente na operadora e deve ser finalizada em \"Pendentes\".").arg(venda.Compra));
+            return TDesfechoConfirmacao::Pendente;
+        }
+        break;
+    }
+    try {
+        GravarLogErro(QStringLiteral("Venda de recarga sem resposta da confirmação (%1)").arg(descricao(venda)), false);
+    } catch (...) {
+        // the notice below still reaches the operator
+    }
+    ShowMessage(QStringLiteral("Não foi possível saber se a venda %1 foi confirmada pela operadora.").arg(venda.Compra));
+    return TDesfechoConfirmacao::Desconhecido;
+}
+
+bool ConfirmacaoSemDesfecho(const TRetorno *resposta)
+{
+    const auto *erro = dynamic_cast<const TRVRetornoErro *>(resposta);
+    return !resposta || (erro && erro->Codigo == TRVRecargaOnline::CodigoSemResposta);
 }
 
 }

@@ -7,6 +7,9 @@ class TConexao;
 
 namespace topup {
 
+class IRegargaOnline;
+class TRetorno;
+
 // Where top-up sales are posted: settings "CaixaRecarga" and "ContasCaixaRegarca" of group "Regarga".
 struct TContaRecarga {
     int IdCaixa = 0;
@@ -32,5 +35,18 @@ struct TVendaRecargaConfirmada {
 // operator declines; a declined one is told with the sale's numbers. True once posted.
 bool LancarVendaRecarga(TConexao &conexao, const TContaRecarga &conta, const TVendaRecargaConfirmada &venda,
                         const QString &caption);
+
+// What the provider says of a sale whose confirmation got no document or no result back.
+enum class TDesfechoConfirmacao { Confirmada, Pendente, Desconhecido };
+
+// A confirmation whose reply was lost may have been carried out, and a confirmed sale leaves the
+// provider's pending list, so it is asked the sale's status a few times (a pause before each) until
+// it answers. Only a status that reads 0 is Confirmada, which the caller posts. Pendente is told
+// (the sale stays in "Pendentes"); no answer or any other status is told as unknown and the sale is
+// written to the error log.
+TDesfechoConfirmacao ConsultarConfirmacaoPerdida(IRegargaOnline &recarga, TConexao &conexao, const TVendaRecargaConfirmada &venda);
+
+// Finalizar's reply to a confirmation that says nothing of its outcome: none, or no document.
+bool ConfirmacaoSemDesfecho(const TRetorno *resposta);
 
 }

@@ -69,7 +69,7 @@ QString TRVRecargaOnline::Corpo(const TCampos &campos, const QString &separador)
 std::unique_ptr<TRVRetornoErro> TRVRecargaOnline::ErroSemResposta()
 {
     auto e = std::make_unique<TRVRetornoErro>();
-    e->Codigo = 23;
+    e->Codigo = CodigoSemResposta;
     e->Mensagem = QStringLiteral("Erro ao comunicar com servidor:\r\nResposta inválida!\r\nVerifique sua conexão com a internet!");
     return e;
 }
@@ -341,7 +341,8 @@ std::unique_ptr<TRetorno> TRVRecargaOnline::ConsultaStatus(TTransacao &trans)
             r->CodOnline = inteiro64(cod);
             r->Codigo = inteiro(c.filho(QStringLiteral("codigo")));
             // Values other than 0..3 keep Confirmada; the sale dialog waits for Pendente only.
-            switch (inteiro(c.filho(QStringLiteral("status")))) {
+            r->StatusLido = inteiro(c.filho(QStringLiteral("status")));
+            switch (r->StatusLido) {
             case 1: r->Status = TRVStatusTransacao::Inexistente; break;
             case 2: r->Status = TRVStatusTransacao::Pendente; break;
             case 3: r->Status = TRVStatusTransacao::Estornada; break;

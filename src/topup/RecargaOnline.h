@@ -60,6 +60,7 @@ public:
     static bool ValidarXML(const TXmlDocumento *xml, std::unique_ptr<TRVRetornoErro> &erro);
     static std::unique_ptr<TRVRetornoErro> CreateErrorObjectFromXML(const TNoXml &cellcard);
     static std::unique_ptr<TRVRetornoErro> ErroSemResposta();
+    static constexpr int CodigoSemResposta = 23;   // the code of ErroSemResposta
 
     // The body of a request: the pairs joined by `separador`, every value percent-encoded.
     static QString Corpo(const TCampos &campos, const QString &separador = QStringLiteral("&"));

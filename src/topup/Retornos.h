@@ -91,6 +91,7 @@ public:
     TRVRetornoStatus() { CodigoTransacao = 6; }
     int Codigo = 0;
     TRVStatusTransacao Status = TRVStatusTransacao::Confirmada;
+    int StatusLido = -1;   // "status" as the provider sent it: only 0 is a confirmation
     qint64 CodOnline = 0;
 };
 

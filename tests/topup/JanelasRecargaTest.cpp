@@ -517,3 +517,95 @@ TEST_F(TopupWindowsTest, SalesNeverPendingAreSettledFromThePendingWindowAndAConf
     p->btnAtualizarPendentesClick();
     EXPECT_EQ(p->cdsPendentes()->rowCount(), 0);
 }
+
+// The confirmation is carried out at the provider and its reply lost, so the sale has left the
+// pending list: its status is asked and a confirmed one posted once; when the link stays down the
+// outcome is unknown, nothing is posted and the error log names the sale.
+TEST_F(TopupWindowsTest, ALostConfirmationReplyIsLookedUpAndAConfirmedSalePostedOnce)
+{
+    struct Caso {
+        const char *nome, *modo;
+        int contas;
+        const char *codigos, *ultima;
+    };
+    const Caso casos[] = {
+        {"status answered", "resposta-perdida", 1, "1 3 6 7 6", "Venda Confirmada!\r\nAguarde a impressão do comprovante."},
+        {"status unanswered too", "conexao-caida", 0, "1 3 6 7 6 6 6",
+         "Não foi possível saber se a venda 2 foi confirmada pela operadora."},
+    };
+    TConfigIni::GetInstance().MiniImpressora().SetFabricante(impNenhuma);
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        QDir(diario).removeRecursively();
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
+        iniciar({"--modo", k.modo, "--codigo-falha", "7"});
+        TfrmVendaRecarga *v = venda(Qt::Key_C, 0);
+        ASSERT_TRUE(v);
+        user->expectTimed(QString(), IUserInteraction::IdYes);
+        const int antes = int(user->seen().size());
+        v->btnConfirmarClick();
+        EXPECT_EQ(codigos().toStdString(), k.codigos);
+        const QStringList vistos = user->messages().mid(antes);
+        EXPECT_TRUE(vistos.contains(QString::fromUtf8(k.ultima))) << vistos.join('\n').toStdString();
+        EXPECT_FALSE(vistos.join('\n').contains(QStringLiteral("Erro ao confirmar venda"))) << vistos.join('\n').toStdString();
+        EXPECT_EQ(linhas("contas"), k.contas);
+        EXPECT_EQ(linhas("livro_caixa"), k.contas);
+        if (k.contas) {
+            EXPECT_EQ(livroCaixa().toStdString(), "1|1.01|C|20.00|01|Venda de recarga: CLARO PIN 20 | COD ONLINE: 9000000001");
+        }
+        EXPECT_FALSE(janela<TfrmVendaRecarga>("TfrmVendaRecarga"));
+        for (QWidget *w : TMDI::instance().openForms()) TMDI::instance().ApagaForm(w);
+    }
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(texto.contains("compra 2, COD ONLINE 9000000001, valor R$ 20,00, plano CLARO PIN 20")) << texto.toStdString();
+    EXPECT_FALSE(texto.contains("compra 1,"));
+}
+
+// The same from the pending window: a sale left pending is confirmed there and the reply lost.
+TEST_F(TopupWindowsTest, ALostConfirmationReplyFromThePendingWindowIsLookedUpAndPostedOnce)
+{
+    struct Caso {
+        const char *nome, *modo;
+        int contas;
+        const char *resumo;
+    };
+    const Caso casos[] = {
+        {"status answered", "resposta-perdida", 1, "Venda %1: confirmada e lançada no caixa"},
+        {"status unanswered too", "conexao-caida", 0, "Venda %1: sem resposta da operadora"},
+    };
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        QDir(diario).removeRecursively();
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
+        iniciar({"--modo", k.modo, "--codigo-falha", "7"});
+        // A sale registered at the provider and never confirmed.
+        TRVVendaPIN pin(db.conexao());
+        pin.CalcIdCompra();
+        pin.Produto = QStringLiteral("201");
+        pin.UFTerminal = QStringLiteral("CE");
+        ASSERT_TRUE(como<TRVRetornoVendaPIN>(rv.VendaRecargaPIN(pin)));
+        TMDI::instance().CriaForm(QStringLiteral("TfrmListaPendentes"));
+        auto *p = janela<TfrmListaPendentes>("TfrmListaPendentes");
+        ASSERT_TRUE(p);
+        p->btnAtualizarPendentesClick();
+        ASSERT_EQ(p->cdsPendentes()->rowCount(), 1);
+        p->DBGrid1CellClick(p->cdsPendentes()->index(0, TfrmListaPendentes::Finalizar));
+        const int antes = int(user->seen().size());
+        p->btnOkClick();
+        const QStringList vistos = user->messages().mid(antes);
+        ASSERT_FALSE(vistos.isEmpty());
+        EXPECT_EQ(vistos.last(), QString::fromUtf8(k.resumo).arg(pin.Compra));
+        if (k.contas == 0) {
+            EXPECT_TRUE(vistos.contains(QStringLiteral("Não foi possível saber se a venda %1 foi confirmada pela operadora.").arg(pin.Compra)));
+        }
+        EXPECT_EQ(codigos().toStdString(), k.contas ? "3 8 7 6" : "3 8 7 6 6 6");
+        EXPECT_EQ(linhas("contas"), k.contas);
+        EXPECT_EQ(linhas("livro_caixa"), k.contas);
+        for (QWidget *w : TMDI::instance().openForms()) TMDI::instance().ApagaForm(w);
+    }
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("compra 2, COD ONLINE 9000000001, valor R$ 20,00, operadora 1"));
+}

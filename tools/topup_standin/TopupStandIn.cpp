@@ -100,6 +100,12 @@ THttpStandIn::Response TTopupStandIn::atender(const THttpStandIn::Request &r)
     }
     const bool falha = m_op.codigoFalha < 0 || m_op.codigoFalha == codigo;
     const QString modo = falha ? m_op.modo : QStringLiteral("normal");
+    if (m_caiu) {
+        // The link went down after a lost reply: nothing gets through any more.
+        registrar(r.body, {}, codigo);
+        resp.close = true;
+        return resp;
+    }
     if (modo == QLatin1String("parado")) {
         registrar(r.body, {}, codigo);
         resp.silent = true;
@@ -115,6 +121,12 @@ THttpStandIn::Response TTopupStandIn::atender(const THttpStandIn::Request &r)
              (!m_op.senha.isEmpty() && f.value(QStringLiteral("senha_primaria")) != m_op.senha))
         resp.body = erro(2, "Erro de autenticacao");
     else resp.body = responder(codigo, f);
+    if (modo == QLatin1String("resposta-perdida") || modo == QLatin1String("conexao-caida")) {
+        // Carried out, and the connection drops before the reply leaves.
+        resp.body.clear();
+        resp.close = true;
+        m_caiu = modo == QLatin1String("conexao-caida");
+    }
     registrar(r.body, resp.body, codigo);
     return resp;
 }

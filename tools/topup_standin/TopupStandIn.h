@@ -38,4 +38,5 @@ private:
     QMap<int, Venda> m_vendas;   // by purchase number, so lists come in that order
     qint64 m_proximoCodigo = 9000000001LL;   // beyond 32 bits on purpose
     int m_sequencia = 0;
+    bool m_caiu = false;   // after a "conexao-caida" reply: every later request is dropped
 };
