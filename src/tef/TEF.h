@@ -51,11 +51,11 @@ public:
     QStringList Comprovante1Via;
 };
 
-// The card transactions done in the current sale (the list owns them), mirrored in a file beside
-// the executable so that a transaction left unconfirmed by a crash can be undone at the next start.
-// The warning shown when the file could not be written after an approval.
+// The warning the clients show when the file could not be written after an approval.
 inline const char *const kAvisoArquivoTEF = "Pagamento TEF aprovado, mas o arquivo das transações não foi gravado.";
 
+// The card transactions done in the current sale (the list owns them), mirrored in a file beside
+// the executable so that a transaction left unconfirmed by a crash can be undone at the next start.
 class TListaTransacoesEfetuadas {
 public:
     int Count() const { return int(fItens.size()); }

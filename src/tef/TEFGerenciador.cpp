@@ -75,7 +75,6 @@ void TFxTEFDClass::NCN()
     NCN(fpResp->Rede, fpResp->NSU, fpResp->Finalizacao, fpResp->ValorTotal, fpResp->DocumentoVinculado);
 }
 
-
 QString TFxTEFDClass::NomeArquivoBackup(int numero) const
 {
     return fpTEFD.PathBackup + QStringLiteral("/Fx_") + fNome + QLatin1Char('_') +
