@@ -74,7 +74,7 @@ TFxTEFD::TFxTEFD(QObject *parent) : QObject(parent) {}
 
 TFxTEFD::~TFxTEFD()
 {
-    if (m_filtroEntrada && qApp) qApp->removeEventFilter(m_filtroEntrada.get());
+    if (m_filtroEntrada && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(m_filtroEntrada.get());
 }
 
 TFxTEFDClass &TFxTEFD::AdicionarGerenciador(std::unique_ptr<TFxTEFDClass> gerenciador)
@@ -390,12 +390,14 @@ void TFxTEFD::BloquearMouseTeclado(bool bloqueia)
     bool tratado = false;
     if (OnBloqueiaMouseTeclado) OnBloqueiaMouseTeclado(bloqueia, tratado);
     if (!bloqueia) LimparTeclado();
-    if (tratado || !qApp) return;
+    // The application object, which is a plain QCoreApplication in a program without windows.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (tratado || !app) return;
     if (bloqueia && !m_filtroEntrada) {
         m_filtroEntrada = std::make_unique<TFiltroEntrada>(*this);
-        qApp->installEventFilter(m_filtroEntrada.get());
+        app->installEventFilter(m_filtroEntrada.get());
     } else if (!bloqueia && m_filtroEntrada) {
-        qApp->removeEventFilter(m_filtroEntrada.get());
+        app->removeEventFilter(m_filtroEntrada.get());
         m_filtroEntrada.reset();
     }
 }
