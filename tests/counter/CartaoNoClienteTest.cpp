@@ -94,6 +94,20 @@ protected:
             d->BtnPagarClick();
         });
     }
+    // A new sale of rice on the window, paid through `cliente` writing its pending file at
+    // `arquivo`; the libraries' journal and the committed cash rows start empty.
+    TfrmVendaBalcao *venda(std::shared_ptr<ATEF> cliente, const QString &arquivo)
+    {
+        QFile::remove(home.file(QStringLiteral("diario.txt")));
+        EXPECT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
+        EXPECT_TRUE(db.conexao().Commit());
+        InstanciaTEF = std::move(cliente);
+        if (!InstanciaTEF) return nullptr;
+        InstanciaTEF->GetTransacoesEfetuadas().ArquivoDeDados = arquivo;
+        TfrmVendaBalcao *w = abrir();
+        if (w) item(w, 10, "8");
+        return w;
+    }
     // Code and control number of the committed card payments.
     QString contasCartao()
     {
@@ -118,14 +132,8 @@ TEST_F(CartaoNoClienteTest, EachDPOSCardKindIsConfirmedByItsOwnEntryPointAndNone
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        QFile::remove(home.file(QStringLiteral("diario.txt")));
-        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
-        ASSERT_TRUE(db.conexao().Commit());
-        InstanciaTEF = dpos();
-        InstanciaTEF->GetTransacoesEfetuadas().ArquivoDeDados = home.file(QStringLiteral("tef-transacoes.ini"));
-        TfrmVendaBalcao *w = abrir();
+        TfrmVendaBalcao *w = venda(dpos(), home.file(QStringLiteral("tef-transacoes.ini")));
         ASSERT_NE(w, nullptr);
-        item(w, 10, "8");
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
         pagarCom(c.campo);
@@ -166,15 +174,8 @@ TEST_F(CartaoNoClienteTest, AnUnwritablePendingFileKeepsTheApprovedPaymentWhichI
     arquivo.close();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        QFile::remove(home.file(QStringLiteral("diario.txt")));
-        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
-        ASSERT_TRUE(db.conexao().Commit());
-        InstanciaTEF = c.sitef ? sitef() : dpos();
-        ASSERT_TRUE(InstanciaTEF);
-        InstanciaTEF->GetTransacoesEfetuadas().ArquivoDeDados = home.file(QStringLiteral("arquivo/ListaTransacoesEfetuadas.ini"));
-        TfrmVendaBalcao *w = abrir();
+        TfrmVendaBalcao *w = venda(c.sitef ? sitef() : dpos(), home.file(QStringLiteral("arquivo/ListaTransacoesEfetuadas.ini")));
         ASSERT_NE(w, nullptr);
-        item(w, 10, "8");
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
         u.expectMessage(QStringLiteral("Pagamento TEF aprovado, mas o arquivo das transações não foi gravado.\r"

@@ -13,6 +13,17 @@
 namespace {
 Currency C(const char *s) { return Currency::parse(QString::fromLatin1(s)); }
 
+// A debit of 90,00 in three monthly instalments.
+TTransacao debitoEmTresParcelas()
+{
+    TTransacao t;
+    t.Tipo = TTipoTransacao::ttDebito;
+    t.Valor = C("90");
+    t.TipoOperacao = TTipoOperacao::toPA;
+    t.NumeroParcelas = 3;
+    return t;
+}
+
 // The formatters the client uses, for the tests.
 class TDPOSAberto : public TDPOS {
 public:
@@ -112,11 +123,7 @@ TEST_F(DPOSTest, CreditPassesFixedWidthFieldsAndRecordsTheTransaction)
 TEST_F(DPOSTest, DebitInstalmentsGoOneCallEachWithTheirDates)
 {
     TDPOS tef;
-    TTransacao t;
-    t.Tipo = TTipoTransacao::ttDebito;
-    t.Valor = C("90");
-    t.TipoOperacao = TTipoOperacao::toPA;
-    t.NumeroParcelas = 3;
+    TTransacao t = debitoEmTresParcelas();
     ASSERT_TRUE(tef.EfetuaTransacao(t));
     EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta"),
               QStringList({"TransacaoCartaoDebitoCompleta [000000009000] [000000] [] [PC] [03] [01] [01122026] "
@@ -145,11 +152,7 @@ TEST_F(DPOSTest, ARefusedDebitInstalmentUndoesTheEarlierOnesAndRecordsNothing)
 {
     cenario({"retorno.TransacaoCartaoDebitoCompleta=0,11"});
     TDPOS tef;
-    TTransacao t;
-    t.Tipo = TTipoTransacao::ttDebito;
-    t.Valor = C("90");
-    t.TipoOperacao = TTipoOperacao::toPA;
-    t.NumeroParcelas = 3;
+    TTransacao t = debitoEmTresParcelas();
     EXPECT_FALSE(tef.EfetuaTransacao(t));
     EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta").size(), 2);
     EXPECT_EQ(chamadas("FinalizaTransacao"), QStringList({"FinalizaTransacao -> 0"}));
@@ -179,12 +182,7 @@ TEST_F(DPOSTest, ARefusedDebitInstalmentAfterAnotherCardUndoesOnlyItsOwnSeries)
         TTransacao credito;
         credito.Valor = C("60");
         ASSERT_TRUE(tef.EfetuaTransacao(credito));
-        TTransacao debito;
-        debito.Tipo = TTipoTransacao::ttDebito;
-        debito.Valor = C("90");
-        debito.TipoOperacao = TTipoOperacao::toPA;
-        debito.NumeroParcelas = 3;
-        EXPECT_FALSE(tef.EfetuaTransacao(debito));
+        EXPECT_FALSE(tef.EfetuaTransacao(debitoEmTresParcelas()));
         EXPECT_EQ(chamadas("TransacaoCartaoDebitoCompleta").size(), 2);
         EXPECT_TRUE(chamadas("FinalizaTransacao").isEmpty());
         TListaTransacoesEfetuadas &lista = tef.GetTransacoesEfetuadas();
