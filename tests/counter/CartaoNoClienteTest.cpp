@@ -83,15 +83,20 @@ protected:
         return TTEFFactory::GetTTEF();
     }
     // The next closing dialog paid all through the card line `campo` (the cash line emptied), its
-    // TEF dialog answered OK.
+    // TEF dialog answered OK; dialogs that stay open after it (a payment reported as failed) are
+    // closed, so the test goes on.
     static void pagarCom(const char *campo)
     {
         quandoFechar([campo](TfrmFinalizaVendaBalcao *d) {
             const QString total = d->findChild<TEditEx *>(QStringLiteral("edtFormaPg1"))->text();
             preencher(d, "edtFormaPg1", QStringLiteral("0"));
             preencher(d, campo, total);
-            cartoes::TRespondeCartoes cartoes({cartoes::tefOk()});
+            cartoes::TRespondeCartoes cartoes({[](QDialog &tef) {
+                cartoes::tefOk()(tef);
+                if (tef.isVisible()) tef.done(QDialog::Rejected);
+            }});
             d->BtnPagarClick();
+            if (d->isVisible()) d->done(QDialog::Rejected);
         });
     }
     // A new sale of rice on the window, paid through `cliente` writing its pending file at
