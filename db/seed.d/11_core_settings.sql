@@ -29,7 +29,8 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('INFOGERAL', 'IDESTOQUEPADRAOVENDA', '1'),
   ('INFOGERAL', 'BLOQUEARESTOQUENEGATIVO', 'True'),
   -- The cash book: the accounts of sales, card fees, reversals, supplies, withdrawals and
-  -- expenses; supplies come from and withdrawals go to the central register 99. The shift
+  -- expenses, and of what the closing's count finds over or under the register's balance;
+  -- supplies come from and withdrawals go to the central register 99. The shift
   -- control is off (Configurações Livres turns it on: the counter then asks for an open register).
   ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01'),
   ('INFOGERAL', 'CODCONTASCAIXATAXACARTAO', '2.02'),
@@ -37,6 +38,8 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('INFOGERAL', 'CODCONTASCAIXASUPRIMENTO', '1.02'),
   ('INFOGERAL', 'CODCONTASCAIXASANGRIA', '2.01'),
   ('INFOGERAL', 'CODCONTASCAIXADESPESA', '2.04'),
+  ('INFOGERAL', 'CODCONTASCAIXABATENTRADA', '1.03'),
+  ('INFOGERAL', 'CODCONTASCAIXABATSAIDA', '2.05'),
   ('INFOGERAL', 'IDCAIXASUPRIMENTOSANGRIA', '99'),
   ('INFOGERAL', 'CONTROLEDOCAIXA', 'False'),
   -- The release code of discounts and cancellations ("4729", kept in the settings cipher); a

@@ -15,7 +15,9 @@ INSERT IGNORE INTO contas_caixa (codContasCaixa, descricao, tipo, tipoLancamento
   ('2.01', 'SANGRIA DE CAIXA', 'L', 'D', 1),
   ('2.02', 'TAXAS DE CARTAO', 'L', 'D', 0),
   ('2.03', 'ESTORNO DE VENDAS', 'L', 'D', 0),
-  ('2.04', 'DESPESAS DIVERSAS', 'L', 'D', 0);
+  ('2.04', 'DESPESAS DIVERSAS', 'L', 'D', 0),
+  ('1.03', 'SOBRA NO BATIMENTO DE CAIXA', 'L', 'C', 0),
+  ('2.05', 'FALTA NO BATIMENTO DE CAIXA', 'L', 'D', 0);
 
 INSERT IGNORE INTO maquineta_pos (idMaquinetaPos, descricao, idFinanceira, adquirente, serial, codigoEstabelecimento, ChaveRequisicao, tpMaquineta) VALUES
   (1, 'PINPAD DO CAIXA (TEF)', NULL, 'REDE DEMO', 'PINPAD-0001', '00000000', NULL, 0),

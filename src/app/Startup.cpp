@@ -17,10 +17,9 @@
 #include <QEventLoop>
 #include <memory>
 
-int TStartup::run(QApplication &app)
+std::unique_ptr<TfrmPrincipal> TStartup::Iniciar(QApplication &app)
 {
     app.setQuitOnLastWindowClosed(false);
-    ui::installDefaults(app);
     RegistrarServicos();
     ErrorReport::guard(InstalarSchemasNFe);
 
@@ -47,12 +46,27 @@ int TStartup::run(QApplication &app)
     splash->hide();
     splash.reset();
     SetLabelStatus(nullptr);
-    if (!principal) return 0;
+    if (!principal) return nullptr;
     TCaixaServicos::instance().SetJanelaPrincipal(principal.get());
-    app.setQuitOnLastWindowClosed(true);
     principal->showMaximized();
-    const int codigo = app.exec();
+    return principal;
+}
+
+void TStartup::Encerrar()
+{
+    TCaixaServicos::instance().SetJanelaPrincipal(nullptr);
     TBalancaFx::DeleteInstance();
     TEstoque::DeleteInstance();
+}
+
+int TStartup::run(QApplication &app)
+{
+    ui::installDefaults(app);
+    std::unique_ptr<TfrmPrincipal> principal = Iniciar(app);
+    if (!principal) return 0;
+    app.setQuitOnLastWindowClosed(true);
+    const int codigo = app.exec();
+    principal.reset();
+    Encerrar();
     return codigo;
 }

@@ -241,7 +241,7 @@ TEST_F(LojaDemo, OFechamentoEncontraTiposDePagamentoContasECaixaENumeracao)
 
     // Each account setting the closing, the register and the card postings read names an account.
     for (const char *chave : {"codContasCaixaVenda", "codContasCaixaTaxaCartao", "codContaCaixaEstorno", "codContasCaixaSuprimento",
-                              "codContasCaixaSangria", "codContasCaixaDespesa"}) {
+                              "codContasCaixaSangria", "codContasCaixaDespesa", "codContasCaixaBatEntrada", "codContasCaixaBatSaida"}) {
         SCOPED_TRACE(chave);
         const QString conta = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QLatin1String(chave), QString(), db.conexao()));
         ASSERT_FALSE(conta.isEmpty());
