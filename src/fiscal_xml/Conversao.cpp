@@ -117,16 +117,17 @@ CONV(TfisPresencaComprador, PresencaCompradorToStr, StrToPresencaComprador, L("0
        pcOutros))
 #define FP_VALUES                                                                                            \
     L(fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValeAlimentacao, fpValeRefeicao,      \
-      fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario, fpSemPagamento, fpOutro)
+      fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario, fpSemPagamento, fpOutro,           \
+      fpPagamentoInstantaneo)
 CONV(TfisFormaPagamento, FormaPagamentoToStr, StrToFormaPagamento,
-     L("01", "02", "03", "04", "05", "10", "11", "12", "13", "14", "15", "90", "99"), FP_VALUES)
+     L("01", "02", "03", "04", "05", "10", "11", "12", "13", "14", "15", "90", "99", "17"), FP_VALUES)
 
 QString FormaPagamentoToDescricao(TfisFormaPagamento v)
 {
     return ValorEnumToStr<TfisFormaPagamento>(
         v, L("Dinheiro", "Cheque", "Cartão de Crédito", "Cartão de Débito", "Crédito Loja", "Vale Alimentação",
              "Vale Refeição", "Vale Presente", "Vale Combustível", "Duplicata Mercantil", "Boleto Bancário",
-             "Sem Pagamento", "Outro"),
+             "Sem Pagamento", "Outro", "Pagamento Instantâneo (PIX)"),
         FP_VALUES);
 }
 

@@ -106,9 +106,11 @@ enum TfisConsumidorFinal { cfNao, cfConsumidorFinal };
 enum TfisPresencaComprador {
     pcNao, pcPresencial, pcInternet, pcTeleatendimento, pcEntregaDomicilio, pcPresencialForaEstabelecimento, pcOutros
 };
+// PIX (17) goes last, so the older kinds keep their ordinals.
 enum TfisFormaPagamento {
     fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValeAlimentacao, fpValeRefeicao,
-    fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario, fpSemPagamento, fpOutro
+    fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario, fpSemPagamento, fpOutro,
+    fpPagamentoInstantaneo
 };
 enum TfisBandeiraCartao {
     bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcDinersClub, bcElo, bcHipercard, bcAura, bcCabal, bcOutros

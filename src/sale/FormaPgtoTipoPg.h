@@ -17,7 +17,7 @@ Q_NAMESPACE
 enum class TTipoNFCe : int {
     Sem = 0, Dinheiro = 1, Cheque = 2, CartaoCredito = 3, CartaoDebito = 4, CreditoLoja = 5, null_06, null_07,
     null_08, null_09, ValeAlimentacao = 10, ValeRefeicao = 11, ValePresente = 12, ValeCombustivel = 13, null_14, null_15,
-    null_16, null_17, null_18, null_19, null_20, null_21, null_22, null_23,
+    null_16, Pix = 17, null_18, null_19, null_20, null_21, null_22, null_23,
     null_24, null_25, null_26, null_27, null_28, null_29, null_30, null_31,
     null_32, null_33, null_34, null_35, null_36, null_37, null_38, null_39,
     null_40, null_41, null_42, null_43, null_44, null_45, null_46, null_47,

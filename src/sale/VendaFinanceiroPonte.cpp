@@ -34,10 +34,13 @@ void copiarCartao(TLancamento &l, const TFormaPgtoDto &f)
     l.IdFila = f.IdPagamento;
 }
 
+// The kinds posted as one open receivable: the debit card, store credit, the vouchers, and PIX,
+// which reaches the shop's bank account, not the drawer.
 bool ehVale(TTipoNFCe t)
 {
     return t == TTipoNFCe::CartaoDebito || t == TTipoNFCe::CreditoLoja || t == TTipoNFCe::ValeAlimentacao ||
-           t == TTipoNFCe::ValeRefeicao || t == TTipoNFCe::ValePresente || t == TTipoNFCe::ValeCombustivel;
+           t == TTipoNFCe::ValeRefeicao || t == TTipoNFCe::ValePresente || t == TTipoNFCe::ValeCombustivel ||
+           t == TTipoNFCe::Pix;
 }
 
 // The kinds that post a receivable; `Sem` and unnamed codes post nothing.

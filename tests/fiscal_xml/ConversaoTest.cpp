@@ -291,7 +291,9 @@ TEST(Conversao, TodasAsTabelasIdaEVolta)
     idaEVolta("DestinoOperacao", DestinoOperacaoToStr, StrToDestinoOperacao, doExterior);
     idaEVolta("ConsumidorFinal", ConsumidorFinalToStr, StrToConsumidorFinal, cfConsumidorFinal);
     idaEVolta("PresencaComprador", PresencaCompradorToStr, StrToPresencaComprador, pcOutros);
-    idaEVolta("FormaPagamento", FormaPagamentoToStr, StrToFormaPagamento, fpOutro);
+    idaEVolta("FormaPagamento", FormaPagamentoToStr, StrToFormaPagamento, fpPagamentoInstantaneo);
+    EXPECT_EQ(FormaPagamentoToStr(fpPagamentoInstantaneo), QStringLiteral("17"));
+    EXPECT_EQ(FormaPagamentoToDescricao(fpPagamentoInstantaneo), QStringLiteral("Pagamento Instantâneo (PIX)"));
     idaEVolta("BandeiraCartao", BandeiraCartaoToStr, StrToBandeiraCartao, bcOutros);
     idaEVolta("RegTrib", RegTribToStr, StrToRegTrib, RTRegimeNormal);
     idaEVolta("RegTribISSQN", RegTribISSQNToStr, StrToRegTribISSQN, RTISSNenhum);

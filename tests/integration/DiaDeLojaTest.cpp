@@ -27,6 +27,7 @@
 #include "core/Startup.h"
 #include "counter/Balanca.h"
 #include "counter/Estoque.h"
+#include "counter/ProdutoDto.h"
 #include "counter/FrmEscolhaCFe.h"
 #include "counter/FrmFinalizaVendaBalcao.h"
 #include "counter/FrmVendaBalcao.h"
@@ -59,10 +60,12 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -162,6 +165,7 @@ protected:
     std::unique_ptr<demo::TStandinsDemo> substitutos;
     std::unique_ptr<TfrmPrincipal> principal;
     QStringList impressosVistos;
+    QList<std::tuple<QString, Currency, Currency>> estoqueAntes;   // code, stock before the day, sold
     TConexao::Params banco;
 
     void TearDown() override
@@ -402,6 +406,15 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         << abertura[1].toStdString();
     EXPECT_EQ(valor("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 1 AND dtHrSaida IS NULL"), "1");
 
+    // The stock of the day's products before the day, and what the day takes from it: sale 1's
+    // comes back with its cancellation, and sale 3's counts once its pending note is issued.
+    for (const auto &[codigo, vendido] : {std::pair{"7896543000019", "0"}, {"7896543000408", "0"}, {"102", "0"},
+                                          {"7896543000026", "2"}, {"7896543000033", "0"}}) {
+        const std::unique_ptr<TProdutoDto> p = TEstoque::GetInstance(nullptr, db.conexao()).GetSaida(QString::fromLatin1(codigo));
+        ASSERT_TRUE(p) << codigo;
+        estoqueAntes.append({QString::fromLatin1(codigo), p->Estoque, Currency::parse(QString::fromLatin1(vendido))});
+    }
+
     // 2. Sale 1: a barcode, three of another, a weighed item, a discount, cash with change.
     {
         TScriptedUser u;
@@ -426,6 +439,8 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     const QStringList danfe1 = impressos(1);
     ASSERT_EQ(danfe1.size(), 1);
     EXPECT_TRUE(danfe1[0].contains(agrupada(chave1))) << danfe1[0].toStdString();
+    for (const char *total : {"Valor total R\\$\\s+43,00", "Desconto total\\s+-3,00", "Valor a Pagar R\\$\\s+40,00", "Dinheiro\\s+40,00"})
+        EXPECT_TRUE(danfe1[0].contains(QRegularExpression(QString::fromLatin1(total)))) << total << "\n" << danfe1[0].toStdString();
     EXPECT_TRUE(danfe1[0].contains(QStringLiteral("[QR Code] ")) && danfe1[0].contains(QStringLiteral("?p=") + chave1))
         << danfe1[0].toStdString();
 
@@ -468,10 +483,18 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     const QStringList venda2 = impressos(2);
     ASSERT_GE(venda2.size(), 2);
     EXPECT_TRUE(venda2[0].contains(agrupada(chave2))) << venda2[0].toStdString();
+    // The note's payments as they were made.
+    for (const char *pago : {"Cart.o de Cr.dito Visa\\s+10,00", "\\(PIX\\)\\s+8,98"})
+        EXPECT_TRUE(venda2[0].contains(QRegularExpression(QString::fromLatin1(pago), QRegularExpression::CaseInsensitiveOption)))
+            << pago << "\n" << venda2[0].toStdString();
     EXPECT_TRUE(venda2.join(QLatin1Char('\n')).contains(QStringLiteral("TRANSACAO APROVADA"))) << venda2.join(QLatin1Char('\n')).toStdString();
     // The card network: the payment started, then confirmed once the note was authorised.
     const QString diarioCartao = lerArquivo(AppPaths::file(QStringLiteral("Substitutos/tef/diario.txt")));
-    EXPECT_TRUE(diarioCartao.contains(QStringLiteral("FinalizaFuncaoSiTefInterativo"))) << diarioCartao.toStdString();
+    const QStringList passosCartao = diarioCartao.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(passosCartao.filter(QStringLiteral("IniciaFuncaoSiTefInterativo 3 [10,00]")).isEmpty()) << diarioCartao.toStdString();
+    EXPECT_EQ(passosCartao.filter(QStringLiteral("FinalizaFuncaoSiTefInterativo 1 ")).size(), 1) << diarioCartao.toStdString();
+    EXPECT_EQ(passosCartao.filter(QRegularExpression(QStringLiteral("^Confirmada .*\\|3\\|10,00\\|000123456789$"))).size(), 1)
+        << diarioCartao.toStdString();
 
     // 4. Sale 3 while the authority does not answer: the cashier is told the note is pending, the
     // sale is kept finished with its number.
@@ -574,8 +597,42 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     EXPECT_TRUE(fechamento[1].contains(QStringLiteral("FECHAMENTO"))) << fechamento[1].toStdString();
 
     // 7. The day to the cent.
-    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT(numNF, ' ', stMov) ORDER BY numNF) FROM movimentacao WHERE tpNota = 'NFCe'"), "1 C,2 E,3 M");
-    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT(status, ' ', total) ORDER BY idVenda) FROM vendas"), "");
+    // Sales: 1 cancelled (43,00 less the 3,00 discount), 2 by card and PIX, 3 in cash.
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', idVenda, status, FORMAT(subtotal, 2), FORMAT(vDesconto, 2), FORMAT(vTotal, 2))"
+                    " ORDER BY idVenda SEPARATOR ' | ') FROM vendas"),
+              "1 C 43.00 3.00 40.00 | 2 F 18.98 0.00 18.98 | 3 F 19.90 0.00 19.90");
+    // Their items: the weighed one at the scale's 1,234 kg; the discount spread over sale 1's items.
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', idVenda, idProduto, qtde + 0, FORMAT(vTotal, 2)) ORDER BY idVendaItem SEPARATOR ' | ')"
+                    " FROM itens_vendas"),
+              "1 1 1 16.65 | 1 40 3 15.32 | 1 102 1.234 8.03 | 2 2 2 18.98 | 3 3 1 19.90");
+    // The fiscal movements and their items: numbers 1, 2, 3 with no gap and no repeat.
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', numNF, stMov, idVenda, FORMAT(totalLiquido, 2)) ORDER BY numNF SEPARATOR ' | ')"
+                    " FROM movimentacao WHERE tpNota = 'NFCe'"),
+              "1 C 1 40.00 | 2 E 2 18.98 | 3 M 3 19.90");
+    EXPECT_EQ(valor("SELECT ultimoNumero FROM aidfs WHERE especie = 'NFCe'"), "3");
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', m.numNF, i.idProduto, i.qtde + 0, FORMAT(i.subTotal - i.valDesconto, 2))"
+                    " ORDER BY i.idMovimentacaoItem SEPARATOR ' | ') FROM itens i JOIN movimentacao m ON m.idMovimentacao = i.idMovimentacao"
+                    " WHERE m.tpNota = 'NFCe'"),
+              "1 1 1 16.65 | 1 40 3 15.32 | 1 102 1.234 8.03 | 2 2 2 18.98 | 3 3 1 19.90");
+    // Receivables: sale 1's cash reversed, sale 2's card due in a month and its PIX open until
+    // the bank's credit, sale 3's cash settled.
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', m.numNF, c.codTipoPg, c.status, FORMAT(c.valor, 2)) ORDER BY c.idConta SEPARATOR ' | ')"
+                    " FROM contas c JOIN movimentacao m ON c.tpOrigem = 'MOV' AND m.idMovimentacao = c.idOrigem"),
+              "1 01 C 40.00 | 2 03 A 10.00 | 2 06 A 8.98 | 3 01 P 19.90");
+    // The register's cash book: opening 100,00 + cash received 69,90 - change 10,00 (sale 1's
+    // 40,00 net) - its reversal 40,00 - the withdrawal 30,00 = 89,90, withdrawn at the closing.
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', tipo, FORMAT(valor, 2), codContasCaixa) ORDER BY idLivroCaixa SEPARATOR ' | ')"
+                    " FROM livro_caixa WHERE idCaixa = 1"),
+              "C 100.00 1.02 | C 40.00 1.01 | C 19.90 1.01 | D 40.00 2.03 | D 30.00 2.01 | D 89.90 2.01");
+    EXPECT_EQ(valor("SELECT FORMAT(SUM(IF(tipo = 'C', valor, -valor)), 2) FROM livro_caixa WHERE idCaixa = 1"), "0.00");
+    // Stock: what the issued notes sold went out, the cancelled sale's came back.
+    for (const auto &[codigo, antes, vendido] : estoqueAntes) {
+        SCOPED_TRACE(codigo.toStdString());
+        const std::unique_ptr<TProdutoDto> p = TEstoque::GetInstance(nullptr, db.conexao()).GetSaida(codigo);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Estoque, antes - vendido);
+    }
+    // The error log holds nothing: the authority's outage is told to the cashier, not logged.
     EXPECT_EQ(lerArquivo(ArquivoLogErro()), QString());
 }
 

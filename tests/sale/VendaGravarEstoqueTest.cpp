@@ -284,7 +284,7 @@ TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
 {
     ASSERT_TRUE(db.runSql(QStringLiteral(
         "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1),"
-        " ('03', 'CARTAO CREDITO', 'S', 3), ('05', 'CREDIARIO', 'S', 5), ('09', 'SEM TIPO', 'N', 0);")));
+        " ('03', 'CARTAO CREDITO', 'S', 3), ('05', 'CREDIARIO', 'S', 5), ('06', 'PIX', 'N', 17), ('09', 'SEM TIPO', 'N', 0);")));
     const auto linha = [](const char *cod, TTipoNFCe k, const char *valor, TTipoFormaPgto tipo, int parcelas = 0) {
         auto l = std::make_shared<TFormaPgtoDto>();
         l->CodTipoPg = QString::fromLatin1(cod);
@@ -299,7 +299,9 @@ TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
     venda.AddItem(item(1, "1", "250"));
     venda.GetDados()->IdVenda = 4321;
     auto lista = std::make_shared<TListaFormaPgto>();
-    lista->Add(linha("01", TTipoNFCe::Dinheiro, "50", TTipoFormaPgto::Entrada));
+    lista->Add(linha("01", TTipoNFCe::Dinheiro, "30", TTipoFormaPgto::Entrada));
+    // PIX: an open receivable of the bank's, like a debit card.
+    lista->Add(linha("06", TipoNFCeDeNumero(17), "20", TTipoFormaPgto::Entrada));
     lista->Add(linha("09", TTipoNFCe::Sem, "0", TTipoFormaPgto::Entrada));
     lista->Add(linha("03", TTipoNFCe::CartaoCredito, "100", TTipoFormaPgto::Parcela, 3));
     lista->Add(linha("05", TTipoNFCe::CreditoLoja, "100", TTipoFormaPgto::Parcela, 2));
@@ -321,7 +323,7 @@ TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
     EXPECT_EQ(sql(QStringLiteral(
                   "SELECT GROUP_CONCAT(CONCAT(codTipoPg, ':', status, ':', valor, ':', dtVencimento, ':', historico)"
                   " ORDER BY idConta SEPARATOR ' | ') FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = 900")),
-              QStringLiteral("01:P:50:2026-12-15:Venda 4321 | "
+              QStringLiteral("01:P:30:2026-12-15:Venda 4321 | 06:A:20:2026-12-15:Venda 4321 | "
                              "03:A:33.34:2027-01-15:Venda 4321 | 03:A:33.33:2027-02-15:Venda 4321 | 03:A:33.33:2027-03-15:Venda 4321 | "
                              "05:A:50:2027-01-15:Venda 4321 | 05:A:50:2027-02-15:Venda 4321"));
     EXPECT_EQ(sql(QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = 900")), QStringLiteral("250"));
