@@ -34,6 +34,7 @@
 #include "fiscal_xml/NFeTestSupport.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "sat/Sat.h"
+#include "sat/SatBase.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -175,6 +176,7 @@ protected:
         principal.reset();
         TStartup::Encerrar();
         InstanciaSat.reset();
+        TSat::DeleteInstance();
         InstanciaTEF.reset();
         TEmissorNFe::DeleteInstance();
         TControleCaixa::DeleteInstance();
@@ -217,7 +219,10 @@ protected:
         } catch (...) {
             FAIL() << ErrorReport::textOf(std::current_exception()).toStdString();
         }
+        // run-demo.sh sets the station up in a process of its own: the program starts without
+        // its configuration, settings or SAT device object.
         SetConexaoDados(nullptr);
+        TSat::DeleteInstance();
         TConfigIni::DeleteInstance();
         TConfigSATBlo::DeleteInstance();
         DadosEmpresa = TEmpresa();
@@ -357,7 +362,7 @@ protected:
         }
         const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE tpNota = 'CFe' AND stMov = 'E'");
         ASSERT_EQ(chave.size(), 44);
-        EXPECT_EQ(valor("SELECT CONCAT(status, ' ', total) FROM vendas"), "F 28.88");
+        EXPECT_EQ(valor("SELECT CONCAT(status, ' ', FORMAT(vTotal, 2)) FROM vendas"), "F 28.88");
         const QStringList extrato = impressos(1);
         ASSERT_EQ(extrato.size(), 1);
         EXPECT_TRUE(extrato[0].contains(agrupada(chave))) << extrato[0].toStdString();
