@@ -55,6 +55,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMap>
+#include <QPair>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -276,6 +277,17 @@ protected:
         QTest::keyClick(e, Qt::Key_Return);
     }
     static void tecla(TfrmVendaBalcao *w, Qt::Key k) { QTest::keyClick(codigo(w), k); }
+    // F6, and the closing dialog paid as the cashier types it: the discount, each payment type's
+    // amount (by its description), F12.
+    static void fecharVenda(TfrmVendaBalcao *w, const QList<QPair<QString, QString>> &pagamentos, const QString &desconto = {})
+    {
+        quandoAbrir<TfrmFinalizaVendaBalcao>([pagamentos, desconto](TfrmFinalizaVendaBalcao *d) {
+            if (!desconto.isEmpty()) preencher(d, "edtvDesconto", desconto);
+            for (const auto &[tipo, quanto] : pagamentos) preencher(d, campoPagamento(d, tipo).toLatin1().constData(), quanto);
+            QTest::keyClick(d, Qt::Key_F12);
+        });
+        tecla(w, Qt::Key_F6);
+    }
     // The ADM menu's entry, chosen as the cashier does: the button, then the entry.
     static void adm(TfrmVendaBalcao *w, const QString &entrada)
     {
@@ -353,11 +365,7 @@ protected:
             digitar(w, QStringLiteral("7896543000019"));
             digitar(w, QStringLiteral("2*7896543000408"));
             ASSERT_EQ(w->Itens().rowCount(), 2);
-            quandoAbrir<TfrmFinalizaVendaBalcao>([](TfrmFinalizaVendaBalcao *d) {
-                preencher(d, campoPagamento(d, QStringLiteral("DINHEIRO")).toLatin1().constData(), QStringLiteral("30,00"));
-                QTest::keyClick(d, Qt::Key_F12);
-            });
-            tecla(w, Qt::Key_F6);
+            fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("30,00")}});
             EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
         }
         const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE tpNota = 'CFe' AND stMov = 'E'");
@@ -430,12 +438,7 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         digitar(w, QStringLiteral("102"));
         QTest::keyClick(w->findChild<TEditEx *>(QStringLiteral("edtQtde")), Qt::Key_Return);
         ASSERT_EQ(w->Itens().rowCount(), 3);
-        quandoAbrir<TfrmFinalizaVendaBalcao>([](TfrmFinalizaVendaBalcao *d) {
-            preencher(d, "edtvDesconto", QStringLiteral("3,00"));
-            preencher(d, campoPagamento(d, QStringLiteral("DINHEIRO")).toLatin1().constData(), QStringLiteral("50,00"));
-            QTest::keyClick(d, Qt::Key_F12);
-        });
-        tecla(w, Qt::Key_F6);
+        fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("50,00")}}, QStringLiteral("3,00"));
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     const QString chave1 = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe'");
@@ -474,13 +477,9 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         digitar(w, QStringLiteral("2*7896543000026"));
         ASSERT_EQ(w->Itens().rowCount(), 1);
         cartoes::TRespondeCartoes respostas({cartoes::tefOk()});
-        quandoAbrir<TfrmFinalizaVendaBalcao>([](TfrmFinalizaVendaBalcao *d) {
-            preencher(d, campoPagamento(d, QStringLiteral("DINHEIRO")).toLatin1().constData(), QStringLiteral("0"));
-            preencher(d, campoPagamento(d, QStringLiteral("CARTAO DE CREDITO")).toLatin1().constData(), QStringLiteral("10,00"));
-            preencher(d, campoPagamento(d, QStringLiteral("PIX")).toLatin1().constData(), QStringLiteral("8,98"));
-            QTest::keyClick(d, Qt::Key_F12);
-        });
-        tecla(w, Qt::Key_F6);
+        fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("0")},
+                        {QStringLiteral("CARTAO DE CREDITO"), QStringLiteral("10,00")},
+                        {QStringLiteral("PIX"), QStringLiteral("8,98")}});
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     const QString chave2 = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 2 AND tpNota = 'NFCe' AND stMov = 'E'");
@@ -509,8 +508,7 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         digitar(w, QStringLiteral("7896543000033"));
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
         u.expectMessage(QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente."));
-        quandoAbrir<TfrmFinalizaVendaBalcao>([](TfrmFinalizaVendaBalcao *d) { QTest::keyClick(d, Qt::Key_F12); });
-        tecla(w, Qt::Key_F6);
+        fecharVenda(w, {});
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(valor("SELECT CONCAT(v.status, ' ', m.stMov, ' ', m.numNF) FROM movimentacao m JOIN vendas v ON v.idVenda = m.idVenda"
