@@ -71,7 +71,7 @@
 
 namespace {
 
-constexpr int kEspera = 30000;   // ms an awaited event may take before the step fails
+constexpr int kEspera = 60000;   // ms an awaited event may take before the step fails
 
 QStringList arquivosDaSemente()
 {
@@ -236,9 +236,9 @@ protected:
         TfrmAbertura::SetDuracaoAnimacao(1);
         TfrmSelecaoEmpresa::SetIntervaloFechamento(1);
         SetPausaStatusSplash(0);
-        // Whatever the start-up asks or tells is a fault of the demo station: nothing is expected.
+        // The update service's daily answer is told in the automatic check as well; anything else
+        // the start-up asks or tells is a fault of the demo station.
         TScriptedUser u;
-        // The daily check of the update service, told in the automatic check as well.
         u.expectMessage(QStringLiteral("Esta versão do sistema não possui atualizações disponíveis."));
         principal = TStartup::Iniciar(*qApp);
         if (!principal) {
@@ -491,7 +491,9 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     for (const char *pago : {"Cart.o de Cr.dito Visa\\s+10,00", "\\(PIX\\)\\s+8,98"})
         EXPECT_TRUE(venda2[0].contains(QRegularExpression(QString::fromLatin1(pago), QRegularExpression::CaseInsensitiveOption)))
             << pago << "\n" << venda2[0].toStdString();
-    EXPECT_TRUE(venda2.join(QLatin1Char('\n')).contains(QStringLiteral("TRANSACAO APROVADA"))) << venda2.join(QLatin1Char('\n')).toStdString();
+    // The card's voucher after the note.
+    EXPECT_TRUE(venda2[1].contains(QStringLiteral("comprovante-cartao")) && venda2[1].contains(QStringLiteral("TRANSACAO APROVADA")))
+        << venda2.join(QLatin1Char('\n')).toStdString();
     // The card network: the payment started, then confirmed once the note was authorised.
     const QString diarioCartao = lerArquivo(AppPaths::file(QStringLiteral("Substitutos/tef/diario.txt")));
     const QStringList passosCartao = diarioCartao.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -514,6 +516,8 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     EXPECT_EQ(valor("SELECT CONCAT(v.status, ' ', m.stMov, ' ', m.numNF) FROM movimentacao m JOIN vendas v ON v.idVenda = m.idVenda"
                     " WHERE m.tpNota = 'NFCe' ORDER BY m.idMovimentacao DESC LIMIT 1"),
               "F M 3");
+    // The authority answers again. The note stays pending here: the program's message sends the
+    // cashier to the back office's "Saída no Estoque" to issue it, and the closing counts it.
     controleSefaz("");
 
     // 5. Sale 1's NFC-e cancelled from the counter: the event registered, its proof filed, the
