@@ -301,7 +301,7 @@ TEST_F(VendaGravar, ReceivablesOfTheSalePayments)
     auto lista = std::make_shared<TListaFormaPgto>();
     lista->Add(linha("01", TTipoNFCe::Dinheiro, "30", TTipoFormaPgto::Entrada));
     // PIX: an open receivable of the bank's, like a debit card.
-    lista->Add(linha("06", TipoNFCeDeNumero(17), "20", TTipoFormaPgto::Entrada));
+    lista->Add(linha("06", TTipoNFCe::Pix, "20", TTipoFormaPgto::Entrada));
     lista->Add(linha("09", TTipoNFCe::Sem, "0", TTipoFormaPgto::Entrada));
     lista->Add(linha("03", TTipoNFCe::CartaoCredito, "100", TTipoFormaPgto::Parcela, 3));
     lista->Add(linha("05", TTipoNFCe::CreditoLoja, "100", TTipoFormaPgto::Parcela, 2));
