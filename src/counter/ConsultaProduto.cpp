@@ -65,7 +65,10 @@ TConsultaProduto TConsultaProduto::montar(const Opcoes &o)
         if (o.tipo == Tipo::Saida && o.arredondar) preco = QStringLiteral("ROUND(") + preco + QStringLiteral(", 2)");
     }
     QStringList &l = c.linhas;
-    l << QStringLiteral("SELECT p.idProduto AS \"Id. Produto\", g.Tipo AS Tipo, g.tpFracionado AS tpFracionado,")
+    // Nested loops without join buffers keep the rows in key order, so the preview's LIMIT ends the
+    // scan at its tenth match; buffered joins would have every match computed and sorted first.
+    l << QStringLiteral("SET STATEMENT join_cache_level = 0 FOR")
+      << QStringLiteral("SELECT p.idProduto AS \"Id. Produto\", g.Tipo AS Tipo, g.tpFracionado AS tpFracionado,")
       << QStringLiteral("  p.codBarras AS \"Cod. Barras\", p.nome AS Nome, p.un AS \"Unid.\",")
       << QStringLiteral("  ") + estoque(o, p) + QStringLiteral(" AS Estoque,")
       << QStringLiteral("  ") + preco + QStringLiteral(" AS \"Preço\",")
