@@ -2,9 +2,11 @@
 #include "core/ReturnRecords.h"
 #include "sale/MovimentacaoDto.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
+class QSqlQuery;
 class TConexao;
 class TVendaDto;
 
@@ -28,6 +30,7 @@ class TMovimentacaoBlo {
 public:
     explicit TMovimentacaoBlo(TConexao *conector);
     TMovimentacaoBlo(TConexao *conector, TVendaDto *dtoVenda, TTipoNota Tipo);
+    ~TMovimentacaoBlo();
 
     static void SetEmpresa(const TEmpresaFiscal &empresa);
     static TEmpresaFiscal Empresa();
@@ -66,6 +69,8 @@ private:
     void gerarNumeracao();
     // InfoGeral/ObrigadoSPEDA (the IPI CST is then required on every line).
     bool obrigadoSped() const;
+    // The tax rows of the sale's products that SetVenda will add, into fImpostos.
+    void lerImpostos(const TVendaDto &venda);
     QString gerarChave(int modelo, int idServ) const;
     int idServ() const;
 
@@ -74,4 +79,8 @@ private:
     // While SetVenda adds the sale's lines the setting is read once for all of them
     // (-1: AddItem reads it itself).
     int fObrigadoSped = -1;
+    // Likewise the products' tax rows, read in one statement: the row of each product id
+    // (null: AddItem reads its product itself).
+    std::unique_ptr<QSqlQuery> fImpostos;
+    QHash<qint64, int> fLinhaImposto;
 };

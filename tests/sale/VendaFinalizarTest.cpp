@@ -4,9 +4,11 @@
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,4 +201,41 @@ TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivablesU
     EXPECT_TRUE(r.Mensage.contains(QStringLiteral("A venda já possui documento fiscal emitido"))) << r.Mensage.toStdString();
     db.conexao().Commit();
     conferir();
+}
+
+// Finishing sends as many statements for 12 lines as for 2: the lines take their keys in one
+// statement and go in by multi-row INSERTs, and the products' tax rows are read once. The rows
+// are those of a line-by-line save: keys apart, one sale line and one movement line per item.
+TEST_F(VendaFinalizar, StatementsOfAFinishingDoNotGrowWithItsLines)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, codCfop, un, ncm)"
+        " SELECT 100 + seq, CONCAT('ITEM ', seq), 'T', '00', 18, '01', 1.65, '01', 7.6, '99', '5102', 'UN', '09012100' FROM seq_1_to_12;")));
+    std::map<int, qlonglong> comandos;
+    for (int linhas : {2, 12}) {
+        SCOPED_TRACE(linhas);
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        for (int i = 1; i <= linhas; ++i) {
+            auto it = item(100 + i, "P", "2", "1.5");
+            it->Nome = QStringLiteral("ITEM %1").arg(i);
+            venda.AddItem(std::move(it));
+        }
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(linha("01", TTipoNFCe::Dinheiro, QByteArray::number(3 * linhas).constData(), TTipoFormaPgto::Entrada));
+        venda.SetPagamento(lista);
+        TContadoresSessao contadores(db.conexao());
+        auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+        comandos[linhas] = contadores.comandos();
+        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+        ASSERT_TRUE(db.conexao().Commit());
+        const qint64 id = venda.GetDados()->IdVenda, mov = venda.GetIdMovimentacao();
+        EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(COUNT(*), '|', COUNT(DISTINCT idVendaItem), '|', MIN(idItem), '|', MAX(idItem), '|', SUM(qtde))"
+                                     " FROM itens_vendas WHERE idVenda = %1").arg(id)),
+                  QStringLiteral("%1|%1|1|%1|%2").arg(linhas).arg(2 * linhas));
+        EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(COUNT(*), '|', COUNT(DISTINCT idMovimentacaoItem), '|', MIN(idItem), '|', MAX(idItem), '|',"
+                                     " SUM(qtde), '|', MIN(cstICMS), '|', MIN(codCfop), '|', ROUND(SUM(vICMS), 2))"
+                                     " FROM itens WHERE idMovimentacao = %1").arg(mov)),
+                  QStringLiteral("%1|%1|1|%1|%2|00|5102|%3").arg(linhas).arg(2 * linhas).arg(linhas == 2 ? "1.08" : "6.48"));
+    }
+    EXPECT_EQ(comandos[12], comandos[2]) << "statements for 2 lines: " << comandos[2] << ", for 12: " << comandos[12];
 }
