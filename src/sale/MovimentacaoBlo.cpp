@@ -445,44 +445,101 @@ QString TMovimentacaoBlo::gerarChave(int modelo, int servidor) const
     return chave;
 }
 
+void TMovimentacaoBlo::limitarEsperaNumeracao()
+{
+    // The wait for another station's range is bounded: 10 s at most (a shorter session setting
+    // is kept).
+    QSqlQuery t(fConector->database());
+    SqlValues::prepare(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
+    SqlValues::exec(t);
+}
+
+void TMovimentacaoBlo::lerFaixa(bool travar)
+{
+    TMovimentacao &m = *dtoMovi;
+    const int modelo = ModeloTipoNota(TTipoNota(Tipo()));
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
+                                         "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
+                              + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
+    q.addBindValue(m.TpNota);
+    if (!q.exec()) {
+        const QString codigo = q.lastError().nativeErrorCode();
+        if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
+            throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
+        throw EMavoError(TextoErroBanco(q));
+    }
+    if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
+    m.Aidf = SqlValues::text(q, "AIDF");
+    m.Especie = SqlValues::text(q, "especie");
+    m.IdAidf = SqlValues::integer(q, "idAIDF");
+    m.Serie = SqlValues::text(q, "serie");
+    if (modelo != 59) {
+        m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
+        const TReturnBoolean livre = CanInsertInvoice();
+        if (livre.HasError) throw EMavoError(livre.Mensage);
+    }
+}
+
 void TMovimentacaoBlo::gerarNumeracao()
 {
     TMovimentacao &m = *dtoMovi;
     const int tipo = Tipo();
     const int modelo = ModeloTipoNota(TTipoNota(tipo));
     const int servidor = modelo == 59 ? 0 : idServ();  // checked before anything is locked
+    fServidor = servidor;
+    fNumeroPendente = false;
     // A number is kept only with a range of the movement's own kind.
     const bool numerada = m.NumNf > 0 && m.IdAidf > 0 && m.Especie == m.TpNota;
     if (!numerada || modelo == 59) {
-        {
-            // The wait for another station's range is bounded: 10 s at most (a shorter
-            // session setting is kept).
-            QSqlQuery t(fConector->database());
-            SqlValues::prepare(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
-            SqlValues::exec(t);
-        }
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
-                                             "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1\nFOR UPDATE"));
-        q.addBindValue(m.TpNota);
-        if (!q.exec()) {
-            const QString codigo = q.lastError().nativeErrorCode();
-            if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
-                throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
-            throw EMavoError(TextoErroBanco(q));
-        }
-        if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
-        m.Aidf = SqlValues::text(q, "AIDF");
-        m.Especie = SqlValues::text(q, "especie");
-        m.IdAidf = SqlValues::integer(q, "idAIDF");
-        m.Serie = SqlValues::text(q, "serie");
-        if (modelo != 59) {
-            m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
-            const TReturnBoolean livre = CanInsertInvoice();
-            if (livre.HasError) throw EMavoError(livre.Mensage);
-        }
+        // Taken at the end (ConfirmarNumeracao) the number is only read here, without a lock.
+        const bool adiar = fNumeracaoAoFim && modelo != 59;
+        if (!adiar) limitarEsperaNumeracao();
+        lerFaixa(!adiar);
+        fNumeroPendente = adiar;
     }
     if (modelo != 59) m.ChaveNfe = gerarChave(modelo, servidor);
+}
+
+void TMovimentacaoBlo::ConfirmarNumeracao()
+{
+    if (!fNumeroPendente) return;
+    TMovimentacao &m = *dtoMovi;
+    limitarEsperaNumeracao();
+    // Both prepared before the range row is locked: from the lock to the caller's commit only
+    // their executions remain.
+    QSqlQuery trava(fConector->database()), avanca(fConector->database());
+    SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE"));
+    SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
+    trava.addBindValue(m.IdAidf);
+    if (!trava.exec()) {
+        const QString codigo = trava.lastError().nativeErrorCode();
+        if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
+            throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
+        throw EMavoError(TextoErroBanco(trava));
+    }
+    if (!trava.next() || trava.value(0).toLongLong() != m.NumNf - 1) {
+        // Another station took that number meanwhile: the next free one of a usable range,
+        // read under its lock, and the key anew.
+        lerFaixa(true);
+        m.ChaveNfe = gerarChave(ModeloTipoNota(TTipoNota(Tipo())), fServidor);
+        QSqlQuery u(fConector->database());
+        SqlValues::prepare(u, QStringLiteral("UPDATE movimentacao SET numNF = ?, chaveNFe = ?, idAidf = ?, especie = ?, serie = ?, aidf = ?"
+                                             " WHERE idMovimentacao = ?"));
+        u.addBindValue(m.NumNf);
+        u.addBindValue(m.ChaveNfe);
+        u.addBindValue(m.IdAidf);
+        u.addBindValue(m.Especie);
+        u.addBindValue(m.Serie);
+        u.addBindValue(m.Aidf);
+        u.addBindValue(m.IdMovimentacao);
+        SqlValues::exec(u);
+    }
+    avanca.addBindValue(m.NumNf);
+    avanca.addBindValue(m.IdAidf);
+    avanca.addBindValue(m.NumNf);
+    SqlValues::exec(avanca);
+    fNumeroPendente = false;
 }
 
 TReturnBoolean TMovimentacaoBlo::Gravar()
@@ -494,6 +551,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         if (m.TpNota == QLatin1String("-")) throw EPropertyError(QStringLiteral("Informe o tipo da nota"));
         const int tipo = Tipo();
 
+        fNumeroPendente = false;
         ExigirSemDocumentoEmitido(m.IdVenda);
 
         if (tipo == int(TTipoNota::tnNFe) || tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe)) gerarNumeracao();
@@ -526,7 +584,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         }
         TInsercao<TMovimentacao>(c, "movimentacao", ColunasMovimentacao(), "nomePessoa", 45).exec(m);
 
-        {
+        if (!fNumeroPendente) {
             QSqlQuery q(c.database());
             SqlValues::prepare(q, QStringLiteral("UPDATE aidfs\nSET ultimoNumero = ?\nWHERE\n  idAidf = ?\n  AND ? > COALESCE(ultimoNumero, 0)"));
             q.addBindValue(m.NumNf);
