@@ -6,6 +6,8 @@
 // and moved on, every key from one statement, one multi-row INSERT per table and the commit.
 // Prints the medians, their ratio (goal: at most 1.5x) and the statements and round trips of each
 // (the server's counters; goal: the program's round trips at most 2x the reference's at every size).
+// Then the throughput of 20-item sales finished by one station and by eight at once (goal: eight
+// at least 5x one).
 #include "BenchServer.h"
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
@@ -17,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlRecord>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -242,6 +246,39 @@ int main(int argc, char **argv)
             std::printf("      statements: program %lld, reference %lld; round trips: program %lld, reference %lld, ratio %.2f (goal <= 2x)\n",
                         sPrograma, sReferencia, iPrograma, iReferencia, iReferencia > 0 ? double(iPrograma) / double(iReferencia) : 0.0);
         }
+
+        // Throughput: 20-item sales finished and committed per second by one station, then by
+        // eight at once, each on a connection and thread of its own (they share the numbering).
+        const auto vazao = [&](int estacoes, int vendas) {
+            std::atomic<int> falhas{0};
+            std::vector<std::thread> fios;
+            QElapsedTimer relogio;
+            relogio.start();
+            for (int e = 0; e < estacoes; ++e)
+                fios.emplace_back([&, e] {
+                    TConexao conexao(QStringLiteral("estacao%1").arg(e));
+                    if (!conexao.open(db.params())) {
+                        ++falhas;
+                        return;
+                    }
+                    for (int n = 0; n < vendas; ++n) {
+                        auto venda = novaVenda(conexao, 20);
+                        const TReturnBoolean f = venda->PreFinalizar(TTipoEmissaoDocumento::NFCe);
+                        if (f.HasError || !conexao.Commit()) {
+                            ++falhas;
+                            conexao.Rollback();
+                        }
+                    }
+                });
+            for (std::thread &f : fios) f.join();
+            const double segundos = double(relogio.nsecsElapsed()) / 1e9;
+            if (falhas > 0) std::fprintf(stderr, "%d of %d finishings failed\n", falhas.load(), estacoes * vendas);
+            return double(estacoes * vendas - falhas) / segundos;
+        };
+        const int vendas = std::max(5, runs * 2);
+        const double uma = vazao(1, vendas), oito = vazao(8, vendas);
+        std::printf("throughput of 20-item sales: one station %.1f/s, eight stations %.1f/s; ratio %.2f (goal >= 5x)\n", uma, oito,
+                    uma > 0 ? oito / uma : 0.0);
         rc = 0;
     }
     return rc;
