@@ -454,6 +454,16 @@ void TMovimentacaoBlo::limitarEsperaNumeracao()
     SqlValues::exec(t);
 }
 
+void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
+{
+    if (q.exec()) return;
+    const QString codigo = q.lastError().nativeErrorCode();
+    // A wait for another station's range that ran out, or a deadlock with it.
+    if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
+        throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(dtoMovi->TpNota));
+    throw EMavoError(TextoErroBanco(q));
+}
+
 void TMovimentacaoBlo::lerFaixa(bool travar)
 {
     TMovimentacao &m = *dtoMovi;
@@ -463,12 +473,7 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
                                          "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
                               + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
     q.addBindValue(m.TpNota);
-    if (!q.exec()) {
-        const QString codigo = q.lastError().nativeErrorCode();
-        if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
-            throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
-        throw EMavoError(TextoErroBanco(q));
-    }
+    executarNumeracao(q);
     if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
     m.Aidf = SqlValues::text(q, "AIDF");
     m.Especie = SqlValues::text(q, "especie");
@@ -512,12 +517,7 @@ void TMovimentacaoBlo::ConfirmarNumeracao()
     SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE"));
     SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
     trava.addBindValue(m.IdAidf);
-    if (!trava.exec()) {
-        const QString codigo = trava.lastError().nativeErrorCode();
-        if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
-            throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
-        throw EMavoError(TextoErroBanco(trava));
-    }
+    executarNumeracao(trava);
     if (!trava.next() || trava.value(0).toLongLong() != m.NumNf - 1) {
         // Another station took that number meanwhile: the next free one of a usable range,
         // read under its lock, and the key anew.
