@@ -1,31 +1,38 @@
 // bench_sale_finish [--runs N] [--socket S]
-// TVenda::PreFinalizar(NFCe) of a 20-item counter sale paid by credit card (sale, items,
-// movement with its number and key, movement items, the receivable and the card fee), then
-// the commit; beside the very rows it wrote inserted again by one key and one bound INSERT
-// per row, in one transaction, in the same run on the same server. Prints the medians and the
-// ratio (goal: at most 3x).
+// TVenda::PreFinalizar(NFCe) of counter sales of 5, 20 and 100 items paid by credit card (sale,
+// items, movement with its number and key, movement items, the receivable and the card fee),
+// then the commit; beside the least work that writes the very same rows, in the same run on the
+// same server: the settings and the products' tax rows read once each, the numbering row locked
+// and moved on, every key from one statement, one multi-row INSERT per table and the commit.
+// Prints the medians, their ratio (goal: at most 1.5x) and the statements and round trips of each
+// (the server's counters; goal: the program's round trips at most 2x the reference's at every size).
+// Then the throughput of 20-item sales finished by one station and by eight at once (goal: eight
+// at least 5x one).
 #include "BenchServer.h"
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlRecord>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 namespace {
 
-constexpr int kItens = 20;
+constexpr int kProdutos = 100;
 
-std::unique_ptr<TVenda> novaVenda(TConexao &c)
+std::unique_ptr<TVenda> novaVenda(TConexao &c, int itens)
 {
     auto venda = std::make_unique<TVenda>(&c, TModoVenda::VendaBalcao);
-    for (int i = 0; i < kItens; ++i) {
+    for (int i = 0; i < itens; ++i) {
         auto it = std::make_unique<TItemVendaDto>();
-        it->IdProduto = 1 + i;
+        it->IdProduto = 1 + i % kProdutos;
         it->Nome = QStringLiteral("PRODUTO %1").arg(1 + i);
         it->Tipo = QStringLiteral("P");
         it->Un = QStringLiteral("UN");
@@ -80,44 +87,81 @@ std::vector<Tabela> escrito(TConexao &c, qint64 idVenda, qint64 idMov)
     };
 }
 
-// The reference: the same rows, one key and one bound INSERT each, one commit. The new rows
-// hang together like the program's: the items under the new sale and movement, the
-// receivables under the new movement.
-bool referencia(TConexao &c, const std::vector<Tabela> &tabelas)
-{
-    QHash<QString, QVariant> novos;   // key column -> the new row's key (one sale, one movement)
-    QSqlQuery k(c.database());
-    k.prepare(QStringLiteral("SELECT getId(?)"));
-    for (const Tabela &t : tabelas) {
-        if (t.linhas.isEmpty()) continue;
-        QSqlQuery q(c.database());
-        if (!bench::prepararInsercao(q, t.nome, t.linhas.first())) return false;
-        for (const QSqlRecord &linha : t.linhas) {
-            k.addBindValue(t.nome);
-            if (!k.exec() || !k.next()) return false;
-            const QVariant id = k.value(0);
-            novos.insert(t.chave, id);
-            for (int i = 0; i < linha.count(); ++i) {
-                const QString coluna = linha.fieldName(i);
-                if (coluna == t.chave) q.addBindValue(id);
-                else if (novos.contains(coluna)) q.addBindValue(novos.value(coluna));
-                else if (coluna == QLatin1String("idOrigem")) q.addBindValue(novos.value(QStringLiteral("idMovimentacao")));
-                else q.addBindValue(linha.value(i));
-            }
-            if (!q.exec()) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(t.nome), qPrintable(q.lastError().text()));
-                return false;
-            }
-        }
-    }
-    return c.Commit();
-}
-
-// Statements this session has sent so far.
-long long perguntas(TConexao &c)
+// The reference: the same rows with new keys, the least statements that write them. The new rows
+// hang together like the program's: the items under the new sale and movement, the receivables
+// under the new movement.
+bool referencia(TConexao &c, const std::vector<Tabela> &tabelas, int itens)
 {
     QSqlQuery q(c.database());
-    return q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Questions'")) && q.next() ? q.value(1).toLongLong() : 0;
+    q.setForwardOnly(true);
+    const auto rodar = [&](const QString &sql, const QVariantList &valores = {}) {
+        if (!q.prepare(sql)) return false;
+        for (const QVariant &v : valores) q.addBindValue(v);
+        if (q.exec()) return true;
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
+        return false;
+    };
+    // The settings and the products' tax rows, once each.
+    if (!rodar(QStringLiteral("SELECT grupo, chave, valor FROM configuracoes WHERE grupo IN ('INFOGERAL', 'NFCE')"))) return false;
+    while (q.next()) {}
+    QStringList marcas;
+    QVariantList ids;
+    for (int i = 0; i < itens; ++i) {
+        marcas << QStringLiteral("?");
+        ids << 1 + i % kProdutos;
+    }
+    if (!rodar(QStringLiteral("SELECT idProduto, codCfop, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, pIPI FROM produtos"
+                              " WHERE idProduto IN (%1)").arg(marcas.join(QStringLiteral(", "))), ids))
+        return false;
+    while (q.next()) {}
+    // The numbering row, locked and moved on.
+    if (!rodar(QStringLiteral("SELECT idAidf, ultimoNumero FROM aidfs WHERE especie = 'NFCe' AND COALESCE(ultimoNumero, 0) < numFinal"
+                              " ORDER BY serie LIMIT 1 FOR UPDATE")) || !q.next())
+        return false;
+    const QVariant aidf = q.value(0);
+    if (!rodar(QStringLiteral("UPDATE aidfs SET ultimoNumero = ultimoNumero + 1 WHERE idAidf = ?"), {aidf})) return false;
+    // Every key in one statement, in table order.
+    QStringList pedidos;
+    int maior = 0;
+    for (const Tabela &t : tabelas) {
+        if (t.linhas.isEmpty()) continue;
+        pedidos << QStringLiteral("SELECT '%1' AS t, %2 AS k, %3 AS o").arg(t.nome).arg(t.linhas.size()).arg(pedidos.size());
+        maior = std::max(maior, int(t.linhas.size()));
+    }
+    if (!rodar(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                              " SELECT x.t, getId(x.t) FROM (%2) x JOIN n ON n.i <= x.k ORDER BY x.o, n.i")
+                   .arg(maior)
+                   .arg(pedidos.join(QStringLiteral(" UNION ALL ")))))
+        return false;
+    QHash<QString, QVariantList> chaves;
+    while (q.next()) chaves[q.value(0).toString()] << q.value(1);
+    // One multi-row INSERT per table.
+    QHash<QString, QVariant> novos;   // key column -> the new row's key (one sale, one movement)
+    for (const Tabela &t : tabelas) {
+        if (t.linhas.isEmpty()) continue;
+        const QVariantList &k = chaves.value(t.nome);
+        if (k.size() != t.linhas.size()) return false;
+        QStringList colunas, linhas;
+        for (int i = 0; i < t.linhas.first().count(); ++i) colunas << QStringLiteral("`%1`").arg(t.linhas.first().fieldName(i));
+        const QString marca = QLatin1Char('(') + QStringList(colunas.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        QVariantList valores;
+        for (int r = 0; r < t.linhas.size(); ++r) {
+            const QSqlRecord &linha = t.linhas.at(r);
+            linhas << marca;
+            for (int i = 0; i < linha.count(); ++i) {
+                const QString coluna = linha.fieldName(i);
+                if (coluna == t.chave) valores << k.at(r);
+                else if (novos.contains(coluna)) valores << novos.value(coluna);
+                else if (coluna == QLatin1String("idOrigem")) valores << novos.value(QStringLiteral("idMovimentacao"));
+                else valores << linha.value(i);
+            }
+        }
+        novos.insert(t.chave, k.first());
+        if (!rodar(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t.nome, colunas.join(QStringLiteral(", ")), linhas.join(QStringLiteral(", "))),
+                   valores))
+            return false;
+    }
+    return c.Commit();
 }
 
 } // namespace
@@ -149,7 +193,7 @@ int main(int argc, char **argv)
         const bool dados =
             bench::exec(c, QStringLiteral("INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, pPIS, "
                                           "cstCOFINS, pCOFINS, cstIPI, codCfop, un, ncm) SELECT seq, CONCAT('PRODUTO ', seq), 'T', "
-                                          "'00', 18, '01', 1.65, '01', 7.6, '99', '5102', 'UN', '09012100' FROM seq_1_to_%1").arg(kItens)) &&
+                                          "'00', 18, '01', 1.65, '01', 7.6, '99', '5102', 'UN', '09012100' FROM seq_1_to_%1").arg(kProdutos)) &&
             bench::exec(c, QStringLiteral("INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('03', 'CARTAO CREDITO', 'S', 3)")) &&
             bench::exec(c, QStringLiteral("INSERT INTO pessoas (idPessoa, razaoSocial) VALUES (50, 'CREDENCIADORA')")) &&
             bench::exec(c, QStringLiteral("INSERT INTO maquineta_pos (idMaquinetaPos, descricao, idFinanceira) VALUES (1, 'POS 1', 50)")) &&
@@ -162,41 +206,79 @@ int main(int argc, char **argv)
         TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
         TMovimentacaoBlo::SetEmpresa({QStringLiteral("3550308"), QStringLiteral("12.345.678/0001-95"), 2, 3});
 
-        std::vector<double> tPrograma, tReferencia;
-        size_t linhas = 0;
-        long long sPrograma = 0, sReferencia = 0;
-        for (int r = 0; r < runs + 1; ++r) {
-            auto venda = novaVenda(c);
-            const long long q0 = perguntas(c);
-            QElapsedTimer t;
-            t.start();
-            const TReturnBoolean f = venda->PreFinalizar(TTipoEmissaoDocumento::NFCe);
-            const bool ok = !f.HasError && c.Commit();
-            const double e = double(t.nsecsElapsed()) / 1e6;
-            sPrograma = perguntas(c) - q0 - 1;
-            if (!ok) {
-                std::fprintf(stderr, "PreFinalizar: %s\n", qPrintable(f.Mensage));
-                return 1;
+        std::printf("PreFinalizar of an NFC-e paid by card, median of %d       program   least for the same rows   ratio (goal <= 1.5x)\n", runs);
+        for (int itens : {5, 20, 100}) {
+            std::vector<double> tPrograma, tReferencia;
+            size_t linhas = 0;
+            long long sPrograma = 0, sReferencia = 0, iPrograma = 0, iReferencia = 0;
+            for (int r = 0; r < runs + 1; ++r) {
+                auto venda = novaVenda(c, itens);
+                TContadoresSessao contadores(c);
+                QElapsedTimer t;
+                t.start();
+                const TReturnBoolean f = venda->PreFinalizar(TTipoEmissaoDocumento::NFCe);
+                const bool ok = !f.HasError && c.Commit();
+                const double e = double(t.nsecsElapsed()) / 1e6;
+                sPrograma = contadores.comandos();
+                iPrograma = contadores.idasEVoltas();
+                if (!ok) {
+                    std::fprintf(stderr, "PreFinalizar: %s\n", qPrintable(f.Mensage));
+                    return 1;
+                }
+                const std::vector<Tabela> tabelas = escrito(c, venda->GetDados()->IdVenda, venda->GetIdMovimentacao());
+                c.Commit();
+                linhas = 0;
+                for (const Tabela &tb : tabelas) linhas += size_t(tb.linhas.size());
+                contadores.zerar();
+                t.restart();
+                if (!referencia(c, tabelas, itens)) return 1;
+                const double b = double(t.nsecsElapsed()) / 1e6;
+                sReferencia = contadores.comandos();
+                iReferencia = contadores.idasEVoltas();
+                if (r > 0) {   // the first run warms the caches
+                    tPrograma.push_back(e);
+                    tReferencia.push_back(b);
+                }
             }
-            const std::vector<Tabela> tabelas = escrito(c, venda->GetDados()->IdVenda, venda->GetIdMovimentacao());
-            c.Commit();
-            linhas = 0;
-            for (const Tabela &tb : tabelas) linhas += size_t(tb.linhas.size());
-            const long long q1 = perguntas(c);
-            t.restart();
-            if (!referencia(c, tabelas)) return 1;
-            const double b = double(t.nsecsElapsed()) / 1e6;
-            sReferencia = perguntas(c) - q1 - 1;
-            if (r > 0) {   // the first run warms the caches
-                tPrograma.push_back(e);
-                tReferencia.push_back(b);
-            }
+            const double e = bench::median(tPrograma), b = bench::median(tReferencia);
+            std::printf("  %3d items (%3zu rows)                                   %7.2f ms   %7.2f ms                %5.2f\n", itens, linhas, e, b,
+                        b > 0 ? e / b : 0.0);
+            std::printf("      statements: program %lld, reference %lld; round trips: program %lld, reference %lld, ratio %.2f (goal <= 2x)\n",
+                        sPrograma, sReferencia, iPrograma, iReferencia, iReferencia > 0 ? double(iPrograma) / double(iReferencia) : 0.0);
         }
-        const double e = bench::median(tPrograma), b = bench::median(tReferencia);
-        std::printf("PreFinalizar of a %d-item NFC-e paid by card (%zu rows), median of %d: %.2f ms; "
-                    "the same rows by bound INSERTs: %.2f ms; ratio %.2f (goal <= 3.00)\n",
-                    kItens, linhas, runs, e, b, b > 0 ? e / b : 0.0);
-        std::printf("statements per sale: program %lld, reference %lld\n", sPrograma, sReferencia);
+
+        // Throughput: 20-item sales finished and committed per second by one station, then by
+        // eight at once, each on a connection and thread of its own (they share the numbering).
+        const auto vazao = [&](int estacoes, int vendas) {
+            std::atomic<int> falhas{0};
+            std::vector<std::thread> fios;
+            QElapsedTimer relogio;
+            relogio.start();
+            for (int e = 0; e < estacoes; ++e)
+                fios.emplace_back([&, e] {
+                    TConexao conexao(QStringLiteral("estacao%1").arg(e));
+                    if (!conexao.open(db.params())) {
+                        ++falhas;
+                        return;
+                    }
+                    for (int n = 0; n < vendas; ++n) {
+                        auto venda = novaVenda(conexao, 20);
+                        const TReturnBoolean f = venda->PreFinalizar(TTipoEmissaoDocumento::NFCe);
+                        if (f.HasError || !conexao.Commit()) {
+                            ++falhas;
+                            conexao.Rollback();
+                        }
+                    }
+                });
+            for (std::thread &f : fios) f.join();
+            const double segundos = double(relogio.nsecsElapsed()) / 1e9;
+            if (falhas > 0) std::fprintf(stderr, "%d of %d finishings failed\n", falhas.load(), estacoes * vendas);
+            return double(estacoes * vendas - falhas) / segundos;
+        };
+        const int vendas = std::max(5, runs * 2);
+        const double uma = vazao(1, vendas), oito = vazao(8, vendas);
+        std::printf("throughput of 20-item sales: one station %.1f/s, eight stations %.1f/s; ratio %.2f (goal >= 5x)\n", uma, oito,
+                    uma > 0 ? oito / uma : 0.0);
         rc = 0;
     }
     return rc;

@@ -4,10 +4,14 @@
 // bare program that creates a QApplication, opens the same QMYSQL connection over TCP and runs one
 // SELECT. Both report the time since the parent started them (CLOCK_MONOTONIC is shared between
 // processes) and since their own main(); prints the medians and their ratio (goal: at most 2x).
+// Then the same with 100 000 more products (in product groups, with their stock rows), beside the
+// demo's own catalogue (goal: at most 1.2x); each start-up's round trips come from the server's
+// statement counters read before and after it.
 // The start-up's deliberate waits (splash animation, company-choice auto close, status pauses) are
 // set to zero. Without --port it starts a private server seeded with the demo shop
 // (tools/mariadb/mariadb-local.sh start DIR --seed) and removes it afterwards; --port names a
 // running server already seeded that way.
+#include "EstacaoDemo.h"
 #include "app/FrmPrincipal.h"
 #include "app/Startup.h"
 #include "core/Startup.h"
@@ -118,6 +122,77 @@ double median(std::vector<double> v)
 
 struct Sample { double fromSpawn = -1, fromMain = -1; };
 
+bool runChild(const QString &mode, int port, const QString &home, Sample &out);
+
+// The parent's own connection to the server, for the catalogue and the counters.
+QSqlDatabase parentConnection(int port)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("parent"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port);
+    db.setUserName(QString::fromLatin1(kUser));
+    db.setPassword(QString::fromLatin1(kUser));
+    db.setDatabaseName(QString::fromLatin1(kDatabase));
+    if (!db.open()) std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+    return db;
+}
+
+// Requests the server has answered since it started (statements, preparations, resets); the
+// reading itself is one statement.
+long long roundTrips(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    long long n = 0;
+    if (q.exec(QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions', 'Com_stmt_prepare', 'Com_stmt_reset')")))
+        while (q.next()) n += q.value(1).toLongLong();
+    return n;
+}
+
+bool addCatalogue(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const QStringList sql{
+        QStringLiteral("INSERT INTO grupo_produtos (idGrupoProduto, descricao, Tipo, SubTipo, tpFracionado, tpRestaurante) VALUES"
+                       " (9001, 'BENCH MERCEARIA', 'P', '00', 'N', 'N'), (9002, 'BENCH BEBIDAS', 'P', '04', 'N', 'N')"),
+        QStringLiteral("INSERT INTO produtos (idProduto, nome, status, idgrupoProduto, codBarras, un, valVenda, tpManufatura, cstICMS, pICMS, ncm)"
+                       " SELECT 1000000 + seq, CONCAT('PRODUTO ', seq), 'A', 9001 + seq % 2, CONCAT('789', LPAD(seq, 10, '0')), 'UN',"
+                       " 1 + seq % 97, '-', '00', 18, '22021000' FROM seq_1_to_100000"),
+        QStringLiteral("INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) SELECT 1000000 + seq, 1, 100 FROM seq_1_to_100000"),
+        QStringLiteral("ANALYZE TABLE produtos, produtos_estoque"),
+    };
+    for (const QString &s : sql)
+        if (!q.exec(s)) {
+            std::fprintf(stderr, "%s\n%s\n", qPrintable(s), qPrintable(q.lastError().text()));
+            return false;
+        }
+    return true;
+}
+
+struct Series {
+    std::vector<double> bSpawn, bMain, aSpawn, aMain;
+    long long bTrips = 0, aTrips = 0;   // of the last run
+};
+
+// One of each first (cold caches are not measured), then `runs` alternated pairs.
+bool measure(int runs, int port, const QString &home, QSqlDatabase &db, Series &out)
+{
+    Sample s;
+    if (!runChild(QStringLiteral("bare"), port, home, s) || !runChild(QStringLiteral("app"), port, home, s)) return false;
+    for (int i = 0; i < runs; ++i) {
+        long long t0 = roundTrips(db);
+        if (!runChild(QStringLiteral("bare"), port, home, s)) return false;
+        out.bTrips = roundTrips(db) - t0 - 1;
+        out.bSpawn.push_back(s.fromSpawn);
+        out.bMain.push_back(s.fromMain);
+        t0 = roundTrips(db);
+        if (!runChild(QStringLiteral("app"), port, home, s)) return false;
+        out.aTrips = roundTrips(db) - t0 - 1;
+        out.aSpawn.push_back(s.fromSpawn);
+        out.aMain.push_back(s.fromMain);
+    }
+    return true;
+}
+
 bool runChild(const QString &mode, int port, const QString &home, Sample &out)
 {
     QProcess p;
@@ -179,38 +254,41 @@ int main(int argc, char **argv)
     }
 
     int rc = 1;
-    QProcess cfg;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MAVOPDV_HOME"), home.path());
-    cfg.setProcessEnvironment(env);
-    cfg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    cfg.start(QStringLiteral(MAVOPDV_DEMOCONFIG),
-              {QStringLiteral("127.0.0.1"), QString::number(port), QString::fromLatin1(kDatabase), QString::fromLatin1(kUser),
-               QString::fromLatin1(kUser)});
-    if (port <= 0 || !home.isValid() || !cfg.waitForFinished(60000) || cfg.exitCode() != 0) {
+    // The station's files as the demo writes them: the installation's secrets and the database.
+    qputenv("MAVOPDV_HOME", home.path().toLocal8Bit());
+    bool configurado = false;
+    try {
+        demo::CriarSegredosInstalacao();
+        TConexao::Params banco;
+        banco.port = port;
+        banco.database = QString::fromLatin1(kDatabase);
+        banco.user = banco.password = QString::fromLatin1(kUser);
+        demo::ApontarBanco(banco);
+        configurado = port > 0 && home.isValid();
+    } catch (...) {
+        configurado = false;
+    }
+    if (!configurado) {
         std::fprintf(stderr, "could not write the demo configuration file\n");
     } else {
-        // One of each first: the first start of a fresh data folder and cold caches are not measured.
-        Sample s;
-        bool ok = runChild(QStringLiteral("bare"), port, home.path(), s) && runChild(QStringLiteral("app"), port, home.path(), s);
-        std::vector<double> bSpawn, bMain, aSpawn, aMain;
-        for (int i = 0; i < runs && ok; ++i) {
-            ok = runChild(QStringLiteral("bare"), port, home.path(), s);
-            bSpawn.push_back(s.fromSpawn);
-            bMain.push_back(s.fromMain);
-            ok = ok && runChild(QStringLiteral("app"), port, home.path(), s);
-            aSpawn.push_back(s.fromSpawn);
-            aMain.push_back(s.fromMain);
-        }
+        QSqlDatabase db = parentConnection(port);
+        Series demo, grande;
+        bool ok = db.isOpen() && measure(runs, port, home.path(), db, demo) && addCatalogue(db) && measure(runs, port, home.path(), db, grande);
         if (ok) {
             std::printf("runs: %d (median), offscreen, QMYSQL over 127.0.0.1:%d\n", runs, port);
-            std::printf("                                          from spawn   from main()\n");
-            std::printf("bare: QApplication + connection + SELECT  %8.2f ms  %8.2f ms\n", median(bSpawn), median(bMain));
-            std::printf("program start-up to the login window      %8.2f ms  %8.2f ms\n", median(aSpawn), median(aMain));
-            std::printf("ratio from main(): %.2fx\n", median(aMain) / median(bMain));
-            std::printf("ratio: %.2fx (goal <= 2x)\n", median(aSpawn) / median(bSpawn));
+            std::printf("                                          from spawn   from main()   round trips\n");
+            std::printf("bare: QApplication + connection + SELECT  %8.2f ms  %8.2f ms  %8lld\n", median(demo.bSpawn), median(demo.bMain), demo.bTrips);
+            std::printf("program start-up to the login window      %8.2f ms  %8.2f ms  %8lld   (the demo's catalogue)\n",
+                        median(demo.aSpawn), median(demo.aMain), demo.aTrips);
+            std::printf("the same with 100 000 more products       %8.2f ms  %8.2f ms  %8lld\n", median(grande.aSpawn), median(grande.aMain),
+                        grande.aTrips);
+            std::printf("ratio from main(): %.2fx\n", median(demo.aMain) / median(demo.bMain));
+            std::printf("ratio: %.2fx (goal <= 2x)\n", median(demo.aSpawn) / median(demo.bSpawn));
+            std::printf("100 000 more products beside the demo's: %.2fx (goal <= 1.2x)\n", median(grande.aSpawn) / median(demo.aSpawn));
             rc = 0;
         }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("parent"));
     }
     if (ownServer) script({QStringLiteral("stop"), serverDir.path()});
     return rc;

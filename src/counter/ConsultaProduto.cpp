@@ -7,13 +7,15 @@ using Tipo = TConsultaProduto::Tipo;
 
 // Items of issued movements of the location that move stock, entries positive, the rest negative;
 // less what compositions hold there. Services count nothing in the fiscal-note and entry lists.
+// No LIMIT in it (the setting has one row at most): a statement holding the word gets no
+// preview limit from the lookup list.
 QString estoqueCalculado(const TConsultaProduto::Opcoes &o, QVariantList &p)
 {
     const QString semServico = o.tipo == Tipo::Saida ? QString() : QStringLiteral(" AND COALESCE(g.Tipo, '') <> 'S'");
     p << o.idEstoque << o.idEstoque;
     return QStringLiteral(
-               "(CASE WHEN COALESCE((SELECT cf.valor FROM configuracoes cf WHERE cf.grupo = 'ESTOQUE'"
-               " AND cf.chave = 'CALCULAR_PRODUCAO_PROPRIA' LIMIT 1), 'N') = 'N' AND COALESCE(p.tpManufatura, '') <> 'T' THEN 0"
+               "(CASE WHEN COALESCE((SELECT MAX(cf.valor) FROM configuracoes cf WHERE cf.grupo = 'ESTOQUE'"
+               " AND cf.chave = 'CALCULAR_PRODUCAO_PROPRIA'), 'N') = 'N' AND COALESCE(p.tpManufatura, '') <> 'T' THEN 0"
                " ELSE COALESCE((SELECT SUM(CASE WHEN mv.modoMov = 'E' THEN i.qtde ELSE -i.qtde END) FROM itens i"
                " JOIN movimentacao mv ON mv.idMovimentacao = i.idMovimentacao LEFT JOIN cfops c ON c.codCfop = i.codCfop"
                " WHERE i.idProduto = p.idProduto AND i.idEstoque = ? AND mv.stMov = 'E' AND i.cancelado = 'N'"
@@ -63,7 +65,10 @@ TConsultaProduto TConsultaProduto::montar(const Opcoes &o)
         if (o.tipo == Tipo::Saida && o.arredondar) preco = QStringLiteral("ROUND(") + preco + QStringLiteral(", 2)");
     }
     QStringList &l = c.linhas;
-    l << QStringLiteral("SELECT p.idProduto AS \"Id. Produto\", g.Tipo AS Tipo, g.tpFracionado AS tpFracionado,")
+    // Nested loops without join buffers keep the rows in key order, so the preview's LIMIT ends the
+    // scan at its tenth match; buffered joins would have every match computed and sorted first.
+    l << QStringLiteral("SET STATEMENT join_cache_level = 0 FOR")
+      << QStringLiteral("SELECT p.idProduto AS \"Id. Produto\", g.Tipo AS Tipo, g.tpFracionado AS tpFracionado,")
       << QStringLiteral("  p.codBarras AS \"Cod. Barras\", p.nome AS Nome, p.un AS \"Unid.\",")
       << QStringLiteral("  ") + estoque(o, p) + QStringLiteral(" AS Estoque,")
       << QStringLiteral("  ") + preco + QStringLiteral(" AS \"Preço\",")
@@ -82,9 +87,20 @@ TConsultaProduto TConsultaProduto::montar(const Opcoes &o)
       << QStringLiteral("  p.comb_cProdANP AS \"Cod. ANP\", p.comb_pGLP AS \"% GLP\", p.comb_pGNn AS \"% GNn\",")
       << QStringLiteral("  p.comb_pGNi AS \"% GNi\", p.comb_CODIF AS \"Cod. CODIF\",")
       << QStringLiteral("  p.controleNumSerie AS \"Controle Num. Série\", p.controleLote AS \"Controle Lote\",")
-      << QStringLiteral("  p.cargaBalanca AS cargaBalanca")
-      << QStringLiteral("FROM produtos p")
-      << QStringLiteral("LEFT JOIN grupo_produtos g ON g.idGrupoProduto = p.idgrupoProduto")
+      << QStringLiteral("  p.cargaBalanca AS cargaBalanca");
+    const bool porCodigo = !o.codigo.isEmpty() && codigoNumerico(o.codigo);
+    if (porCodigo) {
+        // The candidates by the id, the own barcode and the extra barcodes, each through its index,
+        // then the product rows by key: an OR over the three would read the whole table.
+        l << QStringLiteral("FROM (SELECT c.idProduto FROM produtos c WHERE c.idProduto = ?")
+          << QStringLiteral("      UNION SELECT c.idProduto FROM produtos c WHERE c.codBarras = ?")
+          << QStringLiteral("      UNION SELECT b.idProduto FROM produtos_barras b WHERE b.codBarras = ?) k")
+          << QStringLiteral("JOIN produtos p ON p.idProduto = k.idProduto");
+        p << o.codigo << o.codigo << o.codigo;
+    } else {
+        l << QStringLiteral("FROM produtos p");
+    }
+    l << QStringLiteral("LEFT JOIN grupo_produtos g ON g.idGrupoProduto = p.idgrupoProduto")
       << QStringLiteral("LEFT JOIN marcas m ON m.idMarca = p.idMarca")
       // Only the chosen location's row: a product kept in several locations is one row.
       << QStringLiteral("LEFT JOIN produtos_estoque pe ON pe.idProduto = p.idProduto AND pe.idEstoque = ?")
@@ -103,16 +119,10 @@ TConsultaProduto TConsultaProduto::montar(const Opcoes &o)
         l << QStringLiteral("  AND p.tpManufatura = ?");
         p << LetraManufatura(o.manufatura);
     }
-    if (!o.codigo.isEmpty()) {
-        if (codigoNumerico(o.codigo)) {
-            l << QStringLiteral("  AND (p.idProduto = ? OR p.codBarras = ?")
-              << QStringLiteral("       OR p.idProduto IN (SELECT b.idProduto FROM produtos_barras b WHERE b.codBarras = ?))");
-            p << o.codigo << o.codigo << o.codigo;
-        } else {
-            // Contains the text as it is: no character of it is a wildcard.
-            l << QStringLiteral("  AND LOCATE(?, p.nome) > 0");
-            p << o.codigo;
-        }
+    if (!o.codigo.isEmpty() && !porCodigo) {
+        // Contains the text as it is: no character of it is a wildcard.
+        l << QStringLiteral("  AND LOCATE(?, p.nome) > 0");
+        p << o.codigo;
     }
     if (entrada)
         l << QStringLiteral("  AND (p.idProduto LIKE \"%%\" OR g.tipo LIKE \"%%\" OR p.nome LIKE \"%%\" OR g.descricao LIKE \"%%\"")

@@ -53,27 +53,50 @@ TEstoque::TEstoque()
     throw EMavoError(QStringLiteral("Para obter um TEstoque invoque o método GetIntance"));
 }
 
+QStringList TEstoque::Configuracao::chaves()
+{
+    return {QStringLiteral("ModoVenda"), QStringLiteral("idEstoquePadraoVenda"), QStringLiteral("idPrecoPadraoVenda"),
+            QStringLiteral("OtimizarListaProdutos"), QStringLiteral("BloquearEstoqueNegativo")};
+}
+
+TEstoque::Configuracao TEstoque::Configuracao::de(const QVariantList &v)
+{
+    Configuracao c;
+    c.modoVenda = TModoPreco(inteiro(v.value(0)));
+    c.idEstoquePadrao = inteiro(v.value(1));
+    c.idPrecoPadrao = ConfigTexto(v.value(2)).trimmed();
+    c.otimizarLista = ConfigBool(v.value(3), false);
+    c.bloquearEstoqueNegativo = ConfigBool(v.value(4), true);
+    return c;
+}
+
 TEstoque &TEstoque::GetInstance(QWidget *AOwner, TConexao &Conector)
 {
-    Estado &e = estado();
     try {
-        if (!e.instancia) e.instancia.reset(new TEstoque(Privado{}));
-        TEstoque &t = *e.instancia;
-        e.conector = &Conector;
-        t.AOwner = AOwner;
-        t.ModoVenda = TModoPreco(inteiro(GetConfig(kInfoGeral, QStringLiteral("ModoVenda"), 0, Conector)));
-        t.IdTabelaEstoque = -1;
-        t.IdTabelaPreco = -1;
-        t.IdOperacao = -1;
-        t.fManufatura = TTIpoManufatura::tmTodos;
-        t.ExibirFracionados = true;
-        t.ExibirRestaurante = true;
-        t.Arredondar = false;
-        t.MensagemProduto = true;
-        return t;
+        return Preparar(AOwner, Conector, Configuracao::de(GetConfigs(kInfoGeral, Configuracao::chaves(), QVariant(), Conector)));
     } catch (const EMavoError &x) {
         throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TEstoque.GetInstance"), x.message()));
     }
+}
+
+TEstoque &TEstoque::Preparar(QWidget *AOwner, TConexao &Conector, const Configuracao &config)
+{
+    Estado &e = estado();
+    if (!e.instancia) e.instancia.reset(new TEstoque(Privado{}));
+    TEstoque &t = *e.instancia;
+    e.conector = &Conector;
+    t.fConfig = config;
+    t.AOwner = AOwner;
+    t.ModoVenda = config.modoVenda;
+    t.IdTabelaEstoque = -1;
+    t.IdTabelaPreco = -1;
+    t.IdOperacao = -1;
+    t.fManufatura = TTIpoManufatura::tmTodos;
+    t.ExibirFracionados = true;
+    t.ExibirRestaurante = true;
+    t.Arredondar = false;
+    t.MensagemProduto = true;
+    return t;
 }
 
 void TEstoque::DeleteInstance()
@@ -173,8 +196,7 @@ std::unique_ptr<TProdutoDto> TEstoque::GetEntrada(const QString &IdProduto)
 int TEstoque::GetIdTabelaEstoque()
 {
     if (IdTabelaEstoque != -1) return IdTabelaEstoque;
-    const int padrao = inteiro(GetConfig(kInfoGeral, QStringLiteral("idEstoquePadraoVenda"), QString(), conexao()));
-    if (padrao > 0) return padrao;
+    if (fConfig.idEstoquePadrao > 0) return fConfig.idEstoquePadrao;
     TfrmTabelaEstoque janela(AOwner, conexao());
     janela.Atualizar();
     if (janela.RecordCount() == 1) return janela.IdSelecionado();
@@ -188,7 +210,7 @@ int TEstoque::GegIdTabelaPreco()
     try {
         if (IdTabelaPreco != -1 && IdTabelaPreco != -2) return IdTabelaPreco;
         if (IdTabelaPreco == -1) {
-            const QString valor = ConfigTexto(GetConfig(kInfoGeral, QStringLiteral("idPrecoPadraoVenda"), QString(), conexao())).trimmed();
+            const QString &valor = fConfig.idPrecoPadrao;
             if (inteiro(valor) > 0) return inteiro(valor);
             if (valor == QLatin1String("0")) return 0;
         }
@@ -212,7 +234,7 @@ std::unique_ptr<TProdutoDto> TEstoque::SelecionarProduto(const TConsultaProduto 
     lista.setWindowTitle(QStringLiteral("Lista auxiliar de produtos"));
     lista.SQL() = c.linhas;
     for (const QVariant &v : c.parametros) lista.AddParametro(v);
-    if (ConfigBool(GetConfig(kInfoGeral, QStringLiteral("OtimizarListaProdutos"), false, conexao()), false)) lista.SetEmBranco();
+    if (fConfig.otimizarLista) lista.SetEmBranco();
     for (const char *coluna : {"valAquisicao", "valCompra", "custo", "tpFracionado", "idEstoque", "cargaBalanca"})
         lista.SetOcultarCampo(QString::fromLatin1(coluna));
     if (!codigo.isEmpty()) {
@@ -276,7 +298,8 @@ std::unique_ptr<TListaProdutosDto> TEstoque::GetKit(const TProdutoDto &Produto, 
     auto lista = std::make_unique<TListaProdutosDto>();
     struct Linha { qint64 componente; Currency qtde; };
     QList<Linha> composicao;
-    {
+    // Only a kit for sale has components to read: anything else is the product itself.
+    if (ModoNFe != TModoMov::mmEntrada && Produto.Manufatura == QLatin1String("K")) {
         QSqlQuery q(conexao().database());
         q.setForwardOnly(true);
         SqlValues::prepare(q, QStringLiteral("SELECT idComponente, qtde FROM composicao WHERE idComposto = ?"));

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <memory>
 
 class QWidget;
@@ -22,9 +24,25 @@ enum class TTipoVenda { tvSimples, tvNFe, tvVenda };
 // GetInstance takes the owner of the windows it opens and the connection, and resets the
 // settings below (TipoVenda keeps its value). The caller owns what it gets back; an empty product
 // (ID 0) means nothing was found or the operator gave up. Database errors reach the caller.
+// The lookup's settings are read in one statement by GetInstance; Preparar takes them from a
+// caller that read them with its own (the counter window, once per item entered).
 class TEstoque {
 public:
+    // The InfoGeral settings of the lookup and of the item entry around it.
+    struct Configuracao {
+        TModoPreco modoVenda = TModoPreco::mvVarejo;   // ModoVenda
+        int idEstoquePadrao = 0;                       // idEstoquePadraoVenda (0: none)
+        QString idPrecoPadrao;                         // idPrecoPadraoVenda, trimmed
+        bool otimizarLista = false;                    // OtimizarListaProdutos
+        bool bloquearEstoqueNegativo = true;           // BloquearEstoqueNegativo
+        // The keys above in order, and the settings from GetConfigs' values of them (default: invalid).
+        static QStringList chaves();
+        static Configuracao de(const QVariantList &valores);
+    };
+
     static TEstoque &GetInstance(QWidget *AOwner, TConexao &Conector);
+    // As GetInstance, on settings the caller has read.
+    static TEstoque &Preparar(QWidget *AOwner, TConexao &Conector, const Configuracao &config);
     static void DeleteInstance();
     // Not to be used: raises "Para obter um TEstoque invoque o método GetIntance".
     TEstoque();
@@ -42,6 +60,7 @@ public:
 
     // True when no component of the product (services left out) would go below zero for the quantity.
     static bool VerificarEstoqueComposicao(TConexao &conector, qint64 idProduto, Currency quantidade);
+    const Configuracao &Config() const { return fConfig; }
 
     QPointer<QWidget> AOwner;
     TModoPreco ModoVenda = TModoPreco::mvVarejo;   // InfoGeral / ModoVenda, read by GetInstance
@@ -65,4 +84,5 @@ private:
     TConexao &conexao() const;
 
     TTIpoManufatura fManufatura = TTIpoManufatura::tmTodos;
+    Configuracao fConfig;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Currency.h"
+#include "counter/Estoque.h"
 #include "counter/ItensVendaModel.h"
 #include "sale/Venda.h"
 #include "sale/VendaBalcaoForm.h"
@@ -184,6 +185,9 @@ private:
     // nothing was to be added.
     bool lancarLista(TProdutoDto &produto, const TLancamento &l);
     bool bloqueiaEstoque(const TProdutoDto &produto, Currency qtde);
+    void lerConfigLancamento();
+    // TControleCaixa::VerificarCaixa of the station and operator, with its message.
+    bool caixaLiberado();
     std::unique_ptr<TItemVendaDto> montarItem(const TProdutoDto &p, const TLancamento &l) const;
     std::unique_ptr<TProdutoDto> buscarProduto(const QString &codigo, bool mensagem);
     TReturnInteger SelecionarGrade(qint64 idProduto);
@@ -276,6 +280,10 @@ private:
     TBalancaFx *BalancaFx = nullptr;
     bool bVendaAberta = false;
     std::unique_ptr<TProdutoDto> fProduto;   // waiting in the panels for a quantity
+    // The settings of the item being entered, read at the start of each entry (lerConfigLancamento).
+    TEstoque::Configuracao fConfigEstoque;
+    bool fControleCaixa = false;              // InfoGeral / ControleDoCaixa
+    bool fConfigLida = false;
     QPointer<QWidget> fEdtFocusControl;
     bool bTelaCheia = false;
     QPointer<QMenuBar> fMainMenu;

@@ -111,6 +111,7 @@ void TfrmVendaBalcao::edtQtdeKeyDown()
         return;
     }
     fProduto->Quantidade = qtde;
+    lerConfigLancamento();
     TLancamento l;
     l.limite = QStringLiteral("O valor do item não deve ultrapassar 999.999,00");
     if (!lancarLista(*fProduto, l)) return;
@@ -135,7 +136,8 @@ std::unique_ptr<TProdutoDto> TfrmVendaBalcao::buscarProduto(const QString &codig
 void TfrmVendaBalcao::LancarProduto(const QString &texto)
 {
     fProduto.reset();
-    if (!TControleCaixa::GetInstance(&fConexao)->VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    lerConfigLancamento();
+    if (!caixaLiberado()) return;
     const int tipoBalanca = TConfigIni::GetInstance().TipoBalanca();
     const int asterisco = int(texto.indexOf(QLatin1Char('*'))), barra = int(texto.indexOf(QLatin1Char('/')));
     Forma forma = Forma::Simples;
@@ -249,8 +251,7 @@ void TfrmVendaBalcao::LancarProduto(const QString &texto)
 bool TfrmVendaBalcao::bloqueiaEstoque(const TProdutoDto &produto, Currency qtde)
 {
     if (produto.Manufatura == QLatin1String("K")) return false;
-    if (!ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("BloquearEstoqueNegativo"), QStringLiteral("True"), fConexao), true))
-        return false;
+    if (!fConfigEstoque.bloquearEstoqueNegativo) return false;
     if (produto.Manufatura == QLatin1String("P")) {
         if (TEstoque::VerificarEstoqueComposicao(fConexao, produto.ID, qtde)) return false;
         MsgBox(QStringLiteral("A quantidade de composto excede o estoque de materia prima."), caption(), MB_ICONERROR);
@@ -390,7 +391,8 @@ TReturnInteger TfrmVendaBalcao::SelecionarGrade(qint64 idProduto)
 void TfrmVendaBalcao::EntradaManual()
 {
     const int tabela = tabelaPrecoVenda();
-    if (!TControleCaixa::GetInstance(&fConexao)->VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
+    lerConfigLancamento();
+    if (!caixaLiberado()) return;
     TfrmEntradaManual janela(fConexao, this);
     janela.SetTabelaPreco(QString::number(tabela));
     janela.SetTipoEmissao(TipoEmissao);
@@ -439,6 +441,7 @@ bool TfrmVendaBalcao::IniciarVenda()
 void TfrmVendaBalcao::btnLocalizarClick()
 {
     if (!ativo(btnLocalizar)) return;
+    lerConfigLancamento();
     // A quantity typed before the search stays in front of the chosen product; the code of a
     // product waiting for its quantity is no quantity.
     QString quantidade = fProduto ? QString() : edtLancamento->text().trimmed();
@@ -460,9 +463,27 @@ int TfrmVendaBalcao::tabelaPrecoVenda() const
     return GetIdTabelaPreco(-2);
 }
 
+void TfrmVendaBalcao::lerConfigLancamento()
+{
+    // One statement for the entry: the lookup's settings and the cash control.
+    QStringList chaves = TEstoque::Configuracao::chaves();
+    chaves << QStringLiteral("ControleDoCaixa");
+    const QVariantList v = GetConfigs(QStringLiteral("InfoGeral"), chaves, QVariant(), fConexao);
+    fConfigEstoque = TEstoque::Configuracao::de(v);
+    fControleCaixa = ConfigBool(v.last(), false);
+    fConfigLida = true;
+}
+
+bool TfrmVendaBalcao::caixaLiberado()
+{
+    // Without cash control the register check has nothing to ask.
+    return !fControleCaixa || TControleCaixa::GetInstance(&fConexao)->VerificarCaixa(IdCaixaEstacao, operador(), true);
+}
+
 TEstoque &TfrmVendaBalcao::GetEstoque()
 {
-    TEstoque &estoque = TEstoque::GetInstance(this, fConexao);
+    if (!fConfigLida) lerConfigLancamento();
+    TEstoque &estoque = TEstoque::Preparar(this, fConexao, fConfigEstoque);
     estoque.TipoVenda = TipoEmissao == TTipoEmissaoDocumento::CFe || TipoEmissao == TTipoEmissaoDocumento::CF ? TTipoVenda::tvSimples
                                                                                                             : TTipoVenda::tvNFe;
     // The lookup takes off the stock the items of a movement: the sale's own, once it has one.

@@ -106,7 +106,6 @@ TDeliveryManipulator::TDeliveryManipulator(TPrivado, TConexao *conector) : fCone
     fTimerDelivery.start();
     lstCidades = carregar(TCidadesBlo(conector));
     lstRotas = carregar(TRotasBlo(conector));
-    lstProdutos = carregar(TProdutosBlo(conector));
 }
 
 TDeliveryManipulator::~TDeliveryManipulator()
@@ -410,6 +409,9 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
         aErro = e.message();
         return false;
     }
+
+    // The catalogue is read at the first import, so that start-up does not wait on it.
+    if (!lstProdutos) lstProdutos = carregar(TProdutosBlo(fConexao));
 
     // Items: numbered without gaps; one without a product is noted, never dropped silently.
     QStringList faltantes;

@@ -20,7 +20,8 @@ namespace delivery {
 // The one manager of the web delivery orders: one client per configured platform, a 30 s poll on
 // the machine the settings name, every event recorded, each new order imported as a pending
 // delivery sale with its customer and items, and the platform told of status changes. Settings
-// are read once, at creation, but for the stock of the imported items, read at each order. Per
+// are read once, at creation, but for the stock of the imported items, read at each order; the
+// product list is read at the first import, so creating it costs nothing per product. Per
 // platform, each event is handled under a savepoint and the platform's imports are committed
 // before its events are acknowledged; an event whose handling failed is left for the next poll
 // (an order already imported is never imported again). The only signals are its pop-up alerts.
@@ -68,7 +69,7 @@ private:
     QTimer fTimerDelivery;
     std::shared_ptr<TObjLst<TCidadesDto>> lstCidades;
     std::shared_ptr<TObjLst<TRotasDto>> lstRotas;
-    std::shared_ptr<TObjLst<TProdutosDto>> lstProdutos;
+    std::shared_ptr<TObjLst<TProdutosDto>> lstProdutos;   // read at the first import
     bool bExecutando = false;
     bool bIniciar = false;
     QString sSerialMaquina;

@@ -162,7 +162,6 @@ void TVendaBlo::gravar()
 {
     TVendaDto &v = *fRegistro;
     QSqlQuery q(fConector->database());
-    QSqlQuery ids(fConector->database());
 
     const Colunas cv = colunasVenda(v);
     QString sql = (fNewVenda ? QStringLiteral("INSERT INTO vendas") : QStringLiteral("UPDATE vendas")) +
@@ -197,10 +196,11 @@ void TVendaBlo::gravar()
     for (const auto &item : v.Itens)
         if (item->IdItem > h) h = item->IdItem;
 
-    // Every item statement has the same text, so each form is prepared once and run per item.
-    QSqlQuery qIns(fConector->database()), qUpd(fConector->database());
-    bool insPronto = false, updPronto = false;
-    prepare(ids, QStringLiteral("SELECT getId(:tabela) AS id"));
+    // Saved items are updated one by one (the statement prepared once); new ones take their keys
+    // in one statement and go in by multi-row INSERTs.
+    QSqlQuery qUpd(fConector->database());
+    bool updPronto = false;
+    std::vector<Colunas> novos;
     for (const auto &item : v.Itens) {
         item->IdVenda = v.IdVenda;
         if (item->IdItem == 0) item->IdItem = ++h;
@@ -214,23 +214,20 @@ void TVendaBlo::gravar()
             bindAll(qUpd, ci);
             exec(qUpd);
         } else {
-            ids.bindValue(QStringLiteral(":tabela"), QStringLiteral("itens_vendas"));
-            exec(ids);
-            bool ok = false;
-            const qint64 idVendaItem = ids.next() ? ids.value(0).toString().toLongLong(&ok) : 0;
-            if (!ok || idVendaItem <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
-            if (!insPronto) {
-                // The key goes right after the first column line.
-                QString linhas = setLines(ci);
-                linhas.insert(linhas.indexOf(QLatin1Char('\n')), QStringLiteral("\n  ,idVendaItem = :idVendaItem"));
-                prepare(qIns, QStringLiteral("INSERT INTO itens_vendas\nSET\n") + linhas + QStringLiteral("\n"));
-                insPronto = true;
-            }
-            bindAll(qIns, ci);
-            qIns.bindValue(QStringLiteral(":idVendaItem"), QVariant(idVendaItem));
-            exec(qIns);
+            Colunas linha;
+            for (const auto &c : ci) linha.emplace_back(c.first, bindable(c.second));
+            novos.push_back(std::move(linha));
         }
     }
+    if (novos.empty()) return;
+    QList<qint64> chaves;
+    try {
+        chaves = nextKeys(fConector->database(), QStringLiteral("itens_vendas"), int(novos.size()));
+    } catch (const EMavoError &) {
+        throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
+    }
+    for (size_t i = 0; i < novos.size(); ++i) novos[i].insert(novos[i].begin(), {QStringLiteral("idVendaItem"), QVariant(chaves.at(int(i)))});
+    insertRows(fConector->database(), QStringLiteral("itens_vendas"), novos);
 }
 
 TVendaDto *TVendaBlo::SelectVenda(qint64 id, bool Arredondar)

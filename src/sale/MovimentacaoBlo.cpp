@@ -46,34 +46,54 @@ void lerCampo(const QSqlQuery &q, const char *col, QDate &v)
 }
 void lerCampo(const QSqlQuery &q, const char *col, QTime &v) { v = SqlValues::time(q, col); }
 
-// One prepared INSERT of a record's stored columns, executed once per record (a wide
-// statement is prepared once per save, not once per line).
+// The INSERT of a record's stored columns: one record by a statement prepared at its first use
+// (a wide statement is prepared once per save, not once per line), several by multi-row INSERTs.
 template <class R>
 class TInsercao {
 public:
     TInsercao(TConexao &c, const char *tabela, const std::vector<TColunaMov<R>> &cols, const char *corte = nullptr, int tamanho = 0)
-        : q(c.database()), fCols(cols), fCorte(corte), fTamanho(tamanho)
+        : q(c.database()), fDb(c.database()), fTabela(QString::fromLatin1(tabela)), fCols(cols), fCorte(corte), fTamanho(tamanho)
     {
-        QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(QString::fromLatin1(tabela));
-        for (size_t i = 0; i < cols.size(); ++i)
-            sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(cols[i].coluna) + QStringLiteral(" = ?");
-        SqlValues::prepare(q, sql);
     }
     void exec(const R &r)
     {
-        for (size_t i = 0; i < fCols.size(); ++i) {
-            QVariant v = std::visit([&](auto m) { return bindCampo(r.*m); }, fCols[i].campo);
-            if (fCorte && qstrcmp(fCols[i].coluna, fCorte) == 0) v = v.toString().left(fTamanho);
-            q.bindValue(int(i), v);
+        if (!fPreparada) {
+            QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(fTabela);
+            for (size_t i = 0; i < fCols.size(); ++i)
+                sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(fCols[i].coluna) + QStringLiteral(" = ?");
+            SqlValues::prepare(q, sql);
+            fPreparada = true;
         }
+        for (size_t i = 0; i < fCols.size(); ++i) q.bindValue(int(i), valor(r, i));
         SqlValues::exec(q);
+    }
+    // The records in multi-row INSERTs of the same columns.
+    void execVarios(const std::vector<const R *> &registros)
+    {
+        std::vector<SqlValues::Colunas> linhas;
+        for (const R *r : registros) {
+            SqlValues::Colunas l;
+            for (size_t i = 0; i < fCols.size(); ++i) l.emplace_back(QString::fromLatin1(fCols[i].coluna), valor(*r, i));
+            linhas.push_back(std::move(l));
+        }
+        SqlValues::insertRows(fDb, fTabela, linhas);
     }
 
 private:
+    QVariant valor(const R &r, size_t i) const
+    {
+        QVariant v = std::visit([&](auto m) { return bindCampo(r.*m); }, fCols[i].campo);
+        if (fCorte && qstrcmp(fCols[i].coluna, fCorte) == 0) v = v.toString().left(fTamanho);
+        return v;
+    }
+
     QSqlQuery q;
+    QSqlDatabase fDb;
+    QString fTabela;
     const std::vector<TColunaMov<R>> &fCols;
     const char *fCorte;
     int fTamanho;
+    bool fPreparada = false;
 };
 
 template <class R>
@@ -81,6 +101,13 @@ void ler(const QSqlQuery &q, R &r, const std::vector<TColunaMov<R>> &cols)
 {
     for (const auto &col : cols) std::visit([&](auto m) { lerCampo(q, col.coluna, r.*m); }, col.campo);
 }
+
+// A product's tax columns that a movement line takes.
+const QString kColunasImposto = QStringLiteral(
+    "  codCFOP AS `Cod. CFOP`,\n  cstCOFINS,\n  cstICMS,\n  cstIPI,\n  cstPIS,\n  exIPI,\n  idNatReceitaCOFINS,\n"
+    "  idNatReceitaPIS,\n  natComtribuicaoEstCOFINS,\n  natComtribuicaoEstPIS,\n  natCreditoEstCOFINS,\n  natCreditoEstPIS,\n"
+    "  natReceitaCOFINS,\n  natReceitaPIS,\n  pAgrICMSST,\n  pCOFINS,\n  pICMS,\n  pICMSST,\n  pIPI,\n  pPIS,\n  pRedICMS,\n"
+    "  pRedICMSST,\n  pSN,\n  comb_cProdANP,\n  comb_CODIF");
 
 qint64 novoId(TConexao &c, const char *tabela)
 {
@@ -111,6 +138,8 @@ TMovimentacaoBlo::TMovimentacaoBlo(TConexao *conector) : fConector(conector)
     if (!conector) throw EParamError(QStringLiteral("Informe um conector"));
     dtoMovi = std::make_unique<TMovimentacao>();
 }
+
+TMovimentacaoBlo::~TMovimentacaoBlo() = default;
 
 TMovimentacaoBlo::TMovimentacaoBlo(TConexao *conector, TVendaDto *dtoVenda, TTipoNota Tipo) : TMovimentacaoBlo(conector)
 {
@@ -182,9 +211,15 @@ TReturnBoolean TMovimentacaoBlo::SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo)
     ultimo.HasError = false;
     fObrigadoSped = obrigadoSped() ? 1 : 0;
     struct Esquecer {
-        int &v;
-        ~Esquecer() { v = -1; }
-    } esquecer{fObrigadoSped};
+        TMovimentacaoBlo &b;
+        ~Esquecer()
+        {
+            b.fObrigadoSped = -1;
+            b.fImpostos.reset();
+            b.fLinhaImposto.clear();
+        }
+    } esquecer{*this};
+    lerImpostos(*dtoVenda);
     for (const auto &iv : dtoVenda->Itens) {
         if (iv->Cancelado == QLatin1String("S") || iv->Tipo == QLatin1String("S")) continue;
         auto item = std::make_unique<TItemMovimentacaoDto>();
@@ -233,15 +268,19 @@ TReturnInteger TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto> i
     }
     const int tipo = Tipo();
     const bool nfceCfe = tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe);
-    QSqlQuery p(fConector->database());
-    SqlValues::prepare(p, QStringLiteral(
-        "SELECT\n  codCFOP AS `Cod. CFOP`,\n  cstCOFINS,\n  cstICMS,\n  cstIPI,\n  cstPIS,\n  exIPI,\n  idNatReceitaCOFINS,\n"
-        "  idNatReceitaPIS,\n  natComtribuicaoEstCOFINS,\n  natComtribuicaoEstPIS,\n  natCreditoEstCOFINS,\n  natCreditoEstPIS,\n"
-        "  natReceitaCOFINS,\n  natReceitaPIS,\n  pAgrICMSST,\n  pCOFINS,\n  pICMS,\n  pICMSST,\n  pIPI,\n  pPIS,\n  pRedICMS,\n"
-        "  pRedICMSST,\n  pSN,\n  comb_cProdANP,\n  comb_CODIF\nFROM produtos p\nWHERE idProduto = ?"));
-    p.addBindValue(item->IdProduto);
-    SqlValues::exec(p);
-    const bool achou = p.next();
+    QSqlQuery proprio(fConector->database());
+    bool achou = false;
+    if (fImpostos) {
+        // The sale's rows, read by SetVenda: a product without one has none.
+        const auto linha = fLinhaImposto.constFind(item->IdProduto);
+        achou = linha != fLinhaImposto.cend() && fImpostos->seek(*linha);
+    } else {
+        SqlValues::prepare(proprio, QStringLiteral("SELECT\n") + kColunasImposto + QStringLiteral("\nFROM produtos p\nWHERE idProduto = ?"));
+        proprio.addBindValue(item->IdProduto);
+        SqlValues::exec(proprio);
+        achou = proprio.next();
+    }
+    const QSqlQuery &p = fImpostos ? *fImpostos : proprio;
     auto nulo = [&](const char *col) { return !achou || p.value(QString::fromLatin1(col)).isNull(); };
     auto recusa = [&](const QString &texto) {
         r.HasError = true;
@@ -316,6 +355,25 @@ TReturnInteger TMovimentacaoBlo::AddItem(std::unique_ptr<TItemMovimentacaoDto> i
     return r;
 }
 
+void TMovimentacaoBlo::lerImpostos(const TVendaDto &venda)
+{
+    QVariantList ids;
+    QStringList marcas;
+    for (const auto &iv : venda.Itens) {
+        if (iv->Cancelado == QLatin1String("S") || iv->Tipo == QLatin1String("S") || ids.contains(iv->IdProduto)) continue;
+        ids << iv->IdProduto;
+        marcas << QStringLiteral("?");
+    }
+    if (ids.isEmpty()) return;
+    auto q = std::make_unique<QSqlQuery>(fConector->database());
+    SqlValues::prepare(*q, QStringLiteral("SELECT\n  idProduto AS idImposto,\n") + kColunasImposto + QStringLiteral("\nFROM produtos p\nWHERE idProduto IN (")
+                               + marcas.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    for (const QVariant &id : ids) q->addBindValue(id);
+    SqlValues::exec(*q);
+    for (int linha = 0; q->next(); ++linha) fLinhaImposto.insert(q->value(0).toLongLong(), linha);
+    fImpostos = std::move(q);
+}
+
 bool TMovimentacaoBlo::obrigadoSped() const
 {
     const QVariant spedA = FinanceiroSql::LerConfig(*fConector, QStringLiteral("InfoGeral"), QStringLiteral("ObrigadoSPEDA"), true);
@@ -387,44 +445,101 @@ QString TMovimentacaoBlo::gerarChave(int modelo, int servidor) const
     return chave;
 }
 
+void TMovimentacaoBlo::limitarEsperaNumeracao()
+{
+    // The wait for another station's range is bounded: 10 s at most (a shorter session setting
+    // is kept).
+    QSqlQuery t(fConector->database());
+    SqlValues::prepare(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
+    SqlValues::exec(t);
+}
+
+void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
+{
+    if (q.exec()) return;
+    const QString codigo = q.lastError().nativeErrorCode();
+    // A wait for another station's range that ran out, or a deadlock with it.
+    if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
+        throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(dtoMovi->TpNota));
+    throw EMavoError(TextoErroBanco(q));
+}
+
+void TMovimentacaoBlo::lerFaixa(bool travar)
+{
+    TMovimentacao &m = *dtoMovi;
+    const int modelo = ModeloTipoNota(TTipoNota(Tipo()));
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
+                                         "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
+                              + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
+    q.addBindValue(m.TpNota);
+    executarNumeracao(q);
+    if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
+    m.Aidf = SqlValues::text(q, "AIDF");
+    m.Especie = SqlValues::text(q, "especie");
+    m.IdAidf = SqlValues::integer(q, "idAIDF");
+    m.Serie = SqlValues::text(q, "serie");
+    if (modelo != 59) {
+        m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
+        const TReturnBoolean livre = CanInsertInvoice();
+        if (livre.HasError) throw EMavoError(livre.Mensage);
+    }
+}
+
 void TMovimentacaoBlo::gerarNumeracao()
 {
     TMovimentacao &m = *dtoMovi;
     const int tipo = Tipo();
     const int modelo = ModeloTipoNota(TTipoNota(tipo));
     const int servidor = modelo == 59 ? 0 : idServ();  // checked before anything is locked
+    fServidor = servidor;
+    fNumeroPendente = false;
     // A number is kept only with a range of the movement's own kind.
     const bool numerada = m.NumNf > 0 && m.IdAidf > 0 && m.Especie == m.TpNota;
     if (!numerada || modelo == 59) {
-        {
-            // The wait for another station's range is bounded: 10 s at most (a shorter
-            // session setting is kept).
-            QSqlQuery t(fConector->database());
-            SqlValues::prepare(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
-            SqlValues::exec(t);
-        }
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
-                                             "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1\nFOR UPDATE"));
-        q.addBindValue(m.TpNota);
-        if (!q.exec()) {
-            const QString codigo = q.lastError().nativeErrorCode();
-            if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
-                throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(m.TpNota));
-            throw EMavoError(TextoErroBanco(q));
-        }
-        if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
-        m.Aidf = SqlValues::text(q, "AIDF");
-        m.Especie = SqlValues::text(q, "especie");
-        m.IdAidf = SqlValues::integer(q, "idAIDF");
-        m.Serie = SqlValues::text(q, "serie");
-        if (modelo != 59) {
-            m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
-            const TReturnBoolean livre = CanInsertInvoice();
-            if (livre.HasError) throw EMavoError(livre.Mensage);
-        }
+        // Taken at the end (ConfirmarNumeracao) the number is only read here, without a lock.
+        const bool adiar = fNumeracaoAoFim && modelo != 59;
+        if (!adiar) limitarEsperaNumeracao();
+        lerFaixa(!adiar);
+        fNumeroPendente = adiar;
     }
     if (modelo != 59) m.ChaveNfe = gerarChave(modelo, servidor);
+}
+
+void TMovimentacaoBlo::ConfirmarNumeracao()
+{
+    if (!fNumeroPendente) return;
+    TMovimentacao &m = *dtoMovi;
+    limitarEsperaNumeracao();
+    // Both prepared before the range row is locked: from the lock to the caller's commit only
+    // their executions remain.
+    QSqlQuery trava(fConector->database()), avanca(fConector->database());
+    SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE"));
+    SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
+    trava.addBindValue(m.IdAidf);
+    executarNumeracao(trava);
+    if (!trava.next() || trava.value(0).toLongLong() != m.NumNf - 1) {
+        // Another station took that number meanwhile: the next free one of a usable range,
+        // read under its lock, and the key anew.
+        lerFaixa(true);
+        m.ChaveNfe = gerarChave(ModeloTipoNota(TTipoNota(Tipo())), fServidor);
+        QSqlQuery u(fConector->database());
+        SqlValues::prepare(u, QStringLiteral("UPDATE movimentacao SET numNF = ?, chaveNFe = ?, idAidf = ?, especie = ?, serie = ?, aidf = ?"
+                                             " WHERE idMovimentacao = ?"));
+        u.addBindValue(m.NumNf);
+        u.addBindValue(m.ChaveNfe);
+        u.addBindValue(m.IdAidf);
+        u.addBindValue(m.Especie);
+        u.addBindValue(m.Serie);
+        u.addBindValue(m.Aidf);
+        u.addBindValue(m.IdMovimentacao);
+        SqlValues::exec(u);
+    }
+    avanca.addBindValue(m.NumNf);
+    avanca.addBindValue(m.IdAidf);
+    avanca.addBindValue(m.NumNf);
+    SqlValues::exec(avanca);
+    fNumeroPendente = false;
 }
 
 TReturnBoolean TMovimentacaoBlo::Gravar()
@@ -436,6 +551,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         if (m.TpNota == QLatin1String("-")) throw EPropertyError(QStringLiteral("Informe o tipo da nota"));
         const int tipo = Tipo();
 
+        fNumeroPendente = false;
         ExigirSemDocumentoEmitido(m.IdVenda);
 
         if (tipo == int(TTipoNota::tnNFe) || tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe)) gerarNumeracao();
@@ -468,7 +584,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         }
         TInsercao<TMovimentacao>(c, "movimentacao", ColunasMovimentacao(), "nomePessoa", 45).exec(m);
 
-        {
+        if (!fNumeroPendente) {
             QSqlQuery q(c.database());
             SqlValues::prepare(q, QStringLiteral("UPDATE aidfs\nSET ultimoNumero = ?\nWHERE\n  idAidf = ?\n  AND ? > COALESCE(ultimoNumero, 0)"));
             q.addBindValue(m.NumNf);
@@ -477,14 +593,20 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
             SqlValues::exec(q);
         }
 
+        // The lines take their keys in one statement and go in by multi-row INSERTs; their grid
+        // rows follow, each under its line's key.
         TItensGradeBlo grade(fConector);
-        std::unique_ptr<TInsercao<TItemMovimentacaoDto>> insItem;
-        if (m.Itens.Count() > 0) insItem = std::make_unique<TInsercao<TItemMovimentacaoDto>>(c, "itens", ColunasItemMovimentacao());
+        const QList<qint64> chaves = SqlValues::nextKeys(c.database(), QStringLiteral("itens"), m.Itens.Count());
+        std::vector<const TItemMovimentacaoDto *> linhas;
         for (int i = 0; i < m.Itens.Count(); ++i) {
             TItemMovimentacaoDto &l = m.Itens.Items(i);
-            l.IdMovimentacaoItem = novoId(c, "itens");
+            l.IdMovimentacaoItem = chaves.at(i);
             l.IdMovimentacao = m.IdMovimentacao;
-            insItem->exec(l);
+            linhas.push_back(&l);
+        }
+        if (!linhas.empty()) TInsercao<TItemMovimentacaoDto>(c, "itens", ColunasItemMovimentacao()).execVarios(linhas);
+        for (int i = 0; i < m.Itens.Count(); ++i) {
+            TItemMovimentacaoDto &l = m.Itens.Items(i);
             for (auto &g : l.ItensGrade) {
                 g->IdMovimentacaoItem.SetValue(l.IdMovimentacaoItem);
                 grade.SetDto(g.get());

@@ -2,9 +2,11 @@
 #include "core/ReturnRecords.h"
 #include "sale/MovimentacaoDto.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
+class QSqlQuery;
 class TConexao;
 class TVendaDto;
 
@@ -20,14 +22,16 @@ struct TEmpresaFiscal {
 // its numbering range, number and access key, reads it back, marks it issued and cancels it.
 // Nothing here commits: the caller commits or rolls back.
 //
-// Numbering is serialised per range: the range row is read with a locking read in the
-// caller's transaction and stays locked until the caller commits or rolls back; a station
+// Numbering is serialised per range: the range row is read with a locking read (or, with the
+// numbering at the end, moved on by ConfirmarNumeracao) in the caller's transaction and stays
+// locked until the caller commits or rolls back; a station
 // that waits longer than the session's lock-wait time-out gets "Numeração de <código> em uso
 // por outro caixa. Tente novamente." and must roll back.
 class TMovimentacaoBlo {
 public:
     explicit TMovimentacaoBlo(TConexao *conector);
     TMovimentacaoBlo(TConexao *conector, TVendaDto *dtoVenda, TTipoNota Tipo);
+    ~TMovimentacaoBlo();
 
     static void SetEmpresa(const TEmpresaFiscal &empresa);
     static TEmpresaFiscal Empresa();
@@ -47,6 +51,13 @@ public:
     void SetFinNFe(int v) { dtoMovi->FinNfe = v; }
 
     TReturnBoolean Gravar();
+    // For a caller that writes more after the movement: Gravar then only reads an NF-e's or
+    // NFC-e's number (the header carries it) and ConfirmarNumeracao takes it, as the caller's
+    // last statement before its commit, so the range row is locked from there to the commit
+    // only. When another station took that number meanwhile, the movement gets the next free
+    // one and its key anew. Raises as Gravar's numbering does (EMavoError).
+    void SetNumeracaoAoFim(bool aoFim) { fNumeracaoAoFim = aoFim; }
+    void ConfirmarNumeracao();
     // What Gravar refuses before it writes, for a caller that must know first (a CF-e before
     // the device issues it): a fiscal document of the sale (a movement not cancelled that
     // carries an access key, whatever its type and status) raises EMavoError; a kind without a
@@ -64,8 +75,16 @@ public:
 
 private:
     void gerarNumeracao();
+    void limitarEsperaNumeracao();
+    // Runs a statement on the range row; a lock wait that ran out raises "Numeração de … em uso".
+    void executarNumeracao(QSqlQuery &q) const;
+    // The first usable range of the movement's kind (locked when asked), its number and the
+    // check that no movement has it.
+    void lerFaixa(bool travar);
     // InfoGeral/ObrigadoSPEDA (the IPI CST is then required on every line).
     bool obrigadoSped() const;
+    // The tax rows of the sale's products that SetVenda will add, into fImpostos.
+    void lerImpostos(const TVendaDto &venda);
     QString gerarChave(int modelo, int idServ) const;
     int idServ() const;
 
@@ -74,4 +93,11 @@ private:
     // While SetVenda adds the sale's lines the setting is read once for all of them
     // (-1: AddItem reads it itself).
     int fObrigadoSped = -1;
+    // Likewise the products' tax rows, read in one statement: the row of each product id
+    // (null: AddItem reads its product itself).
+    std::unique_ptr<QSqlQuery> fImpostos;
+    QHash<qint64, int> fLinhaImposto;
+    bool fNumeracaoAoFim = false;
+    bool fNumeroPendente = false;   // Gravar read a number that ConfirmarNumeracao has yet to take
+    int fServidor = 0;              // MySQL/IDSERV as the numbering read it
 };

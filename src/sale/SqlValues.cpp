@@ -4,6 +4,8 @@
 #include "core/Connection.h"
 
 #include <QSqlError>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 // A database error, reported with the server's own text.
@@ -129,6 +131,54 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela)
     bool ok = false;
     const qint64 id = q.value(0).toString().toLongLong(&ok);
     return ok ? id : -1;
+}
+
+QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n)
+{
+    QList<qint64> keys;
+    if (n <= 0) return keys;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The key function runs once per row of the series.
+    prepare(q, QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT getId(?) AS id FROM n"));
+    q.addBindValue(n);
+    q.addBindValue(tabela);
+    exec(q);
+    while (q.next()) {
+        bool ok = false;
+        const qint64 id = q.value(0).toString().toLongLong(&ok);
+        if (!ok || id <= 0) break;
+        keys << id;
+    }
+    if (keys.size() != n) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(tabela));
+    return keys;
+}
+
+void insertRows(const QSqlDatabase &db, const QString &tabela, const std::vector<Colunas> &linhas, int porComando)
+{
+    if (linhas.empty()) return;
+    QStringList nomes;
+    for (const auto &c : linhas.front()) nomes << c.first;
+    const QString marcas = QLatin1Char('(') + QStringList(nomes.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString cabeca = QStringLiteral("INSERT INTO %1 (%2) VALUES\n").arg(tabela, nomes.join(QStringLiteral(", ")));
+    QSqlQuery q(db);
+    int preparadas = 0;   // rows of the prepared statement
+    for (size_t inicio = 0; inicio < linhas.size(); inicio += size_t(porComando)) {
+        const int n = int(std::min(linhas.size() - inicio, size_t(porComando)));
+        if (n != preparadas) {
+            prepare(q, cabeca + QStringList(n, marcas).join(QStringLiteral(",\n")));
+            preparadas = n;
+        }
+        for (int r = 0; r < n; ++r) {
+            const Colunas &linha = linhas[inicio + size_t(r)];
+            if (linha.size() != size_t(nomes.size())) throw EMavoError(QStringLiteral("%1: linhas com colunas diferentes.").arg(tabela));
+            for (size_t c = 0; c < linha.size(); ++c) {
+                if (linha[c].first != nomes.at(int(c))) throw EMavoError(QStringLiteral("%1: linhas com colunas diferentes.").arg(tabela));
+                q.addBindValue(linha[c].second);
+            }
+        }
+        exec(q);
+    }
 }
 
 void exec(QSqlQuery &q)

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -43,6 +44,12 @@ QVariant bindable(const QVariant &v);
 void bindAll(QSqlQuery &q, const Colunas &cols);
 // The next key of a table from the database's key function; -1 when it gives no number.
 qint64 nextKey(QSqlQuery &q, const QString &tabela);
+// n keys of a table from the key function in one statement, in the order it gave them; raises
+// EMavoError when it gives fewer.
+QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n);
+// One INSERT of several rows (every row with the columns of the first, in its order), in
+// statements of at most `porComando` rows; values bound as they are (bindable() is the caller's).
+void insertRows(const QSqlDatabase &db, const QString &tabela, const std::vector<Colunas> &linhas, int porComando = 200);
 
 // Runs a prepared statement, raising EMavoError with the server's text when it fails; with no
 // connection, "Sem conexão com o banco de dados." and the driver's text when there is one.

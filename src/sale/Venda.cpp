@@ -1094,6 +1094,9 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         if (m.HasError) return m;
         TMovimentacao &mov = fMovimentacaoBlo->Registro();
         if (!cfe && anterior > 0) cancelarContas(QStringLiteral("MOV"), anterior);
+        // The fiscal number is taken by the last statement below, so its range stays locked
+        // for the commit only, not for the whole finishing.
+        fMovimentacaoBlo->SetNumeracaoAoFim(true);
         TReturnBoolean g = fMovimentacaoBlo->Gravar();
         if (g.HasError) return g;
         fIdMov = mov.IdMovimentacao;
@@ -1140,6 +1143,15 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
     if (creditaFidelidade()) {
         TReturnBoolean p = TPontuacaoBlo(fConector).AddCredito(v.IdVenda, v.Cliente->Idpessoa(), v.GetTotal(true, true, true));
         if (p.HasError) return p;
+    }
+    if (CriarMovimentacao()) {
+        try {
+            fMovimentacaoBlo->ConfirmarNumeracao();
+        } catch (const EMavoError &e) {
+            // As the movement's save would say it.
+            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            return r;
+        }
     }
     r.HasError = false;
     r.Value = true;

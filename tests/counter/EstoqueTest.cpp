@@ -5,6 +5,7 @@
 #include "counter/Estoque.h"
 #include "counter/FrmTabela.h"
 #include "lists/LstAuxiliar.h"
+#include "support/ContadoresSessao.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "ui/DBGridEx.h"
@@ -420,4 +421,59 @@ TEST_F(EstoqueTest, AFreeSearchOpensTheListAndItsTypedTextIsBound)
     TlstAuxiliar::setManualTimer(false);
     EXPECT_EQ(linhas, 2);
     EXPECT_EQ(p->ID, 902);
+}
+
+// A catalogue of some size: a lookup that reads every product shows up in the rows the server read.
+TEST_F(EstoqueTest, ACodeIsLookedUpByIndexWithTheSettingsReadBeforehand)
+{
+    config("idEstoquePadraoVenda", 1);
+    config("idPrecoPadraoVenda", "0");
+    ASSERT_TRUE(db.runSql(
+        "INSERT INTO produtos (idProduto, nome, status, idgrupoProduto, codBarras, un, valVenda, tpManufatura)"
+        " SELECT 10000 + seq, CONCAT('ITEM ', seq), 'A', 1, CONCAT('77', LPAD(seq, 11, '0')), 'UN', 1, '-' FROM seq_1_to_3000;"
+        "INSERT INTO produtos_barras (idProduto, codBarras) SELECT 10000 + seq, CONCAT('55', LPAD(seq, 11, '0')) FROM seq_1_to_3000;"
+        "ANALYZE TABLE produtos, produtos_barras;"));
+    struct Caso { const char *nome; QString codigo; qint64 id; };
+    const Caso casos[] = {
+        {"its own barcode", "7700000001234", 11234},
+        {"an extra barcode", "5500000002999", 12999},
+        {"its id", "12000", 12000},
+        {"a barcode among the first products", "7890000000000", 123},
+    };
+    TEstoque &e = estoque();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TContadoresSessao contadores(db.conexao());
+        auto p = e.GetSaida(c.codigo);
+        const qlonglong comandos = contadores.comandos(), linhas = contadores.linhasLidas();
+        EXPECT_EQ(p->ID, c.id);
+        EXPECT_EQ(comandos, 1) << "the settings are read by GetInstance, not by every lookup";
+        EXPECT_LT(linhas, 600) << "rows read for one code among 3000 products: " << linhas;
+    }
+    EXPECT_TRUE(user.seen().isEmpty());
+}
+
+// The list's preview, as the lookup opens it with a code: at most 10 rows, in the statement's order,
+// also when the stock expression has limits of its own.
+TEST_F(EstoqueTest, APreviewHoldsTenRowsInOrderWhateverTheNumberOfLocations)
+{
+    ASSERT_TRUE(db.runSql(
+        "INSERT INTO produtos (idProduto, nome, status, idgrupoProduto, codBarras, un, valVenda, tpManufatura)"
+        " SELECT 2000 + seq, CONCAT('TINTA ', seq), 'A', 1, '', 'UN', 1, 'T' FROM seq_1_to_25;"));
+    for (bool varios : {false, true}) {
+        SCOPED_TRACE(varios ? "several locations" : "one location");
+        TConsultaProduto::Opcoes o;
+        o.tipo = TConsultaProduto::Tipo::SaidaNFe;
+        o.idEstoque = 1;
+        o.variosEstoques = varios;
+        o.codigo = "TINTA";
+        const TConsultaProduto c = TConsultaProduto::montar(o);
+        TlstAuxiliar lista(&owner, db.conexao(), false);
+        lista.SQL() = c.linhas;
+        for (const QVariant &v : c.parametros) lista.AddParametro(v);
+        lista.Open();
+        QList<qint64> ids;
+        for (int r = 0; r < lista.RecordCount(); ++r) ids << lista.DBGrid1()->model()->index(r, 0).data().toLongLong();
+        EXPECT_EQ(ids, (QList<qint64>{2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}));
+    }
 }

@@ -6,6 +6,7 @@
 #include "counter/ProdutoDto.h"
 #include "lists/LstAuxiliar.h"
 #include "sale/ItemVendaDto.h"
+#include "support/ContadoresSessao.h"
 
 #include "ScaleSim.h"
 
@@ -700,4 +701,27 @@ TEST_F(LancamentoTest, AManualValueConfirmedWithEnterIsTheItems)
         EXPECT_EQ(i->VDesconto, c.desconto);
         fechar(w);
     }
+}
+
+// After the window's first lookup, an item typed sends the register check and its lookup only:
+// the settings were read once, and a product that is no kit has no components to read.
+TEST_F(LancamentoTest, AnItemTypedSendsOnlyTheRegisterCheckAndItsLookup)
+{
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    digitar(w, "2*10");
+    struct Caso { const char *nome; QString texto; Item item; };
+    const Caso casos[] = {
+        {"a barcode", "7891000315507", {10, C("1"), C("8")}},
+        {"a quantity and an id", "3*13", {13, C("3"), C("50")}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TContadoresSessao contadores(db.conexao());
+        digitar(w, c.texto);
+        EXPECT_LE(contadores.comandos(), 2);
+        ASSERT_FALSE(itens(w).isEmpty());
+        EXPECT_EQ(itens(w).last(), c.item);
+    }
+    fechar(w);
 }

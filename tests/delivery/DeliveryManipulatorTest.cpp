@@ -5,6 +5,7 @@
 #include "core/MachineId.h"
 #include "core/SecretStore.h"
 #include "delivery/DeliveryManipulator.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -300,6 +301,30 @@ TEST_F(DeliveryManipulatorTest, ItemsTakeTheStockSettingAsItStandsAtEachOrder)
                                        "WHERE v.correlationId = '%1'").arg(id)),
                   caso.estoque);
     }
+}
+
+TEST_F(DeliveryManipulatorTest, CreatingTheManagerReadsNoProductAndTheFirstImportFindsThem)
+{
+    supermenu();
+    const auto criar = [this] {
+        TContadoresSessao contadores(db.conexao());
+        TDeliveryManipulator::GetInstance(&db.conexao());
+        const qlonglong linhas = contadores.linhasLidas();
+        TDeliveryManipulator::DeleteInstance();
+        return linhas;
+    };
+    const qlonglong comDois = criar();
+    sql("INSERT INTO produtos (idProduto, idgrupoProduto, nome, cstICMS) SELECT 1000 + seq, 1, CONCAT('PRODUTO ', seq), '102'"
+        " FROM seq_1_to_3000;"
+        "INSERT INTO produtos_estoque (idProduto, idEstoque, estoque) SELECT 1000 + seq, 1, 5 FROM seq_1_to_3000;");
+    const qlonglong comMuitos = criar();
+    EXPECT_LT(comMuitos - comDois, 300) << "rows read at creation: " << comDois << " with 2 products, " << comMuitos << " with 3002";
+
+    ASSERT_EQ(standin->controlar("pedido 2me P-1 " + pedidoSupermenu("P-1", "(19) 3234-5678")), "ok");
+    ASSERT_EQ(standin->controlar("evento 2me e1 PENDING_APPROVAL P-1"), "ok");
+    manager().Refresh();
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, nome) ORDER BY idItem SEPARATOR ';') FROM itens_vendas"),
+              "1|101|PIZZA GRANDE;2|102|REFRIGERANTE");
 }
 
 TEST_F(DeliveryManipulatorTest, OtherMachinesAndAFailedTokenRenewalDoNotPoll)

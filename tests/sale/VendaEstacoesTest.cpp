@@ -1,6 +1,6 @@
 // Two stations finishing NFC-e sales on one database, each on its own connection and thread:
 // every sale gets its own number, the numbers run on without gaps, and a station whose
-// finishing fails (after its movement took a number) holds up no one.
+// finishing fails (after its movement was written) holds up no one.
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
@@ -233,9 +233,10 @@ TEST(VendaEstacoes, TwoStationsGetConsecutiveNumbersAndAFailureHoldsUpNoOne)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(valor) FROM contas")), QStringLiteral("120"));
 }
 
-// B's receivable is refused only after it took the number and while A already waits for
-// the range: B rolls back and A goes on with that number, within the bounded wait.
-TEST(VendaEstacoes, AFailureWhileTheOtherWaitsForTheNumberLetsItGoOn)
+// B has written its movement and waits in its receivable (then refused): its number is taken
+// only by its last statements, so A finishes meanwhile with number 1 and B's failure costs no
+// number. Were the range locked by B's movement, A would wait past its lock time-out and fail.
+TEST(VendaEstacoes, AStationWaitingInItsReceivableHoldsUpNoOtherStationsNumber)
 {
     TAmbienteVenda amb;
     TTestDatabase db;
@@ -288,16 +289,15 @@ TEST(VendaEstacoes, AFailureWhileTheOtherWaitsForTheNumberLetsItGoOn)
         auto venda = novaVenda(c, 1);
         return finalizar(*venda, c);
     });
-    ASSERT_TRUE(esperando(QStringLiteral("%FROM aidfs%FOR UPDATE%"), fimA)) << "A waits for the range B holds";
-    teste.Commit();   // B's receivable goes on and is refused
+    const TFim fa = fimA.get();   // while B still waits in its receivable
+    teste.Commit();               // B's receivable goes on and is refused
+    ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
+    EXPECT_EQ(fa.numero, 1);
 
     const TFim fb = fimB.get();
     EXPECT_FALSE(fb.ok);
     EXPECT_TRUE(fb.mensagem.contains(QStringLiteral("conta da estacao B recusada"))) << fb.mensagem.toStdString();
     EXPECT_EQ(fb.numero, 0);
-    const TFim fa = fimA.get();
-    ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
-    EXPECT_EQ(fa.numero, 1);
 
     teste.Commit();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("1"));

@@ -4,9 +4,11 @@
 #include "core/Clock.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,4 +201,79 @@ TEST_F(VendaFinalizar, FinishingAgainCancelsTheEarlierMovementAndItsReceivablesU
     EXPECT_TRUE(r.Mensage.contains(QStringLiteral("A venda já possui documento fiscal emitido"))) << r.Mensage.toStdString();
     db.conexao().Commit();
     conferir();
+}
+
+// Finishing sends as many statements for 12 lines as for 2: the lines take their keys in one
+// statement and go in by multi-row INSERTs, and the products' tax rows are read once. The rows
+// are those of a line-by-line save: keys apart, one sale line and one movement line per item.
+TEST_F(VendaFinalizar, StatementsOfAFinishingDoNotGrowWithItsLines)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral(
+        "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, pPIS, cstCOFINS, pCOFINS, cstIPI, codCfop, un, ncm)"
+        " SELECT 100 + seq, CONCAT('ITEM ', seq), 'T', '00', 18, '01', 1.65, '01', 7.6, '99', '5102', 'UN', '09012100' FROM seq_1_to_12;")));
+    std::map<int, qlonglong> comandos;
+    for (int linhas : {2, 12}) {
+        SCOPED_TRACE(linhas);
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        for (int i = 1; i <= linhas; ++i) {
+            auto it = item(100 + i, "P", "2", "1.5");
+            it->Nome = QStringLiteral("ITEM %1").arg(i);
+            venda.AddItem(std::move(it));
+        }
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(linha("01", TTipoNFCe::Dinheiro, QByteArray::number(3 * linhas).constData(), TTipoFormaPgto::Entrada));
+        venda.SetPagamento(lista);
+        TContadoresSessao contadores(db.conexao());
+        auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+        comandos[linhas] = contadores.comandos();
+        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+        ASSERT_TRUE(db.conexao().Commit());
+        const qint64 id = venda.GetDados()->IdVenda, mov = venda.GetIdMovimentacao();
+        EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(COUNT(*), '|', COUNT(DISTINCT idVendaItem), '|', MIN(idItem), '|', MAX(idItem), '|', SUM(qtde))"
+                                     " FROM itens_vendas WHERE idVenda = %1").arg(id)),
+                  QStringLiteral("%1|%1|1|%1|%2").arg(linhas).arg(2 * linhas));
+        EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT(COUNT(*), '|', COUNT(DISTINCT idMovimentacaoItem), '|', MIN(idItem), '|', MAX(idItem), '|',"
+                                     " SUM(qtde), '|', MIN(cstICMS), '|', MIN(codCfop), '|', ROUND(SUM(vICMS), 2))"
+                                     " FROM itens WHERE idMovimentacao = %1").arg(mov)),
+                  QStringLiteral("%1|%1|1|%1|%2|00|5102|%3").arg(linhas).arg(2 * linhas).arg(linhas == 2 ? "1.08" : "6.48"));
+    }
+    EXPECT_EQ(comandos[12], comandos[2]) << "statements for 2 lines: " << comandos[2] << ", for 12: " << comandos[12];
+}
+
+// The NFC-e's number is taken by the finishing's last statement: while the receivables are written
+// the range has not moved (its row is not locked yet). When another station took that number
+// meanwhile (a trigger moves the range as it would), the note gets the next one and its key anew.
+TEST_F(VendaFinalizar, TheNumberIsTakenLastAndAnotherStationsNumberIsNeverRepeated)
+{
+    struct Caso { const char *nome; bool outraEstacao; const char *vistoAoLancar; int numero; };
+    const Caso casos[] = {
+        {"nobody else numbers meanwhile", false, "0", 1},
+        {"another station takes number 1 meanwhile", true, "1", 2},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.conexao().Commit();   // the reads of the case before end with their transaction
+        ASSERT_TRUE(db.runSql(QStringLiteral(
+            "DROP TRIGGER IF EXISTS contas_sonda; DROP TABLE IF EXISTS sonda; CREATE TABLE sonda (ultimo INT);"
+            "UPDATE aidfs SET ultimoNumero = 0; DELETE FROM contas; DELETE FROM itens; DELETE FROM movimentacao;"
+            "\nDELIMITER //\nCREATE TRIGGER contas_sonda BEFORE INSERT ON contas FOR EACH ROW BEGIN"
+            " IF %1 THEN UPDATE aidfs SET ultimoNumero = 1 WHERE idAidf = 1 AND ultimoNumero = 0; END IF;"
+            " INSERT INTO sonda SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = 1; END//\nDELIMITER ;\n")
+                                  .arg(c.outraEstacao ? "TRUE" : "FALSE")));
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        venda.AddItem(item(1, "P", "2", "10"));
+        auto lista = std::make_shared<TListaFormaPgto>();
+        lista->Add(linha("01", TTipoNFCe::Dinheiro, "20", TTipoFormaPgto::Entrada));
+        venda.SetPagamento(lista);
+        auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+        ASSERT_TRUE(db.conexao().Commit());
+        const qint64 mov = venda.GetIdMovimentacao();
+        EXPECT_EQ(sql(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT ultimo) FROM sonda")), QString::fromLatin1(c.vistoAoLancar));
+        EXPECT_EQ(sql(QStringLiteral("SELECT CONCAT_WS('|', numNF, SUBSTRING(chaveNFe, 26, 9), idAidf, serie) FROM movimentacao"
+                                     " WHERE idMovimentacao = %1").arg(mov)),
+                  QStringLiteral("%1|%2|1|1").arg(c.numero).arg(c.numero, 9, 10, QLatin1Char('0')));
+        EXPECT_EQ(venda.GetMovimentancaoBlo()->Registro().NumNf, c.numero) << "the held movement has the number written";
+        EXPECT_EQ(sql(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QString::number(c.numero));
+    }
 }
