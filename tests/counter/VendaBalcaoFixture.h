@@ -164,6 +164,8 @@ protected:
     bool aberta() { return TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")) != nullptr; }
     void fecharPendentes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+public:
+    // Also typed into by the tests that walk the assembled program.
     template <class T = QWidget> static T *filho(TfrmVendaBalcao *w, const char *nome)
     {
         return w->findChild<T *>(QString::fromLatin1(nome));
@@ -178,6 +180,8 @@ protected:
         QTest::keyClick(e, Qt::Key_Return);
     }
     static void tecla(TfrmVendaBalcao *w, Qt::Key k) { QTest::keyClick(codigo(w), k); }
+
+protected:
     // The control that has the focus in the main window (or gets it when the window is active).
     QWidget *focado() const { return principal.focusWidget(); }
     static QString texto(TfrmVendaBalcao *w, const char *label) { return filho<QLabel>(w, label)->text(); }

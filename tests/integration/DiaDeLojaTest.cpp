@@ -8,6 +8,7 @@
 #include "EstacaoDemo.h"
 #include "RespostasCartao.h"
 #include "StandinsDemo.h"
+#include "VendaBalcaoFixture.h"
 
 #include "access/FrmLogin.h"
 #include "app/FrmPrincipal.h"
@@ -267,16 +268,10 @@ protected:
     {
         return qobject_cast<TfrmVendaBalcao *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")));
     }
-    static TEditEx *codigo(TfrmVendaBalcao *w) { return w->findChild<TEditEx *>(QStringLiteral("edtLancamento")); }
-    // Types the text into the code field and presses Enter.
-    static void digitar(TfrmVendaBalcao *w, const QString &texto)
-    {
-        TEditEx *e = codigo(w);
-        e->setFocus();
-        QTest::keyClicks(e, texto);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    static void tecla(TfrmVendaBalcao *w, Qt::Key k) { QTest::keyClick(codigo(w), k); }
+    // The code field as the counter window's own tests type into it.
+    static TEditEx *codigo(TfrmVendaBalcao *w) { return VendaBalcaoTest::codigo(w); }
+    static void digitar(TfrmVendaBalcao *w, const QString &texto) { VendaBalcaoTest::digitar(w, texto); }
+    static void tecla(TfrmVendaBalcao *w, Qt::Key k) { VendaBalcaoTest::tecla(w, k); }
     // F6, and the closing dialog paid as the cashier types it: the discount, each payment type's
     // amount (by its description), F12.
     static void fecharVenda(TfrmVendaBalcao *w, const QList<QPair<QString, QString>> &pagamentos, const QString &desconto = {})
