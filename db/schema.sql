@@ -2,13 +2,16 @@
 -- (CREATE TABLE IF NOT EXISTS; columns for another file's table through ADD COLUMN IF NOT EXISTS).
 -- Names in SQL are written in double quotes as string literals (no ANSI_QUOTES).
 
--- Key counters. Non-transactional on purpose: a key handed out is never handed out again,
--- and no lock is held until the caller commits, so one station's open sale never blocks
--- another station's keys.
+-- Key counters. Transactional like every table, so a replicated server (a Galera cluster)
+-- carries them to every node: a counter is raised inside the caller's transaction and stays
+-- locked until it commits; a rolled-back key goes back with the rows that used it. Two nodes
+-- raising one counter at once conflict, and the later transaction is repeated by its operation.
 CREATE TABLE IF NOT EXISTS id_sequencia (
   tabela VARCHAR(64) NOT NULL PRIMARY KEY,
   ultimo BIGINT NOT NULL
-) ENGINE=Aria TRANSACTIONAL=0;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- A database made when the counters were kept outside transactions.
+ALTER TABLE id_sequencia ENGINE=InnoDB;
 
 DELIMITER //
 -- The next key of a table: above every key handed out before and above the table's highest key

@@ -14,6 +14,14 @@ CREATE TABLE IF NOT EXISTS entrada_operadores (
   KEY ix_entrada_operadores_caixa (idCaixa, idEntradaOperador)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- One row per register that was ever opened: an opening raises it inside its transaction, so
+-- two stations opening one register take turns on one server and conflict on a cluster, where
+-- the later one is repeated and finds the shift open.
+CREATE TABLE IF NOT EXISTS caixas_abertura (
+  idCaixa INT NOT NULL PRIMARY KEY,
+  aberturas BIGINT NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 CREATE TABLE IF NOT EXISTS livro_caixa (
   idLivroCaixa INT UNSIGNED NOT NULL PRIMARY KEY,
   dtLancamento DATETIME NULL,

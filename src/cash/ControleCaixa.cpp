@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -138,65 +139,65 @@ QString TControleCaixa::TextoCaixa(int caixa)
 
 bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
 {
-    // Named locks are the server's, not the database's: the name carries the database, so the
-    // same register number in another database on that server never waits for this one.
-    const QString trava = QStringLiteral("CONCAT('mavopdv_abertura_caixa_', ?, '_', LEFT(MD5(DATABASE()), 16))");
-    bool comTrava = false;
-    const auto soltar = [&] {
-        if (!comTrava) return;
-        QSqlQuery r(fConexao->database());
-        r.prepare(QStringLiteral("SELECT RELEASE_LOCK(") + trava + QLatin1Char(')'));
-        r.addBindValue(Caixa);
-        r.exec();
-        comTrava = false;
-    };
     try {
         if (Caixa == 0) {
             Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
             return false;
         }
-        // Two stations opening one register at the same moment would both insert and leave an
-        // open shift behind for ever: openings of one register take turns.
-        QSqlQuery l(fConexao->database());
-        l.prepare(QStringLiteral("SELECT GET_LOCK(") + trava + QStringLiteral(", ?)"));
-        l.addBindValue(Caixa);
-        l.addBindValue(fEsperaAbertura);
-        exec(l);
-        comTrava = l.next() && l.value(0).toInt() == 1;
-        if (!comTrava) {
-            Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
-                         QStringLiteral(" está sendo aberto em outra estação, tente novamente."),
-                     MB_ICONERROR);
-            return false;
-        }
-        const UltimoTurno t = LerUltimoTurno(Caixa);
-        if (t.existe && t.aberto) {
-            if (t.idOprAbertura == Operador)
-                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto."),
-                         MB_ICONINFORMATION);
-            else
-                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto para operador ") +
-                             entreAspas(t.operadorTexto) + QStringLiteral(", Execute o Fechamento para a troca de Operador."),
+        bool aberto = false, impresso = false;
+        // Repeated from the guard on when the server aborts it for another station's opening
+        // (on a cluster, at the commit); the voucher printed by an earlier attempt is not printed again.
+        ConflitoBanco::Repetir(*fConexao, [&] {
+            // Two stations opening one register at the same moment would both insert and leave an
+            // open shift behind for ever: the register's guard row is raised first and stays
+            // locked until the commit, so the other waits (a bounded time) and then finds the
+            // shift open; on a cluster the two writes of the row conflict.
+            QSqlQuery l(fConexao->database());
+            l.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = %1 FOR "
+                                     "INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
+                                     "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1")
+                          .arg(std::max(1, fEsperaAbertura)));
+            l.addBindValue(Caixa);
+            if (!l.exec()) {
+                if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
+                fConexao->Rollback();
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
+                             QStringLiteral(" está sendo aberto em outra estação, tente novamente."),
                          MB_ICONERROR);
-            soltar();
-            return false;
-        }
-        const QDateTime agora = GetDataHora();
-        QSqlQuery ins(fConexao->database());
-        ins.prepare(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
-                                   "VALUES (getId(\"entrada_operadores\"), ?, ?, ?)"));
-        ins.addBindValue(Caixa);
-        ins.addBindValue(Operador);
-        ins.addBindValue(agora);
-        exec(ins);
-        if (Imprimir && fServicos) fServicos->ImprimirAbertura(Caixa, Operador, agora);
-        // A refused commit stored nothing: the opening fails and is rolled back.
-        if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-        soltar();
-        return true;
+                return true;
+            }
+            const UltimoTurno t = LerUltimoTurno(Caixa);
+            if (t.existe && t.aberto) {
+                fConexao->Rollback();
+                if (t.idOprAbertura == Operador)
+                    Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto."),
+                             MB_ICONINFORMATION);
+                else
+                    Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto para operador ") +
+                                 entreAspas(t.operadorTexto) + QStringLiteral(", Execute o Fechamento para a troca de Operador."),
+                             MB_ICONERROR);
+                return true;
+            }
+            const QDateTime agora = GetDataHora();
+            QSqlQuery ins(fConexao->database());
+            ins.prepare(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
+                                       "VALUES (getId(\"entrada_operadores\"), ?, ?, ?)"));
+            ins.addBindValue(Caixa);
+            ins.addBindValue(Operador);
+            ins.addBindValue(agora);
+            exec(ins);
+            if (Imprimir && fServicos && !impresso) {
+                impresso = true;
+                fServicos->ImprimirAbertura(Caixa, Operador, agora);
+            }
+            // A refused commit stored nothing: the opening fails and is rolled back.
+            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
+            aberto = true;
+            return true;
+        });
+        return aberto;
     } catch (const std::exception &) {
         fConexao->Rollback();
-        soltar();
         throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
     }
 }
@@ -237,15 +238,21 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
                 }
             }
         }
-        QSqlQuery up(fConexao->database());
-        up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
-        up.addBindValue(Operador);
-        up.addBindValue(GetDataHora());
-        up.addBindValue(t.idEntradaOperador);
-        exec(up);
-        if (Imprimir && fServicos) fServicos->ImprimirFechamento(Caixa);
-        if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-        return true;
+        const auto fechar = [&] {
+            QSqlQuery up(fConexao->database());
+            up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+            up.addBindValue(Operador);
+            up.addBindValue(GetDataHora());
+            up.addBindValue(t.idEntradaOperador);
+            exec(up);
+            if (Imprimir && fServicos) fServicos->ImprimirFechamento(Caixa);
+            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
+            return true;
+        };
+        // The count and the withdrawal post into the closing's transaction, and a conflict takes
+        // their rows too: only a closing without them (and without a voucher) is repeated.
+        if (Imprimir || !fCommitAoAbrirFechar) return fechar();
+        return ConflitoBanco::Repetir(*fConexao, fechar);
     } catch (const std::exception &) {
         fConexao->Rollback();
         throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));

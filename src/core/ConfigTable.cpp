@@ -17,6 +17,31 @@ void executar(QSqlQuery &q)
 {
     if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
+
+void gravarConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao)
+{
+    const QString g = grupo.toUpper(), k = chave.toUpper();
+    const QVariant v = valor.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(textoDoValor(valor));
+    QSqlQuery q(conexao.database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE grupo = ? AND chave = ?"));
+    q.addBindValue(g);
+    q.addBindValue(k);
+    executar(q);
+    const bool existe = q.next() && q.value(0).toInt() > 0;
+    QSqlQuery w(conexao.database());
+    if (existe) {
+        w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
+        w.addBindValue(v);
+        w.addBindValue(g);
+        w.addBindValue(k);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
+        w.addBindValue(g);
+        w.addBindValue(k);
+        w.addBindValue(v);
+    }
+    executar(w);
+}
 }
 
 QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &padrao, TConexao &conexao)
@@ -67,34 +92,22 @@ void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor
 {
     try {
         if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
-        const QString g = grupo.toUpper(), k = chave.toUpper();
-        const QVariant v = valor.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(textoDoValor(valor));
-        QSqlQuery q(conexao.database());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE grupo = ? AND chave = ?"));
-        q.addBindValue(g);
-        q.addBindValue(k);
-        executar(q);
-        const bool existe = q.next() && q.value(0).toInt() > 0;
-        QSqlQuery w(conexao.database());
-        if (existe) {
-            w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
-            w.addBindValue(v);
-            w.addBindValue(g);
-            w.addBindValue(k);
-        } else {
-            w.prepare(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
-            w.addBindValue(g);
-            w.addBindValue(k);
-            w.addBindValue(v);
-        }
-        executar(w);
+        // Committing, the write is its own transaction: a conflict with another station repeats it.
         if (commit) {
-            if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
+            ConflitoBanco::Repetir(conexao, [&] {
+                gravarConfig(grupo, chave, valor, conexao);
+                if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
+                return true;
+            });
+            return;
         }
+        gravarConfig(grupo, chave, valor, conexao);
     } catch (const EMavoError &e) {
         throw EMavoError(QStringLiteral("Erro SetConfig.\r") + e.message());
     }
 }
+
+
 
 bool ConfigBool(const QVariant &v, bool padrao)
 {

@@ -3,15 +3,66 @@
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <random>
 
 namespace {
 QAtomicInt g_connectionSeq;
+// The conflict noted by the thread's statements since its operation's attempt began.
+thread_local bool t_conflito = false;
+std::atomic<long long> g_repeticoes{0};
 }
+
+namespace ConflitoBanco {
+
+bool Repetivel(int codigoServidor) { return codigoServidor == 1213 || codigoServidor == 1205; }
+
+void Notar(int codigoServidor)
+{
+    if (Repetivel(codigoServidor)) t_conflito = true;
+}
+
+void Notar(const QSqlError &erro) { Notar(erro.nativeErrorCode().toInt()); }
+
+QString Texto() { return QStringLiteral("A gravação no banco de dados conflitou com a de outra estação. Tente novamente."); }
+
+int PausaMs(int repeticao)
+{
+    thread_local std::minstd_rand gerador(std::random_device{}());
+    const int teto = 5 * (1 << std::min(repeticao, 4));   // 10, 20, 40, 80 ms
+    return 1 + int(gerador() % unsigned(teto));
+}
+
+bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
+{
+    for (int n = 1;; ++n) {
+        t_conflito = false;
+        bool ok = false;
+        try {
+            ok = tentativa();
+        } catch (...) {
+            if (!t_conflito || n >= kTentativas) throw;
+        }
+        if (ok) return true;
+        if (!t_conflito || n >= kTentativas) return false;
+        conexao.Rollback();
+        g_repeticoes.fetch_add(1, std::memory_order_relaxed);
+        QThread::msleep(PausaMs(n));
+    }
+}
+
+long long RepeticoesFeitas() { return g_repeticoes.load(std::memory_order_relaxed); }
+
+} // namespace ConflitoBanco
 
 QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver)
 {
     const QString texto = erro.text().trimmed();
     const int codigo = erro.nativeErrorCode().toInt();
+    ConflitoBanco::Notar(codigo);
+    if (ConflitoBanco::Repetivel(codigo)) return ConflitoBanco::Texto();
     // Client-side codes 2000..2999: the server could not be reached or the link was lost.
     const bool semConexao = !driver || !driver->isOpen() || erro.type() == QSqlError::ConnectionError ||
                             (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
@@ -48,7 +99,7 @@ void TConexao::keepError(const QSqlError &e)
 {
     m_errorNumber = e.nativeErrorCode().toInt();
     if (m_errorNumber == 0 && e.isValid()) m_errorNumber = -1;
-    m_errorText = TextoErroBanco(e, database().driver());
+    m_errorText = TextoErroBanco(e, database().driver());   // notes a conflict too
 }
 
 bool TConexao::open(const Params &params)

@@ -7,12 +7,41 @@
 
 class QSqlDriver;
 class QSqlQuery;
+class TConexao;
 
 // The text the operator reads for a failed statement: the server's own, or, when the link to the
 // server is gone (the driver then often has no text at all), "Sem conexão com o banco de dados."
-// followed by the driver's text when there is one.
+// followed by the driver's text when there is one; for a conflict with another station's
+// transaction, ConflitoBanco::Texto(). The error is noted (ConflitoBanco::Notar).
 QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver);
 QString TextoErroBanco(const QSqlQuery &q);
+
+// Conflicts between transactions. A deadlock on one server, or on a cluster another node's commit
+// of the same rows, aborts a transaction at any statement or at its commit (1213); a lock wait
+// that ran out ends the statement (1205). Repeating the whole transaction from its start then goes
+// through. Every failed statement's error is noted for the thread that ran it (TextoErroBanco, the
+// query errors and the connection's own statements note it), so an operation learns that its
+// attempt failed for a conflict whatever text its layers made of it.
+namespace ConflitoBanco {
+bool Repetivel(int codigoServidor);
+void Notar(const QSqlError &erro);
+void Notar(int codigoServidor);
+// "A gravação no banco de dados conflitou com a de outra estação. Tente novamente."
+QString Texto();
+// How many attempts an operation gets, and the pause before a repeat: random, growing with the
+// attempt (a few to some tens of milliseconds), so the stations that collided do not collide again.
+constexpr int kTentativas = 12;
+int PausaMs(int repeticao);
+// Runs one attempt of an operation whose transaction it is: it writes and commits, and on a failure
+// rolls back or leaves the connection to be rolled back (true = done). When the attempt failed,
+// returned false or raised, and one of its statements met a conflict, the connection is rolled
+// back and the attempt is run again after a pause, at most kTentativas attempts in all; the last
+// attempt's outcome (its false, or its error) is the operation's. A failure without a conflict is
+// never repeated. Nothing outside the database may happen inside an attempt before its commit.
+bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa);
+// The repeats made so far in this process (figures of the cluster test).
+long long RepeticoesFeitas();
+}
 
 // The data module's connection, borrowed by every business object.
 // QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,

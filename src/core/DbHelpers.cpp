@@ -5,11 +5,14 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/EditQuery.h"
+#include "core/ErrorLog.h"
+#include "core/ErrorReport.h"
 #include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
 #include "core/VersionInfo.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +36,10 @@ qint64 GetIdTabela(TConexao &conexao, const QString &tabela)
     QSqlQuery q(conexao.database());
     q.prepare(QStringLiteral("SELECT getId(?) AS id"));
     q.addBindValue(tabela);
-    if (!q.exec() || !q.next()) throw EMavoError(q.lastError().text());
+    if (!q.exec() || !q.next()) {
+        ConflitoBanco::Notar(q.lastError());
+        throw EMavoError(q.lastError().text());
+    }
     return q.value(0).toLongLong();
 }
 
@@ -41,6 +47,53 @@ qint64 GetIdTabela(TEditQuery &query)
 {
     if (!query.Connection()) throw EMavoError(query.Name() + QStringLiteral(": sem conexão."));
     return GetIdTabela(*query.Connection(), GetNomeTabela(query));
+}
+
+void SincronizarContadores(TConexao &conexao)
+{
+    const auto contadores = [&] {
+        QHash<QString, qint64> c;
+        QSqlQuery q(conexao.database());
+        if (!q.exec(QStringLiteral("SELECT tabela, ultimo FROM id_sequencia"))) throw EMavoError(TextoErroBanco(q));
+        while (q.next()) c.insert(q.value(0).toString(), q.value(1).toLongLong());
+        return c;
+    };
+    QHash<QString, qint64> antes, depois;
+    try {
+        ConflitoBanco::Repetir(conexao, [&] {
+            antes = contadores();
+            QSqlQuery q(conexao.database());
+            if (!q.exec(QStringLiteral("CALL sincronizar_ids()"))) throw EMavoError(TextoErroBanco(q));
+            depois = contadores();
+            if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
+            return true;
+        });
+    } catch (const std::exception &) {
+        conexao.Rollback();
+        try {
+            GravarLogErro(QStringLiteral("Não foi possível conferir os contadores de chaves: ") +
+                              ErrorReport::textOf(std::current_exception()),
+                          false);
+        } catch (...) {
+        }
+        return;
+    }
+    QStringList tabelas = depois.keys();
+    tabelas.sort();
+    for (const QString &t : tabelas) {
+        const qint64 novo = depois.value(t);
+        if (antes.contains(t) && antes.value(t) >= novo) continue;
+        // A counter that did not exist yet and whose table is empty was only created.
+        if (!antes.contains(t) && novo == 0) continue;
+        try {
+            GravarLogErro(QStringLiteral("Contador de chaves de %1 abaixo da maior chave da tabela: elevado de %2 para %3.")
+                              .arg(t)
+                              .arg(antes.value(t, 0))
+                              .arg(novo),
+                          false);
+        } catch (...) {
+        }
+    }
 }
 
 QString GetUUID(TConexao &conexao)

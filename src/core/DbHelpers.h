@@ -14,6 +14,10 @@ class TEditQuery;
 qint64 GetIdTabela(TConexao &conexao, const QString &tabela);
 qint64 GetIdTabela(TEditQuery &query);
 QString GetUUID(TConexao &conexao);
+// The start-up check of the key counters: a counter below its table's highest key (a restored or
+// migrated database, rows loaded behind getId) is raised to it, and each one raised goes to the
+// error log; committed. Never raises: a failure is logged and start-up goes on.
+void SincronizarContadores(TConexao &conexao);
 // 'yyyy-MM-dd hh:nn:ss' when the time is not midnight, else 'yyyy-MM-dd' (quoted).
 QString DataHoraToSQL(const QDate &data, const QTime &hora);
 // Runs a statement without rows; opens a closed connection first (and leaves it open).

@@ -15,7 +15,7 @@ namespace {
 // A failed statement with the server's error number.
 class EFalhaSQL : public EMavoError {
 public:
-    EFalhaSQL(const QString &m, int code) : EMavoError(m), codigo(code) {}
+    EFalhaSQL(const QString &m, int code) : EMavoError(m), codigo(code) { ConflitoBanco::Notar(code); }
     int codigo;
 };
 

@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QDateTime>
 
-ESqlError::ESqlError(const QSqlError &e) : EMavoError(sqlErrorText(e)), m_number(e.nativeErrorCode().toInt()) {}
+ESqlError::ESqlError(const QSqlError &e) : EMavoError(sqlErrorText(e)), m_number(e.nativeErrorCode().toInt())
+{
+    ConflitoBanco::Notar(m_number);
+}
 
 QString sqlErrorText(const QSqlError &e)
 {

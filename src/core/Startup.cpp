@@ -229,6 +229,8 @@ void TStartupCheck::ChkBanco()
         if (bBancoVerificado) {
             AtualizarStatusSplash(QString());
             TAtualizador(con).LiberaConexoes();
+            // Before the first sale takes a key.
+            SincronizarContadores(con);
             if (obterControleCaixa) obterControleCaixa(con);
             IdCaixaEstacao = cfg.IdCaixa();
         }

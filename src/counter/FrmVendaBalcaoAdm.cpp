@@ -421,12 +421,11 @@ void TfrmVendaBalcao::btnGravarClick()
         d->Status = TStatusVenda::svAberta;
         d->Cliente->Razaosocial = edtNome->text();
         d->Cliente->Cpfcnpj = SomenteNumeros(edtCpfCnpj->text());
-        const TReturnBoolean r = fVenda->Gravar();
+        const TReturnBoolean r = fVenda->GravarConfirmando();
         if (r.HasError) {
             MsgBox(r.Mensage, caption(), MB_ICONERROR);
             return;
         }
-        if (!confirmar()) return;
         LimparTela(true);
     } catch (...) {
         fConexao.Rollback();

@@ -250,13 +250,11 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
     }
     if (fVenda->PagamentoParcial) TipoEmissao = TTipoEmissaoDocumento::dNaoFiscal;
     fVenda->GerarOBS();
-    const TReturnBoolean pre = fVenda->PreFinalizar(TipoEmissao);
+    // Saved and committed before anything is sent or printed: a conflict with another station
+    // repeats only this.
+    const TReturnBoolean pre = fVenda->PreFinalizarConfirmando(TipoEmissao);
     if (pre.HasError) {
         MsgBox(pre.Mensage, caption(), MB_ICONERROR);
-        desfazerCartoes(true);
-        return;
-    }
-    if (!confirmar()) {
         desfazerCartoes(true);
         return;
     }
@@ -380,14 +378,14 @@ IEmissorNFe *TfrmVendaBalcao::emissorNFCe(const QString &chave)
 void TfrmVendaBalcao::concluirCFe(bool imprimir)
 {
     TipoEmissao = TTipoEmissaoDocumento::CFe;
-    const TReturnBoolean r = fVenda->Finalizar(TTipoEmissaoDocumento::CFe);
+    const TReturnBoolean r = fVenda->FinalizarConfirmando(TTipoEmissaoDocumento::CFe);
     if (r.HasError) {
         FecharStatus();
         MsgBox(r.Mensage, caption(), MB_ICONERROR);
         return;
     }
+    // The delivery service hears of the sale once it is committed.
     AtualizarStatusDelivery();
-    if (!confirmar()) return;
     FecharStatus();
     concluirVenda(imprimir, nullptr);
 }

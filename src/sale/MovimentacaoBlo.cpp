@@ -457,9 +457,9 @@ void TMovimentacaoBlo::limitarEsperaNumeracao()
 void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
 {
     if (q.exec()) return;
-    const QString codigo = q.lastError().nativeErrorCode();
-    // A wait for another station's range that ran out, or a deadlock with it.
-    if (codigo == QLatin1String("1205") || codigo == QLatin1String("1213"))
+    // A wait for another station's range that ran out; a conflict (a deadlock, or on a cluster
+    // another node's commit) is repeated by the operation like any other.
+    if (q.lastError().nativeErrorCode() == QLatin1String("1205"))
         throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(dtoMovi->TpNota));
     throw EMavoError(TextoErroBanco(q));
 }

@@ -981,6 +981,33 @@ TReturnBoolean TVenda::Confirmar()
     return r;
 }
 
+TReturnBoolean TVenda::confirmando(const std::function<TReturnBoolean()> &passo)
+{
+    TReturnBoolean r;
+    r.Clear();
+    ConflitoBanco::Repetir(*fConector, [&] {
+        r = passo();
+        if (!r.HasError) r = Confirmar();
+        return !r.HasError;
+    });
+    return r;
+}
+
+TReturnBoolean TVenda::GravarConfirmando()
+{
+    return confirmando([this] { return Gravar(); });
+}
+
+TReturnBoolean TVenda::PreFinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao)
+{
+    return confirmando([&] { return PreFinalizar(TipoEmissao); });
+}
+
+TReturnBoolean TVenda::FinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao)
+{
+    return confirmando([&] { return Finalizar(TipoEmissao); });
+}
+
 TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao)
 {
     return tudoOuNada([&] { return preFinalizar(TipoEmissao); });

@@ -84,6 +84,13 @@ public:
     // refuses it (or the link is lost), rolls back and puts the controller back as it was
     // before that step, so doing it again writes the whole sale; the failed result says why.
     TReturnBoolean Confirmar();
+    // Gravar, PreFinalizar or Finalizar and then Confirmar, the whole run again from its start
+    // while the server aborts it for a conflict with another station (ConflitoBanco::Repetir):
+    // every failed attempt gave the controller its state back, so a repeat writes what a first
+    // attempt would. The result is the last attempt's; a step that raises still raises.
+    TReturnBoolean GravarConfirmando();
+    TReturnBoolean PreFinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao);
+    TReturnBoolean FinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao);
     // Reads a saved sale into the controller, with the CF-e issued for it into GetSAT(); false
     // when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
@@ -230,6 +237,7 @@ private:
     TReturnBoolean tudoOuNada(const std::function<TReturnBoolean()> &passo, bool erroParametroComoResultado = true);
     // What the controller is now, as a function that puts it back so.
     std::function<void()> estadoAtual();
+    TReturnBoolean confirmando(const std::function<TReturnBoolean()> &passo);
     std::function<void()> fDesfazerPasso;
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);

@@ -1,6 +1,9 @@
 #include "CashFixture.h"
 #include "core/Mensagens.h"
 #include "support/CommitRecusado.h"
+#include "support/ConflitoInjetado.h"
+
+#include <QSqlError>
 
 TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
 {
@@ -96,25 +99,52 @@ TEST_F(CashTest, OpeningTable)
     EXPECT_EQ(servicos.aberturas, 1);
 }
 
-TEST_F(CashTest, CompetingOpeningWaitsForTheLockAndRefuses)
+TEST_F(CashTest, CompetingOpeningWaitsForTheRegistersRowAndRefuses)
 {
-    // The lock of register 1 in this database (its name carries the database), taken by another station.
-    const QString trava = QStringLiteral("CONCAT('mavopdv_abertura_caixa_', 1, '_', LEFT(MD5(DATABASE()), 16))");
+    // Another station is opening register 1: its opening holds the register's guard row.
+    const QString guarda = QStringLiteral("INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (1, 1) "
+                                          "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1");
     auto outra = db.newConnection();
     QSqlQuery q(outra->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(trava)) && q.next());
-    ASSERT_EQ(q.value(0).toInt(), 1);
+    ASSERT_TRUE(q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
+    ASSERT_TRUE(q.exec(guarda));
     {
         TScriptedUser user;
-        user.expectMessage(QStringLiteral("está sendo aberto em outra estação"));
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está sendo aberto em outra estação, tente novamente."));
         EXPECT_FALSE(cc->AbrirCaixa(1, 5, false));
     }
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores")), QStringLiteral("0"));
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(trava)));
-    EXPECT_TRUE(cc->AbrirCaixa(1, 5, false));
-    // The opening released its lock: the other station can take it at once.
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT GET_LOCK(%1, 0)").arg(trava)) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    // Another register is not held up.
+    EXPECT_TRUE(cc->AbrirCaixa(2, 5, false));
+    // The other station opened register 1 and committed: this one finds it open.
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
+                                      "VALUES (getId('entrada_operadores'), 1, 6, '2026-12-15 09:59:00')")));
+    ASSERT_TRUE(outra->Commit());
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto para operador \"6 - BETO\", "
+                                          "Execute o Fechamento para a troca de Operador."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, false));
+    }
+    // Neither the refusal nor the opening keeps the row: the other station takes it at once.
+    ASSERT_TRUE(q.exec(guarda)) << q.lastError().text().toStdString();
+    ASSERT_TRUE(outra->Rollback());
+    EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(idCaixa, ':', idOprAbertura ORDER BY idCaixa) FROM entrada_operadores")),
+              QStringLiteral("1:6,2:5"));
+}
+
+// The server aborts the opening for a conflict with another station's transaction: it is
+// repeated and opens the register once, with one voucher.
+TEST_F(CashTest, AConflictRepeatsTheOpening)
+{
+    ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("entrada_operadores"))));
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 2")));
+    EXPECT_TRUE(cc->AbrirCaixa(1, 5, true));
+    EXPECT_EQ(servicos.aberturas, 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(idCaixa, ':', idOprAbertura, ':', dtHrEntrada) FROM entrada_operadores")),
+              QStringLiteral("1:5:2026-12-15 10:00:00"));
+    EXPECT_EQ(one(QStringLiteral("SELECT aberturas FROM caixas_abertura WHERE idCaixa = 1")), QStringLiteral("1"));
 }
 
 TEST_F(CashTest, ClosingCases)

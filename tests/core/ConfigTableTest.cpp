@@ -7,10 +7,12 @@
 #include "core/MachineId.h"
 #include "core/SecretStore.h"
 #include "support/CommitRecusado.h"
+#include "support/ConflitoInjetado.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,32 @@ TEST(ConfigTable, AStoppedServerSaysTheConnectionIsGone)
             EXPECT_GT(e.message().size(), esperado.size()) << "the driver's text is kept";
         }
     }
+}
+
+// The settings writer that commits owns its transaction: a conflict with another station's
+// (at a cluster node, its commit of the same key) repeats the write; without the commit the caller
+// owns the transaction and gets the Portuguese text.
+TEST(ConfigTable, ACommittingWriteIsRepeatedAfterAConflict)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("configuracoes"))));
+    TConexao &c = db.conexao();
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 2")));
+    const long long antes = ConflitoBanco::RepeticoesFeitas();
+    SetConfig("InfoGeral", "Chave", 7, c, true);
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 2);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(grupo, '/', chave, '=', valor) FROM configuracoes")), QStringLiteral("INFOGERAL/CHAVE=7"));
+
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 1")));
+    try {
+        SetConfig("InfoGeral", "Outra", 8, c, false);
+        ADD_FAILURE() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erro SetConfig.\rA gravação no banco de dados conflitou com a de outra estação. Tente novamente."));
+    }
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 2);
 }
 
 TEST(ConfigTable, GetAndSetConfig)

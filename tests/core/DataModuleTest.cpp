@@ -159,7 +159,8 @@ TEST_F(DmFixture, PostRetriesDuplicatesAndLogsEachFailure)
     q.Cancel();
 
     // A duplicate of the key getId handed out succeeds on the retry with a fresh key.
-    const QString proximo = db.scalar("SELECT getId('amostra') + 1");
+    db.conexao().Rollback();   // the counter the failed posts raised stays locked until then
+    const QString proximo = db.scalar("SELECT ultimo + 1 FROM id_sequencia WHERE tabela = 'amostra'");
     ASSERT_TRUE(db.runSql(QString("INSERT INTO amostra (idAmostra, codigo) VALUES (%1, 'B')").arg(proximo)));
     q.Append();
     q.FieldByName("codigo").SetValue("C");

@@ -2,6 +2,7 @@
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
+#include "core/ErrorLog.h"
 #include "core/FrmSobre.h"
 #include "core/Globais.h"
 #include "core/IniFile.h"
@@ -183,6 +184,29 @@ TEST_F(StartupTest, UpdateLocks)
         .expectQuit();
     EXPECT_FALSE(check());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT serial FROM block")), QStringLiteral("OUTRA"));
+}
+
+// A restored or migrated database whose key counters lag behind its rows: start-up raises them
+// before the first sale takes a key, and logs each one it raised.
+TEST_F(StartupTest, LaggingKeyCountersAreRaisedAndLogged)
+{
+    arquivo(cod + QStringLiteral(".cfg"), tcp);
+    SetVersaoProgramaTeste(QStringLiteral("5.0.4.17"));
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES ('%1', 'VERSAOATUAL', '5.0.4.17');"
+                                         "INSERT INTO vendas (idVenda) VALUES (41); INSERT INTO movimentacao (idMovimentacao) VALUES (9);"
+                                         "INSERT INTO id_sequencia (tabela, ultimo) VALUES ('vendas', 7), ('movimentacao', 12);")
+                              .arg(cod)));
+    TScriptedUser user;
+    EXPECT_TRUE(check());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(tabela, '=', ultimo ORDER BY tabela) FROM id_sequencia"
+                                       " WHERE tabela IN ('vendas', 'movimentacao')")),
+              QStringLiteral("movimentacao=12,vendas=41"));
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("Contador"));
+    ASSERT_EQ(linhas.size(), 1) << linhas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(linhas[0].trimmed().endsWith(QStringLiteral("Contador de chaves de vendas abaixo da maior chave da tabela: elevado de 7 para 41.")))
+        << linhas[0].toStdString();
 }
 
 TEST_F(StartupTest, DatabaseVersions)

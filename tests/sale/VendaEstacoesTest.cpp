@@ -289,8 +289,11 @@ TEST(VendaEstacoes, AStationWaitingInItsReceivableHoldsUpNoOtherStationsNumber)
         auto venda = novaVenda(c, 1);
         return finalizar(*venda, c);
     });
-    const TFim fa = fimA.get();   // while B still waits in its receivable
-    teste.Commit();               // B's receivable goes on and is refused
+    // The key counters are raised inside each sale's transaction: A waits for the ones B holds
+    // until B's receivable is refused, then takes number 1.
+    ASSERT_TRUE(esperando(QStringLiteral("%getId(%"), fimA)) << "A waits for the key counters B holds";
+    teste.Commit();   // B's receivable goes on and is refused
+    const TFim fa = fimA.get();
     ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
     EXPECT_EQ(fa.numero, 1);
 

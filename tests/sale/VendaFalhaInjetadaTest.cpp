@@ -2,12 +2,14 @@
 // product cannot go on the fiscal document: nothing of the sale stays, the numbering range is
 // not raised, the controller is as before, and the retry then writes what a first attempt would.
 #include "core/ClassErrors.h"
+#include "core/Connection.h"
 #include "core/Clock.h"
 #include "core/ErrorLog.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "sat/SatDto.h"
 #include "AmbienteVenda.h"
+#include "support/ConflitoInjetado.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -290,6 +292,69 @@ TEST(VendaFalhaInjetada, CFeThatCouldNotBeFinishedIsRefusedBeforeTheDevice)
                                                       " FROM contas WHERE tpOrigem = 'MOV' AND idOrigem = %1")
                                            .arg(venda.GetIdMovimentacao())),
                   QStringLiteral("C:10,C:10,D:1.5"));
+    }
+}
+
+// The server aborts the finishing for a conflict with another station's transaction (a
+// deadlock, or on a cluster another node's commit), at any statement: the finishing and its
+// commit are repeated from the start and write what a first attempt would, with no failure
+// for the cashier; only when the repeats run out does the cashier read why, in Portuguese.
+TEST(VendaFalhaInjetada, AConflictAtAnyStatementIsRepeatedAndWritesTheSaleOnce)
+{
+    struct Caso {
+        const char *tabela;   // where the conflict strikes
+        int conflitos;
+        bool finaliza;
+    };
+    const Caso casos[] = {
+        {"vendas", 1, true},
+        {"movimentacao", 2, true},
+        {"contas", 1, true},
+        {"itens", ConflitoBanco::kTentativas, false},
+    };
+    // What a first attempt writes where nothing conflicts, on the same shop.
+    QStringList esperado;
+    {
+        TAmbienteVenda amb;
+        TTestDatabase db;
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        montarVenda(venda);
+        ASSERT_FALSE(venda.PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe).HasError);
+        esperado = fotografia(db.conexao());
+    }
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.tabela);
+        TAmbienteVenda amb;
+        TTestDatabase db;
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja) + GatilhoConflito(QString::fromLatin1(c.tabela))));
+        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+        montarVenda(venda);
+        db.conexao().Commit();
+        const QStringList antes = fotografia(db.conexao());
+        db.conexao().Commit();
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = %1").arg(c.conflitos)));
+        const long long repeticoes = ConflitoBanco::RepeticoesFeitas();
+
+        const TReturnBoolean r = venda.PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe);
+        EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - repeticoes, std::min(c.conflitos, ConflitoBanco::kTentativas - 1));
+        if (c.finaliza) {
+            ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+            EXPECT_EQ(fotografia(db.conexao()), esperado);
+            EXPECT_EQ(venda.GetMovimentancaoBlo()->Registro().NumNf, 1);
+            EXPECT_EQ(venda.GetDados()->Status, TStatusVenda::svFinalizada);
+        } else {
+            EXPECT_TRUE(r.HasError);
+            EXPECT_TRUE(r.Mensage.endsWith(QStringLiteral("A gravação no banco de dados conflitou com a de outra estação. Tente novamente.")))
+                << r.Mensage.toStdString();
+            db.conexao().Commit();
+            EXPECT_EQ(fotografia(db.conexao()), antes);
+            EXPECT_EQ(venda.GetDados()->IdVenda, 0);
+            EXPECT_EQ(venda.GetDados()->Status, TStatusVenda::svAberta);
+        }
     }
 }
 
