@@ -6,6 +6,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config git
       qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql qt6-serialport-dev libgl-dev
       qt6-translations-l10n   # Qt's own dialog texts in Portuguese
       mariadb-server mariadb-client
+      galera-4 rsync iproute2   # the replicated-server tests' three-node cluster and its state transfer
       libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libxml2-dev zlib1g-dev libqrencode-dev libcurl4-openssl-dev
       ca-certificates         # the program verifies the TLS peers it talks to
       # outside checkers of the tests

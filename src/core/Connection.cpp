@@ -13,6 +13,7 @@ QAtomicInt g_connectionSeq;
 // The conflict noted by the thread's statements since its operation's attempt began.
 thread_local bool t_conflito = false;
 std::atomic<long long> g_repeticoes{0};
+std::atomic<int> g_pausaMaxima{320};
 }
 
 namespace ConflitoBanco {
@@ -31,8 +32,8 @@ QString Texto() { return QStringLiteral("A gravação no banco de dados conflito
 int PausaMs(int repeticao)
 {
     thread_local std::minstd_rand gerador(std::random_device{}());
-    const int teto = 5 * (1 << std::min(repeticao, 4));   // 10, 20, 40, 80 ms
-    return 1 + int(gerador() % unsigned(teto));
+    const int teto = std::min(5 * (1 << std::min(repeticao, 6)), g_pausaMaxima.load());   // 10, 20, 40 ... 320 ms
+    return teto <= 0 ? 0 : 1 + int(gerador() % unsigned(teto));
 }
 
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
@@ -41,17 +42,28 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         t_conflito = false;
         bool ok = false;
         try {
+            // Unwatched when the mark cannot be written: the attempt then meets the same failure.
+            conexao.VigiarTransacao();
             ok = tentativa();
         } catch (...) {
+            conexao.PararVigia();
             if (!t_conflito || n >= kTentativas) throw;
         }
+        conexao.PararVigia();
         if (ok) return true;
         if (!t_conflito || n >= kTentativas) return false;
         conexao.Rollback();
         g_repeticoes.fetch_add(1, std::memory_order_relaxed);
         QThread::msleep(PausaMs(n));
+        // On a cluster node, the repeat starts once the node has applied what the cluster already
+        // committed (the other station's transaction among it), or it reads the rows as they were
+        // and conflicts again. A server without a cluster answers at once.
+        QSqlQuery espera(conexao.database());
+        espera.exec(QStringLiteral("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT 1"));
     }
 }
+
+void SetPausaMaximaMs(int ms) { g_pausaMaxima = ms; }
 
 long long RepeticoesFeitas() { return g_repeticoes.load(std::memory_order_relaxed); }
 
@@ -123,6 +135,8 @@ bool TConexao::open(const Params &params)
         db.setPort(params.port);
     }
     db.setConnectOptions(options);
+    m_vigiaCriada = false;
+    m_vigia = 0;
     if (!db.open()) {
         keepError(db.lastError());
         return false;
@@ -183,15 +197,60 @@ void TConexao::close()
     }
 }
 
+bool TConexao::VigiarTransacao()
+{
+    m_vigia = 0;
+    QSqlQuery q(database());
+    if (!m_vigiaCriada) {
+        // Temporary and transactional: the session's own, never replicated, rolled back with the transaction.
+        if (!q.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS mavopdv_vigia (id TINYINT NOT NULL PRIMARY KEY, "
+                                   "marca BIGINT NOT NULL) ENGINE=InnoDB"))) {
+            keepError(q.lastError());
+            return false;
+        }
+        m_vigiaCriada = true;
+    }
+    const qint64 marca = ++m_marcas;
+    if (!q.exec(QStringLiteral("REPLACE INTO mavopdv_vigia (id, marca) VALUES (1, %1)").arg(marca))) {
+        keepError(q.lastError());
+        return false;
+    }
+    m_vigia = marca;
+    return true;
+}
+
+int TConexao::conferirVigia()
+{
+    if (m_vigia == 0) return 1;
+    const qint64 marca = m_vigia;
+    m_vigia = 0;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT marca FROM mavopdv_vigia WHERE id = 1"))) {
+        if (!ConflitoBanco::Repetivel(q.lastError().nativeErrorCode().toInt())) return -1;
+    } else if (q.next() && q.value(0).toLongLong() == marca) {
+        return 1;
+    }
+    ConflitoBanco::Notar(1213);
+    return 0;
+}
+
 bool TConexao::Commit()
 {
     QSqlQuery q(database());
+    if (conferirVigia() == 0) {
+        // What is left is the part after the abort, in a transaction of its own: none of it stays.
+        q.exec(QStringLiteral("ROLLBACK"));
+        m_errorNumber = 1213;
+        m_errorText = ConflitoBanco::Texto();
+        return false;
+    }
     if (!q.exec(QStringLiteral("COMMIT"))) { keepError(q.lastError()); return false; }
     return true;
 }
 
 bool TConexao::Rollback()
 {
+    conferirVigia();
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("ROLLBACK"))) { keepError(q.lastError()); return false; }
     return true;

@@ -28,10 +28,13 @@ void Notar(const QSqlError &erro);
 void Notar(int codigoServidor);
 // "A gravação no banco de dados conflitou com a de outra estação. Tente novamente."
 QString Texto();
-// How many attempts an operation gets, and the pause before a repeat: random, growing with the
-// attempt (a few to some tens of milliseconds), so the stations that collided do not collide again.
-constexpr int kTentativas = 12;
+// How many attempts an operation gets, and the pause before a repeat: random, its ceiling doubling
+// with each repeat from 10 ms to 320 ms, so the stations that collided do not collide again (eight
+// stations selling without a pause on three nodes needed up to some twenty attempts).
+constexpr int kTentativas = 40;
 int PausaMs(int repeticao);
+// The pause's last ceiling (320 ms; 0 in tests that run out the attempts).
+void SetPausaMaximaMs(int ms);
 // Runs one attempt of an operation whose transaction it is: it writes and commits, and on a failure
 // rolls back or leaves the connection to be rolled back (true = done). When the attempt failed,
 // returned false or raised, and one of its statements met a conflict, the connection is rolled
@@ -72,9 +75,18 @@ public:
     QString connectionName() const { return m_name; }
     QSqlDatabase database() const;
 
-    // True when the server accepted it (the error is kept otherwise).
+    // True when the server accepted it (the error is kept otherwise). A watched transaction that
+    // the server aborted is refused (rolled back, 1213) rather than committed in part.
     bool Commit();
     bool Rollback();
+    // Watches the transaction that starts now (ConflitoBanco::Repetir does it for each attempt): a
+    // cluster aborts an idle transaction for another node's commit and says so only at the next
+    // statement, which a layer may take for another failure, and the statements after it then
+    // run in a new transaction. A mark written inside the watched transaction must still be
+    // there at its commit or rollback; when it is gone, the conflict is noted and a commit is
+    // refused. Two more round trips per watched transaction; it ends at the commit or rollback.
+    bool VigiarTransacao();
+    void PararVigia() { m_vigia = 0; }
     bool ping();
     // Closes and opens again with the same parameters, then re-applies the session settings.
     bool reconnect();
@@ -97,6 +109,9 @@ public:
 private:
     bool applySession();
     void keepError(const QSqlError &e);
+    // Whether the watched transaction is still the server's: 1 yes (or none watched), 0 aborted,
+    // -1 cannot tell (the link is gone: the commit or rollback says so itself).
+    int conferirVigia();
 
     QString m_name;
     Params m_params;
@@ -104,4 +119,7 @@ private:
     int m_errorNumber = 0;
     QString m_errorText;
     std::function<void(TConexao &)> m_afterConnect;
+    bool m_vigiaCriada = false;   // this session's mark table exists
+    qint64 m_marcas = 0;
+    qint64 m_vigia = 0;           // the mark of the watched transaction; 0 = none watched
 };

@@ -12,6 +12,7 @@ ESqlError::ESqlError(const QSqlError &e) : EMavoError(sqlErrorText(e)), m_number
 
 QString sqlErrorText(const QSqlError &e)
 {
+    if (ConflitoBanco::Repetivel(e.nativeErrorCode().toInt())) return ConflitoBanco::Texto();
     const QString db = e.databaseText().trimmed();
     return db.isEmpty() ? e.text().trimmed() : db;
 }

@@ -147,6 +147,34 @@ TEST_F(CashTest, AConflictRepeatsTheOpening)
     EXPECT_EQ(one(QStringLiteral("SELECT aberturas FROM caixas_abertura WHERE idCaixa = 1")), QStringLiteral("1"));
 }
 
+// A closing without the count is repeated likewise; with the count (its postings go in the same
+// transaction) the conflict is told in Portuguese and nothing closes.
+TEST_F(CashTest, AConflictRepeatsAClosingWithoutTheCount)
+{
+    turno(30, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
+    ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("entrada_operadores"), QStringLiteral("UPDATE"))));
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 1")));
+    const long long antes = ConflitoBanco::RepeticoesFeitas();
+    EXPECT_TRUE(cc->FecharCaixa(1, 6, false));
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT CONCAT(idOprFechamento, ' ', dtHrSaida) FROM entrada_operadores WHERE idEntradaOperador = 30")),
+              QStringLiteral("6 2026-12-15 10:00:00"));
+
+    turno(31, 2, 5, QStringLiteral("2026-12-15 08:00:00"));
+    config(QStringLiteral("BatimentoDoCaixa"), QStringLiteral("False"));
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 1")));
+    try {
+        cc->FecharCaixa(2, 5, true);
+        ADD_FAILURE() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TControleCaixa.FecharCaixa\rA gravação no banco de dados conflitou com a de outra estação. Tente novamente."));
+    }
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE idEntradaOperador = 31 AND dtHrSaida IS NULL")),
+              QStringLiteral("1"));
+    EXPECT_EQ(servicos.fechamentos, 0);
+}
+
 TEST_F(CashTest, ClosingCases)
 {
     contas();

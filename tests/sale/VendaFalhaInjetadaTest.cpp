@@ -90,6 +90,22 @@ void montarVenda(TVenda &venda)
     venda.SetPagamento(lista);
 }
 
+// What a first attempt writes, on a database where nothing fails; *contas gets the sum of its receivables.
+QStringList primeiraTentativa(QString *contas = nullptr)
+{
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    if (!db.ok()) return {db.error()};
+    db.runSql(QString::fromUtf8(kLoja));
+    TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
+    montarVenda(venda);
+    const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
+    if (r.HasError) return {r.Mensage};
+    db.conexao().Commit();
+    if (contas) *contas = scalar(db.conexao(), QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV'"));
+    return fotografia(db.conexao());
+}
+
 // A refused step comes back as a failed result or is raised, after the undo in both cases.
 template <typename Passo>
 QString falhaDe(Passo passo)
@@ -135,21 +151,11 @@ TEST(VendaFalhaInjetada, RefusedRowMissingSettingOrFeeRowLeavesNothingAndTheRetr
     };
 
     // What a first attempt writes, on a database where nothing fails.
-    QStringList esperado;
-    {
-        TAmbienteVenda amb;
-        TTestDatabase db;
-        ASSERT_DB(db);
-        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
-        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
-        montarVenda(venda);
-        auto r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
-        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
-        db.conexao().Commit();
-        esperado = fotografia(db.conexao());
-        EXPECT_EQ(esperado[6], QStringLiteral("NFCe:1,CFe:0"));
-        EXPECT_EQ(scalar(db.conexao(), QStringLiteral("SELECT SUM(valor) FROM contas WHERE tpOrigem = 'MOV'")), QStringLiteral("20"));
-    }
+    QString contas;
+    const QStringList esperado = primeiraTentativa(&contas);
+    ASSERT_GE(esperado.size(), 7) << esperado.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(esperado[6], QStringLiteral("NFCe:1,CFe:0"));
+    EXPECT_EQ(contas, QStringLiteral("20"));
 
     for (const Falha &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -312,18 +318,7 @@ TEST(VendaFalhaInjetada, AConflictAtAnyStatementIsRepeatedAndWritesTheSaleOnce)
         {"contas", 1, true},
         {"itens", ConflitoBanco::kTentativas, false},
     };
-    // What a first attempt writes where nothing conflicts, on the same shop.
-    QStringList esperado;
-    {
-        TAmbienteVenda amb;
-        TTestDatabase db;
-        ASSERT_DB(db);
-        ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
-        TVenda venda(&db.conexao(), TModoVenda::VendaBalcao);
-        montarVenda(venda);
-        ASSERT_FALSE(venda.PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe).HasError);
-        esperado = fotografia(db.conexao());
-    }
+    const QStringList esperado = primeiraTentativa();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tabela);
         TAmbienteVenda amb;
@@ -338,8 +333,10 @@ TEST(VendaFalhaInjetada, AConflictAtAnyStatementIsRepeatedAndWritesTheSaleOnce)
         QSqlQuery q(db.conexao().database());
         ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = %1").arg(c.conflitos)));
         const long long repeticoes = ConflitoBanco::RepeticoesFeitas();
+        ConflitoBanco::SetPausaMaximaMs(0);   // the repeats at once
 
         const TReturnBoolean r = venda.PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe);
+        ConflitoBanco::SetPausaMaximaMs(320);
         EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - repeticoes, std::min(c.conflitos, ConflitoBanco::kTentativas - 1));
         if (c.finaliza) {
             ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
