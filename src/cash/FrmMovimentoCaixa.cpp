@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
 
 namespace {
 const QString kTodos = QStringLiteral("Todos");   // shown "- Todos"
@@ -129,6 +131,56 @@ void TfrmMovimentoCaixa::BtnOkClick()
     }
 }
 
+namespace {
+// The register's services during one movement: its voucher prints once, whatever the repeats.
+class TComprovanteUnico : public ICaixaServicos {
+public:
+    explicit TComprovanteUnico(ICaixaServicos &s) : m_s(s) {}
+    bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) override
+    {
+        return m_s.BatimentoCaixa(caixa, operador, inicio, fim);
+    }
+    int SangriaFechamento(const Currency &valorTotal) override { return m_s.SangriaFechamento(valorTotal); }
+    void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) override { m_s.ImprimirAbertura(caixa, operador, dataHora); }
+    void ImprimirFechamento(int caixa) override { m_s.ImprimirFechamento(caixa); }
+    void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor, int caixaOrigem,
+                                   int caixaDestino, int operador, const QString &login, const QString &descricaoPG) override
+    {
+        if (std::exchange(m_impresso, true)) return;
+        m_s.ImprimirSuprimentoSangria(tipo, dataHora, valor, caixaOrigem, caixaDestino, operador, login, descricaoPG);
+    }
+    void ImprimirDespesa(const QString &descricao, int caixaOrigem, const QString &descricaoPG, const QString &login, int operador,
+                         const Currency &valor, const QDateTime &dataHora) override
+    {
+        if (std::exchange(m_impresso, true)) return;
+        m_s.ImprimirDespesa(descricao, caixaOrigem, descricaoPG, login, operador, valor, dataHora);
+    }
+
+private:
+    ICaixaServicos &m_s;
+    bool m_impresso = false;
+};
+}
+
+bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool()> &lancar)
+{
+    ICaixaServicos *servicos = fControle.Servicos();
+    std::optional<TComprovanteUnico> unico;
+    if (servicos) fControle.SetServicos(&unico.emplace(*servicos));
+    struct TDevolver {
+        TControleCaixa &c;
+        ICaixaServicos *s;
+        ~TDevolver() { c.SetServicos(s); }
+    } devolver{fControle, servicos};
+    bool lancado = false;
+    ConflitoBanco::Repetir(fConexao, [&] {
+        lancado = lancar();
+        if (lancado) Commit();
+        return true;
+    });
+    return lancado;
+}
+
 void TfrmMovimentoCaixa::Commit()
 {
     // A refused commit stored nothing: it is an error, so nothing goes on as if it had.
@@ -215,10 +267,11 @@ void TfrmSangria::Confirmar()
     const int origem = IdCaixaEstacao;
     if (destino == origem)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
-                                          cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG))
+    if (!LancarConfirmando([&] {
+            return fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
+                                                    cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG);
+        }))
         return;
-    Commit();
     done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
 }
 
@@ -278,14 +331,14 @@ void TfrmSuprimento::Confirmar()
     const int destino = IdCaixaEstacao;
     if (origem == destino)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    const bool ok = fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento,
-                                                     cbTipoSuprimento->GetCode().toString(), valor, origem, destino,
-                                                     cbOperador->GetCode().toInt(), cbOperador->GetText(),
-                                                     cbTipoSuprimento->GetText());
-    if (ok) {
+    const bool ok = LancarConfirmando([&] {
+        if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento, cbTipoSuprimento->GetCode().toString(), valor,
+                                              origem, destino, cbOperador->GetCode().toInt(), cbOperador->GetText(),
+                                              cbTipoSuprimento->GetText()))
+            return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
-        Commit();
-    }
+        return true;
+    });
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
@@ -346,12 +399,12 @@ void TfrmLancaDespesa::Confirmar()
                         QLatin1Char('.'),
                     edtValor);
     const QString conta = cbContaCaixa->GetCode().toString();
-    const bool ok = fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao,
-                                           Operador::IdOperador().toInt(), Operador::NomeOperador(),
-                                           cbTipoDespesa->GetText());
-    if (ok) {
+    const bool ok = LancarConfirmando([&] {
+        if (!fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao, Operador::IdOperador().toInt(),
+                                    Operador::NomeOperador(), cbTipoDespesa->GetText()))
+            return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
-        Commit();
-    }
+        return true;
+    });
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }

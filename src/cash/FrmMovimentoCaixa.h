@@ -35,6 +35,10 @@ protected:
     void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
     // Commits the window's postings; a refused commit raises, so BtnOkClick rolls back and says so.
     void Commit();
+    // Posts (lancar: false when it refused, having said why) and commits; repeated from the posting
+    // when the server aborts it for a conflict with another station, and a voucher printed by an
+    // earlier attempt is not printed again. The posting's result.
+    bool LancarConfirmando(const std::function<bool()> &lancar);
     // Runs an event handler; an error is logged and shown, and the window stays open.
     void Protegido(const QString &handler, const std::function<void()> &f);
     QString Config(const QString &chave, const QString &padrao = QString());

@@ -5,9 +5,11 @@
 #include "cash/FrmReimprimirSuprimentoSangria.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/EditNumericEx.h"
+#include "support/ConflitoInjetado.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QDateEdit>
@@ -152,6 +154,29 @@ TEST_F(CashWindowsTest, WithdrawalFromTheMenu)
     QTest::keyClick(frm.edtValor, Qt::Key_Escape);
     EXPECT_EQ(frm.result(), QDialog::Rejected);
     EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa"), "4");
+}
+
+// The server aborts the withdrawal for a conflict with another station: it is posted again,
+// once, and one voucher prints; the cashier is told nothing.
+TEST_F(CashWindowsTest, AConflictRepeatsTheWithdrawal)
+{
+    abrir();
+    livro(1, 1, "C", "150.50", QString(), "2026-12-15 10:00:00");
+    clock.advance(60000);
+    ASSERT_TRUE(db.runSql(QStringLiteral("UPDATE configuracoes SET valor = '99' WHERE chave = 'IDCAIXASUPRIMENTOSANGRIA';") +
+                          GatilhoConflito(QStringLiteral("livro_caixa"))));
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 2")));
+    TScriptedUser user;
+    TfrmSangria frm(db.conexao(), *cc);
+    frm.show();
+    frm.edtValor->setText(QStringLiteral("100"));
+    QTest::keyClick(frm.edtValor, Qt::Key_Return);
+    EXPECT_TRUE(user.seen().isEmpty());
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, valor, codContasCaixa) ORDER BY idCaixa) FROM livro_caixa WHERE idLivroCaixa > 1"),
+              "1D100SAN,99C100SUP");
+    EXPECT_EQ(impresso().filter(QStringLiteral("SANGRIA")).size(), 1);
 }
 
 TEST_F(CashWindowsTest, ClosingTakesEverythingOutOrCancelsOnError)
