@@ -1,9 +1,10 @@
 #include "core/Connection.h"
 
+#include "core/DeviceWait.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <random>
@@ -54,12 +55,14 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         if (!t_conflito || n >= kTentativas) return false;
         conexao.Rollback();
         g_repeticoes.fetch_add(1, std::memory_order_relaxed);
-        QThread::msleep(PausaMs(n));
+        // The window keeps painting meanwhile (no user input), and the keep-alive skips its turn.
+        DeviceWait::sleep(PausaMs(n));
         // On a cluster node, the repeat starts once the node has applied what the cluster already
         // committed (the other station's transaction among it), or it reads the rows as they were
-        // and conflicts again. A server without a cluster answers at once.
+        // and conflicts again. The wait comes with a read of a table (the key counters, which
+        // every operation here writes); a server without a cluster answers at once.
         QSqlQuery espera(conexao.database());
-        espera.exec(QStringLiteral("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT 1"));
+        espera.exec(QStringLiteral("SET STATEMENT wsrep_sync_wait = 1 FOR SELECT COUNT(*) FROM id_sequencia"));
     }
 }
 
