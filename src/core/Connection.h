@@ -30,9 +30,9 @@ void Notar(int codigoServidor);
 QString Texto();
 // How many attempts an operation gets, and the pause before a repeat: random, its ceiling doubling
 // with each repeat from 10 ms to 320 ms, so the stations that collided do not collide again (eight
-// stations selling without a pause on three nodes needed up to some thirty attempts). The pause is
-// a device wait (core/DeviceWait.h): the window keeps painting.
-constexpr int kTentativas = 60;
+// stations selling without a pause on three nodes mostly need a few, now and then fifty and more).
+// The pause is a device wait (core/DeviceWait.h): the window keeps painting.
+constexpr int kTentativas = 100;
 int PausaMs(int repeticao);
 // The pause's last ceiling (320 ms; 0 in tests that run out the attempts).
 void SetPausaMaximaMs(int ms);
