@@ -36,6 +36,18 @@ const QString kSemContaTerceiros = QStringLiteral(
 const QString kChaveRT = QStringLiteral("codContasCaixaRT");
 const QString kSemContaRT =
     QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa RT.");
+// What a finishing reads of the settings, read ahead in one statement.
+QList<QPair<QString, QString>> configFinalizacao()
+{
+    const QString geral = QStringLiteral("InfoGeral"), fidelidade = QStringLiteral("CartaoFidelidade");
+    return {{geral, QStringLiteral("infCplNFe")},          {QStringLiteral("NFCe"), QStringLiteral("natOp")},
+            {QStringLiteral("NFCe"), QStringLiteral("cfop")}, {geral, QStringLiteral("ObrigadoSPEDA")},
+            {QStringLiteral("MYSQL"), QStringLiteral("IDSERV")}, {geral, QStringLiteral("codContasCaixaVenda")},
+            {geral, QStringLiteral("codContasCaixaTaxaCartao")}, {geral, QStringLiteral("TipoComissao")},
+            {geral, kChaveTerceiros},                        {geral, kChaveRT},
+            {fidelidade, QStringLiteral("Ativado")},         {fidelidade, QStringLiteral("PontosPorValorPago")},
+            {fidelidade, QStringLiteral("ValidadePontos")}};
+}
 
 TVendaEstacao g_estacao;
 }
@@ -1010,6 +1022,7 @@ TReturnBoolean TVenda::FinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao)
 
 TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao)
 {
+    const TConfigLida config(*fConector, configFinalizacao());
     return tudoOuNada([&] { return preFinalizar(TipoEmissao); });
 }
 
@@ -1030,6 +1043,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao)
         }
     };
     try {
+        const TConfigLida config(*fConector, configFinalizacao());
         TReturnBoolean r = tudoOuNada([&] { return finalizar(TipoEmissao); });
         if (r.HasError) registrarCFe(r.Mensage);
         return r;
