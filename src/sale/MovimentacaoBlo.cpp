@@ -457,7 +457,11 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
     TMovimentacao &m = *dtoMovi;
     const int modelo = ModeloTipoNota(TTipoNota(Tipo()));
     QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
+    // The next number's movements are counted by the same statement: a station that commits
+    // that number between two reads would otherwise be taken for a number used twice.
+    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero,\n"
+                                         "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
+                                         " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1) AS usados\nFROM aidfs\nWHERE\n"
                                          "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
                               + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
     q.addBindValue(m.TpNota);
@@ -469,8 +473,12 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
     m.Serie = SqlValues::text(q, "serie");
     if (modelo != 59) {
         m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
-        const TReturnBoolean livre = CanInsertInvoice();
-        if (livre.HasError) throw EMavoError(livre.Mensage);
+        if (SqlValues::integer(q, "usados") != 0) {
+            const bool nomeada = !q.value(QStringLiteral("AIDF")).isNull() && !q.value(QStringLiteral("serie")).isNull();
+            throw EMavoError(QStringLiteral("Já existe uma movimentação com o número %1 no AIDF %2")
+                                 .arg(m.NumNf)
+                                 .arg(nomeada ? m.Aidf + QStringLiteral(" série ") + m.Serie : QString()));
+        }
     }
 }
 
