@@ -543,16 +543,18 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
     TReturnBoolean r;
     TMovimentacao &m = *dtoMovi;
     TConexao &c = *fConector;
+    const bool semMovimento = fVendaSemMovimento;
+    fVendaSemMovimento = false;
     try {
         if (m.TpNota == QLatin1String("-")) throw EPropertyError(QStringLiteral("Informe o tipo da nota"));
         const int tipo = Tipo();
 
         fNumeroPendente = false;
-        ExigirSemDocumentoEmitido(m.IdVenda);
+        if (!semMovimento) ExigirSemDocumentoEmitido(m.IdVenda);
 
         if (tipo == int(TTipoNota::tnNFe) || tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe)) gerarNumeracao();
 
-        if (m.IdVenda > 0) {
+        if (m.IdVenda > 0 && !semMovimento) {
             QSqlQuery q(c.database());
             SqlValues::prepare(q, QStringLiteral("UPDATE movimentacao SET stMov = ?, tpNota = 'VB', numNF = NULL, chaveNFe = NULL, "
                                                  "idAidf = NULL, especie = NULL, serie = NULL, aidf = NULL WHERE idVenda = ?"));

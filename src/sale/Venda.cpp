@@ -1084,6 +1084,7 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
             TReturnBoolean c = conferirFinalizacao(TipoEmissao);
             if (c.HasError) return c;
         }
+        const bool nova = fVendaBlo->NewVenda();
         TReturnBoolean g = fVendaBlo->Gravar();
         if (g.HasError) return g;
         fVendaBlo->SetNewVenda(false);
@@ -1091,6 +1092,11 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
             fSatDto->Clear();
             TVendaSAT(fConector, fSatDto.get(), &v, fLstFormaPgto.get(), fVTroco);
         } else {
+            struct Repor {
+                bool &marca;
+                ~Repor() { marca = false; }
+            } repor{fVendaRecemGravada};
+            fVendaRecemGravada = nova;
             TReturnBoolean f = finalizar(TipoEmissao);
             if (f.HasError) return f;
         }
@@ -1138,6 +1144,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         // The fiscal number is taken by the last statement below, so its range stays locked
         // for the commit only, not for the whole finishing.
         fMovimentacaoBlo->SetNumeracaoAoFim(true);
+        fMovimentacaoBlo->SetVendaSemMovimento(fVendaRecemGravada);
         TReturnBoolean g = fMovimentacaoBlo->Gravar();
         if (g.HasError) return g;
         fIdMov = mov.IdMovimentacao;
