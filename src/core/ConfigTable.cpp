@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -42,12 +43,85 @@ void gravarConfig(const QString &grupo, const QString &chave, const QVariant &va
     }
     executar(w);
 }
+
+QString nomeDaChave(const QString &grupo, const QString &chave)
+{
+    return grupo.toUpper() + QLatin1Char('\n') + chave.toUpper();
+}
+
+// The reads ahead alive on this thread, the latest first (a connection is used by one thread).
+thread_local TConfigLida *t_lidas = nullptr;
+}
+
+TConfigLida::TConfigLida(TConexao &conexao, const QList<QPair<QString, QString>> &chaves)
+    : m_conexao(&conexao), m_anterior(t_lidas)
+{
+    t_lidas = this;
+    if (chaves.isEmpty() || !conexao.isOpen()) return;
+    // The server tells which key a row is, comparing as GetConfig's statement does (any case).
+    QStringList casos, grupos;
+    QSet<QString> vistos;
+    for (int i = 0; i < chaves.size(); ++i) {
+        casos << QStringLiteral("WHEN grupo = ? AND chave = ? THEN %1").arg(i);
+        if (!vistos.contains(chaves[i].first.toUpper())) {
+            vistos.insert(chaves[i].first.toUpper());
+            grupos << chaves[i].first.toUpper();
+        }
+    }
+    QSqlQuery q(conexao.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT s.i, s.valor FROM (SELECT CASE ") + casos.join(QLatin1Char(' ')) +
+                   QStringLiteral(" END AS i, valor FROM configuracoes WHERE grupo IN (") +
+                   QStringList(grupos.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(")) s WHERE s.i IS NOT NULL")))
+        return;
+    for (const auto &c : chaves) {
+        q.addBindValue(c.first.toUpper());
+        q.addBindValue(c.second.toUpper());
+    }
+    for (const QString &g : std::as_const(grupos)) q.addBindValue(g);
+    if (!q.exec()) return;
+    QHash<QString, QVariant> valores;
+    for (const auto &c : chaves) valores.insert(nomeDaChave(c.first, c.second), QVariant());
+    while (q.next()) {
+        const int i = q.value(0).toInt();
+        if (i < 0 || i >= chaves.size() || q.value(1).isNull()) continue;
+        valores.insert(nomeDaChave(chaves[i].first, chaves[i].second), q.value(1));
+    }
+    m_valores = std::move(valores);
+}
+
+TConfigLida::~TConfigLida()
+{
+    // Scoped objects end in reverse order, so this is the latest one.
+    if (t_lidas == this) t_lidas = m_anterior;
+}
+
+bool TConfigLida::Lida(const TConexao &conexao, const QString &grupo, const QString &chave, QVariant *valor)
+{
+    const QString nome = nomeDaChave(grupo, chave);
+    for (const TConfigLida *l = t_lidas; l; l = l->m_anterior) {
+        if (l->m_conexao != &conexao) continue;
+        const auto it = l->m_valores.constFind(nome);
+        if (it == l->m_valores.constEnd()) continue;
+        *valor = it.value();
+        return true;
+    }
+    return false;
+}
+
+void TConfigLida::Esquecer(const TConexao &conexao, const QString &grupo, const QString &chave)
+{
+    const QString nome = nomeDaChave(grupo, chave);
+    for (TConfigLida *l = t_lidas; l; l = l->m_anterior)
+        if (l->m_conexao == &conexao) l->m_valores.remove(nome);
 }
 
 QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &padrao, TConexao &conexao)
 {
     try {
         if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        QVariant lido;
+        if (TConfigLida::Lida(conexao, grupo, chave, &lido)) return lido.isValid() ? lido : padrao;
         QSqlQuery q(conexao.database());
         q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ?"));
         q.addBindValue(grupo.toUpper());
@@ -92,6 +166,7 @@ void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor
 {
     try {
         if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        TConfigLida::Esquecer(conexao, grupo, chave);
         // Committing, the write is its own transaction: a conflict with another station repeats it.
         if (commit) {
             ConflitoBanco::Repetir(conexao, [&] {

@@ -1,4 +1,7 @@
 #pragma once
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,6 +20,27 @@ QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const Q
 // Updates or appends the row; commits only when `commit`. Texts as they are, whole numbers in
 // decimal, Booleans "True"/"False". Errors raise "Erro SetConfig.\r" + the cause (no rollback).
 void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao, bool commit);
+
+// Settings read ahead in one statement for a step that reads a known list of them (a sale's
+// finishing): while it lives, GetConfig answers the keys it holds for its connection from that
+// one read, every other key from the server as before. A failed read holds nothing, so each
+// key is then read on its own; SetConfig drops the key it writes.
+class TConfigLida {
+public:
+    TConfigLida(TConexao &conexao, const QList<QPair<QString, QString>> &chaves);
+    ~TConfigLida();
+    TConfigLida(const TConfigLida &) = delete;
+    TConfigLida &operator=(const TConfigLida &) = delete;
+
+    // The key's value as GetConfig would read it (invalid: no row or NULL) when this read holds it.
+    static bool Lida(const TConexao &conexao, const QString &grupo, const QString &chave, QVariant *valor);
+    static void Esquecer(const TConexao &conexao, const QString &grupo, const QString &chave);
+
+private:
+    const TConexao *m_conexao;
+    TConfigLida *m_anterior;
+    QHash<QString, QVariant> m_valores;   // "GRUPO\nCHAVE" -> the stored value
+};
 
 // Readers of the stored text.
 bool ConfigBool(const QVariant &v, bool padrao);   // "True"/"False" in any case, or a number

@@ -139,17 +139,22 @@ TReturnBoolean TVendaBlo::Gravar()
     TReturnBoolean r;
     r.Clear();
     try {
-        QSqlQuery ids(fConector->database());
         TVendaDto &v = *fRegistro;
-        if (fNewVenda) {
+        if (!fNewVenda) {
+            gravar(nullptr);
+        } else {
             if (v.IdVenda > 0) Cancelar();
-            v.IdVenda = nextKey(ids, QStringLiteral("vendas"));
-            if (v.IdVenda == -1) {
+            // A new sale has no saved items: its key and every item's come from one statement.
+            const QList<QList<qint64>> chaves = nextKeys(fConector->database(), {{QStringLiteral("vendas"), 1},
+                                                                               {QStringLiteral("itens_vendas"), v.Itens.Count()}});
+            if (chaves[0].size() != 1) {
                 r.Mensage = QStringLiteral("Erro ao recuperar ID da venda.");
                 return r;
             }
+            v.IdVenda = chaves[0].first();
+            if (chaves[1].size() != v.Itens.Count()) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
+            gravar(&chaves[1]);
         }
-        gravar();
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
@@ -158,7 +163,7 @@ TReturnBoolean TVendaBlo::Gravar()
     return r;
 }
 
-void TVendaBlo::gravar()
+void TVendaBlo::gravar(const QList<qint64> *chavesItens)
 {
     TVendaDto &v = *fRegistro;
     QSqlQuery q(fConector->database());
@@ -182,14 +187,16 @@ void TVendaBlo::gravar()
         exec(q);
     }
 
-    prepare(q, QStringLiteral("SELECT idItem\nFROM itens_vendas\nWHERE idVenda = :idVenda\nORDER BY idItem"));
-    q.bindValue(QStringLiteral(":idVenda"), QVariant(v.IdVenda));
-    exec(q);
     QSet<int> salvos;
     int h = 0;
-    while (q.next()) {
-        h = q.value(0).toInt();
-        salvos.insert(h);
+    if (!chavesItens) {
+        prepare(q, QStringLiteral("SELECT idItem\nFROM itens_vendas\nWHERE idVenda = :idVenda\nORDER BY idItem"));
+        q.bindValue(QStringLiteral(":idVenda"), QVariant(v.IdVenda));
+        exec(q);
+        while (q.next()) {
+            h = q.value(0).toInt();
+            salvos.insert(h);
+        }
     }
     // New items are numbered above every saved number and above every number already in the
     // list, wherever it stands, so no two rows of the sale share one number.
@@ -221,10 +228,14 @@ void TVendaBlo::gravar()
     }
     if (novos.empty()) return;
     QList<qint64> chaves;
-    try {
-        chaves = nextKeys(fConector->database(), QStringLiteral("itens_vendas"), int(novos.size()));
-    } catch (const EMavoError &) {
-        throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
+    if (chavesItens) {
+        chaves = *chavesItens;
+    } else {
+        try {
+            chaves = nextKeys(fConector->database(), QStringLiteral("itens_vendas"), int(novos.size()));
+        } catch (const EMavoError &) {
+            throw EMavoError(QStringLiteral("Erro ao recuperar ID do item da venda."));
+        }
     }
     for (size_t i = 0; i < novos.size(); ++i) novos[i].insert(novos[i].begin(), {QStringLiteral("idVendaItem"), QVariant(chaves.at(int(i)))});
     insertRows(fConector->database(), QStringLiteral("itens_vendas"), novos);

@@ -37,7 +37,8 @@ public:
     TConexao *Conector() const { return fConector; }
 
 private:
-    void gravar();
+    // chavesItens: the new items' keys when taken beforehand (a new sale), else null.
+    void gravar(const QList<qint64> *chavesItens);
     void lerPgtoParcial(qint64 idVenda);
 
     TConexao *fConector;

@@ -41,9 +41,11 @@ struct TLinhaConta {
         instituicao, ultimosDigitos;
 };
 
-void inserirConta(TConexao &c, TLinhaConta &l)
+// Rows of `contas` whose keys are taken, in one INSERT.
+void inserirContas(TConexao &c, const std::vector<const TLinhaConta *> &linhas)
 {
-    l.idConta = novoId(c, "contas");
+    if (linhas.empty()) return;
+    const QString marcas = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     QSqlQuery q(c.database());
     SqlValues::prepare(q, QStringLiteral(
         "INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, status, caixaLancamento, caixaBaixa, idCaixa, idPessoa, "
@@ -51,45 +53,48 @@ void inserirConta(TConexao &c, TLinhaConta &l)
         "dtVencimento, dtPrevisao, valor, valTaxa, dtBaixa, valBaixa, valDesconto, valMulta, valJuros, TipoIntegracao, "
         "NumeroControle, CNPJRedeAdquirente, CodigoBandeira, NumeroAutorizacaoRede, IdFila, BinCartao, DonoCartao, "
         "DataExpiracao, InstituicaoFinanceira, UltimosQuatroDigitos, dtUltimaAlteracao) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(l.idConta);
-    q.addBindValue(l.tpOrigem);
-    q.addBindValue(l.idOrigem);
-    q.addBindValue(l.tipo);
-    q.addBindValue(l.status);
-    q.addBindValue(l.caixaLancamento);
-    q.addBindValue(l.baixada ? QVariant(l.caixaBaixa) : SqlValues::nullInt());
-    q.addBindValue(l.idCaixa);
-    q.addBindValue(l.idPessoa);
-    q.addBindValue(intOuNulo(l.idMaquineta));
-    q.addBindValue(intOuNulo(l.idCentroCusto));
-    q.addBindValue(l.parcela);
-    q.addBindValue(l.qtdeParcelas);
-    q.addBindValue(l.historico);
-    q.addBindValue(textoOuNulo(l.codContasCaixa));
-    q.addBindValue(l.codTipoPg);
-    q.addBindValue(FinanceiroSql::dataHora(l.dtLancamento));
-    q.addBindValue(SqlValues::date(l.dtVencimento));
-    q.addBindValue(SqlValues::date(l.dtVencimento));
-    q.addBindValue(SqlValues::money(l.valor));
-    q.addBindValue(SqlValues::money(l.valTaxa));
-    q.addBindValue(l.baixada ? FinanceiroSql::dataHora(l.dtBaixa) : SqlValues::nullText());
-    q.addBindValue(l.baixada ? SqlValues::money(l.valBaixa) : SqlValues::nullText());
-    q.addBindValue(l.baixada ? SqlValues::money(l.valDesconto) : SqlValues::nullText());
-    q.addBindValue(l.baixada ? SqlValues::money(l.valMulta) : SqlValues::nullText());
-    q.addBindValue(l.baixada ? SqlValues::money(l.valJuros) : SqlValues::nullText());
-    q.addBindValue(intOuNulo(l.tipoIntegracao));
-    q.addBindValue(textoOuNulo(l.numeroControle));
-    q.addBindValue(textoOuNulo(l.cnpjRede));
-    q.addBindValue(intOuNulo(l.codigoBandeira));
-    q.addBindValue(textoOuNulo(l.numeroAutorizacao));
-    q.addBindValue(textoOuNulo(l.idFila));
-    q.addBindValue(textoOuNulo(l.binCartao));
-    q.addBindValue(textoOuNulo(l.donoCartao));
-    q.addBindValue(textoOuNulo(l.dataExpiracao));
-    q.addBindValue(textoOuNulo(l.instituicao));
-    q.addBindValue(textoOuNulo(l.ultimosDigitos));
-    q.addBindValue(FinanceiroSql::dataHora(Clock::now()));
+        "VALUES ") + QStringList(int(linhas.size()), marcas).join(QStringLiteral(", ")));
+    for (const TLinhaConta *linha : linhas) {
+        const TLinhaConta &l = *linha;
+        q.addBindValue(l.idConta);
+        q.addBindValue(l.tpOrigem);
+        q.addBindValue(l.idOrigem);
+        q.addBindValue(l.tipo);
+        q.addBindValue(l.status);
+        q.addBindValue(l.caixaLancamento);
+        q.addBindValue(l.baixada ? QVariant(l.caixaBaixa) : SqlValues::nullInt());
+        q.addBindValue(l.idCaixa);
+        q.addBindValue(l.idPessoa);
+        q.addBindValue(intOuNulo(l.idMaquineta));
+        q.addBindValue(intOuNulo(l.idCentroCusto));
+        q.addBindValue(l.parcela);
+        q.addBindValue(l.qtdeParcelas);
+        q.addBindValue(l.historico);
+        q.addBindValue(textoOuNulo(l.codContasCaixa));
+        q.addBindValue(l.codTipoPg);
+        q.addBindValue(FinanceiroSql::dataHora(l.dtLancamento));
+        q.addBindValue(SqlValues::date(l.dtVencimento));
+        q.addBindValue(SqlValues::date(l.dtVencimento));
+        q.addBindValue(SqlValues::money(l.valor));
+        q.addBindValue(SqlValues::money(l.valTaxa));
+        q.addBindValue(l.baixada ? FinanceiroSql::dataHora(l.dtBaixa) : SqlValues::nullText());
+        q.addBindValue(l.baixada ? SqlValues::money(l.valBaixa) : SqlValues::nullText());
+        q.addBindValue(l.baixada ? SqlValues::money(l.valDesconto) : SqlValues::nullText());
+        q.addBindValue(l.baixada ? SqlValues::money(l.valMulta) : SqlValues::nullText());
+        q.addBindValue(l.baixada ? SqlValues::money(l.valJuros) : SqlValues::nullText());
+        q.addBindValue(intOuNulo(l.tipoIntegracao));
+        q.addBindValue(textoOuNulo(l.numeroControle));
+        q.addBindValue(textoOuNulo(l.cnpjRede));
+        q.addBindValue(intOuNulo(l.codigoBandeira));
+        q.addBindValue(textoOuNulo(l.numeroAutorizacao));
+        q.addBindValue(textoOuNulo(l.idFila));
+        q.addBindValue(textoOuNulo(l.binCartao));
+        q.addBindValue(textoOuNulo(l.donoCartao));
+        q.addBindValue(textoOuNulo(l.dataExpiracao));
+        q.addBindValue(textoOuNulo(l.instituicao));
+        q.addBindValue(textoOuNulo(l.ultimosDigitos));
+        q.addBindValue(FinanceiroSql::dataHora(Clock::now()));
+    }
     SqlValues::exec(q);
 }
 
@@ -214,8 +219,37 @@ void TLancamento::lancar(TStatusConta status, bool credito)
         l.dtBaixa = DtLancamento;
         l.valBaixa = Valor;
     }
-    inserirConta(c, l);
+    // The card fee's row goes with the payment's: both keys and both rows in one statement each.
+    const bool comTaxa = taxaValor > Currency() && !CodContasCaixaTaxa.isEmpty();
+    const QList<qint64> chaves = SqlValues::nextKeys(c.database(), QStringLiteral("contas"), comTaxa ? 2 : 1);
+    l.idConta = chaves.at(0);
     IdConta = l.idConta;
+    TLinhaConta f;
+    if (comTaxa) {
+        f.idConta = chaves.at(1);
+        f.tpOrigem = l.tpOrigem;
+        f.idOrigem = l.idOrigem;
+        f.tipo = QStringLiteral("D");
+        f.status = l.status;
+        f.caixaLancamento = IdOperador;
+        f.idCaixa = IdCaixa;
+        f.idPessoa = financeira;
+        f.parcela = 1;
+        f.qtdeParcelas = 1;
+        f.historico = QStringLiteral("Taxa Cartão: %1 ID:%2").arg(Historico).arg(IdConta).left(1000);
+        f.codContasCaixa = CodContasCaixaTaxa;
+        f.dtLancamento = DtLancamento;
+        f.dtVencimento = l.dtVencimento;
+        f.valor = taxaValor;
+        f.codTipoPg = CodTipoPg;
+        if (paga) {
+            f.baixada = true;
+            f.caixaBaixa = IdOperador;
+            f.dtBaixa = DtLancamento;
+            f.valBaixa = taxaValor;
+        }
+    }
+    inserirContas(c, comTaxa ? std::vector<const TLinhaConta *>{&l, &f} : std::vector<const TLinhaConta *>{&l});
     if (paga) {
         postarCaixa(c, DtLancamento, l.tipo, Valor, CodTipoPg, IdConta, l.historico, CodContasCaixa, IdOperador, IdCaixa);
         if (credito) {
@@ -252,34 +286,9 @@ void TLancamento::lancar(TStatusConta status, bool credito)
         SqlValues::exec(q);
     }
 
-    if (taxaValor > Currency() && !CodContasCaixaTaxa.isEmpty()) {
-        TLinhaConta f;
-        f.tpOrigem = l.tpOrigem;
-        f.idOrigem = l.idOrigem;
-        f.tipo = QStringLiteral("D");
-        f.status = l.status;
-        f.caixaLancamento = IdOperador;
-        f.idCaixa = IdCaixa;
-        f.idPessoa = financeira;
-        f.parcela = 1;
-        f.qtdeParcelas = 1;
-        f.historico = QStringLiteral("Taxa Cartão: %1 ID:%2").arg(Historico).arg(IdConta).left(1000);
-        f.codContasCaixa = CodContasCaixaTaxa;
-        f.dtLancamento = DtLancamento;
-        f.dtVencimento = l.dtVencimento;
-        f.valor = taxaValor;
-        f.codTipoPg = CodTipoPg;
-        if (paga) {
-            f.baixada = true;
-            f.caixaBaixa = IdOperador;
-            f.dtBaixa = DtLancamento;
-            f.valBaixa = taxaValor;
-        }
-        inserirConta(c, f);
-        if (paga)
-            postarCaixa(c, DtLancamento, QStringLiteral("D"), taxaValor, CodTipoPg, f.idConta, f.historico, CodContasCaixaTaxa,
-                        IdOperador, IdCaixa);
-    }
+    if (comTaxa && paga)
+        postarCaixa(c, DtLancamento, QStringLiteral("D"), taxaValor, CodTipoPg, f.idConta, f.historico, CodContasCaixaTaxa, IdOperador,
+                    IdCaixa);
 }
 
 bool TLancamento::LancarParcelas(const QDateTime &DataBase, int intervalo, bool IncrementarPrimeiro)

@@ -1,4 +1,5 @@
 #include "sale/FinanceiroTipos.h"
+#include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "sale/SqlValues.h"
 
@@ -37,6 +38,8 @@ namespace FinanceiroSql {
 
 QVariant LerConfig(TConexao &conexao, const QString &grupo, const QString &chave, const QVariant &padrao)
 {
+    QVariant lido;
+    if (TConfigLida::Lida(conexao, grupo, chave, &lido)) return lido.isValid() ? lido : padrao;
     QSqlQuery q(conexao.database());
     SqlValues::prepare(q, QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ?"));
     q.addBindValue(grupo.toUpper());

@@ -109,16 +109,6 @@ const QString kColunasImposto = QStringLiteral(
     "  natReceitaCOFINS,\n  natReceitaPIS,\n  pAgrICMSST,\n  pCOFINS,\n  pICMS,\n  pICMSST,\n  pIPI,\n  pPIS,\n  pRedICMS,\n"
     "  pRedICMSST,\n  pSN,\n  comb_cProdANP,\n  comb_CODIF");
 
-qint64 novoId(TConexao &c, const char *tabela)
-{
-    QSqlQuery q(c.database());
-    SqlValues::prepare(q, QStringLiteral("SELECT getId(?) AS id"));
-    q.addBindValue(QString::fromLatin1(tabela));
-    SqlValues::exec(q);
-    if (!q.next()) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(QString::fromLatin1(tabela)));
-    return q.value(0).toLongLong();
-}
-
 bool somenteDigitos(const QString &s)
 {
     if (s.isEmpty()) return false;
@@ -182,8 +172,7 @@ TReturnBoolean TMovimentacaoBlo::SetVenda(TVendaDto *dtoVenda, TTipoNota Tipo)
     m.ModFrete = 0;
     {
         QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, QStringLiteral("SELECT UUID()"));
-        SqlValues::exec(q);
+        SqlValues::execText(q, QStringLiteral("SELECT UUID()"));
         m.Uuid = q.next() ? q.value(0).toString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (const TPessoaDto *p = dtoVenda->Cliente) {
@@ -450,8 +439,7 @@ void TMovimentacaoBlo::limitarEsperaNumeracao()
     // The wait for another station's range is bounded: 10 s at most (a shorter session setting
     // is kept).
     QSqlQuery t(fConector->database());
-    SqlValues::prepare(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
-    SqlValues::exec(t);
+    SqlValues::execText(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
 }
 
 void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
@@ -469,7 +457,11 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
     TMovimentacao &m = *dtoMovi;
     const int modelo = ModeloTipoNota(TTipoNota(Tipo()));
     QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero\nFROM aidfs\nWHERE\n"
+    // The next number's movements are counted by the same statement: a station that commits
+    // that number between two reads would otherwise be taken for a number used twice.
+    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero,\n"
+                                         "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
+                                         " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1) AS usados\nFROM aidfs\nWHERE\n"
                                          "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
                               + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
     q.addBindValue(m.TpNota);
@@ -481,8 +473,12 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
     m.Serie = SqlValues::text(q, "serie");
     if (modelo != 59) {
         m.NumNf = SqlValues::integer(q, "ultimoNumero") + 1;
-        const TReturnBoolean livre = CanInsertInvoice();
-        if (livre.HasError) throw EMavoError(livre.Mensage);
+        if (SqlValues::integer(q, "usados") != 0) {
+            const bool nomeada = !q.value(QStringLiteral("AIDF")).isNull() && !q.value(QStringLiteral("serie")).isNull();
+            throw EMavoError(QStringLiteral("Já existe uma movimentação com o número %1 no AIDF %2")
+                                 .arg(m.NumNf)
+                                 .arg(nomeada ? m.Aidf + QStringLiteral(" série ") + m.Serie : QString()));
+        }
     }
 }
 
@@ -547,16 +543,18 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
     TReturnBoolean r;
     TMovimentacao &m = *dtoMovi;
     TConexao &c = *fConector;
+    const bool semMovimento = fVendaSemMovimento;
+    fVendaSemMovimento = false;
     try {
         if (m.TpNota == QLatin1String("-")) throw EPropertyError(QStringLiteral("Informe o tipo da nota"));
         const int tipo = Tipo();
 
         fNumeroPendente = false;
-        ExigirSemDocumentoEmitido(m.IdVenda);
+        if (!semMovimento) ExigirSemDocumentoEmitido(m.IdVenda);
 
         if (tipo == int(TTipoNota::tnNFe) || tipo == int(TTipoNota::tnNFCe) || tipo == int(TTipoNota::tnCFe)) gerarNumeracao();
 
-        if (m.IdVenda > 0) {
+        if (m.IdVenda > 0 && !semMovimento) {
             QSqlQuery q(c.database());
             SqlValues::prepare(q, QStringLiteral("UPDATE movimentacao SET stMov = ?, tpNota = 'VB', numNF = NULL, chaveNFe = NULL, "
                                                  "idAidf = NULL, especie = NULL, serie = NULL, aidf = NULL WHERE idVenda = ?"));
@@ -565,7 +563,12 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
             SqlValues::exec(q);
         }
 
-        m.IdMovimentacao = novoId(c, "movimentacao");
+        // The movement's key and its lines' come from one statement.
+        const QList<QList<qint64>> chaves = SqlValues::nextKeys(
+            c.database(), {{QStringLiteral("movimentacao"), 1}, {QStringLiteral("itens"), m.Itens.Count()}});
+        if (chaves[0].size() != 1) throw EMavoError(QStringLiteral("Não foi possível obter a id de movimentacao."));
+        if (chaves[1].size() != m.Itens.Count()) throw EMavoError(QStringLiteral("Não foi possível obter a id de itens."));
+        m.IdMovimentacao = chaves[0].first();
         if (!m.DtMovimentacao.isValid()) {
             const QDateTime agora = Clock::now();
             const QTime hora(agora.time().hour(), agora.time().minute(), agora.time().second());
@@ -596,11 +599,10 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
         // The lines take their keys in one statement and go in by multi-row INSERTs; their grid
         // rows follow, each under its line's key.
         TItensGradeBlo grade(fConector);
-        const QList<qint64> chaves = SqlValues::nextKeys(c.database(), QStringLiteral("itens"), m.Itens.Count());
         std::vector<const TItemMovimentacaoDto *> linhas;
         for (int i = 0; i < m.Itens.Count(); ++i) {
             TItemMovimentacaoDto &l = m.Itens.Items(i);
-            l.IdMovimentacaoItem = chaves.at(i);
+            l.IdMovimentacaoItem = chaves[1].at(i);
             l.IdMovimentacao = m.IdMovimentacao;
             linhas.push_back(&l);
         }

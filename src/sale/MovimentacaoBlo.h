@@ -57,6 +57,9 @@ public:
     // only. When another station took that number meanwhile, the movement gets the next free
     // one and its key anew. Raises as Gravar's numbering does (EMavoError).
     void SetNumeracaoAoFim(bool aoFim) { fNumeracaoAoFim = aoFim; }
+    // For the next Gravar only: its sale was written under a fresh key in this transaction, so
+    // no movement names it yet (none to look up for a document, none to strip).
+    void SetVendaSemMovimento(bool sem) { fVendaSemMovimento = sem; }
     void ConfirmarNumeracao();
     // What Gravar refuses before it writes, for a caller that must know first (a CF-e before
     // the device issues it): a fiscal document of the sale (a movement not cancelled that
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<QSqlQuery> fImpostos;
     QHash<qint64, int> fLinhaImposto;
     bool fNumeracaoAoFim = false;
+    bool fVendaSemMovimento = false;
     bool fNumeroPendente = false;   // Gravar read a number that ConfirmarNumeracao has yet to take
     int fServidor = 0;              // MySQL/IDSERV as the numbering read it
 };

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -47,6 +48,10 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela);
 // n keys of a table from the key function in one statement, in the order it gave them; raises
 // EMavoError when it gives fewer.
 QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n);
+// Keys of several tables in one statement: `quantos` per table, each table's in the order the
+// key function gave them, the tables taken in the order given (so each gets the numbers it would
+// by a statement of its own); a table the function gave fewer has fewer.
+QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos);
 // One INSERT of several rows (every row with the columns of the first, in its order), in
 // statements of at most `porComando` rows; values bound as they are (bindable() is the caller's).
 void insertRows(const QSqlDatabase &db, const QString &tabela, const std::vector<Colunas> &linhas, int porComando = 200);
@@ -54,6 +59,9 @@ void insertRows(const QSqlDatabase &db, const QString &tabela, const std::vector
 // Runs a prepared statement, raising EMavoError with the server's text when it fails; with no
 // connection, "Sem conexão com o banco de dados." and the driver's text when there is one.
 void exec(QSqlQuery &q);
+// A statement without values, sent as text: one round trip, where a prepared one costs three
+// (prepare, reset, execute). Raises as exec does.
+void execText(QSqlQuery &q, const QString &sql);
 // Prepares, raising with the server's text when the statement is refused (likewise).
 void prepare(QSqlQuery &q, const QString &sql);
 // After an UPDATE of one row by its key: the server counts changed rows only, so when none

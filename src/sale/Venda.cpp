@@ -36,6 +36,18 @@ const QString kSemContaTerceiros = QStringLiteral(
 const QString kChaveRT = QStringLiteral("codContasCaixaRT");
 const QString kSemContaRT =
     QStringLiteral("Selecione um plano de contas do caixa em Manutenção >> Configurações livres >> Vendas >> Conta Caixa RT.");
+// What a finishing reads of the settings, read ahead in one statement.
+QList<QPair<QString, QString>> configFinalizacao()
+{
+    const QString geral = QStringLiteral("InfoGeral"), fidelidade = QStringLiteral("CartaoFidelidade");
+    return {{geral, QStringLiteral("infCplNFe")},          {QStringLiteral("NFCe"), QStringLiteral("natOp")},
+            {QStringLiteral("NFCe"), QStringLiteral("cfop")}, {geral, QStringLiteral("ObrigadoSPEDA")},
+            {QStringLiteral("MYSQL"), QStringLiteral("IDSERV")}, {geral, QStringLiteral("codContasCaixaVenda")},
+            {geral, QStringLiteral("codContasCaixaTaxaCartao")}, {geral, QStringLiteral("TipoComissao")},
+            {geral, kChaveTerceiros},                        {geral, kChaveRT},
+            {fidelidade, QStringLiteral("Ativado")},         {fidelidade, QStringLiteral("PontosPorValorPago")},
+            {fidelidade, QStringLiteral("ValidadePontos")}};
+}
 
 TVendaEstacao g_estacao;
 }
@@ -1010,6 +1022,7 @@ TReturnBoolean TVenda::FinalizarConfirmando(TTipoEmissaoDocumento TipoEmissao)
 
 TReturnBoolean TVenda::PreFinalizar(TTipoEmissaoDocumento TipoEmissao)
 {
+    const TConfigLida config(*fConector, configFinalizacao());
     return tudoOuNada([&] { return preFinalizar(TipoEmissao); });
 }
 
@@ -1030,6 +1043,7 @@ TReturnBoolean TVenda::Finalizar(TTipoEmissaoDocumento TipoEmissao)
         }
     };
     try {
+        const TConfigLida config(*fConector, configFinalizacao());
         TReturnBoolean r = tudoOuNada([&] { return finalizar(TipoEmissao); });
         if (r.HasError) registrarCFe(r.Mensage);
         return r;
@@ -1070,6 +1084,7 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
             TReturnBoolean c = conferirFinalizacao(TipoEmissao);
             if (c.HasError) return c;
         }
+        const bool nova = fVendaBlo->NewVenda();
         TReturnBoolean g = fVendaBlo->Gravar();
         if (g.HasError) return g;
         fVendaBlo->SetNewVenda(false);
@@ -1077,6 +1092,11 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
             fSatDto->Clear();
             TVendaSAT(fConector, fSatDto.get(), &v, fLstFormaPgto.get(), fVTroco);
         } else {
+            struct Repor {
+                bool &marca;
+                ~Repor() { marca = false; }
+            } repor{fVendaRecemGravada};
+            fVendaRecemGravada = nova;
             TReturnBoolean f = finalizar(TipoEmissao);
             if (f.HasError) return f;
         }
@@ -1124,6 +1144,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
         // The fiscal number is taken by the last statement below, so its range stays locked
         // for the commit only, not for the whole finishing.
         fMovimentacaoBlo->SetNumeracaoAoFim(true);
+        fMovimentacaoBlo->SetVendaSemMovimento(fVendaRecemGravada);
         TReturnBoolean g = fMovimentacaoBlo->Gravar();
         if (g.HasError) return g;
         fIdMov = mov.IdMovimentacao;

@@ -239,6 +239,8 @@ private:
     std::function<void()> estadoAtual();
     TReturnBoolean confirmando(const std::function<TReturnBoolean()> &passo);
     std::function<void()> fDesfazerPasso;
+    // Set while a finishing goes on with a sale it has just written under a fresh key.
+    bool fVendaRecemGravada = false;
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
     void ratear(Alvo alvo, Currency valor, bool percentual, bool Zerar);
 };

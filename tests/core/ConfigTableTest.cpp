@@ -8,6 +8,7 @@
 #include "core/SecretStore.h"
 #include "support/CommitRecusado.h"
 #include "support/ConflitoInjetado.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
@@ -126,6 +127,47 @@ TEST(ConfigTable, GetAndSetConfig)
         EXPECT_TRUE(e.message().startsWith("Erro GetConfig.\r"));
     }
     EXPECT_THROW(SetConfig("a", "b", 1, fechada, true), EMavoError);
+}
+
+// Settings read ahead answer every listed key as GetConfig reads it on its own (any case, NULL,
+// empty, missing, quotes) without a statement each; keys not listed, other connections and reads
+// after it ends go to the server, and a key written meanwhile reads as written.
+TEST(ConfigTable, SettingsReadAheadAnswerAsEachReadWould)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    ASSERT_TRUE(db.runSql("INSERT INTO configuracoes VALUES ('INFOGERAL', 'MISTO', 'm'), ('INFOGERAL', 'NULA', NULL),"
+                          " ('INFOGERAL', 'VAZIA', ''), ('NFCE', 'CFOP', '5405'), ('G''RUPO', 'CH''AVE', 'v''al'),"
+                          " ('OUTRO', 'FORA', 'f')"));
+    const QList<QPair<QString, QString>> chaves = {{"InfoGeral", "misto"}, {"infogeral", "Nula"}, {"InfoGeral", "Vazia"},
+                                                   {"InfoGeral", "Falta"}, {"NFCe", "cfop"},        {"g'rupo", "ch'ave"}};
+    QStringList esperado;
+    for (const auto &k : chaves) esperado << GetConfig(k.first, k.second, "padrao", c).toString();
+    ASSERT_EQ(esperado, QStringList({"m", "padrao", "", "padrao", "5405", "v'al"}));
+
+    auto outra = db.newConnection();
+    {
+        TContadoresSessao contadores(c);
+        const TConfigLida lida(c, chaves);
+        EXPECT_EQ(contadores.comandos(), 1) << "one statement for every key";
+        contadores.zerar();
+        QStringList lido;
+        for (const auto &k : chaves) lido << GetConfig(k.first.toUpper(), k.second.toLower(), "padrao", c).toString();
+        EXPECT_EQ(lido, esperado);
+        EXPECT_EQ(contadores.comandos(), 0) << "the listed keys were read ahead";
+        contadores.zerar();
+        EXPECT_EQ(GetConfig("Outro", "Fora", "", c).toString().toStdString(), "f");
+        EXPECT_EQ(contadores.comandos(), 1) << "a key not listed is read from the server";
+
+        SetConfig("NFCe", "CFOP", "5102", c, false);
+        EXPECT_EQ(GetConfig("NFCe", "cfop", "", c).toString().toStdString(), "5102");
+        SetConfig("InfoGeral", "Misto", "x", *outra, true);
+        EXPECT_EQ(GetConfig("InfoGeral", "Misto", "", *outra).toString().toStdString(), "x") << "another connection reads the server";
+    }
+    TContadoresSessao contadores(c);
+    EXPECT_EQ(GetConfig("InfoGeral", "Misto", "", c).toString().toStdString(), "x");
+    EXPECT_EQ(contadores.comandos(), 1) << "after it ends every read goes to the server";
 }
 
 TEST(ConfigSat, FileAndTableKeptSettings)

@@ -218,9 +218,17 @@ TEST(TMovimentacaoBlo, ResavingCancellingAndLookups)
     EXPECT_FALSE(b.CanInsertInvoice().Value);
     EXPECT_EQ(b.CanInsertInvoice().Mensage, QStringLiteral("Já existe uma movimentação com o número 11 no AIDF A3 série 1"));
 
+    const QString pendente = b.Registro().ChaveNfe;
+
+    // A range whose next number a movement already holds is refused, and its number stays.
+    run(c, QStringLiteral("UPDATE aidfs SET ultimoNumero = 10 WHERE idAidf = 3"));
+    preparar(b, TTipoNota::tnNFCe, 501);
+    EXPECT_EQ(b.Gravar().Mensage, QStringLiteral("TMovimentacaoBlo: Já existe uma movimentação com o número 11 no AIDF A3 série 1"));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 3"))[0][0], QStringLiteral("10"));
+    run(c, QStringLiteral("UPDATE aidfs SET ultimoNumero = 11 WHERE idAidf = 3"));
+
     // A note still pending (its key, status "M") may stand at the authority: saving the sale
     // again is refused and takes no number.
-    const QString pendente = b.Registro().ChaveNfe;
     preparar(b, TTipoNota::tnNFCe, 500);
     EXPECT_EQ(b.Gravar().Mensage, QStringLiteral("TMovimentacaoBlo: A venda já possui documento fiscal emitido (chave %1). Cancele-o antes "
                                                  "de finalizar a venda novamente.").arg(pendente));
