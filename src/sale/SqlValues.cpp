@@ -133,27 +133,6 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela)
     return ok ? id : -1;
 }
 
-QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n)
-{
-    QList<qint64> keys;
-    if (n <= 0) return keys;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The key function runs once per row of the series.
-    prepare(q, QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT getId(?) AS id FROM n"));
-    q.addBindValue(n);
-    q.addBindValue(tabela);
-    exec(q);
-    while (q.next()) {
-        bool ok = false;
-        const qint64 id = q.value(0).toString().toLongLong(&ok);
-        if (!ok || id <= 0) break;
-        keys << id;
-    }
-    if (keys.size() != n) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(tabela));
-    return keys;
-}
-
 QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos)
 {
     QList<QList<qint64>> keys(quantos.size());
@@ -184,6 +163,14 @@ QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString,
         if (t < 0 || t >= keys.size() || !ok || id <= 0) continue;
         keys[t] << id;
     }
+    return keys;
+}
+
+QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n)
+{
+    if (n <= 0) return {};
+    const QList<qint64> keys = nextKeys(db, {{tabela, n}}).first();
+    if (keys.size() != n) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(tabela));
     return keys;
 }
 
