@@ -1,3 +1,14 @@
+# mavo_folder(<name>): one library folder of src/, in the order src/CMakeLists.txt gives (lowest
+# floor first); the program links every folder named so.
+function(mavo_folder name)
+  if(NOT "src/${name}" IN_LIST MAVOPDV_SKIP_FOLDERS)
+    add_subdirectory(${name})
+    if(NOT name STREQUAL "app")
+      set_property(GLOBAL APPEND PROPERTY MAVO_SRC_FOLDERS ${name})
+    endif()
+  endif()
+endfunction()
+
 # mavo_library(<name> [LIBS <targets>...] [EXCLUDE <sub-folders>...]): the library of one src/ folder,
 # from all its sources; EXCLUDE leaves out sub-folders that are libraries of their own.
 function(mavo_library name)

@@ -8,7 +8,7 @@
 #include "core/Connection.h"
 #include "core/ObjLstModel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
@@ -77,7 +77,7 @@ double cpuMs()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QString socket;
     int rows = 10000, runs = 7;
     const QStringList args = app.arguments();

@@ -9,7 +9,7 @@
 #include "BenchServer.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "core/IBPTax.h"
+#include "maintenance/IBPTax.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,7 +14,6 @@
 #include "EstacaoDemo.h"
 #include "app/FrmPrincipal.h"
 #include "app/Startup.h"
-#include "core/Startup.h"
 #include "ui/MDI.h"
 
 #include <QApplication>

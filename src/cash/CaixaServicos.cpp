@@ -5,8 +5,8 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
-#include "core/LivroCaixa.h"
 #include "core/Mensagens.h"
+#include "sale/LivroCaixa.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -6,9 +6,10 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErrorReport.h"
-#include "core/LivroCaixa.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
+#include "sale/LivroCaixa.h"
+#include "ui/FonteMensagem.h"
 
 #include <QHash>
 #include <QSqlError>

@@ -3,7 +3,6 @@
 #include "core/ClassErrors.h"
 
 #include <QStringList>
-#include <QWidget>
 #include <limits>
 
 qint64 DateToDayNumber(const QDate &d)
@@ -296,16 +295,4 @@ QString CurrencyToSQL(Currency valor)
 QString CurrencyToText(Currency valor)
 {
     return valor.toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-bool ControleVisivelHabilitado(const QWidget *controle)
-{
-    if (!controle) return true;
-    // isVisible/isEnabled already look at every parent up to the window.
-    return controle->isVisible() && controle->isEnabled();
-}
-
-void FocarControle(QWidget *controle)
-{
-    if (controle && ControleVisivelHabilitado(controle)) controle->setFocus(Qt::OtherFocusReason);
 }

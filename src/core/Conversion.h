@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-class QWidget;
 
 // Conversions between dates, money, codes and texts. Formatting is always Brazilian
 // Portuguese (decimal comma, thousands point, dates dd/MM/yyyy) whatever the machine's locale.
@@ -55,5 +54,3 @@ QString CurrencyToTextFmt(Currency valor, TFloatFormat formato, int decimais);
 QString CurrencyToSQL(Currency valor);
 QString CurrencyToText(Currency valor);
 
-bool ControleVisivelHabilitado(const QWidget *controle);
-void FocarControle(QWidget *controle);

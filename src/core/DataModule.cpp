@@ -1,6 +1,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceWait.h"
 
+#include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Conversion.h"
@@ -8,13 +9,10 @@
 #include "core/ErrorLog.h"
 #include "core/FactorySQLUpdate.h"
 #include "core/InstallSettings.h"
-#include "core/AppPaths.h"
-#include "core/Startup.h"
 #include "core/StringUtils.h"
 #include "core/UpdateLock.h"
 #include "core/UserInteraction.h"
 
-#include <QPainter>
 #include <QRegularExpression>
 
 bool bBancoVerificado = false;
@@ -253,8 +251,7 @@ void TDM1::TimerReconectTimer()
 
 void TDM1::ZConnectionAfterConnect(TConexao &c)
 {
-    TAtualizador atualizador(c);
-    if (atualizador.ChecaPermissaoConexao()) return;
+    if (TTravaAtualizacao(c).ChecaPermissaoConexao()) return;
     UserInteraction::instance().messageBox(
         QStringLiteral("O Banco de dados está sendo atualizado por outra máquina por favor tente novamente mais tarde"),
         QStringLiteral("Atualização do banco de dados"), 64, true);
@@ -313,7 +310,6 @@ void TDM1::zqContasCalcFields(TEditQuery &q)
 void TDM1::CriaUpdateSQL()
 {
     try {
-        AtualizarStatusSplash(QStringLiteral("Carregando Componentes"));
         for (TEditQuery *q : m_consultas) {
             for (int i = 0; i < q->FieldCount(); ++i) {
                 TEditField &f = q->Field(i);
@@ -324,36 +320,4 @@ void TDM1::CriaUpdateSQL()
     } catch (const EMavoError &e) {
         throw EMavoError(QStringLiteral("TDM1.CriaUpdateSQL: ") + e.message());
     }
-}
-
-QPixmap TDM1::Bandeira(const QString &nome) const
-{
-    const QString chave = nome.trimmed().toUpper();
-    auto it = m_bandeiras.find(chave);
-    if (it != m_bandeiras.end()) return *it;
-    struct Cor { const char *nome; QColor fundo; };
-    static const Cor cores[] = {
-        {"VISA", QColor(26, 31, 113)},    {"MASTERCARD", QColor(235, 0, 27)}, {"ELO", QColor(0, 0, 0)},
-        {"AMEX", QColor(0, 111, 207)},    {"HIPERCARD", QColor(183, 18, 23)}, {"DINERS", QColor(0, 76, 151)},
-        {"HIPER", QColor(244, 121, 32)},  {"CABAL", QColor(0, 84, 147)},      {"SOROCRED", QColor(0, 140, 69)},
-    };
-    QColor fundo(110, 110, 110);
-    for (const Cor &c : cores)
-        if (chave == QLatin1String(c.nome)) fundo = c.fundo;
-    QPixmap pm(60, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(fundo);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 58, 38), 5, 5);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(chave.size() > 6 ? 9 : 12);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRectF(2, 2, 56, 36), Qt::AlignCenter, chave.isEmpty() ? QStringLiteral("CARTÃO") : chave.left(10));
-    p.end();
-    m_bandeiras.insert(chave, pm);
-    return pm;
 }

@@ -2,9 +2,7 @@
 #include "core/Connection.h"
 #include "core/EditQuery.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPixmap>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -22,8 +20,8 @@ struct TDialogoArquivo {
 };
 
 // The data module: the program's one connection for the whole run, its keep-alive and
-// update-lock test, the shared editable queries with their post handlers, the shared file
-// dialogs and the card-brand pictures.
+// update-lock test, the shared editable queries with their post handlers and the shared file
+// dialogs.
 class TDM1 : public QObject {
     Q_OBJECT
 public:
@@ -55,8 +53,6 @@ public:
 
     std::atomic<int> PrimaryViolationCount{0};
     TDialogoArquivo SaveDialog, OpenDialog;
-    // Card-brand pictures (60 x 40) by brand name in upper case; a neutral card for others.
-    QPixmap Bandeira(const QString &nome) const;
 
     TEditQuery *zqEmpresa, *zqTipoPg, *zqSetoresPorOperador, *zqSetores, *zqLivroCaixa, *zqContas, *zqComissoes,
         *zqMaquinetaPOS, *zqTabelaPrecos, *zqMalaDireta, *zqNcm, *zqEstoque, *zqCaixas, *zqOperadorCaixa, *zqEntrega,
@@ -77,5 +73,4 @@ private:
     TConexao *m_externa = nullptr;
     QTimer m_timer;
     std::vector<TEditQuery *> m_consultas;
-    mutable QHash<QString, QPixmap> m_bandeiras;
 };

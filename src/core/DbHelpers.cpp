@@ -210,7 +210,7 @@ void LimparUsuarioMySQL(TConexao &conexao)
     conexao.setSessionVariable(QStringLiteral("User"), QVariant(QMetaType::fromType<QString>()));
 }
 
-QImage GetImagemProduto(const QString &id, bool grupo, TConexao &conexao)
+QByteArray GetImagemProduto(const QString &id, bool grupo, TConexao &conexao)
 {
     if (id.trimmed().isEmpty()) throw EParamError(QStringLiteral("Informe a ID."));
     qint64 chave = 0;
@@ -220,11 +220,11 @@ QImage GetImagemProduto(const QString &id, bool grupo, TConexao &conexao)
                     : QStringLiteral("SELECT base64\nFROM produtos_imagem\nWHERE idProduto = ?"));
     q.addBindValue(chave);
     if (!q.exec()) throw EMavoError(q.lastError().text());
-    QImage img;
+    QByteArray jpeg;
     if (q.next() && !q.value(0).isNull()) {
-        if (auto s = Base64ToStream(q.value(0).toString())) img.loadFromData(s->data(), "JPEG");
+        if (auto s = Base64ToStream(q.value(0).toString())) jpeg = s->data();
     }
-    return img;
+    return jpeg;
 }
 
 void TratarErroGravacao(const QString &erro)

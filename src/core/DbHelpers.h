@@ -1,6 +1,6 @@
 #pragma once
 #include <QDate>
-#include <QImage>
+#include <QByteArray>
 #include <QString>
 #include <QTime>
 
@@ -40,9 +40,9 @@ void SetVersaoProgramaTeste(const QString &versao);
 void SetUsuarioMySQL(TConexao &conexao, const QString &idOperador, const QString &nomeOperador);
 void LimparUsuarioMySQL(TConexao &conexao);
 
-// The product's (or product group's) picture; an empty image when none. An empty or
-// non-numeric id raises EParamError.
-QImage GetImagemProduto(const QString &id, bool grupo, TConexao &conexao);
+// The product's (or product group's) picture as its stored JPEG bytes; empty when none. An empty
+// or non-numeric id raises EParamError.
+QByteArray GetImagemProduto(const QString &id, bool grupo, TConexao &conexao);
 
 // Data-aware windows.
 bool SalvarRegistro(TEditQuery &query);

@@ -11,7 +11,6 @@
 
 class TConexao;
 class TEditQuery;
-class QLineEdit;
 
 // Editable queries: a SELECT held as text lines with named parameters (":name"), its rows kept
 // in memory with a cursor, and inserts, updates and deletes sent through an update object of
@@ -202,18 +201,4 @@ public:
 private:
     QPointer<TEditQuery> m_query;
     QVector<int> visiveis() const;
-};
-
-// Keeps a line edit and a field in step: the edit shows the current row; a finished edit puts
-// the query in edit mode and stores the text.
-class TFieldBinding : public QObject {
-    Q_OBJECT
-public:
-    TFieldBinding(QLineEdit *edit, TEditQuery *query, const QString &fieldName, QObject *parent = nullptr);
-    void refresh();
-
-private:
-    QPointer<QLineEdit> m_edit;
-    QPointer<TEditQuery> m_query;
-    QString m_field;
 };

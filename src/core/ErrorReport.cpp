@@ -4,7 +4,6 @@
 #include "core/Mensagens.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace ErrorReport {
 
@@ -31,10 +30,8 @@ void show(std::exception_ptr error)
         return;
     } catch (...) {
     }
-    QString caption = QGuiApplication::applicationDisplayName();
-    if (caption.isEmpty()) caption = QCoreApplication::applicationName();
     try {
-        MsgBox(textOf(error), caption, 16, true);
+        MsgBox(textOf(error), QCoreApplication::applicationName(), 16, true);
     } catch (...) {
         // Nothing more can be done from the error report itself.
     }

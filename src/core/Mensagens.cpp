@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <atomic>
 
@@ -15,9 +14,7 @@ int MsgBox(const QString &text, const QString &caption, int flags, bool defaultF
 
 void ShowMessage(const QString &text)
 {
-    QString caption = QGuiApplication::applicationDisplayName();
-    if (caption.isEmpty()) caption = QCoreApplication::applicationName();
-    UserInteraction::instance().messageBox(text, caption, 0, true);
+    UserInteraction::instance().messageBox(text, QCoreApplication::applicationName(), 0, true);
 }
 
 int MensagemTime(const QString &message, const QString &caption, int seconds, const TFonteMensagem *font,

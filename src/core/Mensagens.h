@@ -1,18 +1,13 @@
 #pragma once
 #include "core/UserInteraction.h"
 
-#include <QColor>
-#include <QFont>
 #include <QString>
 
 // Kinds of the timed message window, in the order callers store them.
 enum class TTipoMensagem { tmAviso = 0, tmPergunta = 1, tmPerguntaAutomatico = 2, tmAvisoAutomatico = 3 };
 
-// The look of a timed message's text: its font and colour (an invalid colour keeps the window's).
-struct TFonteMensagem {
-    QFont fonte;
-    QColor cor;
-};
+// The look of a timed message's text (ui/FonteMensagem.h): passed through to the window untouched.
+struct TFonteMensagem;
 
 // The program's own dialogs offer the full timed window (kind, block-all, font); any other
 // interaction (a script in tests, the plain default) gets IUserInteraction::timedMessage.

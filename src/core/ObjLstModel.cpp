@@ -4,10 +4,6 @@
 #include "core/EntityDateText.h"
 #include "core/ObjLst.h"
 
-#include <QAbstractItemView>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <algorithm>
 
 namespace {
@@ -408,24 +404,6 @@ int TObjLstModel::rowOfRegId(qint64 aRegId) const
 {
     if (!m_rowsIndexed) indexRows();
     return m_rowOfRegId.value(aRegId, -1);
-}
-
-void TObjLstModel::followView(QAbstractItemView *aView)
-{
-    if (!aView || !aView->selectionModel()) return;
-    connect(aView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { m_currentRow = current.row(); });
-}
-
-void TObjLstModel::applyLayout(QTableView *aView) const
-{
-    if (!aView) return;
-    const int charWidth = aView->fontMetrics().averageCharWidth();
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const TMirrorColumn &c = m_columns.at(i);
-        aView->setColumnHidden(i, !c.visible);
-        if (c.visible) aView->setColumnWidth(i, std::max(c.displayWidth, 1) * charWidth + 12);
-    }
 }
 
 void TObjLstModel::setCalcValue(int aRow, int aColumn, const QVariant &aValue)

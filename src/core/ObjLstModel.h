@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVariant>
 
-class QAbstractItemView;
-class QTableView;
 class TDto;
 class TObjLstBase;
 
@@ -73,10 +71,6 @@ public:
     // The cursor: the row whose record GetObject gives.
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int aRow) { m_currentRow = aRow; }
-    // Keeps the cursor on the view's current row.
-    void followView(QAbstractItemView *aView);
-    // Hides the hidden columns and sets the display widths.
-    void applyLayout(QTableView *aView) const;
 
     // For the calculated-fields hook: writes a calculated column of a row.
     void setCalcValue(int aRow, int aColumn, const QVariant &aValue);

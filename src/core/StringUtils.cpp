@@ -1,12 +1,10 @@
 #include "core/StringUtils.h"
 
-#include "core/Clock.h"
 #include "core/ClassErrors.h"
+#include "core/Clock.h"
 #include "core/Connection.h"
 #include "core/Conversion.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -181,14 +179,6 @@ int IndexOfCodigo(const QStringList *linhas, const QString &codigo, int padrao, 
 {
     if (!linhas || linhas->isEmpty()) return -1;
     return procurarCodigo(*linhas, codigo, padrao, codigoNoFim);
-}
-
-int IndexOfCodigoMenu(const QMenu *menu, const QString &codigo, int padrao, bool codigoNoFim)
-{
-    if (!menu) return padrao;
-    QStringList textos;
-    for (const QAction *a : menu->actions()) textos << a->text();
-    return procurarCodigo(textos, codigo, padrao, codigoNoFim);
 }
 
 namespace {

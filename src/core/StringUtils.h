@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QTime>
 
-class QMenu;
 class TConexao;
 
 // Shared text helpers: cutting and padding, cleaning, combo items "[code] description",
@@ -42,8 +41,6 @@ inline int IndexOfCodigo(const QStringList &linhas, const QString &codigo, int p
 {
     return IndexOfCodigo(&linhas, codigo, padrao, codigoNoFim);
 }
-// Over the texts of the menu's actions; a menu without items gives the default.
-int IndexOfCodigoMenu(const QMenu *menu, const QString &codigo, int padrao, bool codigoNoFim);
 
 // Mask-driven parsing ("dd/mm/yyyy", "hh:nn:ss", ...). Raise EMavoError with the Portuguese
 // message on a bad text. A blank text gives the null date / midnight.

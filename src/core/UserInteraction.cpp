@@ -1,95 +1,36 @@
 #include "core/UserInteraction.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QTimer>
+#include <QCoreApplication>
+#include <QtGlobal>
 #include <atomic>
 
 namespace {
 
-// Plain Qt dialogs; the program's own message windows install a richer one at start-up.
-class WidgetInteraction : public IUserInteraction {
+// Before the program installs its dialogs (ui::installDefaults) nobody can answer: every box is
+// taken as closed without a choice, and its text goes to the diagnostic output.
+class NoInteraction : public IUserInteraction {
 public:
-    int messageBox(const QString &text, const QString &caption, int flags, bool defaultFirst) override
+    int messageBox(const QString &text, const QString &caption, int flags, bool) override
     {
-        QMessageBox box;
-        box.setWindowTitle(caption);
-        box.setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-        switch (flags & 0xF0) {
-        case 16: box.setIcon(QMessageBox::Critical); break;
-        case 32: box.setIcon(QMessageBox::Question); break;
-        case 48: box.setIcon(QMessageBox::Warning); break;
-        case 64: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        QList<QPair<QMessageBox::StandardButton, int>> buttons;
-        switch (flags & 0x0F) {
-        case 1: buttons = {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}}; break;
-        case 2: buttons = {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}}; break;
-        case 3: buttons = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}}; break;
-        case 4: buttons = {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}}; break;
-        case 5: buttons = {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}}; break;
-        default: buttons = {{QMessageBox::Ok, IdOk}}; break;
-        }
-        for (const auto &b : buttons) box.addButton(b.first);
-        box.setDefaultButton(buttons.value(defaultFirst || buttons.size() < 2 ? 0 : 1).first);
-        const auto pressed = QMessageBox::StandardButton(box.exec());
-        for (const auto &b : buttons)
-            if (b.first == pressed) return b.second;
-        return buttons.size() > 1 ? buttons.last().second : IdOk;
+        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        const int buttons = flags & 0x0F;
+        return buttons == 0 ? IdOk : IdCancel;
     }
-
-    int timedMessage(const QString &text, const QString &caption, int seconds, bool question) override
+    int timedMessage(const QString &text, const QString &caption, int, bool) override
     {
-        static bool showing = false;
-        if (showing) return 0;
-        showing = true;
-        QMessageBox box;
-        box.setWindowTitle(caption);
-        box.setText(text);
-        box.addButton(QMessageBox::Ok);
-        if (question) box.addButton(QMessageBox::Cancel);
-        QTimer::singleShot(seconds * 1000, &box, [&box] { box.done(QMessageBox::Cancel); });
-        const int r = box.exec();
-        showing = false;
-        return r == QMessageBox::Ok ? IdYes : IdNo;
+        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        return IdNo;
     }
-
-    bool passwordPrompt(const QString &caption, const QString &prompt, QString &password) override
-    {
-        bool ok = false;
-        password = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Password, QString(), &ok);
-        return ok;
-    }
-
-    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override
-    {
-        bool ok = false;
-        const QString v = QInputDialog::getText(nullptr, caption, prompt, QLineEdit::Normal, value, &ok);
-        if (ok) value = v;
-        return ok;
-    }
-
-    QString openFileName(const QString &caption, const QString &dir, const QString &filter) override
-    {
-        return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
-    }
-    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override
-    {
-        return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
-    }
-    QString directory(const QString &caption, const QString &dir) override
-    {
-        return QFileDialog::getExistingDirectory(nullptr, caption, dir);
-    }
-    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool passwordPrompt(const QString &, const QString &, QString &) override { return false; }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString directory(const QString &, const QString &) override { return {}; }
+    bool openUrl(const QUrl &) override { return false; }
     void requestQuit() override { QCoreApplication::quit(); }
 };
 
-WidgetInteraction g_default;
+NoInteraction g_default;
 std::atomic<IUserInteraction *> g_current{nullptr};
 
 } // namespace

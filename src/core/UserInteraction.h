@@ -25,6 +25,7 @@ public:
 
 namespace UserInteraction {
 IUserInteraction &instance();
-// nullptr brings back the widget-based default; the caller keeps ownership.
+// nullptr brings back the default, which has nobody to ask (the windows live in src/ui, whose
+// ui::installDefaults installs them); the caller keeps ownership.
 void install(IUserInteraction *ui);
 }

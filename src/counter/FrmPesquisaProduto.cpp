@@ -516,7 +516,7 @@ void TfrmPesquisaProduto::carregarImagem()
 {
     m_imagem = QPixmap();
     if (chkVisualizarImagem->isChecked() && m_grid->currentIndex().isValid()) {
-        const QImage img = GetImagemProduto(celula(QStringLiteral("idProduto")).toString(), false, *m_con);
+        const QImage img = QImage::fromData(GetImagemProduto(celula(QStringLiteral("idProduto")).toString(), false, *m_con), "JPEG");
         if (!img.isNull()) m_imagem = QPixmap::fromImage(img);
     }
     if (m_imagem.isNull()) imgProduto->clear();

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ConfigKeys.h"
-#include "core/StatusDelivery.h"
+#include "sale/StatusDelivery.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #pragma once
 #include "core/ReturnRecords.h"
-#include "core/StatusDelivery.h"
 #include "delivery/AlertaDelivery.h"
 #include "delivery/DeliveryWeb.h"
 #include "delivery/DtoCidades.h"
 #include "delivery/DtoProdutos.h"
 #include "delivery/DtoRotas.h"
+#include "sale/StatusDelivery.h"
 
 #include <QString>
 #include <QStringList>

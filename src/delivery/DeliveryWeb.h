@@ -1,8 +1,8 @@
 #pragma once
 #include "core/ReturnRecords.h"
-#include "core/StatusDelivery.h"
 #include "delivery/ConfigDelivery.h"
 #include "delivery/DeliveryDeserializer.h"
+#include "sale/StatusDelivery.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/Currency.h"
-#include "core/StatusDelivery.h"
+#include "sale/StatusDelivery.h"
 
 #include <QAbstractTableModel>
 #include <QMetaObject>

@@ -6,28 +6,6 @@
 #include <openssl/sha.h>
 
 namespace {
-// Unicode of the bytes 0x80..0x9F of Windows-1252 (0 = no character at that byte).
-const char16_t kCp1252Alto[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                  0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                  0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-int byteCP1252(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return int(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252Alto[i] && kCp1252Alto[i] == c)
-            return 0x80 + i;
-    return -1;
-}
-
-char32_t unicodeDoByte(unsigned char b)
-{
-    if (b >= 0x80 && b <= 0x9F)
-        return kCp1252Alto[b - 0x80] ? char32_t(kCp1252Alto[b - 0x80]) : char32_t(b);
-    return char32_t(b);
-}
-
 QString deUcs4(const std::u32string &s)
 {
     return QString::fromUcs4(s.data(), qsizetype(s.size()));
@@ -95,35 +73,11 @@ bool caractereDaReferencia(quint64 v, QString &out)
 {
     if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
         return false;
-    const char32_t c = v <= 0xFF ? unicodeDoByte((unsigned char)v) : char32_t(v);
+    const char32_t c = v <= 0xFF ? UnicodeDoByteCP1252((unsigned char)v) : char32_t(v);
     out = QString::fromUcs4(&c, 1);
     return true;
 }
 } // namespace
-
-bool CaractereEmCP1252(char32_t c)
-{
-    return byteCP1252(c) >= 0;
-}
-
-QByteArray TextoParaCP1252(const QString &texto)
-{
-    QByteArray r;
-    for (char32_t c : paraUcs4(texto)) {
-        const int b = byteCP1252(c);
-        r.append(char(b < 0 ? '?' : b));
-    }
-    return r;
-}
-
-QString CP1252ParaTexto(const QByteArray &bytes)
-{
-    std::u32string s;
-    s.reserve(size_t(bytes.size()));
-    for (char b : bytes)
-        s.push_back(unicodeDoByte((unsigned char)b));
-    return deUcs4(s);
-}
 
 QString PrepararTextoXML(bool retirarEspacos, const QString &texto, bool retirarAcentos, const QString &quebraLinha,
                          bool substituirQuebrasLinha)

@@ -1,11 +1,12 @@
 #pragma once
+#include "core/Windows1252.h"
 #include "fiscal_xml/FisVariant.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 // Text helpers of the fiscal XML layer. All text in memory is UTF-8 / QString; the 8-bit code
-// page of the fiscal files is Windows-1252 on every machine.
+// page of the fiscal files is Windows-1252 on every machine (core/Windows1252.h).
 
 // Text ready to stand between XML tags: accents removed (when asked) and other non-ASCII
 // characters blanked, characters outside Windows-1252 as "?", & < > " ' escaped, runs of blanks
@@ -34,8 +35,3 @@ QString CalcularHashCSRT(const QString &csrt, const QString &chave);
 // Bytes of a fiscal file or message as text: a byte-order mark (UTF-8, UTF-16) selects the
 // encoding; without one, UTF-8 when the bytes are valid UTF-8, else Windows-1252.
 QString DecodificarBytes(const QByteArray &bytes);
-// Windows-1252 conversions: unmappable characters become "?" / the C1 control of the byte.
-QByteArray TextoParaCP1252(const QString &texto);
-QString CP1252ParaTexto(const QByteArray &bytes);
-// True when the character can be written in Windows-1252.
-bool CaractereEmCP1252(char32_t c);

@@ -3,7 +3,6 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
@@ -14,6 +13,7 @@
 #include "nfe/DANFEComponentes.h"
 #include "nfe/EmissorNFeUnidade.h"
 #include "nfe/FxNFe.h"
+#include "sat/ConfigSat.h"
 #include "sat/Integrador.h"
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
-#include "core/EmissorNFe.h"
 #include "core/ReturnRecords.h"
 #include "fiscal_xml/Conversao.h"
 #include "fiscal_xml/ConversaoNFe.h"
+#include "sale/EmissorNFe.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

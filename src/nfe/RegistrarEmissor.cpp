@@ -1,12 +1,12 @@
 #include "nfe/RegistrarEmissor.h"
 
-#include "core/EmissorNFe.h"
+#include "nfe/EmissorFxMonitor.h"
 #include "nfe/EmissorFxNFe.h"
 #include "nfe/EmissorNFe.h"
-#include "nfe/EmissorFxMonitor.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "nfe/EmissorUniNFe.h"
 #include "nfe/RaizXML.h"
+#include "sale/EmissorNFe.h"
 
 namespace nfe {
 

@@ -2,9 +2,9 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
-#include "core/LivroCaixa.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
+#include "sale/LivroCaixa.h"
 #include "sale/SqlValues.h"
 
 #include <QRegularExpression>

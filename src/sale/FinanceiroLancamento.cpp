@@ -2,9 +2,9 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
-#include "core/LivroCaixa.h"
 #include "sale/Calculo.h"
 #include "sale/FinanceiroDiferenca.h"
+#include "sale/LivroCaixa.h"
 #include "sale/SqlValues.h"
 
 #include <QSqlQuery>

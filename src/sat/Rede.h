@@ -1,6 +1,6 @@
 #pragma once
 // The device's network settings as the `config` XML that ConfigurarInterfaceDeRede takes
-// (distinct from the program's stored SAT network settings, TRede of core). Neither reading nor
+// (distinct from the program's stored SAT network settings, TRede of sat/ConfigSat.h). Neither reading nor
 // writing raises for bad content; file errors raise.
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "sat/Sat.h"
 #include "core/ClassErrors.h"
-#include "core/ConfigSat.h"
+#include "sat/ConfigSat.h"
 
 #include <QHash>
 

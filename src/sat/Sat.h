@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Currency.h"
 #include "core/ReturnRecords.h"
-#include "core/SatEnumerators.h"
+#include "sat/SatEnumerators.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -41,7 +41,7 @@ struct TConfigSat {
 };
 
 // The device's network as the back-end takes it (the stored settings classes of the same
-// names live in core).
+// names are in sat/ConfigSat.h).
 namespace satcfg {
 struct TLan {
     TSatTipoLan Tipo = TSatTipoLan::stlDHCP;
@@ -196,7 +196,7 @@ public:
     static void Registrar(int equipamento, Criador criador);   // an empty creator removes the kind
     // Raises "TSatFactory.GetTSat: " + the cause.
     static std::shared_ptr<ISat> GetTSat();
-    // The setting is read through this seam (the SAT settings live in core).
+    // Tests give the setting here; otherwise it comes from the SAT settings (sat/ConfigSat.h).
     static void SetEquipamento(std::function<int()> leitor);
 };
 

@@ -1,8 +1,8 @@
 #include "sat/SatConfigurador.h"
 
-#include "core/ConfigSat.h"
 #include "core/Globais.h"
 #include "core/StringUtils.h"
+#include "sat/ConfigSat.h"
 #include "sat/SatFx.h"
 #include "sat/SatIntegrador.h"
 

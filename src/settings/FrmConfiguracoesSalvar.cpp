@@ -1,8 +1,6 @@
 // Saving and closing the settings window.
-#include "settings/FrmConfiguracoes.h"
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/Conversion.h"
 #include "core/DataModule.h"
@@ -14,6 +12,8 @@
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
+#include "sat/ConfigSat.h"
+#include "settings/FrmConfiguracoes.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/MDI.h"
 #include "ui/RadioGroupEx.h"

@@ -1,11 +1,11 @@
 #include "tef/CliSiTef.h"
-#include "tef/TEFComponente.h"
-#include "tef/TEFErros.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/Conversion.h"
 #include "core/DeviceWait.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
+#include "tef/TEFComponente.h"
+#include "tef/TEFErros.h"
 
 #include <QFile>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "tef/CliSiTefAPI.h"
-#include "tef/TEFErros.h"
 #include "core/Clock.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
+#include "tef/TEFErros.h"
 
 namespace {
 const char *const kNomes[] = {"ConfiguraIntSiTefInterativoEx",  "IniciaFuncaoSiTefInterativo",

@@ -1,10 +1,10 @@
 #include "tef/DPOS.h"
-#include "tef/DPOSBiblioteca.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ErrorReport.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
+#include "tef/DPOSBiblioteca.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "tef/TEFGerenciador.h"
-#include "tef/TEFComponente.h"
-#include "tef/TEFErros.h"
 #include "core/Clock.h"
 #include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
+#include "tef/TEFComponente.h"
+#include "tef/TEFErros.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tef/TEFLinhas.h"
-#include "tef/TEFErros.h"
 #include "core/Clock.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
+#include "tef/TEFErros.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "tef/TEFResposta.h"
 #include "core/AbntRounding.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
 
 #include <QRegularExpression>
 #include <algorithm>

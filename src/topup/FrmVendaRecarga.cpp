@@ -13,6 +13,7 @@
 #include "printers/MiniImpressora.h"
 #include "printers/MiniImpressoraFactory.h"
 #include "topup/LancamentoRecarga.h"
+#include "ui/FonteMensagem.h"
 #include "ui/MDI.h"
 
 #include <QGridLayout>

@@ -1,7 +1,8 @@
 #include "ui/DialogInteraction.h"
 
-#include "ui/FrmMensagemTime.h"
 #include "ui/EditEx.h"
+#include "ui/FonteMensagem.h"
+#include "ui/FrmMensagemTime.h"
 #include "ui/InputSenha.h"
 #include "ui/WindowPlacement.h"
 

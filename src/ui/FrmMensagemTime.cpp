@@ -1,5 +1,6 @@
 #include "ui/FrmMensagemTime.h"
 
+#include "ui/FonteMensagem.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Mensagens.h"
+#include "ui/FonteMensagem.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 #include "vfpe/FrmEnviarPagamento.h"
 
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "sale/VendaFormaPgtoDto.h"
+#include "sat/ConfigSat.h"
 #include "sat/Sat.h"
 #include "vfpe/FrmSelecionaMaquinaPOS.h"
 #include "vfpe/Teclas.h"

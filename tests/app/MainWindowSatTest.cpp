@@ -1,16 +1,14 @@
 // The main window's SAT/MFe commands and its 30-minute check on the MF-e that start-up obtains
 // from the factory, against the stand-in Integrador (whose MF-e is the stand-in device).
-#include "app/FrmPrincipal.h"
-#include "app/Registro.h"
 #include "access/CicloLogin.h"
 #include "access/ControleAcesso.h"
 #include "access/FrmLogin.h"
-#include "ui/EditEx.h"
-#include "ui/MDI.h"
+#include "app/FrmPrincipal.h"
+#include "app/Registro.h"
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
+#include "sat/ConfigSat.h"
 #include "sat/SatBase.h"
 #include "sat/SatIntegrador.h"
 #include "sat/VFPe.h"
@@ -18,6 +16,8 @@
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
+#include "ui/EditEx.h"
+#include "ui/MDI.h"
 #include "vfpe/FrmEnviaVFPe.h"
 
 #include <QAction>

@@ -2,6 +2,7 @@
 #include "core/Mensagens.h"
 #include "support/CommitRecusado.h"
 #include "support/ConflitoInjetado.h"
+#include "ui/FonteMensagem.h"
 
 #include <QSqlError>
 

@@ -1,5 +1,6 @@
 #include "EntityTestRecords.h"
 #include "support/TestDatabase.h"
+#include "ui/ObjLstView.h"
 
 #include <QAbstractItemModelTester>
 #include <QSet>
@@ -320,8 +321,8 @@ TEST(Blo, MirroredListInAGridEditsReachTheDatabase)
     QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QTableView view;
     view.setModel(m);
-    m->applyLayout(&view);
-    m->followView(&view);
+    ObjLstView::applyLayout(*m, &view);
+    ObjLstView::followView(*m, &view);
     view.show();
     EXPECT_EQ(m->data(m->index(1, m->columnOf(u"cor_calc"))).toString(), QStringLiteral("Vermelho"));
     EXPECT_EQ(m->data(m->index(0, m->columnOf(u"grupo"))).toString(), QStringLiteral("Bebidas"));

@@ -2,10 +2,7 @@
 #include "core/Conversion.h"
 #include "core/JsonObject.h"
 
-#include <QLineEdit>
 #include <QLocale>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,28 +97,6 @@ TEST(Conversion, CodesNumbersAndMoney)
     EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("-0.001"), TFloatFormat::ffFixed, 2)), "0,00");
     EXPECT_EQ(s(CurrencyToTextFmt(Currency::parse("-999.5"), TFloatFormat::ffNumber, 0)), "-1.000");
     QLocale::setDefault(QLocale::system());
-}
-
-TEST(Conversion, FocusOnlyVisibleEnabledControls)
-{
-    QWidget janela;
-    auto *layout = new QVBoxLayout(&janela);
-    auto *painel = new QWidget;
-    auto *dentro = new QLineEdit(painel);
-    auto *fora = new QLineEdit;
-    layout->addWidget(painel);
-    layout->addWidget(fora);
-    janela.show();
-    EXPECT_TRUE(ControleVisivelHabilitado(nullptr));
-    EXPECT_TRUE(ControleVisivelHabilitado(dentro));
-    painel->hide();
-    EXPECT_FALSE(ControleVisivelHabilitado(dentro));
-    FocarControle(dentro);   // nothing happens, no error
-    painel->show();
-    painel->setEnabled(false);
-    EXPECT_FALSE(ControleVisivelHabilitado(dentro));
-    EXPECT_TRUE(ControleVisivelHabilitado(fora));
-    FocarControle(nullptr);
 }
 
 namespace {

@@ -55,7 +55,7 @@ TEST_F(DmFixture, UpdateLockAtConnectAndAfterReconnect)
     TDM1 &dm = TDM1::GetInstance();
     auto c = db.newConnection();
     dm.UsarConexao(c.get());
-    TAtualizador upd(*c);
+    TTravaAtualizacao upd(*c);
 
     // Table missing: every station connects.
     ASSERT_TRUE(db.runSql("RENAME TABLE block TO block_fora"));

@@ -6,6 +6,7 @@
 #include "core/StringUtils.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
+#include "ui/FieldBinding.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -124,10 +125,10 @@ TEST(DbHelpers, ConnectionHelpersOnTheServer)
     ins.prepare("INSERT INTO produtos_imagem (idProduto, base64) VALUES (5, ?), (6, NULL)");
     ins.addBindValue(QString::fromLatin1(jpg.toBase64()));
     ASSERT_TRUE(ins.exec());
-    EXPECT_EQ(GetImagemProduto("5", false, c).size(), QSize(8, 6));
-    EXPECT_TRUE(GetImagemProduto("6", false, c).isNull());
-    EXPECT_TRUE(GetImagemProduto("7", false, c).isNull());
-    EXPECT_TRUE(GetImagemProduto("5", true, c).isNull());
+    EXPECT_EQ(QImage::fromData(GetImagemProduto("5", false, c), "JPEG").size(), QSize(8, 6));
+    EXPECT_TRUE(QImage::fromData(GetImagemProduto("6", false, c), "JPEG").isNull());
+    EXPECT_TRUE(QImage::fromData(GetImagemProduto("7", false, c), "JPEG").isNull());
+    EXPECT_TRUE(QImage::fromData(GetImagemProduto("5", true, c), "JPEG").isNull());
     EXPECT_THROW(GetImagemProduto("", false, c), EParamError);
     EXPECT_THROW(GetImagemProduto("5 OR 1=1", false, c), EParamError);
 

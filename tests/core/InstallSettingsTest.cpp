@@ -77,12 +77,9 @@ TEST(InstallSettings, ADamagedFileIsRefusedNamingTheKey)
     InstallSettings::reset();
 }
 
-TEST(DataModule, CardBrandPicturesAndFileDialogs)
+TEST(DataModule, FileDialogs)
 {
     TDM1 &dm = TDM1::GetInstance();
-    EXPECT_EQ(dm.Bandeira("visa").size(), QSize(60, 40));
-    EXPECT_EQ(dm.Bandeira("Desconhecida").size(), QSize(60, 40));
-    EXPECT_NE(dm.Bandeira("VISA").toImage(), dm.Bandeira("MASTERCARD").toImage());
     EXPECT_EQ(dm.SaveDialog.Title.toStdString(), "Backup do Banco de dados");
     EXPECT_EQ(dm.SaveDialog.FileName.toStdString(), "sql.sql");
     EXPECT_EQ(dm.OpenDialog.Filter.toStdString(), "Restore|*.sql");

@@ -1,5 +1,6 @@
 #include "EntityTestRecords.h"
 #include "core/ObjLstModel.h"
+#include "ui/ObjLstView.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>
@@ -198,8 +199,8 @@ TEST(ObjLst, ViewAppendEditAndRemoveComeBackAsRecords)
     l.Add(first);
     QTableView view;
     view.setModel(m);
-    m->applyLayout(&view);
-    m->followView(&view);
+    ObjLstView::applyLayout(*m, &view);
+    ObjLstView::followView(*m, &view);
     EXPECT_TRUE(view.isColumnHidden(0));
     EXPECT_TRUE(view.isColumnHidden(m->columnOf(u"cor")));
 

@@ -3,8 +3,6 @@
 #include "core/CstFields.h"
 #include "core/StringUtils.h"
 
-#include <QAction>
-#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,13 +72,6 @@ TEST(StringUtils, ComboItems)
     const QStringList fim{"UM [1] ", "DOIS [2] "};
     EXPECT_EQ(IndexOfCodigo(fim, "2", -5, true), 1);
     EXPECT_EQ(IndexOfCodigo(fim, "2", -5, false), -5);
-
-    QMenu menu;
-    EXPECT_EQ(IndexOfCodigoMenu(&menu, "1", 3, false), 3);   // no children: the default
-    menu.addAction("[1] Um");
-    menu.addAction("[2] Dois");
-    EXPECT_EQ(IndexOfCodigoMenu(&menu, "2", 3, false), 1);
-    EXPECT_EQ(IndexOfCodigoMenu(nullptr, "2", 3, false), 3);
 }
 
 TEST(StringUtils, DateAndTimeParsing)

@@ -2,9 +2,9 @@
 // The counter-sale window's administration: a supervisor password, a sale of two items, and an
 // earlier sale issued as an NFC-e or CF-e for the fiscal cancel and reprint.
 #include "FinalizarVendaBalcaoFixture.h"
-#include "core/ConfigSat.h"
 #include "core/SettingsCipher.h"
 #include "counter/FrmEscolhaCFe.h"
+#include "sat/ConfigSat.h"
 
 class AdmVendaBalcaoTest : public FinalizarVendaBalcaoTest {
 protected:

@@ -1,14 +1,14 @@
 // Administration from the counter-sale window: cancelling an item or the sale, saving as waiting
 // and reopening, the register's closing and the TEF menu.
 #include "AdmVendaBalcaoFixture.h"
-#include "core/Globais.h"
-#include "core/SettingsCipher.h"
 #include "cash/FrmMovimentoCaixa.h"
 #include "cash/FrmReimprimirSuprimentoSangria.h"
 #include "cash/FrmVisualizarCaixa.h"
-#include "core/ConfigSat.h"
 #include "core/ErrorLog.h"
+#include "core/Globais.h"
+#include "core/SettingsCipher.h"
 #include "counter/FrmEscolhaCFe.h"
+#include "sat/ConfigSat.h"
 #include "support/SatRoteirizado.h"
 #include "support/TEFRoteirizado.h"
 

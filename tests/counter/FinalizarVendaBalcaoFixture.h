@@ -3,13 +3,13 @@
 #include "RespostasCartao.h"
 #include "StandinClient.h"
 #include "VendaBalcaoFixture.h"
-#include "core/ConfigSat.h"
-#include "core/StatusDelivery.h"
 #include "counter/FrmFinalizaVendaBalcao.h"
 #include "counter/FrmOperacaoCartao.h"
 #include "printers/MiniImpressora.h"
 #include "sale/ItemVendaDto.h"
 #include "sale/MovimentacaoBlo.h"
+#include "sale/StatusDelivery.h"
+#include "sat/ConfigSat.h"
 #include "support/TEFRoteirizado.h"
 
 inline Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }

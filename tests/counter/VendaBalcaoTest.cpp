@@ -1,8 +1,8 @@
 // The counter-sale window: set-up from the settings, keys and rights, the notice, the customer
 // panel, full screen and closing.
 #include "VendaBalcaoFixture.h"
-#include "core/ConfigSat.h"
 #include "core/DeviceWait.h"
+#include "sat/ConfigSat.h"
 #include "support/TEFRoteirizado.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "delivery/BloPessoas.h"
 #include "delivery/BloProdutos.h"
 #include "delivery/BloSimples.h"
-#include "core/StatusDelivery.h"
 #include "delivery/BloVendas.h"
+#include "sale/StatusDelivery.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>

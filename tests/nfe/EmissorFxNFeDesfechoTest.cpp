@@ -4,8 +4,8 @@
 // definite refusal or a look-up answering 217 lets the number go back. The stand-in decides and
 // keeps a note before a fault spoils its answer, so the look-up finds it as it was decided.
 #include "EmissorFxNFeTeste.h"
-#include "core/ConfigSat.h"
 #include "core/Mensagens.h"
+#include "sat/ConfigSat.h"
 #include "sat/Integrador.h"
 #include "support/IntegradorSimProcesso.h"
 #include <QCoreApplication>

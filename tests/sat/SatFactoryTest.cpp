@@ -1,9 +1,9 @@
 // The factory over a throw-away configuration file and a real settings table: which back-end a
 // station gets, configured from the SAT settings and the company record, and started.
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
+#include "sat/ConfigSat.h"
 #include "sat/FxSAT.h"
 #include "sat/SatConfigurador.h"
 #include "sat/SatDto.h"

@@ -1,8 +1,8 @@
-#include "tef/TEFLinhas.h"
-#include "tef/TEFErros.h"
 #include "core/Clock.h"
-#include "fiscal_xml/TextoXML.h"
+#include "core/Windows1252.h"
 #include "support/TestEnv.h"
+#include "tef/TEFErros.h"
+#include "tef/TEFLinhas.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "core/Windows1252.h"
 #include "tef/TEFResposta.h"
-#include "fiscal_xml/TextoXML.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The validator windows against a real database and the MF-e back-end obtained through the
 // factory, over the stand-in Integrador: two CF-e and one NFC-e with card rows.
 #include "core/ConfigIni.h"
-#include "core/ConfigSat.h"
 #include "core/ConfigTable.h"
 #include "core/Mensagens.h"
 #include "lists/LstAuxiliar.h"
+#include "sale/VendaFormaPgtoDto.h"
+#include "sat/ConfigSat.h"
 #include "sat/SatBase.h"
 #include "sat/SatConfigurador.h"
 #include "sat/VFPe.h"
@@ -12,7 +13,6 @@
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
-#include "sale/VendaFormaPgtoDto.h"
 #include "vfpe/FrmEnviaVFPe.h"
 #include "vfpe/FrmEnviarPagamento.h"
 #include "vfpe/FrmSelecionaMaquinaPOS.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/BaseConfig.h"
-#include "core/SatEnumerators.h"
+#include "sat/SatEnumerators.h"
 
 #include <QString>
 

@@ -1,13 +1,14 @@
 #include "core/AppPaths.h"
-#include "core/Atualizador.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/FileUtils.h"
 #include "core/MachineId.h"
 #include "core/SettingsCipher.h"
-#include "core/UpdateArchive.h"
+#include "core/UpdateLock.h"
 #include "core/VersionInfo.h"
+#include "maintenance/Atualizador.h"
+#include "maintenance/UpdateArchive.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -438,13 +439,14 @@ TEST(AtualizadorServidor, MainServerLocksAndDropsTheOtherConnectionsOnly)
     EXPECT_FALSE(outra->ping());           // the other station's was dropped
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT serial FROM block")), QStringLiteral("MAQUINA01"));
     // Another machine's lock keeps this one out; our own lets us in and is removed by us alone.
-    EXPECT_TRUE(a.ChecaPermissaoConexao());
+    TTravaAtualizacao trava(db->conexao());
+    EXPECT_TRUE(trava.ChecaPermissaoConexao());
     SetSerialMaquinaOverride(QStringLiteral("OUTRA"));
-    EXPECT_FALSE(a.ChecaPermissaoConexao());
-    a.LiberaConexoes();
+    EXPECT_FALSE(trava.ChecaPermissaoConexao());
+    trava.LiberaConexoes();
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("1"));
     SetSerialMaquinaOverride(QStringLiteral("MAQUINA01"));
-    a.LiberaConexoes();
+    trava.LiberaConexoes();
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM block")), QStringLiteral("0"));
 
     // The lock is taken, then the installer does not start: without it nobody would lift the lock.

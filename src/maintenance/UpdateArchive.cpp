@@ -1,4 +1,4 @@
-#include "core/UpdateArchive.h"
+#include "maintenance/UpdateArchive.h"
 #include "core/ClassErrors.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/ConfigSat.h"
+#include "sat/ConfigSat.h"
 
 #include "core/AppPaths.h"
 #include "core/ClassErrors.h"

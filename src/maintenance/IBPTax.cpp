@@ -1,4 +1,4 @@
-#include "core/IBPTax.h"
+#include "maintenance/IBPTax.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
 

@@ -26,7 +26,7 @@ public:
     QString Erro;
 };
 
-// The program's self-update from the update service, and the database-update lock.
+// The program's self-update from the update service.
 class TAtualizador {
 public:
     TAtualizador();
@@ -38,16 +38,6 @@ public:
     QString CNPJ;
 
     TRetornoAtualizacao Execute(TTipoAtualizador tipo);
-
-    // The update lock (table `block`, the machine id of the station updating the database).
-    // True when nobody holds it or this machine does; any error counts as free.
-    bool ChecaPermissaoConexao();
-    // Takes the lock when nobody holds it, and commits.
-    void BloquearBanco();
-    // Removes this machine's lock (only its own) and commits.
-    void LiberaConexoes();
-    // Kills every other connection of the server (not our own, not the server's threads).
-    void DerrubarConexoes();
 
     QString ArquivoAtualizacao() const { return fArquivo; }
 
@@ -68,7 +58,6 @@ public:
     int TimeoutHttpMs = 30000;   // per attempt, on the program clock (core/Clock.h)
 
 private:
-    QString serialAtual(bool *haLinha);
     QString Post(const QString &url, const QString &campo, const QString &valor);
     void IniciarInstalador();
     void removerPasta();

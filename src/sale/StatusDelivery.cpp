@@ -1,4 +1,4 @@
-#include "core/StatusDelivery.h"
+#include "sale/StatusDelivery.h"
 
 QString GetNomeDeliveryWeb(int tipo)
 {

@@ -1,4 +1,4 @@
-#include "core/EmissorNFe.h"
+#include "sale/EmissorNFe.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "core/LivroCaixa.h"
-#include "core/DataModule.h"
-#include "core/ErrorLog.h"
+#include "sale/LivroCaixa.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/DataModule.h"
+#include "core/ErrorLog.h"
 
 #include <QDir>
 #include <QFile>

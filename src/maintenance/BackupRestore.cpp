@@ -1,4 +1,4 @@
-#include "core/BackupRestore.h"
+#include "maintenance/BackupRestore.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"

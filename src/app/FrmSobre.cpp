@@ -1,4 +1,4 @@
-#include "core/FrmSobre.h"
+#include "app/FrmSobre.h"
 #include "core/Globais.h"
 #include "core/VersionInfo.h"
 

@@ -1,4 +1,4 @@
-#include "core/Atualizador.h"
+#include "maintenance/Atualizador.h"
 #include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
@@ -12,8 +12,9 @@
 #include "core/Mensagens.h"
 #include "core/SettingsCipher.h"
 #include "core/StringUtils.h"
-#include "core/UpdateArchive.h"
+#include "core/UpdateLock.h"
 #include "core/VersionInfo.h"
+#include "maintenance/UpdateArchive.h"
 #include "BuildInfo.h"
 
 #include <QApplication>
@@ -271,63 +272,6 @@ QString TAtualizador::Post(const QString &url, const QString &campo, const QStri
     return {};
 }
 
-QString TAtualizador::serialAtual(bool *haLinha)
-{
-    QSqlQuery q(Conector->database());
-    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) throw EMavoError(q.lastError().text());
-    *haLinha = q.next();
-    return *haLinha ? q.value(0).toString() : QString();
-}
-
-bool TAtualizador::ChecaPermissaoConexao()
-{
-    try {
-        bool haLinha = false;
-        const QString serial = serialAtual(&haLinha);
-        if (!haLinha) return true;
-        return serial == GetSerialMaquina();
-    } catch (const std::exception &) {
-        return true;
-    }
-}
-
-void TAtualizador::BloquearBanco()
-{
-    bool haLinha = false;
-    serialAtual(&haLinha);
-    if (haLinha) return;
-    ExecutarSQL(*Conector, QStringLiteral("INSERT INTO block SET serial = ?"), {GetSerialMaquina()}, false);
-    if (!Conector->Commit()) throw EMavoError(Conector->lastErrorText());
-}
-
-void TAtualizador::LiberaConexoes()
-{
-    if (!Conector) return;
-    bool haLinha = false;
-    const QString serial = serialAtual(&haLinha);
-    if (!haLinha || serial != GetSerialMaquina()) return;
-    ExecutarSQL(*Conector, QStringLiteral("DELETE FROM block"), false);
-    if (!Conector->Commit()) throw EMavoError(Conector->lastErrorText());
-}
-
-void TAtualizador::DerrubarConexoes()
-{
-    // The server's own list, not a table of the shop database; our connection stays.
-    QSqlQuery lista(Conector->database());
-    if (!lista.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
-                                   "AND COMMAND NOT IN ('Daemon', 'Binlog Dump') AND USER NOT IN ('system user', 'event_scheduler')")))
-        throw EMavoError(lista.lastError().text());
-    QList<qint64> ids;
-    while (lista.next()) ids << lista.value(0).toLongLong();
-    for (qint64 id : ids) {
-        QSqlQuery k(Conector->database());
-        // A connection that ended meanwhile is no error.
-        if (!k.exec(QStringLiteral("KILL %1").arg(id)) && k.lastError().nativeErrorCode() != QLatin1String("1094"))
-            throw EMavoError(k.lastError().text());
-        Conector->Commit();
-    }
-}
-
 void TAtualizador::removerPasta()
 {
     // Ours and closed to others; a link in it is removed, never followed.
@@ -422,8 +366,9 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
             if (!secundario && versaoBD <= VersaoBD) {
                 const int cmp = CompararVersao(versaoAtual, GetFileVersion(ExecutavelPrograma()));
                 if (cmp == 0 || cmp == 2) {
-                    BloquearBanco();
-                    DerrubarConexoes();
+                    TTravaAtualizacao trava(*Conector);
+                    trava.BloquearBanco();
+                    trava.DerrubarConexoes();
                 }
             }
             r.Situacao = TSituacaoAtualizacao::saAtualizando;
@@ -434,7 +379,7 @@ TRetornoAtualizacao TAtualizador::Execute(TTipoAtualizador tipo)
         return r;
     } catch (const std::exception &e) {
         try {
-            LiberaConexoes();
+            if (Conector) TTravaAtualizacao(*Conector).LiberaConexoes();
         } catch (const std::exception &) {
         }
         removerPasta();

@@ -1,10 +1,10 @@
-#include "core/FrmBackup.h"
-#include "core/BackupRestore.h"
+#include "maintenance/FrmBackup.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
+#include "maintenance/BackupRestore.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

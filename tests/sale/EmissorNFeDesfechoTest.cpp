@@ -2,7 +2,7 @@
 // reply is looked up first, and only a definite refusal or a look-up answering 217 gives the number
 // back: a look-up without reply, a denial, a cancelled note, 539 and a batch still in processing
 // never do.
-#include "core/EmissorNFe.h"
+#include "sale/EmissorNFe.h"
 
 #include <gtest/gtest.h>
 #include <optional>
