@@ -6,6 +6,7 @@
 #include "fiscal_xml/ValidacaoFiscal.h"
 
 #include <QStringList>
+#include <cmath>
 
 using namespace fis;
 
@@ -138,6 +139,7 @@ constexpr TRejeicao r746{746, "746-Rejeição: NFC-e com grupo do PIS-ST [nItem:
 constexpr TRejeicao r749{749, "749-Rejeição: NFC-e com grupo da COFINS-ST [nItem: "};
 constexpr TRejeicao r856{856, "856-Rejeição: Campo valor de partida não preenchido para produto GLP [nItem: "};
 constexpr TRejeicao r528{528, "528-Rejeição: Valor do ICMS difere do produto BC e Alíquota [nItem: "};
+constexpr TRejeicao r629{629, "629-Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial [nItem: "};
 constexpr TRejeicao r625{625, "625-Rejeição: Inscrição SUFRAMA deve ser informada na venda com isenção para ZFM [nItem: "};
 constexpr TRejeicao r530{530, "530-Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal [nItem: "};
 constexpr TRejeicao r287{287, "287-Rejeição: Código Município do FG - ISSQN: dígito inválido [nItem: "};
@@ -495,6 +497,14 @@ private:
         return q > Soma(10000000);   // 0.01 in 1e-9 units
     }
 
+    // |vProd − qCom × vUnCom| above 0.01, exact on the values as written (vUnCom to ten decimals).
+    static bool produtoDivergente(const TProd &p)
+    {
+        const Soma unitario = Soma(std::roundl(static_cast<long double>(p.vUnCom) * 1e10L));   // 1e-10 units
+        const Soma diferenca = bruto(p.vProd) * Soma(10000000000LL) - bruto(p.qCom) * unitario;   // 1e-14 units
+        return (diferenca < 0 ? -diferenca : diferenca) > Soma(1000000000000LL);
+    }
+
     void itens()
     {
         const QString &ufEmit = nfe.Emit.EnderEmit.UF;
@@ -540,6 +550,7 @@ private:
             falhaItem((cst == cst00 || cst == cst10 || cst == cst20 || cst == cst70) && nfe.Ide.finNFe == fnNormal
                           && icmsDivergente(im.ICMS),
                       rej::r528, n);
+            falhaItem(produtoDivergente(p), rej::r629, n);
             falhaItem(im.ICMS.motDesICMS == mdiSuframa && nfe.Dest.ISUF.isEmpty(), rej::r625, n);
             const TISSQN &iss = im.ISSQN;
             falhaItem(nfe.Emit.IM.isEmpty()

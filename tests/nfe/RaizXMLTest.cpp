@@ -301,7 +301,7 @@ TEST_F(RaizXMLTest, NFeFixturesPassSchemaAndRulesWithTotalsAndPaymentsThatAgree)
         {"duas-parcelas-rateadas",
          [](RaizXMLTest &t, qint64 id) {
              t.inserir("movimentacao", movimentoNFe(id));
-             t.inserir("itens", juntar(itemArroz(id, 1), {{"qtde", 4}, {"subTotal", 100}, {"bcICMS", 100}, {"vICMS", 18},
+             t.inserir("itens", juntar(itemArroz(id, 1), {{"qtde", 4}, {"valUn", 25}, {"subTotal", 100}, {"bcICMS", 100}, {"vICMS", 18},
                                                           {"bcPIS", 100}, {"vPIS", 0.65}, {"bcCOFINS", 100}, {"vCOFINS", 3}}));
              t.inserir("contas", conta(id, id * 10 + 1, 50, "BO"));
              t.inserir("contas", juntar(conta(id, id * 10 + 2, 49.99, "BO"), {{"dtVencimento", kDia.addDays(60)}}));

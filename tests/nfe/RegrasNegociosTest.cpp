@@ -560,6 +560,47 @@ TEST_F(RegrasNegociosTest, NotasIntactasAssinadasValidamNoSchema)
     }
 }
 
+// An item's value against its quantity times its unit price: a difference above one cent is the
+// authority's 629; the note's totals follow the item, so nothing else fails.
+TEST_F(RegrasNegociosTest, ValorDoProdutoContraQuantidadeVezesUnitario)
+{
+    struct Caso {
+        const char *qCom;
+        double vUnCom;
+        const char *vProd;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        {"4", 25.9, "100.00", {"629[1]"}},
+        {"4", 25.9, "103.60", {}},
+        {"1.234", 39.9, "49.24", {}},       // 49.2366
+        {"1.234", 39.9, "49.23", {}},
+        {"1.234", 39.9, "49.25", {"629[1]"}},
+        {"1", 25.9, "25.89", {}},           // one cent off is the tolerance itself
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.qCom) + " x " + std::to_string(c.vUnCom) + " = " + c.vProd);
+        TNFe n;
+        preencherNFCe(n);
+        TProd &p = n.Det[0].Prod;
+        p.qCom = p.qTrib = C(c.qCom);
+        p.vUnCom = p.vUnTrib = c.vUnCom;
+        p.vProd = C(c.vProd);
+        TICMSTot &t = n.Total.ICMSTot;
+        t.vNF += p.vProd - t.vProd;
+        t.vProd = p.vProd;
+        n.pag[0].vPag = t.vNF;
+        n.pag.vTroco = Currency();
+        EXPECT_EQ(verificar(n), c.esperado);
+    }
+    TNFe n;
+    preencherNFCe(n);
+    n.Det[0].Prod.qCom = Currency(4);
+    EXPECT_TRUE(ListarRejeicoesRegrasNegocios(n, kConfigRegras)
+                    .contains(QStringLiteral("629-Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e "
+                                             "Quantidade Comercial [nItem: 1]")));
+}
+
 TEST_F(RegrasNegociosTest, TresFalhasListadasNaOrdemDasTabelasSobOCabecalho)
 {
     TNFe n;
