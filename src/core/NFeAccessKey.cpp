@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/DocumentChecks.h"
 #include "core/StringUtils.h"
+#include <QRandomGenerator>
 #include <algorithm>
 
 namespace {
@@ -25,6 +26,24 @@ int TStringListNFe::Add(const QString &s)
         return 0;
     append(s);
     return int(size()) - 1;
+}
+
+bool CodigoNumericoAceito(int codigo, int numeroDocumento)
+{
+    static const int triviais[] = {0,        11111111, 22222222, 33333333, 44444444, 55555555, 66666666,
+                                   77777777, 88888888, 99999999, 12345678, 23456789, 34567890, 45678901,
+                                   56789012, 67890123, 78901234, 89012345, 90123456, 1234567};
+    return codigo != numeroDocumento && std::find(std::begin(triviais), std::end(triviais), codigo) == std::end(triviais);
+}
+
+int SortearCodigoNumerico(int numeroDocumento)
+{
+    // The code guards the public consultation of the note: nothing of it may be guessed.
+    for (;;) {
+        const int codigo = int(QRandomGenerator::system()->bounded(99999999));
+        if (CodigoNumericoAceito(codigo, numeroDocumento))
+            return codigo;
+    }
 }
 
 TGeraChaveNFe::TGeraChaveNFe(int modelo_, int ambiente) : fModelo(modelo_), fAmbiente(ambiente) {}

@@ -42,6 +42,13 @@ public:
     QString getID() const { return ID; }
 };
 
+// The numeric code (cNF) of a new key: drawn from the system's random source, 0..99,999,998,
+// never one the authority refuses for that document number (CodigoNumericoAceito).
+int SortearCodigoNumerico(int numeroDocumento);
+// False for the trivial codes (0, 11111111 ... 99999999, 12345678 ... 90123456, 1234567) and for
+// the document's own number.
+bool CodigoNumericoAceito(int codigo, int numeroDocumento);
+
 // Splits a key given by a user or another system and checks it; never raises.
 class TValidaChaveNFe {
 public:

@@ -1,4 +1,5 @@
 #include "fiscal_xml/ChaveAcesso.h"
+#include "core/NFeAccessKey.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include <mutex>
 #include <random>
@@ -50,18 +51,7 @@ void DefinirSementeCodigoNumerico(uint64_t semente)
     g.semeado = true;
 }
 
-bool CodigoNumericoValido(int codigo, int numeroDocumento)
-{
-    static const int triviais[] = {0,        11111111, 22222222, 33333333, 44444444, 55555555, 66666666,
-                                   77777777, 88888888, 99999999, 12345678, 23456789, 34567890, 45678901,
-                                   56789012, 67890123, 78901234, 89012345, 90123456, 1234567};
-    if (codigo == numeroDocumento)
-        return false;
-    for (int t : triviais)
-        if (codigo == t)
-            return false;
-    return true;
-}
+bool CodigoNumericoValido(int codigo, int numeroDocumento) { return CodigoNumericoAceito(codigo, numeroDocumento); }
 
 int GerarCodigoNumerico(int numeroDocumento)
 {

@@ -7,6 +7,7 @@
 #include "core/DocumentChecks.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
+#include "core/NFeAccessKey.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
 #include "nfe/Contas.h"
@@ -145,8 +146,8 @@ const QStringList kUfsRespTec{"PE", "TO", "SC", "PR", "MS", "AM"};
 // The assembly of one note from the query rows.
 class TMontagem {
 public:
-    TMontagem(TNFe &nfe, const TLinhaItem &mov, const TRaizXML::TProduto &produto, qint64 idServidor, TConexao &con)
-        : n(nfe), m(mov), prod(produto), idServ(idServidor), con(con)
+    TMontagem(TNFe &nfe, const TLinhaItem &mov, const TRaizXML::TProduto &produto, TConexao &con)
+        : n(nfe), m(mov), prod(produto), con(con)
     {
     }
 
@@ -462,8 +463,7 @@ private:
         const qint64 codigo = chave.mid(35, 8).toLongLong(&ok);
         if (chave.size() == 44 && chave.mid(4, 2) == mes && ok && codigo != 0)
             return int(codigo);
-        const QString novo = QString::number(idServ) + hora(m, "hrEmissao").toString(QStringLiteral("hhmmss"));
-        return int(ComoNumero(novo, QStringLiteral("Código numérico")));
+        return SortearCodigoNumerico(int(numero(m, "numNF", QStringLiteral("Número NF"))));
     }
 
     bool consumidorFinal() const
@@ -607,7 +607,6 @@ private:
     TNFe &n;
     const TLinhaItem &m;
     const TRaizXML::TProduto &prod;
-    qint64 idServ;
     TConexao &con;
 };
 
@@ -732,7 +731,7 @@ void TRaizXML::montar()
         geral.AplicarModelo(modelo, DadosEmpresa.UF,
                             inteiroOu(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, FConector)), 1));
     NotaFiscal &nota = notas.Add();
-    TMontagem montagem(nota.NFe(), mov, Produto, m_idServidor, FConector);
+    TMontagem montagem(nota.NFe(), mov, Produto, FConector);
     montagem.identificacao(contas.empty());
     montagem.referenciadas(refs);
     montagem.emitente();

@@ -406,7 +406,7 @@ int TMovimentacaoBlo::idServ() const
     return int(v);
 }
 
-QString TMovimentacaoBlo::gerarChave(int modelo, int servidor) const
+QString TMovimentacaoBlo::gerarChave(int modelo, [[maybe_unused]] int servidor) const
 {
     const TMovimentacao &m = *dtoMovi;
     bool ok = false;
@@ -426,7 +426,9 @@ QString TMovimentacaoBlo::gerarChave(int modelo, int servidor) const
     g.serie = serie;
     g.nNF = m.NumNf;
     g.tpEmis = 1;
-    g.cNF = QString::number(servidor) + m.HrEmissao.toString(QStringLiteral("HHmmss"));
+    // Drawn: the station and the time of sale would give it away (and station 11 at 11:11:11 a
+    // code the authority refuses).
+    g.cNF = QString::number(SortearCodigoNumerico(m.NumNf));
     g.GeraID();
     const QString chave = g.getID().mid(3);
     if (chave.size() != 44 || !somenteDigitos(chave))

@@ -9,6 +9,7 @@
 #include "mail/FxMail.h"
 #include "nfe/RaizXML.h"
 #include "nfe/RegistrarEmissor.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "sale/MovimentacaoBlo.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -66,6 +67,12 @@ protected:
                                  {"numNF", n}, {"dtEmissao", dia}, {"hrEmissao", QTime(11, 58, 0)}, {"dtMovimentacao", dia},
                                  {"hrMovimentacao", QTime(11, 58, 0)}, {"tpEmissao", "1"}, {"finNFe", 1}, {"idNatOp", 1},
                                  {"uf", "SP"}, {"codCidade", ""}, {"valICMSST", 0}, {"stMov", "A"}});
+        semearLinhas(id);
+    }
+    // The movement's line and its receivable.
+    void semearLinhas(qint64 id)
+    {
+        const QDate dia(2026, 12, 15);
         inserir("itens", {{"idMovimentacaoItem", id * 100 + 1}, {"idMovimentacao", id}, {"idItem", 1}, {"idProduto", 1},
                           {"codCfop", "5102"}, {"qtde", 2}, {"valUn", 25.9}, {"subTotal", 51.8}, {"cstICMS", "000"},
                           {"orig", 0}, {"bcICMS", 51.8}, {"pICMS", 18}, {"vICMS", 9.32}, {"cstIPI", "-1"},
@@ -142,6 +149,57 @@ TEST_F(EmissorFxNFeEmissaoTest, ACounterSalesNoteIsIssuedFiledFinishedAndMailed)
     ASSERT_EQ(sink.mensagens().size(), 1);
     const QByteArray eml = dfetest::lerArquivo(sink.mensagens().at(0));
     EXPECT_TRUE(eml.contains(chave.toLatin1() + "-nfe.xml"));
+}
+
+// The access key the movement writer stores is the one the note goes out under: station 11 at
+// 11:11:11 once gave the numeric code 11111111, which the authority refuses (897) and which the
+// stored key kept for the whole month.
+TEST_F(EmissorFxNFeEmissaoTest, TheKeyOfStationElevenAtElevenElevenElevenIsAuthorisedAsStored)
+{
+    // A minute after the sale, at the counter and at the authority.
+    relogio.set(QDateTime(QDate(2026, 12, 15), QTime(14, 12), Qt::UTC));
+    sim.reset();
+    sim = iniciarSefazSim(dir, "2026-12-15T11:12:00-03:00");
+    ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
+    TEmissorFxNFe &e = emissor();
+    config("MYSQL", "IDSERV", "11");
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec("UPDATE aidfs SET numFinal = 999 WHERE idAidf = 1")) << q.lastError().text().toStdString();
+    TMovimentacaoBlo::SetEmpresa({DadosEmpresa.CodCidade, DadosEmpresa.CNPJ, DadosEmpresa.Ambiente, DadosEmpresa.CRT});
+    TMovimentacaoBlo b(&db.conexao());
+    b.Clear();
+    b.SetTipo(TTipoNota::tnNFCe);
+    b.SetModo(TModoMov::mmSaida);
+    TMovimentacao &m = b.Registro();
+    m.DtEmissao = QDate(2026, 12, 15);
+    m.HrEmissao = QTime(11, 11, 11);
+    const TReturnBoolean gravado = b.Gravar();
+    TMovimentacaoBlo::SetEmpresa({});
+    ASSERT_FALSE(gravado.HasError) << gravado.Mensage.toStdString();
+    const QString guardada = m.ChaveNfe;
+    ASSERT_TRUE(ValidarChaveAcesso(guardada)) << guardada.toStdString();
+    EXPECT_TRUE(CodigoNumericoValido(CodigoNumericoDaChave(guardada), m.NumNf)) << guardada.toStdString();
+    ASSERT_TRUE(q.prepare("UPDATE movimentacao SET idNatOp = 1, finNFe = 1, uf = 'SP', codCidade = '', valICMSST = 0"
+                          " WHERE idMovimentacao = ?"));
+    q.addBindValue(m.IdMovimentacao);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    semearLinhas(m.IdMovimentacao);
+
+    TRaizXML raiz(db.conexao(), &e.GetFxNFe());
+    raiz.Movimentacao = m.IdMovimentacao;
+    ASSERT_TRUE(raiz.Salvar());
+    EXPECT_EQ(raiz.ChaveNfe(), guardada);
+    ASSERT_FALSE(e.LerArquivoXML(raiz.FileName()).HasError);
+    QString erros;
+    ASSERT_TRUE(e.ValidarRegrasdeNegocios(erros)) << erros.toStdString();
+    const EmissorNFe::TDesfechoEnvio desfecho = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
+    ASSERT_TRUE(desfecho.Autorizada) << desfecho.Mensage.toStdString();
+    EXPECT_EQ(e.GetFxNFe().NotasFiscais().GetItem(0).NumID(), guardada);
+    ASSERT_FALSE(journal().isEmpty());
+    EXPECT_TRUE(corpo(journal().first()).contains("Id=\"NFe" + guardada.toLatin1() + "\""));
+    // Built again in the same month, the note keeps the stored key.
+    ASSERT_TRUE(raiz.Salvar());
+    EXPECT_EQ(raiz.ChaveNfe(), guardada);
 }
 
 } // namespace

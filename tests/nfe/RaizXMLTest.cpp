@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
+#include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/TimeZone.h"
 #include "nfe/FxNFe.h"
 #include "nfe/RaizXML.h"
@@ -276,7 +277,9 @@ TEST_F(RaizXMLTest, NFCeOfASaleWithoutRecipientIsWrittenPrivatelyAndPassesSchema
     EXPECT_EQ(n.Dest.indIEDest, inNaoContribuinte);
     EXPECT_EQ(n.Ide.indFinal, cfConsumidorFinal);
     EXPECT_FALSE(n.Ide.dSaiEnt.isValid());
-    EXPECT_EQ(n.Ide.cNF, 1102030);              // server 1, issued at 10:20:30
+    // Drawn: not server 1 and the time of issue, 10:20:30.
+    EXPECT_TRUE(CodigoNumericoValido(n.Ide.cNF, n.Ide.nNF)) << n.Ide.cNF;
+    EXPECT_NE(n.Ide.cNF, 1102030);
     ASSERT_EQ(n.Det.Count(), 2);
     EXPECT_EQ(n.Det[0].Prod.vProd, C("25.90"));   // in idItem order
     EXPECT_EQ(n.Det[0].Prod.cEAN, "7891234567895");
@@ -607,7 +610,8 @@ TEST_F(RaizXMLTest, KeyKeptInTheMonthOfItsFirstBuildAndRenewedInALaterOne)
     relogio.set(QDateTime(QDate(2024, 4, 2), QTime(11, 1), Qt::OffsetFromUTC, -3 * 3600));
     ASSERT_EQ(montar(5), QString());
     EXPECT_NE(chave, primeira);
-    EXPECT_EQ(nota().Ide.cNF, 1110000);
+    EXPECT_TRUE(CodigoNumericoValido(nota().Ide.cNF, nota().Ide.nNF)) << nota().Ide.cNF;
+    EXPECT_NE(nota().Ide.cNF, 1110000);
     conferirAssinadaValida("nova-chave");
 }
 

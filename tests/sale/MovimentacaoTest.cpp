@@ -5,8 +5,10 @@
 #include "sale/MovimentacaoGrade.h"
 #include "sale/PessoaDto.h"
 #include "sale/VendaDto.h"
+#include "support/QtPrinters.h"
 #include "support/TestDatabase.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,6 +53,16 @@ bool chaveValida(const QString &k)
     const int resto = soma % 11;
     const int dv = (resto < 2) ? 0 : 11 - resto;
     return k[43].digitValue() == dv;
+}
+
+// The key's numeric code is one the authority takes: none of its trivial codes, not the number.
+bool codigoValido(const QString &chave)
+{
+    static const QStringList triviais = {"00000000", "11111111", "22222222", "33333333", "44444444", "55555555", "66666666",
+                                         "77777777", "88888888", "99999999", "12345678", "23456789", "34567890", "45678901",
+                                         "56789012", "67890123", "78901234", "89012345", "90123456", "01234567"};
+    const QString codigo = chave.mid(35, 8);
+    return codigo.size() == 8 && !triviais.contains(codigo) && codigo.toInt() != chave.mid(25, 9).toInt();
 }
 
 struct Ambiente {
@@ -132,7 +144,7 @@ TEST(TMovimentacaoBlo, NumberingRangesAndKeys)
                           "(4, 'CFE-1', 'CFe', 1, 300, 999999)"));
     TMovimentacaoBlo b(&c);
 
-    // Series 2 over the full series 1; numeric code 0 + IDSERV 1 + hhmmss.
+    // Series 2 over the full series 1; a numeric code nobody works out from the note's data.
     preparar(b, TTipoNota::tnNFCe);
     TReturnBoolean r = b.Gravar();
     ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
@@ -145,22 +157,24 @@ TEST(TMovimentacaoBlo, NumberingRangesAndKeys)
     EXPECT_EQ(chave.mid(22, 3), QStringLiteral("002"));
     EXPECT_EQ(chave.mid(25, 9), QStringLiteral("000000011"));
     EXPECT_EQ(chave.mid(34, 1), QStringLiteral("1"));
-    EXPECT_EQ(chave.mid(35, 8), QStringLiteral("01140509"));
+    EXPECT_TRUE(codigoValido(chave)) << chave.toStdString();
+    EXPECT_NE(chave.mid(35, 8), QStringLiteral("01140509"));
     EXPECT_EQ(rows(c, QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 2"))[0][0], QStringLiteral("11"));
     // Movement time an hour after emission.
     EXPECT_EQ(rows(c, QStringLiteral("SELECT dtMovimentacao, hrMovimentacao, chaveNFe, stMov FROM movimentacao")),
               (QList<QStringList>{{"2027-03-15", "15:05:09", chave, "M"}}));
 
-    // NULL last number gives 1; IDSERV 12.
+    // NULL last number gives 1; the station id is no part of the code.
     run(c, QStringLiteral("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '12')"));
     preparar(b, TTipoNota::tnNFe);
     r = b.Gravar();
     ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
     EXPECT_EQ(b.Registro().NumNf, 1);
-    EXPECT_EQ(b.Registro().ChaveNfe.mid(35, 8), QStringLiteral("12140509"));
+    EXPECT_TRUE(codigoValido(b.Registro().ChaveNfe)) << b.Registro().ChaveNfe.toStdString();
+    EXPECT_NE(b.Registro().ChaveNfe.mid(35, 8), QStringLiteral("12140509"));
     EXPECT_TRUE(chaveValida(b.Registro().ChaveNfe));
 
-    // A three-digit IDSERV would make a 45-digit key: refused before anything is written.
+    // A three-digit IDSERV is refused before anything is written.
     run(c, QStringLiteral("UPDATE configuracoes SET valor = '123' WHERE chave = 'IDSERV'"));
     const QString antes = rows(c, QStringLiteral("SELECT COUNT(*) FROM movimentacao"))[0][0];
     preparar(b, TTipoNota::tnNFe);
@@ -200,6 +214,32 @@ TEST(TMovimentacaoBlo, NumberingRangesAndKeys)
     run(c, QStringLiteral("UPDATE aidfs SET ultimoNumero = numFinal WHERE especie = 'NFe'"));
     preparar(b, TTipoNota::tnNFe);
     EXPECT_EQ(b.Gravar().Mensage, QStringLiteral("TMovimentacaoBlo: Cadastre a AIDF NFe"));
+}
+
+// Station 11 at 11:11:11 once gave every note of that second the code 11111111; twenty notes of one
+// second each get a code of their own that the authority takes.
+TEST(TMovimentacaoBlo, NotesOfOneSecondGetCodesTheAuthorityTakes)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    Ambiente amb;
+    amb.clock.set(QDateTime(QDate(2027, 3, 15), QTime(11, 11, 11)));
+    run(c, QStringLiteral("INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'A1', 'NFCe', 1, 0, 100)"));
+    run(c, QStringLiteral("INSERT INTO configuracoes VALUES ('MYSQL', 'IDSERV', '11')"));
+    TMovimentacaoBlo b(&c);
+    QSet<QString> codigos;
+    for (int i = 0; i < 20; ++i) {
+        preparar(b, TTipoNota::tnNFCe);
+        b.Registro().HrEmissao = QTime(11, 11, 11);
+        const TReturnBoolean r = b.Gravar();
+        ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+        const QString chave = b.Registro().ChaveNfe;
+        EXPECT_TRUE(chaveValida(chave)) << chave.toStdString();
+        EXPECT_TRUE(codigoValido(chave)) << chave.toStdString();
+        codigos << chave.mid(35, 8);
+    }
+    EXPECT_GT(codigos.size(), 1);
 }
 
 TEST(TMovimentacaoBlo, ResavingCancellingAndLookups)

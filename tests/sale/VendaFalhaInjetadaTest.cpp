@@ -34,7 +34,8 @@ QStringList fotografia(TConexao &c)
     const char *consultas[] = {
         "SELECT GROUP_CONCAT(CONCAT_WS(':', status, dtVenda) ORDER BY idVenda) FROM vendas",
         "SELECT GROUP_CONCAT(CONCAT_WS(':', idItem, idProduto, qtde) ORDER BY idVendaItem) FROM itens_vendas",
-        "SELECT GROUP_CONCAT(CONCAT_WS(':', tpNota, stMov, numNF, chaveNFe, troco) ORDER BY idMovimentacao) FROM movimentacao",
+        // the key up to its numeric code, which each attempt draws anew
+        "SELECT GROUP_CONCAT(CONCAT_WS(':', tpNota, stMov, numNF, LEFT(chaveNFe, 35), troco) ORDER BY idMovimentacao) FROM movimentacao",
         "SELECT GROUP_CONCAT(CONCAT_WS(':', idProduto, qtde) ORDER BY idMovimentacaoItem) FROM itens",
         "SELECT GROUP_CONCAT(CONCAT_WS(':', tpOrigem, tipo, status, valor, codTipoPg, dtVencimento) ORDER BY idConta) FROM contas",
         "SELECT COUNT(*) FROM livro_caixa",
