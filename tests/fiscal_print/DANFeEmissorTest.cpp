@@ -32,14 +32,25 @@ using namespace nfceteste;
 
 namespace {
 
+using fimp::rel::teste::executar;
+
 const QString kProcCancelamento = QStringLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><evento versao=\"1.00\">"
-    "<infEvento Id=\"ID110111%101\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb>"
+    "<infEvento Id=\"ID110111%1%2\"><cOrgao>35</cOrgao><tpAmb>1</tpAmb>"
     "<CNPJ>11222333000181</CNPJ><chNFe>%1</chNFe>"
     "<dhEvento>2024-03-15T10:30:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
     "<verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
-    "<nProt>135240000012345</nProt><xJust>DESISTENCIA DO CLIENTE NA COMPRA</xJust></detEvento></infEvento></evento>"
+    "<nProt>135240000012345</nProt><xJust>DESISTENCIA DO CLIENTE NA COMPRA</xJust></detEvento></infEvento>"
+    // the signature's form; its values are not checked here
+    "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+    "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+    "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID110111%1%2\"><Transforms>"
+    "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+    "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
+    "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAAA</DigestValue></Reference></SignedInfo>"
+    "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data><X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature>"
+    "</evento>"
     "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><verAplic>SP_EVENTOS_PL_100</verAplic>"
     "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo>"
     "<chNFe>%1</chNFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
@@ -66,7 +77,7 @@ protected:
         escritor.GerarXml();
         arquivoNota = escrever(chave(nota) + QStringLiteral("-nfe.xml"), escritor.Gerador().ArquivoFormatoXML);
         arquivoEvento = escrever(QStringLiteral("110111") + chave(nota) + QStringLiteral("01-procEventoNFe.xml"),
-                                 kProcCancelamento.arg(chave(nota)));
+                                 kProcCancelamento.arg(chave(nota), QStringLiteral("01")));
     }
     void TearDown() override
     {
@@ -124,12 +135,24 @@ TEST_F(DANFeESCPOSEmissor, TheNoteAndItsCancellationReachThePrinterThroughTheReg
     const QList<QJsonObject> qr = impressora.events(QStringLiteral("qr"));
     ASSERT_EQ(qr.size(), 2);
     for (const QJsonObject &q : qr)
-        EXPECT_EQ(q.value(QStringLiteral("data")).toString(), kQr);
+        EXPECT_EQ(q.value(QStringLiteral("data")).toString(), nota.infNFeSupl.qrCode);
     EXPECT_EQ(impressora.events(QStringLiteral("cut")).size(), 2);
     const QString texto = impressora.textLines().join(QLatin1Char('\n'));
     EXPECT_TRUE(texto.contains(QStringLiteral("ARROZ TIPO 1")));
     EXPECT_TRUE(texto.contains(QStringLiteral("DESISTENCIA DO CLIENTE NA COMPRA")));
     EXPECT_TRUE(texto.contains(QStringLiteral("135240000099999")));
+}
+
+// The documents printed are what an authority would file: the cancellation's proof passes its
+// schema, its Id the event's own.
+TEST_F(DANFeESCPOSEmissor, TheCancellationPrintedIsAValidProofOfTheNotesEvent)
+{
+    EXPECT_TRUE(executar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--xpath"),
+                                                     QStringLiteral("string(//*[local-name()='infEvento']/@Id)"), arquivoEvento})
+                    .startsWith(QStringLiteral("ID110111") + chave(nota) + QStringLiteral("01")));
+    executar(QStringLiteral("xmllint"),
+             {QStringLiteral("--noout"), QStringLiteral("--schema"), TestEnv::schemaDir() + QStringLiteral("/nfe-4.00/procEventoCancNFe_v1.00.xsd"),
+              arquivoEvento});
 }
 
 TEST_F(DANFeESCPOSEmissor, APrinterThatRefusesIsShownAndTheLayoutKeepsNothingOfThePrint)
@@ -200,7 +223,7 @@ TEST_F(DANFeESCPOSEmissor, ASpoolerReceiptPrinterGetsTheReportLayoutOnItsQueue)
         ASSERT_EQ(paginas.size(), 1u);
         EXPECT_NEAR(paginas[0].width() * 25.4 / 150, 73, 0.5);
         EXPECT_LE(fimp::rel::teste::brancoNoFimMm(paginas[0], 150), relatorio.MargemInferior + fimp::rel::pixelsParaMm(relatorio.EspacoFinal) + 2);
-        EXPECT_EQ(fimp::rel::teste::codigosLidos(doc, home.file(QStringLiteral("fila"))).trimmed(), kQr.toUtf8());
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(doc, home.file(QStringLiteral("fila"))).trimmed(), nota.infNFeSupl.qrCode.toUtf8());
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(DANFCeRelatorio, PdfDaVendaComTextosLarguraEQRCode)
     executar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-singlefile"), pdf, png});
     QByteArray lido;
     executar(QStringLiteral(MAVOPDV_ZBARIMG), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), png + QStringLiteral(".png")}, &lido);
-    EXPECT_EQ(lido.trimmed(), kQr.toUtf8());
+    EXPECT_EQ(lido.trimmed(), nota.infNFeSupl.qrCode.toUtf8());
 }
 
 // A receipt is one page of its own length on the roll, however many items it has: under its last
@@ -146,7 +146,7 @@ TEST_F(DANFCeRelatorio, UmaPaginaDoComprimentoDoRecibo)
         const QString texto = textoDoPdf(pdf);
         for (const QString &t : c.presentes)
             EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
-        EXPECT_EQ(fimp::rel::teste::codigosLidos(pdf, home.file(QStringLiteral("recibo"))).trimmed(), kQr.toUtf8());
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(pdf, home.file(QStringLiteral("recibo"))).trimmed(), n.infNFeSupl.qrCode.toUtf8());
     }
 }
 
@@ -225,6 +225,7 @@ TEST_F(DANFCeRelatorio, CasosDaNotaNoPdf)
         fimp::TFxNFeDANFCeFortes d;
         d.LarguraBobina = 275;
         c.preparar(n, d);
+        rechavear(n);
         d.ImprimirDANFEPDF(&n);
         guardar(d.ArquivoPDF(), QStringLiteral("danfce-caso-%1.pdf").arg(QString::fromUtf8(c.nome).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"))));
         const QString texto = textoDoPdf(d.ArquivoPDF());
@@ -232,6 +233,8 @@ TEST_F(DANFCeRelatorio, CasosDaNotaNoPdf)
             EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         for (const QString &t : c.ausentes)
             EXPECT_FALSE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        // the code printed is the note's, for its environment and emission type
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(d.ArquivoPDF(), home.file(QStringLiteral("caso"))).trimmed(), n.infNFeSupl.qrCode.toUtf8());
     }
 }
 
@@ -320,6 +323,7 @@ TEST_F(DANFCeRelatorio, CancelamentoEmPdf)
         fis::TNFe n;
         preencher(n);
         c.preparar(n);
+        rechavear(n);
         danfe.ImprimirEVENTOPDF(&n);
         EXPECT_EQ(danfe.ArquivoPDF(), home.file(QStringLiteral("pdf/") + chave(n) + QStringLiteral("-cancelado-nfe.pdf")));
         const QString texto = textoDoPdf(danfe.ArquivoPDF());
@@ -327,6 +331,8 @@ TEST_F(DANFCeRelatorio, CancelamentoEmPdf)
             EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         for (const QString &t : c.ausentes)
             EXPECT_FALSE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
+        EXPECT_EQ(fimp::rel::teste::codigosLidos(danfe.ArquivoPDF(), home.file(QStringLiteral("cancelamento"))).trimmed(),
+                  n.infNFeSupl.qrCode.toUtf8());
     }
     guardar(danfe.ArquivoPDF(), QStringLiteral("danfce-cancelamento.pdf"));
 }

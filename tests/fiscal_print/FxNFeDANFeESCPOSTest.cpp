@@ -109,7 +109,7 @@ TEST_F(DANFeESCPOS, VendaEm64ColunasEmpilhada)
         "</ce><c><n>NFC-e nº 000001234 Série 001 15/03/2024 10:20:30</n>\r\n"
         "<c><n>Protocolo de Autorização:</n> 135240000012345\r\n"
         "<c><n>Data de Autorização</n> 15/03/2024 10:20:32\r\n</fn>",
-        qrSemProtocolo(kQr),
+        qrSemProtocolo(nfe.infNFeSupl.qrCode),
         "<c>Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 5,10",
         "</ce><c>MAVO SISTEMAS",
         "</ce><c>www.mavo.com.br",
@@ -140,7 +140,7 @@ TEST_F(DANFeESCPOS, VendaEm64ColunasLadoALado)
     const QString lado = "\r\n<c>CONSUMIDOR NÃO IDENTIFICADO\r\n</ce><c><n>NFC-e nº 000001234 Série 001\r\n15/03/2024 10:20:30</n>\r\n"
                          "<c><n>Protocolo de Autorização:</n>\r\n135240000012345\r\n<c><n>Data de Autorização</n>\r\n"
                          "15/03/2024 10:20:32\r\n</fn>\r\n";
-    EXPECT_EQ(l[k], "<mp>" + regiao(33, 0, 558, 237) + qrSemProtocolo(kQr)) << l[k].toStdString();
+    EXPECT_EQ(l[k], "<mp>" + regiao(33, 0, 558, 237) + qrSemProtocolo(nfe.infNFeSupl.qrCode)) << l[k].toStdString();
     EXPECT_EQ(l[k + 1], regiao(270, 0, 558, 325) + lado + "</mp>") << l[k + 1].toStdString();
     EXPECT_EQ(l[k + 2], QStringLiteral("<c>Tributos Totais Incidentes(Lei Federal 12.741/12): R$ 5,10"));
     EXPECT_EQ(indice(l, QStringLiteral("<c>CONSUMIDOR")), -1);
@@ -303,6 +303,7 @@ TEST_F(DANFeESCPOS, AvisosDeContingenciaEHomologacao)
     nfe.Ide.tpEmis = teOffLine;
     nfe.procNFe.nProt.clear();
     nfe.procNFe.dhRecbto = QDateTime();
+    rechavear(nfe);
     QStringList l = venda();
     const QString contingencia = QStringLiteral("</ce></fn><e><n>EMITIDA EM CONTINGÊNCIA</n></e>\r\n<c><n>");
     const QString pendente = QStringLiteral(" Pendente de autorização ");
@@ -311,7 +312,7 @@ TEST_F(DANFeESCPOS, AvisosDeContingenciaEHomologacao)
     const int i = indice(l, QStringLiteral("</ce><c><n>NFC-e nº"));
     EXPECT_EQ(l[i], QStringLiteral("</ce><c><n>NFC-e nº 000001234 Série 001 15/03/2024 10:20:30</n> Via Empresa\r\n</fn>"));
     EXPECT_EQ(l[i + 1], contingencia + b(19) + pendente + b(20) + "</n>\r\n");
-    EXPECT_EQ(l[i + 2], qrSemProtocolo(kQr));
+    EXPECT_EQ(l[i + 2], qrSemProtocolo(nfe.infNFeSupl.qrCode));
 
     // A contingency note sent later has its protocol: no notice, and the protocol lines.
     nfe.procNFe.nProt = QStringLiteral("135240000012345");
@@ -322,7 +323,9 @@ TEST_F(DANFeESCPOS, AvisosDeContingenciaEHomologacao)
 
     nfe.Ide.tpEmis = teNormal;
     nfe.Ide.tpAmb = taHomologacao;
+    rechavear(nfe);
     l = venda();
+    EXPECT_EQ(l[indice(l, QStringLiteral("<qrcode_tipo>"))], qrSemProtocolo(nfe.infNFeSupl.qrCode));
     const QString homologacao = QStringLiteral("</ce><c><n>EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL</n>\r\n");
     EXPECT_EQ(l[t + 1], homologacao);
     EXPECT_EQ(l[indice(l, QStringLiteral("<qrcode_tipo>")) - 1], homologacao);
@@ -336,6 +339,7 @@ TEST_F(DANFeESCPOS, AvisosDeContingenciaEHomologacao)
 TEST_F(DANFeESCPOS, MensagensObservacoesTributosETroco)
 {
     TFxNFe fx;
+    usarCSC(fx);
     danfe.SetFxNFe(&fx);
     nfe.InfAdic.infAdFisco = QStringLiteral(" ICMS DIFERIDO;ART. 7 ");
     nfe.procNFe.xMsg = QStringLiteral("MENSAGEM DA SEFAZ");
@@ -443,7 +447,7 @@ protected:
     }
     QString qrComProtocolo()
     {
-        return "</fn></linha_simples>\r\n</ce>Consulta via leitor de QR Code\r\n" + qrSemProtocolo(kQr)
+        return "</fn></linha_simples>\r\n</ce>Consulta via leitor de QR Code\r\n" + qrSemProtocolo(nfe.infNFeSupl.qrCode)
                + "<c>Protocolo de Autorização\r\n<c>135240000012345 15/03/2024 10:20:32</fn>\r\n</linha_simples>\r\n";
     }
     TFxNFe fx;
@@ -572,7 +576,7 @@ TEST(DANFeESCPOSImpressora, PelaListaDeNotasEPeloComponenteAteAImpressoraSubstit
     TFxNFe fx;
     ASSERT_TRUE(fx.NotasFiscais().LoadFromString(escritor.Gerador().ArquivoFormatoXML));
     ASSERT_EQ(fx.NotasFiscais().Count(), 1);
-    ASSERT_EQ(fx.NotasFiscais().GetItem(0).NFe().infNFeSupl.qrCode, kQr);
+    ASSERT_EQ(fx.NotasFiscais().GetItem(0).NFe().infNFeSupl.qrCode, nota.infNFeSupl.qrCode);
     ASSERT_TRUE(fx.EventoNFe().LerXMLFromString(kProcCCe.arg(chave(nota), QStringLiteral("01"))));
 
     fimp::TFxNFeDANFeESCPOS danfe;
@@ -593,7 +597,7 @@ TEST(DANFeESCPOSImpressora, PelaListaDeNotasEPeloComponenteAteAImpressoraSubstit
     const QList<QJsonObject> qr = printer.events(QStringLiteral("qr"));
     ASSERT_EQ(qr.size(), 4);   // two copies of each
     for (const QJsonObject &e : qr)
-        EXPECT_EQ(e.value(QStringLiteral("data")).toString(), kQr);
+        EXPECT_EQ(e.value(QStringLiteral("data")).toString(), nota.infNFeSupl.qrCode);
     EXPECT_EQ(printer.events(QStringLiteral("cut")).size(), 4);
     const QString texto = printer.textLines().join(QLatin1Char('\n'));
     EXPECT_TRUE(texto.contains(QStringLiteral("ARROZ TIPO 1")));

@@ -1,11 +1,13 @@
 #pragma once
 // The NFC-e the DANFE tests print: an authorised production sale of two items to an unidentified
-// consumer, paid in cash with change, with its QR code text, and the events printed for it.
+// consumer, paid in cash with change, with the QR code text the emitter gives it, and the events
+// printed for it.
 #include "core/ClassErrors.h"
 #include "core/Currency.h"
 #include "fiscal_xml/ChaveAcesso.h"
 #include "fiscal_xml/NFe.h"
 #include "nfe/EnvEventoNFe.h"
+#include "nfe/FxNFe.h"
 
 #include <QString>
 
@@ -14,8 +16,35 @@ namespace nfceteste {
 inline Currency C(const char *t) { return Currency::parse(QString::fromLatin1(t)); }
 
 inline const QDateTime kEmissao(QDate(2024, 3, 15), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600);
-inline const QString kQr = QStringLiteral("https://www.nfce.fazenda.sp.gov.br/qrcode?p=35240311222333000181650010000012341102030400|2|1|1|"
-                                          "0D4C4E27A0D1C3A0B2F1E8D7C6B5A4938271605F");
+
+// The tests' CSC and its id, set on a component as the emitter sets the shop's.
+inline void usarCSC(TFxNFe &fx)
+{
+    TGeralConfNFe &g = fx.Configuracoes().Geral();
+    g.VersaoQRCode = veqr200;
+    g.setIdCSC(QStringLiteral("1"));
+    g.setCSC(QStringLiteral("CSC0123456789ABCDEF"));
+}
+
+// The QR text the emitter writes into the note when it signs it: for its environment and its
+// emission type (an off-line note's carries its day, value and digest), with the tests' CSC.
+inline QString qrCode(const fis::TNFe &n)
+{
+    TFxNFe fx;
+    usarCSC(fx);
+    const QString destinatario = !n.Dest.idEstrangeiro.isEmpty() ? n.Dest.idEstrangeiro.trimmed() : n.Dest.CNPJCPF.trimmed();
+    return fx.GetURLQRCode(n.Ide.cUF, n.Ide.tpAmb, n.infNFe.ID, destinatario, n.Ide.dEmi, n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS,
+                           n.signature.DigestValue, n.infNFe.Versao());
+}
+
+// The key and the QR text for the note as a case left it (its environment, its emission type).
+inline void rechavear(fis::TNFe &n)
+{
+    const fis::TIde &i = n.Ide;
+    n.infNFe.ID = QStringLiteral("NFe")
+                  + MontarChaveAcesso(i.cUF, n.Emit.CNPJCPF, i.serie, i.modelo, i.cNF, TipoEmissaoToStr(i.tpEmis).toInt(), i.nNF, i.dEmi);
+    n.infNFeSupl.qrCode = qrCode(n);
+}
 
 // An item without GTIN sold by the unit.
 inline fis::TDetCollectionItem *item(fis::TNFe &n, int nItem, const QString &cod, const QString &desc, const Currency &q, double vun,
@@ -47,7 +76,6 @@ inline void preencher(fis::TNFe &n)
     i.tpImp = tiNFCe;
     i.tpEmis = teNormal;
     i.tpAmb = taProducao;
-    n.infNFe.ID = QStringLiteral("NFe") + MontarChaveAcesso(i.cUF, QStringLiteral("11222333000181"), i.serie, i.modelo, i.cNF, 1, i.nNF, i.dEmi);
 
     TEmit &e = n.Emit;
     e.CNPJCPF = QStringLiteral("11222333000181");
@@ -74,7 +102,7 @@ inline void preencher(fis::TNFe &n)
     p->vPag = C("50.00");
     n.pag.vTroco = C("18.00");
 
-    n.infNFeSupl.qrCode = kQr;
+    rechavear(n);
     n.infNFeSupl.urlChave = QStringLiteral("www.nfce.fazenda.sp.gov.br/consulta");
     n.procNFe.nProt = QStringLiteral("135240000012345");
     n.procNFe.dhRecbto = kEmissao.addSecs(2);
