@@ -202,6 +202,17 @@ QString TFxNFe::GetURLConsultaNFCe(int cUF, TfisTipoAmbiente ambiente, double ve
                           VersaoQrCodeToDbl(q));
 }
 
+void TFxNFe::ExigirCSC()
+{
+    // The hash of the QR code is the shop's secret: made of public data, the authority refuses it.
+    TGeralConfNFe &g = Configuracoes().Geral();
+    bool numerico = false;
+    const int idToken = g.IdCSC().toInt(&numerico);
+    if (g.CSC().isEmpty() || !numerico || idToken <= 0)
+        throw EFxNFeException(QStringLiteral("NFC-e sem CSC configurado: informe o Id Token e o CSC na página NF-e/ NFC-e/MDF-e das "
+                                             "Configurações."));
+}
+
 QString TFxNFe::GetURLQRCode(int cUF, TfisTipoAmbiente ambiente, const QString &chaveNFe, const QString &destinatario,
                              const QDateTime &dataHoraEmissao, const Currency &valorTotalNF,
                              const Currency &valorTotalICMS, const QString &digestValue, double versao)
@@ -221,13 +232,10 @@ QString TFxNFe::GetURLQRCode(int cUF, TfisTipoAmbiente ambiente, const QString &
     const QString h2 = hexa(digestValue, minusculas);
     const QString amb = ambiente == taProducao ? QStringLiteral("1") : QStringLiteral("2");
 
-    bool numerico = false;
-    const int idToken = g.IdCSC().toInt(&numerico);
-    const QString i = q < veqr200 ? IntToStrZeros(numerico ? idToken : 0, 6) : QString::number(numerico ? idToken : 0);
-    QString c = g.CSC();
-    if (c.isEmpty())
-        // The shop has no code of its own: a substitute made from the key and the id takes its place.
-        c = (k.mid(6, 8) + QStringLiteral("20") + k.mid(2, 2) + i.mid(2, 4)).left(16);
+    ExigirCSC();
+    const int idToken = g.IdCSC().toInt();
+    const QString i = q < veqr200 ? IntToStrZeros(idToken, 6) : QString::number(idToken);
+    const QString c = g.CSC();
 
     if (q < veqr200) {
         QString p = QStringLiteral("chNFe=") + k + QStringLiteral("&nVersao=100&tpAmb=") + amb;

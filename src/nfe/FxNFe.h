@@ -74,6 +74,8 @@ public:
 
     static TfisVersaoQrCode AjustarVersaoQRCode(TfisVersaoQrCode versaoQRCode, TfisVersaoDF versaoXML);
     QString GetURLConsultaNFCe(int cUF, TfisTipoAmbiente ambiente, double versao);
+    // Raises EFxNFeException without the shop's CSC and a positive id: the QR-code hash is made of them.
+    void ExigirCSC();
     QString GetURLQRCode(int cUF, TfisTipoAmbiente ambiente, const QString &chaveNFe, const QString &destinatario,
                          const QDateTime &dataHoraEmissao, const Currency &valorTotalNF, const Currency &valorTotalICMS,
                          const QString &digestValue, double versao);

@@ -103,6 +103,9 @@ void NotaFiscal::Assinar()
     if (!idLido.isEmpty() && !ValidarChaveAcesso(idLido))
         throw EFxNFeException(QStringLiteral("253-Rejeição: Digito Verificador da chave de acesso composta inválida"));
     TFxNFe &fx = fxNFe();
+    // The QR code is made after the signature: a shop without its CSC learns it before signing.
+    if (m_nfe.Ide.modelo == 65)
+        fx.ExigirCSC();
     TDFeSSL &ssl = fx.SSL();
     if (!ssl.AntesDeAssinar)
         ssl.ValidarCNPJCertificado(m_nfe.Emit.CNPJCPF);

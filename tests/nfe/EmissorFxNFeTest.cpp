@@ -138,6 +138,30 @@ TEST_F(EmissorFxNFeTest, LotAndNotesAreCheckedBeforeAnyExchange)
     EXPECT_TRUE(journal().isEmpty());
 }
 
+// The QR-code hash needs the shop's own code and its id: without them the note is refused before it
+// is signed, and nothing goes to the authority.
+TEST_F(EmissorFxNFeTest, AnNFCeWithoutTheShopsCSCIsRefusedBeforeSigning)
+{
+    const struct {
+        const char *nome, *idToken, *csc;
+    } casos[] = {{"no CSC", "1", ""}, {"no id", "", "CSC0123456789ABCDEF"}, {"id zero", "0", "CSC0123456789ABCDEF"}};
+    int numero = 60;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        DadosEmpresa.IdToken = QString::fromLatin1(c.idToken);
+        DadosEmpresa.CSC = QString::fromLatin1(c.csc);
+        TEmissorFxNFe &e = emissor();
+        NotaFiscal &nota = novaNota(++numero);
+        const TReturnBoolean r = e.Enviar(1, false, true);
+        EXPECT_TRUE(r.HasError);
+        EXPECT_EQ(r.Mensage, "NFC-e sem CSC configurado: informe o Id Token e o CSC na página NF-e/ NFC-e/MDF-e das "
+                             "Configurações.");
+        EXPECT_TRUE(nota.NFe().signature.DigestValue.isEmpty());
+        EXPECT_TRUE(nota.NFe().infNFeSupl.qrCode.isEmpty());
+    }
+    EXPECT_TRUE(journal().isEmpty());
+}
+
 TEST_F(EmissorFxNFeTest, SaoPauloAndBahiaSendByReceiptWhatEverTheCallerAsks)
 {
     struct Caso {

@@ -432,7 +432,6 @@ TEST_F(NotasFiscaisTest, QrCodeStringsOfBothVersions)
                          hex(dhTexto, false) + "&vNF=25.90&vICMS=4.66&digVal=" + hex(dig, false) + "&cIdToken=";
     const QString p1sp = "chNFe=" + k + "&nVersao=100&tpAmb=1&dhEmi=" + hex(dhTexto, true) + "&vNF=25.90&vICMS=4.66&digVal=" +
                          hex(dig, true) + "&cIdToken=";
-    const QString substituto = QString("11222333") + "2024" + "0001";   // CNPJ root, year of the key, id digits 3-6
     const Caso casos[] = {
         {"version 2 online", veqr200, 35, k, "", csc, v2(sp, k + "|2|1|", "1", csc)},
         {"version 2 off-line", veqr200, 35, kOff, "", csc,
@@ -441,7 +440,6 @@ TEST_F(NotasFiscaisTest, QrCodeStringsOfBothVersions)
          v2(mg, "31" + kOff.mid(2) + "|2|1|15|25.90|" + hex(dig, false) + "|", "1", csc)},
         {"version 1 with recipient", veqr100, 31, "31" + k.mid(2), "12345678909", csc, v1(mg, p1mg, "000001", csc)},
         {"version 1 without recipient, lower-case state", veqr100, 35, k, "", csc, v1(sp, p1sp, "000001", csc)},
-        {"version 1 with an empty CSC", veqr100, 35, k, "", "", v1(sp, p1sp, "000001", substituto)},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -449,6 +447,20 @@ TEST_F(NotasFiscaisTest, QrCodeStringsOfBothVersions)
         g.setCSC(c.csc);
         EXPECT_EQ(fx.GetURLQRCode(c.cUF, taProducao, c.chave, c.dest, dh, vNF, vICMS, dig, 4.00), c.esperado);
     }
+    // Without the shop's own code, or its id, the hash would be made of public data: refused.
+    const QString semCSC = "NFC-e sem CSC configurado: informe o Id Token e o CSC na página NF-e/ NFC-e/MDF-e das Configurações.";
+    const struct {
+        TfisVersaoQrCode versao;
+        QString id, csc;
+    } semCodigo[] = {{veqr100, "1", ""}, {veqr200, "1", ""}, {veqr200, "0", csc}, {veqr200, "ABC", csc}};
+    for (const auto &c : semCodigo) {
+        SCOPED_TRACE(("id " + c.id + " csc " + c.csc).toStdString());
+        g.VersaoQRCode = c.versao;
+        g.setIdCSC(c.id);
+        g.setCSC(c.csc);
+        EXPECT_EQ(erroDe([&] { fx.GetURLQRCode(35, taProducao, k, "", dh, vNF, vICMS, dig, 4.00); }), semCSC);
+    }
+    g.setIdCSC("1");
     // Layout 3.10 always takes the unversioned address and the version-1 query.
     g.VersaoQRCode = veqr200;
     g.setCSC(csc);
