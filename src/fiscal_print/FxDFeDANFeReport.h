@@ -34,6 +34,7 @@ public:
     void setFxNFeComponente(QObject *componente);
 
     TfisTipoImpressao TipoDANFE() const override { return m_tipoDANFE; }
+    void setCasasQuantidade(int casas, const QString &mascara) override { CasasDecimais.setQuantidade(casas, mascara); }
     virtual void setTipoDANFE(TfisTipoImpressao tipo) { m_tipoDANFE = tipo; }
 
     void ImprimirDANFE(fis::TNFe *nfe = nullptr) override;

@@ -11,6 +11,7 @@ public:
     TDetFormato Formato = tdetInteger;   // tdetMascara: the patterns below
     int qCom() const { return m_qCom; }
     void setQCom(int casas);                       // clamped to 0..4
+    void setQuantidade(int casas, const QString &mascara) { setQCom(casas); MaskqCom = mascara; }
     int vUnCom() const { return m_vUnCom; }
     void setVUnCom(int casas);                     // clamped to 0..10
     QString MaskqCom = QStringLiteral(",0.00");

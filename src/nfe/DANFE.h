@@ -26,6 +26,8 @@ public:
     virtual void ImprimirEVENTO(fis::TNFe *nfe = nullptr) = 0;
     // The tpImp a new note takes.
     virtual TfisTipoImpressao TipoDANFE() const = 0;
+    // Decimal places of quantities, and their pattern.
+    virtual void setCasasQuantidade(int casas, const QString &mascara) = 0;
 
     TFxNFe *FxNFe() const { return m_fxNFe; }
     // Also links the component back to this DANFE (and unlinks the previous one).

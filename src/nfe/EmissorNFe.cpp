@@ -59,6 +59,10 @@ QString sufixo(TTipoXML tipo)
     return {};
 }
 
+// The counter sells three decimals (a weighed item): every DANFE prints them all.
+constexpr int kCasasQuantidade = 3;
+const QString kMascaraQuantidade = QStringLiteral(",0.000");
+
 // Stored documents lie under <Enviadas><CNPJ digits>/<model>/, as the component files them; the
 // company's CNPJ may be kept formatted, and its "/" would split the folder.
 QString pastaDoModelo(const QString &modelo)
@@ -139,6 +143,7 @@ TEmissorNFe::TEmissorNFe()
         if (u.rl) {
             u.rl->Sistema = emissornfe::kSistema;
             u.rl->Site = emissornfe::kSite;
+            u.rl->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
         }
     }
     if (!u.fortes) {
@@ -150,6 +155,7 @@ TEmissorNFe::TEmissorNFe()
             u.fortes->setImprimeLogoLateral(ini.MiniImpressora().LogoLateral());
             u.fortes->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
             u.fortes->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
+            u.fortes->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
         }
     }
     if (!u.escpos) {
@@ -159,6 +165,7 @@ TEmissorNFe::TEmissorNFe()
             u.escpos->setImprimeLogoLateral(ini.MiniImpressora().LogoLateral());
             u.escpos->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
             u.escpos->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
+            u.escpos->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
         }
     }
     if (!u.mail) {

@@ -35,6 +35,9 @@ std::shared_ptr<ISat> g_instancia;
 
 const QString kSistema = QStringLiteral("Mavo PDV");
 const QString kSite = QStringLiteral("www.mavopdv.com.br");
+// The counter sells three decimals (a weighed item): the extract prints them all.
+constexpr int kCasasQuantidade = 3;
+const QString kMascaraQuantidade = QStringLiteral(",0.000");
 
 bool ehESCPOS(int fabricante)
 {
@@ -149,6 +152,7 @@ void TSat::CreatePrivate()
             e.LarguraBobina = 275;
             e.ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
             e.ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
+            e.setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
             FxSAT1->SetExtrato(&e);
         }
     } else if (ehESCPOS(fabricante)) {
@@ -159,6 +163,7 @@ void TSat::CreatePrivate()
             e.Site = kSite;
             e.ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
             e.ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
+            e.setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
             FxSAT1->SetExtrato(&e);
         }
     }

@@ -26,6 +26,8 @@ public:
     // With none: the linked component's CFe (and CFeCanc).
     virtual void ImprimirExtrato(fiscfe::TCFe *cfe = nullptr) = 0;
     virtual void ImprimirExtratoCancelamento(fiscfe::TCFe *cfe = nullptr, fiscfecanc::TCFeCanc *cfeCanc = nullptr) = 0;
+    // Decimal places of quantities, and their pattern.
+    virtual void setCasasQuantidade(int casas, const QString &mascara) = 0;
 
     QString Sistema;                // software house's name printed on the extract
     QString Site;                   // and its web address

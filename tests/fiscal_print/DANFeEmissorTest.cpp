@@ -1,12 +1,14 @@
 // The NFC-e DANFE as the program prints it: this folder's layouts registered as at start-up, the
 // emitter's shared printing path choosing the ESC/POS one for the station's receipt printer, and
-// the bytes reaching the stand-in printer; the borrowed printer let go on every path.
+// the bytes reaching the stand-in printer; the borrowed printer let go on every path; the
+// quantities' decimals on every DANFE the emitter prints.
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
 #include "fiscal_print/FxNFeDANFCeFortes.h"
 #include "fiscal_print/FxNFeDANFeESCPOS.h"
+#include "fiscal_print/FxNFeDANFeRLClass.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "fiscal_print/report/Impressao.h"
 #include "fiscal_print/report/Medida.h"
@@ -14,6 +16,7 @@
 #include "nfe/EmissorNFeFactory.h"
 #include "printers/MiniImpressora.h"
 #include "NFCeDeTeste.h"
+#include "NFeDeTeste.h"
 #include "RelatorioDeTeste.h"
 #include "StandinClient.h"
 #include "support/CupsPrivado.h"
@@ -26,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace nfceteste;
@@ -182,6 +186,80 @@ TEST_F(DANFeESCPOSEmissor, APrinterThatRefusesIsShownAndTheLayoutKeepsNothingOfT
     }
     impressora.sync();
     EXPECT_EQ(impressora.events(QStringLiteral("qr")).size(), 1);
+}
+
+// A weighed quantity prints with the three decimals it was sold with on every DANFE the emitter
+// prints: the receipt, the receipt's report on a system printer, and the A4 of an NF-e; a whole
+// quantity stays whole on the receipts.
+TEST_F(DANFeESCPOSEmissor, AWeighedQuantityPrintsItsThreeDecimalsOnEveryDANFE)
+{
+    TCupsPrivado &cups = TCupsPrivado::instancia();
+    ASSERT_TRUE(cups.ok()) << cups.erro().toStdString();
+    struct TSemDialogo : fimp::rel::IDialogosImpressao {
+        bool escolherImpressora(QPrinter &) override { return true; }
+        void visualizar(QPrinter &, const std::function<void(QPrinter &)> &) override { ADD_FAILURE() << "preview"; }
+    } dialogos;
+    fimp::rel::DialogosImpressao::install(&dialogos);
+    const QRegularExpression pesado(QStringLiteral("\\b1,234\\b"));
+    const auto pesar = [](fis::TNFe &n) {
+        fis::TProd &p = n.Det.Items(1).Prod;
+        p.qCom = p.qTrib = C("1.234");
+        p.vUnCom = p.vUnTrib = 39.9;
+        p.vProd = C("49.24");
+    };
+    pesar(nota);
+    fis::TNFeW escritor(&nota);
+    escritor.GerarXml();
+    arquivoNota = escrever(chave(nota) + QStringLiteral("-nfe.xml"), escritor.Gerador().ArquivoFormatoXML);
+    TConfigIni &ini = TConfigIni::GetInstance();
+    ini.SetPreVisualizarCFeNFCe(false);
+
+    // The receipt printer.
+    {
+        TEmissorNFe &e = emissor();
+        ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+        TScriptedUser usuario;
+        e.Imprimir();
+    }
+    impressora.sync();
+    const QString recibo = impressora.textLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(recibo.contains(pesado)) << recibo.toStdString();
+    EXPECT_TRUE(recibo.contains(QRegularExpression(QStringLiteral("(^|\\n)2 +UN +X 10,00")))) << recibo.toStdString();
+    // The receipt as a report on a system printer.
+    ini.MiniImpressora().SetFabricante(impSpooler);
+    ini.MiniImpressora().SetImpressora(TCupsPrivado::filaPadrao());
+    {
+        TEmissorNFe &e = emissor();
+        ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+        TScriptedUser usuario;
+        e.Imprimir();
+    }
+    std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(chave(nota) + QStringLiteral("-nfe.xml"));
+    ASSERT_TRUE(t);
+    const QString relatorio = executar(QStringLiteral("pdftotext"), {cups.arquivoDocumento(*t), QStringLiteral("-")});
+    EXPECT_TRUE(relatorio.contains(pesado)) << relatorio.toStdString();
+    // The A4 DANFE of an NF-e.
+    fis::TNFe nfe;
+    nfeteste::preencher(nfe);
+    pesar(nfe);
+    fis::TNFeW escritorNFe(&nfe);
+    escritorNFe.GerarXml();
+    const QString arquivoNFe = escrever(nfeteste::chave(nfe) + QStringLiteral("-nfe.xml"), escritorNFe.Gerador().ArquivoFormatoXML);
+    {
+        TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFe, db.conexao(), EmissorNFe::TTipoOperacao::toEmissao);
+        ASSERT_TRUE(e);
+        auto &a4 = dynamic_cast<fimp::TFxNFeDANFeRL &>(*TEmissorNFe::DANFeRL());
+        a4.MostraPreview = false;
+        a4.Impressora = TCupsPrivado::filaPadrao();
+        ASSERT_FALSE(e->LerArquivoXML(arquivoNFe).HasError);
+        TScriptedUser usuario;
+        e->Imprimir();
+    }
+    t = cups.aguardarTrabalho(nfeteste::chave(nfe));
+    ASSERT_TRUE(t);
+    const QString a4 = executar(QStringLiteral("pdftotext"), {cups.arquivoDocumento(*t), QStringLiteral("-")});
+    EXPECT_TRUE(a4.contains(pesado)) << a4.toStdString();
+    fimp::rel::DialogosImpressao::install(nullptr);
 }
 
 // A spooler receipt printer: the report layout prints on the named queue, never asking for a printer.

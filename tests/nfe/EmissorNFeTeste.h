@@ -55,6 +55,7 @@ public:
     QString ArquivoPDF() const override { return m_pdf; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "A4 evento " + FxNFe()->EventoNFe().Evento[0].InfEvento.chNFe; }
     TfisTipoImpressao TipoDANFE() const override { return tiRetrato; }
+    void setCasasQuantidade(int, const QString &) override {}
 
 private:
     QString m_pdf;
@@ -68,6 +69,7 @@ public:
     QString ArquivoPDF() const override { return {}; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "relatorio evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
+    void setCasasQuantidade(int, const QString &) override {}
     void setImprimeTributos(TfisTributos) override {}
     void setImprimeLogoLateral(bool) override {}
     void setImprimeQRCodeLateral(bool) override {}
@@ -94,6 +96,7 @@ public:
     QString ArquivoPDF() const override { return {}; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "escpos evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
+    void setCasasQuantidade(int, const QString &) override {}
     void setImprimeTributos(TfisTributos) override {}
     void setImprimeLogoLateral(bool) override {}
     void setImprimeQRCodeLateral(bool) override {}

@@ -41,6 +41,7 @@ public:
     QString ArquivoPDF() const override { return m_arquivo; }
     void ImprimirEVENTO(fis::TNFe *) override { pedidos << "eventos"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
+    void setCasasQuantidade(int, const QString &) override {}
     QStringList pedidos;
 
 private:

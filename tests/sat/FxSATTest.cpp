@@ -429,6 +429,7 @@ TEST(FxSATExtratoLink, LinkedBothWaysAndUnlinkedByEitherSide)
         {
             chamadas << QStringLiteral("cancelamento ") + FxSAT()->CFeCanc().infCFe.ID;
         }
+        void setCasasQuantidade(int, const QString &) override {}
     };
     TFxSAT sat;
     const struct {

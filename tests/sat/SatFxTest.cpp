@@ -326,6 +326,7 @@ TEST_F(SatFxTest, PrintingByPrinterKindAndXmlQueries)
         explicit TRelatorio(QStringList *c) : chamadas(c) {}
         void ImprimirExtrato(fiscfe::TCFe *) override { *chamadas << "extrato " + Impressora + " logo=" + Logo; }
         void ImprimirExtratoCancelamento(fiscfe::TCFe *, fiscfecanc::TCFeCanc *) override { *chamadas << "cancelamento"; }
+        void setCasasQuantidade(int, const QString &) override {}
     };
     QStringList chamadas;
     SatExtratos::RegistrarFortes([&] { return std::make_unique<TRelatorio>(&chamadas); });
