@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <qrencode.h>
 
 namespace fimp {
 
@@ -33,6 +34,20 @@ QString centralizar(const QString &texto, int n, QChar preenchimento)
 }
 
 QString dataHora(const QDateTime &d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(); }
+
+// The published layout asks for a QR code of 25 mm or more: 200 dots at 8 dots a millimetre.
+constexpr int kLadoMinimoQRCode = 200;
+
+// The modules across the symbol of the data at level L, the level the receipt asks for, encoded
+// byte by byte as the printer takes it; 0 when the data makes none.
+int modulosQRCode(const QString &dados)
+{
+    const QByteArray b = dados.toUtf8();
+    QRcode *q = QRcode_encodeData(int(b.size()), reinterpret_cast<const unsigned char *>(b.constData()), 0, QR_ECLEVEL_L);
+    const int n = q ? q->width : 0;
+    QRcode_free(q);
+    return n;
+}
 
 // Fewer than five digits are padded to five; five digits are a city's prefix, completed with
 // zeros; anything else is padded on the left to eight.
@@ -341,8 +356,10 @@ void TFxNFeDANFeESCPOS::ParteCentral(const QString &qrCode)
     if (t.endsWith(kQuebra))
         linhas.removeLast();
     const int hQ = TFxPosPrinter::CalcularAlturaQRCodeAlfaNumM(qrCode);
-    const int h = std::max(hQ, PosPrinter->CalcularAlturaTexto(int(linhas.size())));
-    const int esquerda = 270 - hQ / 2 > 0 ? (270 - hQ / 2) / 2 : 0;
+    const int simbolo = LarguraModuloQRCode(qrCode) * modulosQRCode(qrCode);
+    const int h = std::max({hQ, simbolo, PosPrinter->CalcularAlturaTexto(int(linhas.size()))});
+    // The region holds the whole symbol.
+    const int esquerda = std::min(270 - hQ / 2 > 0 ? (270 - hQ / 2) / 2 : 0, std::max(0, 270 - simbolo));
     adicionar(QStringLiteral("<mp>") + PosPrinter->ConfigurarRegiaoModoPagina(esquerda, 0, h, 270 - esquerda) + TextoQRCode(qrCode, false));
     QString lado;
     for (const QString &l : linhas)
@@ -405,13 +422,20 @@ QString TFxNFeDANFeESCPOS::TextoMensagemFiscal() const
     return r;
 }
 
+int TFxNFeDANFeESCPOS::LarguraModuloQRCode(const QString &dados) const
+{
+    const int impressora = PosPrinter->ConfigQRCode().LarguraModulo();
+    const int modulos = modulosQRCode(dados);
+    return modulos > 0 ? std::max(impressora, (kLadoMinimoQRCode + modulos - 1) / modulos) : impressora;
+}
+
 QString TFxNFeDANFeESCPOS::TextoQRCode(const QString &dados, bool comProtocolo) const
 {
     QString r;
     if (comProtocolo)
         r += QStringLiteral("</fn></linha_simples>") + kQuebra + QStringLiteral("</ce>Consulta via leitor de QR Code") + kQuebra;
     r += QStringLiteral("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>")
-         + QString::number(PosPrinter->ConfigQRCode().LarguraModulo()) + QStringLiteral("</qrcode_largura><qrcode>") + dados
+         + QString::number(LarguraModuloQRCode(dados)) + QStringLiteral("</qrcode_largura><qrcode>") + dados
          + QStringLiteral("</qrcode>") + kQuebra;
     if (comProtocolo) {
         const fis::TProcNFe &p = m_nfe->procNFe;

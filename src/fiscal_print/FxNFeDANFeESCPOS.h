@@ -63,6 +63,8 @@ private:
     QString TextoIdentificacao(int largura, bool meia) const;
     QString TextoMensagemFiscal() const;
     QString TextoQRCode(const QString &dados, bool comProtocolo) const;
+    // The printer's module width, or the least one that makes the data's symbol 25 mm wide.
+    int LarguraModuloQRCode(const QString &dados) const;
     void BlocoObservacoes();
     void BlocoTributos();
     void BlocoRodape();

@@ -1,7 +1,7 @@
 // The NFC-e DANFE as the program prints it: this folder's layouts registered as at start-up, the
 // emitter's shared printing path choosing the ESC/POS one for the station's receipt printer, and
-// the bytes reaching the stand-in printer; the borrowed printer let go on every path; the
-// quantities' decimals on every DANFE the emitter prints.
+// the bytes reaching the stand-in printer; the borrowed printer let go on every path; the QR code's
+// size and the quantities' decimals on every DANFE the emitter prints.
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
@@ -31,12 +31,23 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <qrencode.h>
 
 using namespace nfceteste;
 
 namespace {
 
 using fimp::rel::teste::executar;
+
+// The modules across the QR symbol of the data at level L, encoded byte by byte as a printer may.
+int modulos(const QString &dados)
+{
+    const QByteArray b = dados.toUtf8();
+    QRcode *q = QRcode_encodeData(int(b.size()), reinterpret_cast<const unsigned char *>(b.constData()), 0, QR_ECLEVEL_L);
+    const int n = q ? q->width : 0;
+    QRcode_free(q);
+    return n;
+}
 
 const QString kProcCancelamento = QStringLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -157,6 +168,39 @@ TEST_F(DANFeESCPOSEmissor, TheCancellationPrintedIsAValidProofOfTheNotesEvent)
     executar(QStringLiteral("xmllint"),
              {QStringLiteral("--noout"), QStringLiteral("--schema"), TestEnv::schemaDir() + QStringLiteral("/nfe-4.00/procEventoCancNFe_v1.00.xsd"),
               arquivoEvento});
+}
+
+// At 8 dots a millimetre the QR code of the receipt is at least 25 mm wide, the module never
+// below the printer's: on the sale's receipt and on the cancellation's, stacked and beside the
+// texts; it reads the note's QR text.
+TEST_F(DANFeESCPOSEmissor, TheReceiptsQRCodeIsAtLeast25MillimetresWide)
+{
+    TEmissorNFe &e = emissor();
+    ASSERT_FALSE(e.LerArquivoXML(arquivoNota).HasError);
+    ASSERT_FALSE(e.LerArquivoEvento(arquivoEvento).HasError);
+    const bool lateralAntes = danfe().ImprimeQRCodeLateral;
+    for (bool lateral : {false, true}) {
+        SCOPED_TRACE(lateral ? "beside the texts" : "stacked");
+        danfe().ImprimeQRCodeLateral = lateral;
+        impressora.sync();
+        const qsizetype antes = impressora.events(QStringLiteral("qr")).size();
+        {
+            TScriptedUser usuario;
+            e.Imprimir();
+            e.ImprimirCancelado();
+        }
+        impressora.sync();
+        const QList<QJsonObject> qr = impressora.events(QStringLiteral("qr")).mid(antes);
+        ASSERT_EQ(qr.size(), 2);
+        for (const QJsonObject &q : qr) {
+            const QString dados = q.value(QStringLiteral("data")).toString();
+            EXPECT_EQ(dados, nota.infNFeSupl.qrCode);
+            const int modulo = q.value(QStringLiteral("module")).toInt();
+            EXPECT_GE(modulo, 4);
+            EXPECT_GE(modulo * modulos(dados), 200) << modulo << " x " << modulos(dados);
+        }
+    }
+    danfe().ImprimeQRCodeLateral = lateralAntes;
 }
 
 TEST_F(DANFeESCPOSEmissor, APrinterThatRefusesIsShownAndTheLayoutKeepsNothingOfThePrint)

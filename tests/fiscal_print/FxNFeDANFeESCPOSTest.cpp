@@ -58,10 +58,10 @@ protected:
                 return i;
         return -1;
     }
-    QString qrSemProtocolo(const QString &dados)
+    // The note's QR texts are 45 modules across: 5 dots a module make them 25 mm wide.
+    QString qrSemProtocolo(const QString &dados, int modulo = 5)
     {
-        return QStringLiteral("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>%1</qrcode_largura><qrcode>")
-                   .arg(impressora.ConfigQRCode().LarguraModulo())
+        return QStringLiteral("<qrcode_tipo>2</qrcode_tipo><qrcode_error>0</qrcode_error><qrcode_largura>%1</qrcode_largura><qrcode>").arg(modulo)
                + dados + QStringLiteral("</qrcode>") + kCRLF;
     }
     QString regiao(int e, int t, int a, int l) { return impressora.ConfigurarRegiaoModoPagina(e, t, a, l); }
