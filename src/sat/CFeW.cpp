@@ -33,7 +33,8 @@ private:
 TCFeW::TCFeW(TCFe &AOwner) : CFe(AOwner)
 {
     Gerador.IgnorarTagNivel = QStringLiteral("|?xml version|CFe xmlns|infCFe versao|obsCont|obsFisco|");
-    Gerador.Opcoes.QuebraLinha.clear();
+    // A text's line breaks become ";", as on the NF-e: the extracts print each one as a line.
+    Gerador.Opcoes.QuebraLinha = QStringLiteral(";");
 }
 
 bool TCFeW::GerarXml(bool ApenasTagsAplicacao)

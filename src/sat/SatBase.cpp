@@ -1,5 +1,6 @@
 #include "sat/SatBase.h"
 
+#include "core/AbntRounding.h"
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
@@ -528,6 +529,7 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
     cfe.Entrega.UF = end.UF;
 
     const bool normal = sat.Config().emit_cRegTrib == RTRegimeNormal;
+    Currency lei12741;
     for (int i = 0; i < Venda->Itens.Count(); ++i) {
         const TItemSATDto &it = Venda->Itens.GetObject(i);
         const TProdutoSATDto &p = it.Produto;
@@ -577,7 +579,9 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
         d.Imposto.PIS.pPIS = imp.PIS.Percentual / Currency(100);
         d.Imposto.COFINS.vBC = imp.COFINS.BaseCalculo;
         d.Imposto.COFINS.pCOFINS = imp.COFINS.Percentual / Currency(100);
-        d.Imposto.vItem12741 = it.GetValorLei12741();
+        // Written to the cent, and the note's total is the sum of what was written.
+        d.Imposto.vItem12741 = AbntRounding::round(it.GetValorLei12741(), 2);
+        lei12741 += d.Imposto.vItem12741;
     }
     for (int i = 0; i < Venda->Pagamento.Count(); ++i) {
         const TFormaPgtoSATDto &pg = Venda->Pagamento.GetObject(i);
@@ -589,7 +593,7 @@ QByteArray TSat::MontarVenda(TSATDto *Venda)
     cfe.InfAdic.infCpl = Venda->InfCpl;
     cfe.Total.DescAcrEntr.vAcresSubtot = Venda->GetRatAcrecimo();
     cfe.Total.DescAcrEntr.vDescSubtot = Venda->GetRatDesconto();
-    cfe.Total.vCFeLei12741 = Venda->GetValorLei12741();
+    cfe.Total.vCFeLei12741 = lei12741;
 
     return RemoverAcentos(QString::fromUtf8(cfe.GerarXML(true))).toUtf8();
 }
