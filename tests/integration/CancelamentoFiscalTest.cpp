@@ -5,10 +5,8 @@
 #include "EmissorNoSimulador.h"
 #include "core/ErrorLog.h"
 #include "fiscal_print/RegistrarExtratos.h"
-#include "sat/SatBase.h"
-#include "sat/SatConfigurador.h"
+#include "SatNaEstacao.h"
 #include "sat/SatDto.h"
-#include "sat/SatFx.h"
 #include "support/SatSimBiblioteca.h"
 
 #include <QDir>
@@ -177,9 +175,6 @@ TEST_F(NFCeAnteriorTest, ReprintLoadsTheNoteByItsKeyAndPrintsItsDANFE)
 // station's settings as the program prepares it; its files under the station's DiretorioXML.
 class CFeAnteriorTest : public VendaAnteriorTest {
 protected:
-    const QString emitente = QStringLiteral("11222333000181");
-    const QString softwareHouse = QStringLiteral("16716114000172");
-    const QString assinatura = QStringLiteral("c2lnbkFDIGRvIHRlc3Rl");
     TSatSimPasta dispositivo;
     QTemporaryDir xml;
     QString chave;
@@ -190,25 +185,12 @@ protected:
         if (HasFatalFailure()) return;
         // The CF-e extract the SAT interface makes for the receipt-printer kind.
         fimp::registrarExtratos();
-        DadosEmpresa.CNPJ = emitente;
+        DadosEmpresa.CNPJ = satteste::kEmitente;
         DadosEmpresa.IE = QStringLiteral("111111111111");
-        TSatConfig &s = TConfigSATBlo::GetInstance().Sat();
-        s.SetModelo(TSatModelo::smDinamico_cdecl);
-        s.SetNomeDLL(QStringLiteral(SATSIM_LIB));
-        s.SetArqLog(home.file("sat.log"));
-        s.SetCodigoAtivacao(QStringLiteral("cod-ativ-1"));
-        s.SetNumeroCaixa(1);
-        s.SetCnpjSH(softwareHouse);
-        s.SetAssinatura(assinatura);
-        s.SetversaoDadosEnt(QStringLiteral("0.07"));
-        s.SetDiretorioXML(xml.path());
-        TSat::DeleteInstance();
-        InstanciaSat = SatConfigurador::Preparar(TSatFx::GetInstance());
+        satteste::configurar(home.file("sat.log"), xml.path());
+        satteste::preparar(true);
+        if (HasFatalFailure()) return;
         ISat &sat = *InstanciaSat;
-        sat.Ativar(emitente, 35);
-        ASSERT_EQ(sat.GetResposta().CodigoDeRetorno, 4000) << sat.GetResposta().MensagemRetorno.toStdString();
-        sat.AssociarAssinatura(emitente, softwareHouse, assinatura);
-        ASSERT_EQ(sat.GetResposta().CodigoDeRetorno, 13000) << sat.GetResposta().MensagemRetorno.toStdString();
         TSATDto venda;
         TItemSATDto &item = *venda.Itens.Add();
         item.Produto.Codigo = QStringLiteral("10");

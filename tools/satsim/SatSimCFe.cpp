@@ -200,6 +200,13 @@ std::string d2(int64_t v) { return decimalTexto(v, 2); }
 std::string d4(int64_t v) { return decimalTexto(v, 4); }
 
 // Copies the CNPJ or CPF child of a party, as given.
+// What a SAT signs for the QR code of a sale or a cancellation: the 44-digit key, the time stamp
+// (dEmi and hEmi), vCFe as written and the consumer's CNPJ or CPF (empty without one), joined by "|".
+std::string textoQRCode(const TDocumentoEmitido &doc)
+{
+    return doc.chave + "|" + doc.timeStamp + "|" + doc.vCFe + "|" + doc.docDestinatario;
+}
+
 void documentoParte(TEscritor &w, xmlNode *parte, std::string &doc)
 {
     if (tem(parte, "CNPJ")) {
@@ -562,7 +569,6 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
         w.abrir("CFe");
         w.abrir("infCFe", {{"versao", versao}, {"versaoDadosEnt", versao}, {"versaoSB", ctx.versaoSB},
                            {"Id", "CFe" + doc.chave}});
-        // the QR-code signature covers key, time, total, customer and the application's signature
         std::string docDest;
         {
             TEscritor tmp;
@@ -570,8 +576,7 @@ bool emitirVenda(const std::string &dados, const TContexto &ctx, TAssinador &ass
         }
         doc.docDestinatario = docDest;
         std::string erro;
-        doc.assinaturaQRCODE = assinador.assinarTexto(doc.chave + doc.timeStamp + doc.vCFe + docDest
-                                                      + campo(ide, "signAC"), erro);
+        doc.assinaturaQRCODE = assinador.assinarTexto(textoQRCode(doc), erro);
         if (doc.assinaturaQRCODE.empty())
             throw TFalha{"1999", "Erro interno do equipamento: " + erro};
         w.abrir("ide");
@@ -710,8 +715,7 @@ bool emitirCancelamento(const std::string &dados, const std::string &chave, cons
             documentoParte(tmp, odest, doc.docDestinatario);
         }
         std::string erro;
-        doc.assinaturaQRCODE = assinador.assinarTexto(doc.chave + doc.timeStamp + doc.vCFe + doc.docDestinatario
-                                                      + campo(ide, "signAC"), erro);
+        doc.assinaturaQRCODE = assinador.assinarTexto(textoQRCode(doc), erro);
         if (doc.assinaturaQRCODE.empty())
             throw TFalha{"1999", "Erro interno do equipamento: " + erro};
 
