@@ -388,7 +388,8 @@ void TfrlDANFeRLRetrato::MontarTransporte()
         const QString vals[] = {v.qVol > 0 ? QString::number(v.qVol) : QString(), v.esp, v.marca, v.nVol,
                                 v.pesoB > Currency() ? tresCasas(v.pesoB) : QString(), v.pesoL > Currency() ? tresCasas(v.pesoL) : QString()};
         for (int c = 0; c < 6; ++c) {
-            rel::TRotulo &r = texto<rel::TRotulo>(b, QRectF(cs[c].x + 2, y + L - 14 + alturaRotulo * i, cs[c].w - 4, 13), tagDado, 8, true, vals[c]);
+            rel::TRotulo &r = texto<rel::TRotulo>(b, QRectF(cs[c].x + kRecuoValor, y + L - 14 + alturaRotulo * i, cs[c].w - 2 * kRecuoValor, 13),
+                                                  tagDado, 8, true, vals[c]);
             r.Alinhamento = cs[c].al | Qt::AlignBottom;
         }
     }

@@ -9,8 +9,10 @@
 #include "nfe/FxNFe.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace fimp {
 
@@ -61,7 +63,7 @@ rel::TRotulo *TfrlDANFeRLRetrato::campo(rel::TBanda &b, double x, double y, doub
 {
     moldura(b, QRectF(x, y, w, h));
     texto<rel::TRotulo>(b, QRectF(x + 2, y + 1, w - 4, 8), tagRotulo, 5, false, rotulo);
-    rel::TRotulo &v = texto<rel::TRotulo>(b, QRectF(x + 2, y + h - 14, w - 4, 13), tagDado, 8, true);
+    rel::TRotulo &v = texto<rel::TRotulo>(b, QRectF(x + kRecuoValor, y + h - 14, w - 2 * kRecuoValor, 13), tagDado, 8, true);
     v.Alinhamento = alinhamento | Qt::AlignBottom;
     return &v;
 }
@@ -463,6 +465,15 @@ void TfrlDANFeRLRetrato::DadosDoCabecalho()
 
 // ---- fonts
 
+void TfrlDANFeRLRetrato::Estreitar(rel::TControle &c) const
+{
+    // Narrower by the PDF's difference, but never below its text in its final font: the text
+    // stays whole, inside its slot.
+    const double slot = c.Area.width();
+    const double texto = std::ceil(QFontMetricsF(c.Fonte, &rel::dispositivoDeMedida()).horizontalAdvance(c.texto({})));
+    c.Area.setWidth(std::min(slot, std::max(slot - fpAuxDiferencaPDF, texto)));
+}
+
 void TfrlDANFeRLRetrato::AplicarFontes()
 {
     const TFonte &f = fpDANFe->Fonte;
@@ -473,8 +484,6 @@ void TfrlDANFeRLRetrato::AplicarFontes()
         if (m.tag == tagDado) {
             fonte.setBold(f.Negrito);
             fonte.setPointSize(f.TamanhoFonteDemaisCampos);
-            if (!(m.controle->Alinhamento & (Qt::AlignRight | Qt::AlignHCenter)))
-                m.controle->Area.setWidth(m.controle->Area.width() - fpAuxDiferencaPDF);
         }
         if (m.tag == tagInfAd)
             fonte.setPointSize(f.TamanhoFonteInformacoesComplementares);
@@ -485,6 +494,8 @@ void TfrlDANFeRLRetrato::AplicarFontes()
         } else if (m.tag != tagInfAd) {
             fonte.setFamily(f.Nome == nfArial ? QStringLiteral("Arial") : QStringLiteral("Times New Roman"));
         }
+        if (m.tag == tagDado && fpAuxDiferencaPDF > 0 && !(m.controle->Alinhamento & (Qt::AlignRight | Qt::AlignHCenter)))
+            Estreitar(*m.controle);
     }
     if (f.Nome == nfCourierNew) {
         rllNumNF0->Fonte.setPointSize(std::max(1, rllNumNF0->Fonte.pointSize() - 3));

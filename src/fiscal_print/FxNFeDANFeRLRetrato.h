@@ -31,6 +31,9 @@ private:
     void moldura(rel::TBanda &b, const QRectF &area);
     rel::TControle &fundo(rel::TBanda &b, const QRectF &area, const QColor &cor);
     void linhaV(rel::TBanda &b, double x, double y, double h);
+    // From a field's line to its value, report pixels: two of paper beyond the line's half pixel,
+    // and half a pixel for the smoothing of both edges.
+    static constexpr double kRecuoValor = 3;
     // A boxed field: frame, caption at its top, value on its bottom line.
     rel::TRotulo *campo(rel::TBanda &b, double x, double y, double w, double h, const QString &rotulo,
                         Qt::Alignment alinhamento = Qt::AlignLeft);
@@ -57,6 +60,8 @@ private:
     void MontarDadosAdicionais();
 
     void AplicarFontes();
+    // A left-aligned data field as a PDF needs it (fpAuxDiferencaPDF).
+    void Estreitar(rel::TControle &c) const;
     void MarcasDeSituacao();
     void DadosDoCabecalho();
     void DadosAdicionais();

@@ -21,6 +21,9 @@
 
 using namespace nfeteste;
 using fimp::rel::teste::executar;
+using fimp::rel::teste::palavra;
+using fimp::rel::teste::palavrasDaPagina;
+using fimp::rel::teste::TPalavra;
 using TDANFeA4 = fimp::TFxNFeDANFeRL;
 
 namespace {
@@ -44,38 +47,50 @@ QString itensDoPdf(const QString &pdf)
     return inicio < 0 || fim < 0 ? QString() : t.mid(inicio, fim - inicio).simplified();
 }
 
-// A word of a page as pdftotext places it, in points from the page's top left corner.
-struct TPalavra {
-    QString texto;
-    QRectF caixa;
-};
-
-std::vector<TPalavra> palavrasDaPagina(const QString &pdf, int pagina)
-{
-    const QString html = executar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
-                                                                QString::number(pagina), pdf, QStringLiteral("-")});
-    static const QRegularExpression re(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    std::vector<TPalavra> r;
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString t = m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(
-            QStringLiteral("&gt;"), QStringLiteral(">"));
-        r.push_back({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
-    return r;
-}
-
-const TPalavra *palavra(const std::vector<TPalavra> &ps, const QString &t)
-{
-    for (const TPalavra &p : ps)
-        if (p.texto == t)
-            return &p;
-    return nullptr;
-}
-
 constexpr double kPontosPorMm = 72 / 25.4;
 constexpr double kPontosPorPixel = 72.0 / 96;   // report pixels
+
+// Page 1 drawn at 300 dpi, read around the words pdftotext places on it: ink is what is darker
+// than mid-grey (the grey fills of the captions are paper).
+struct TPagina1 {
+    static constexpr int dpi = 300;
+    QImage img;
+    explicit TPagina1(const QString &pdf) : img(fimp::rel::teste::paginasDesenhadas(pdf, dpi).at(0)) {}
+    static int px(double pontos) { return int(std::lround(pontos * dpi / 72)); }
+    bool tinta(int x, int y) const { return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128; }
+    // The middle half of a word's rows, clear of the rules above and below a field.
+    std::pair<int, int> linhas(const QRectF &caixa) const
+    {
+        const double h = caixa.height() / 4;
+        return {px(caixa.top() + h), px(caixa.bottom() - h)};
+    }
+    bool colunaComTinta(int x, const QRectF &caixa) const
+    {
+        const auto [de, ate] = linhas(caixa);
+        for (int y = de; y <= ate; ++y)
+            if (tinta(x, y))
+                return true;
+        return false;
+    }
+    // The outermost column with ink inside the box, on the right (passo -1 from its right edge
+    // inwards) or on the left (+1); -1 when none.
+    int tintaNaBorda(const QRectF &caixa, int passo) const
+    {
+        const int de = passo < 0 ? px(caixa.right()) + 2 : px(caixa.left()) - 2, ate = passo < 0 ? px(caixa.left()) : px(caixa.right());
+        for (int x = de; passo < 0 ? x >= ate : x <= ate; x += passo)
+            if (colunaComTinta(x, caixa))
+                return x;
+        return -1;
+    }
+    // Paper columns beside the word's ink towards `passo` (+1 right, -1 left), up to the next ink.
+    int brancoAoLado(const QRectF &caixa, int passo) const
+    {
+        int x = tintaNaBorda(caixa, -passo), n = 0;
+        for (x += passo; x >= 0 && x < img.width() && !colunaComTinta(x, caixa); x += passo)
+            ++n;
+        return n;
+    }
+};
 
 int paginasDoPdf(const QString &pdf)
 {
@@ -117,6 +132,40 @@ protected:
         TestEnv::keepDocument(QStringLiteral("fiscal_print"), QStringLiteral("danfe-a4-") + nome + QStringLiteral(".pdf"), f.readAll());
         naFolha(pdf);
         return pdf;
+    }
+    // The note of every block of page 1: 61 duplicates, two more volumes, the payments' box,
+    // and the detail texts of a vehicle, a medicine, a fuel with its batch and an item's remark.
+    void preencherBlocos()
+    {
+        nfe.Cobr.Dup.Clear();
+        for (int k = 1; k <= 61; ++k) {
+            fis::TDupCollectionItem *d = nfe.Cobr.Dup.New();
+            d->nDup = QStringLiteral("D%1").arg(k, 3, 10, QLatin1Char('0'));
+            d->dVenc = kEmissao.addDays(k);
+            d->vDup = C("1");
+        }
+        for (const char *esp : {"FARDO", "PALETE"}) {
+            fis::TVolCollectionItem *v = nfe.Transp.Vol.New();
+            v->qVol = 1;
+            v->esp = QString::fromLatin1(esp);
+            v->pesoL = C("3.25");
+        }
+        danfe.ExibeCampoDePagamento = eipQuadro;
+        fis::TProd &p1 = nfe.Det.Items(0).Prod;
+        p1.veicProd.chassi = QStringLiteral("9BWZZZ377VT004251");
+        p1.veicProd.xCor = QStringLiteral("PRATA");
+        fis::TmedCollectionItem *m = p1.med.New();
+        m->cProdANVISA = QStringLiteral("1234567890123");
+        fis::TProd &p2 = nfe.Det.Items(1).Prod;
+        p2.comb.cProdANP = 320102001;
+        p2.comb.UFcons = QStringLiteral("SP");
+        fis::TRastroCollectionItem *r = p2.rastro.New();
+        r->nLote = QStringLiteral("LOTE77");
+        r->qLote = C("2");
+        r->dFab = kEmissao;
+        r->dVal = kEmissao.addYears(2);
+        nfe.Det.Items(1).infAdProd = QStringLiteral("GARANTIA 12 MESES");
+        danfe.ExibeInforAdicProduto = fimp::infSeparadamente;
     }
     void naFolha(const QString &pdf) const
     {
@@ -297,36 +346,7 @@ TEST_F(DANFeA4, InformacoesComplementaresLongasContinuam)
 // Duplicates, volumes, payments and the specific details of items.
 TEST_F(DANFeA4, BlocosDaPrimeiraPagina)
 {
-    nfe.Cobr.Dup.Clear();
-    for (int k = 1; k <= 61; ++k) {
-        fis::TDupCollectionItem *d = nfe.Cobr.Dup.New();
-        d->nDup = QStringLiteral("D%1").arg(k, 3, 10, QLatin1Char('0'));
-        d->dVenc = kEmissao.addDays(k);
-        d->vDup = C("1");
-    }
-    for (const char *esp : {"FARDO", "PALETE"}) {
-        fis::TVolCollectionItem *v = nfe.Transp.Vol.New();
-        v->qVol = 1;
-        v->esp = QString::fromLatin1(esp);
-        v->pesoL = C("3.25");
-    }
-    danfe.ExibeCampoDePagamento = eipQuadro;
-    fis::TProd &p1 = nfe.Det.Items(0).Prod;
-    p1.veicProd.chassi = QStringLiteral("9BWZZZ377VT004251");
-    p1.veicProd.xCor = QStringLiteral("PRATA");
-    fis::TmedCollectionItem *m = p1.med.New();
-    m->cProdANVISA = QStringLiteral("1234567890123");
-    fis::TProd &p2 = nfe.Det.Items(1).Prod;
-    p2.comb.cProdANP = 320102001;
-    p2.comb.UFcons = QStringLiteral("SP");
-    fis::TRastroCollectionItem *r = p2.rastro.New();
-    r->nLote = QStringLiteral("LOTE77");
-    r->qLote = C("2");
-    r->dFab = kEmissao;
-    r->dVal = kEmissao.addYears(2);
-    nfe.Det.Items(1).infAdProd = QStringLiteral("GARANTIA 12 MESES");
-    danfe.ExibeInforAdicProduto = fimp::infSeparadamente;
-
+    preencherBlocos();
     const QString pdf = salvar(QStringLiteral("blocos"));
     const QString t = textoDoPdf(pdf);
     for (const char *s : {"D060", "PAGAMENTO", "Boleto Bancário", "FARDO", "PALETE", "3,250", "CHASSI: 9BWZZZ377VT004251", "NOME DA COR: PRATA",
@@ -362,6 +382,101 @@ TEST_F(DANFeA4, BlocosDaPrimeiraPagina)
     ASSERT_TRUE(recebemos);
     ASSERT_TRUE(sistema);
     EXPECT_GT(recebemos->caixa.top(), sistema->caixa.bottom());
+}
+
+// A left-aligned data field narrowed for the PDF keeps its text whole: each due date of the
+// duplicates lies in its slot and its last digit is drawn.
+TEST_F(DANFeA4, TextosDosCamposInteirosNoPdf)
+{
+    const auto inteira = [](const TPagina1 &pg, const TPalavra &p) {
+        // ink up to the word's right edge, less a report pixel of the glyph's own margin
+        return pg.tintaNaBorda(p.caixa, -1) >= TPagina1::px(p.caixa.right() - kPontosPorPixel);
+    };
+    nfe.Cobr.Dup.Clear();
+    for (int k = 1; k <= 8; ++k) {
+        fis::TDupCollectionItem *d = nfe.Cobr.Dup.New();
+        d->nDup = QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+        d->dVenc = kEmissao.addDays(30 * k);
+        d->vDup = C("25.00");
+    }
+    const QString pdf = salvar(QStringLiteral("vencimentos"));
+    const std::vector<TPalavra> ps = palavrasDaPagina(pdf, 1);
+    const TPagina1 pg(pdf);
+    const double esquerda = danfe.MargemEsquerda * kPontosPorMm;
+    for (int k = 1; k <= 8; ++k) {
+        const QString data = kEmissao.addDays(30 * k).toString(QStringLiteral("dd/MM/yyyy"));
+        SCOPED_TRACE(data.toStdString());
+        const TPalavra *p = palavra(ps, data);
+        ASSERT_TRUE(p);
+        const double slot = esquerda + ((k - 1) % 4 * 185 + 64) * kPontosPorPixel;
+        EXPECT_GE(p->caixa.left(), slot - 0.1);
+        EXPECT_LE(p->caixa.right(), slot + 58 * kPontosPorPixel + 0.1);
+        EXPECT_TRUE(inteira(pg, *p)) << "ink ends at " << pg.tintaNaBorda(p->caixa, -1) << " px, the date at " << TPagina1::px(p->caixa.right());
+    }
+}
+
+// The same for every data word of page 1: in the PDF, whose left-aligned data fields are narrowed,
+// each ends where it ends on the printed page, where none is.
+TEST_F(DANFeA4, PalavrasDosDadosDaPrimeiraPaginaInteiras)
+{
+    TCupsPrivado &cups = TCupsPrivado::instancia();
+    ASSERT_TRUE(cups.ok()) << cups.erro().toStdString();
+    preencherBlocos();
+    const QString pdf = salvar(QStringLiteral("palavras-inteiras"));
+    danfe.MostraPreview = false;
+    danfe.Impressora = TCupsPrivado::filaPadrao();
+    danfe.ImprimirDANFE(&nfe);
+    const std::optional<TCupsPrivado::TTrabalho> t = cups.aguardarTrabalho(chave(nfe));
+    ASSERT_TRUE(t);
+    const QString impresso = cups.arquivoDocumento(*t);
+    const TPagina1 salvo(pdf), naFila(impresso);
+    const std::vector<TPalavra> daFila = palavrasDaPagina(impresso, 1);
+    int dados = 0;
+    for (const TPalavra &p : palavrasDaPagina(pdf, 1)) {
+        // the data words: 8 points; captions and titles are smaller
+        if (p.caixa.height() < 8.5)
+            continue;
+        const TPalavra *q = nullptr;
+        for (const TPalavra &w : daFila)
+            if (!q && w.texto == p.texto && (w.caixa.center() - p.caixa.center()).manhattanLength() < 1)
+                q = &w;
+        if (!q)
+            continue;
+        ++dados;
+        SCOPED_TRACE(p.texto.toStdString());
+        EXPECT_GE(salvo.tintaNaBorda(p.caixa, -1), naFila.tintaNaBorda(q->caixa, -1) - 1);
+    }
+    EXPECT_GT(dados, 100);
+}
+
+// Two report pixels of paper between each value and the dividers of its field: the tax values,
+// the carrier's and each volume's (the quantity and the weights right-aligned, the kind left).
+TEST_F(DANFeA4, ValoresAfastadosDasDivisorias)
+{
+    nfe.Total.ICMSTot.vST = C("1234.56");
+    fis::TVolCollectionItem *v = nfe.Transp.Vol.New();
+    v->qVol = 12;
+    v->esp = QStringLiteral("FARDO");
+    v->marca = QStringLiteral("MARCA X");
+    v->nVol = QStringLiteral("77");
+    v->pesoB = C("9.750");
+    v->pesoL = C("9.000");
+    const QString pdf = salvar(QStringLiteral("divisorias"));
+    const std::vector<TPalavra> ps = palavrasDaPagina(pdf, 1);
+    const TPagina1 pg(pdf);
+    const TPalavra *imposto = palavra(ps, QStringLiteral("IMPOSTO")), *itens = palavra(ps, QStringLiteral("PRODUTO"));
+    ASSERT_TRUE(imposto && itens);
+    int valores = 0;
+    for (const TPalavra &p : ps) {
+        if (p.caixa.top() < imposto->caixa.bottom() || p.caixa.bottom() > itens->caixa.top() || p.caixa.height() < 8.5)
+            continue;
+        ++valores;
+        SCOPED_TRACE(p.texto.toStdString());
+        EXPECT_GE(pg.brancoAoLado(p.caixa, -1), 6);
+        EXPECT_GE(pg.brancoAoLado(p.caixa, +1), 6);
+    }
+    // 10 tax values, 6 of the carrier and 6 of each of the two volumes, some of several words
+    EXPECT_GE(valores, 28);
 }
 
 // Each caption of the item columns inside its column and its grey box, in the lines it has;

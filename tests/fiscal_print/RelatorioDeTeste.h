@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
@@ -23,6 +25,37 @@ inline QString executar(const QString &programa, const QStringList &args, QByteA
     if (saida)
         *saida = out;
     return QString::fromUtf8(out);
+}
+
+// A word of a page as pdftotext places it, in points from the page's top left corner.
+struct TPalavra {
+    QString texto;
+    QRectF caixa;
+};
+
+inline std::vector<TPalavra> palavrasDaPagina(const QString &pdf, int pagina)
+{
+    const QString html = executar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"),
+                                                                QString::number(pagina), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<TPalavra> r;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString t = m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(
+            QStringLiteral("&gt;"), QStringLiteral(">"));
+        r.push_back({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return r;
+}
+
+// The first word of that text; none when missing.
+inline const TPalavra *palavra(const std::vector<TPalavra> &ps, const QString &t)
+{
+    for (const TPalavra &p : ps)
+        if (p.texto == t)
+            return &p;
+    return nullptr;
 }
 
 // The pages of a PDF drawn in grey at `dpi`, first page first.
