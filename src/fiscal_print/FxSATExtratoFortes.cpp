@@ -76,6 +76,15 @@ public:
         l.Pontilhada = pontilhada;
     }
     void vazio(double altura) { banda(altura); }
+    // A band whose texts were placed one under the other by the heights they need: its height
+    // already holds their growth, which the engine must not add again.
+    static void medida(TBanda &b, double altura)
+    {
+        for (const auto &c : b.Controles())
+            if (auto *m = dynamic_cast<TMemo *>(c.get()))
+                m->Area.setHeight(m->alturaNecessaria());
+        b.Altura = altura;
+    }
 
 private:
     TRelatorio &m_r;
@@ -198,7 +207,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
         TMemo &md = m.memo(b, y, doc, f11, Qt::AlignHCenter, x, wd);
         TDFeReportFortes::DiminuirFonteSeNecessario(md, 6);
         y += alturaDe(md.Fonte);
-        b.Altura = std::max(y, logo.isNull() ? 0.0 : double(LogoHeigth)) + kLinha;
+        m.medida(b, std::max(y, logo.isNull() ? 0.0 : double(LogoHeigth)) + kLinha);
     }
     // The extract's number; the cancellation's own number is not padded.
     {
@@ -218,7 +227,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
             const int n = int(w / QFontMetricsF(f11, &dispositivoDeMedida()).horizontalAdvance(QLatin1Char('>')));
             for (int i = 0; i < 3; ++i)
                 y = m.texto(teste, y, QString(n, QLatin1Char('>')), f11, Qt::AlignHCenter);
-            teste.Altura = y + kLinha;
+            m.medida(teste, y + kLinha);
         }
     }
     const bool consumidor = !lateral && (!cpf.isEmpty() || ImprimeCPFNaoInformado);
@@ -251,7 +260,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
                 fim = std::max(fim, painel(b, w / 2, y, w / 2));
             y = fim;
         }
-        b.Altura = y + kLinha;
+        m.medida(b, y + kLinha);
     };
     auto fechamento = [&](bool mensagem) {
         m.regra(false);
@@ -293,7 +302,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
             y = m.texto(b, y, linhaConsumidor, f11);
         m.texto(b, y, QStringLiteral("TOTAL R$   "), fonte(11, true));
         y = m.texto(b, y, Dinheiro(c.Total.vCFe), fonte(11, true), Qt::AlignRight);
-        b.Altura = y + kLinha;
+        m.medida(b, y + kLinha);
         rodape(c.infCFe.ID, c.ide.nserieSAT, c.ide.dEmi(), c.ide.hEmi(), qrVenda, painelVenda);
         m.regra(true);
         m.texto(m.banda(alturaDe(f11) + kLinha), 0, QStringLiteral("DADOS DO CUPOM FISCAL ELETRÔNICO DE CANCELAMENTO"), fonte(11, true),
@@ -313,7 +322,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
         double y = m.texto(b, 0, linhaConsumidor, f11);
         if (!c.Dest.xNome.trimmed().isEmpty())
             y = m.texto(b, y, QStringLiteral("Razão Social/Nome: ") + c.Dest.xNome, f11);
-        b.Altura = y;
+        m.medida(b, y);
         m.regra(true);
     }
     m.texto(m.banda(alturaDe(f9)), 0, QStringLiteral("#|COD|DESC|QTD|UN| VL UN R$|(VLTR R$)*| VL ITEM R$"), f9, Qt::AlignHCenter);
@@ -422,7 +431,7 @@ void TFxSATExtratoFortes::MontarRelatorio(TRelatorio &r)
         }
         if (!lateral)
             y = m.texto(b, y, QStringLiteral("* Valor Aproximado dos Tributos dos Itens"), f9);
-        b.Altura = y + kLinha;
+        m.medida(b, y + kLinha);
     }
     m.regra(false);
     rodape(c.infCFe.ID, c.ide.nserieSAT, c.ide.dEmi(), c.ide.hEmi(), qrVenda, painelVenda);

@@ -22,6 +22,8 @@
 
 using namespace cfeteste;
 using fimp::rel::teste::executar;
+using fimp::rel::teste::palavra;
+using fimp::rel::teste::palavrasDaPagina;
 using TExtratoRelatorio = fimp::TFxSATExtratoFortes;
 
 namespace {
@@ -149,6 +151,33 @@ TEST_F(ExtratoRelatorio, CancelamentoEmHomologacaoEProducao)
         // pdftotext closes up the spaced letters of the stamp
         EXPECT_EQ(QString(t).remove(QLatin1Char(' ')).contains(QStringLiteral("=TESTE=") + QString(20, QLatin1Char('>'))), c.teste) << t.toStdString();
     }
+}
+
+// A consumer line that wraps grows its block by its second line, once: the item legend below it
+// moves one line down, no more.
+TEST_F(ExtratoRelatorio, UmConsumidorEmDuasLinhasDesceALegendaUmaLinha)
+{
+    extrato.Filtro = fimp::fiPDF;
+    extrato.ImprimeQRCodeLateral = false;
+    extrato.ImprimeCPFNaoInformado = true;
+    auto legenda = [&](const QString &cpf, double *entreLinhas) {
+        cfe.Dest.CNPJCPF = cpf;
+        extrato.ImprimirExtrato(&cfe);
+        const auto ps = palavrasDaPagina(extrato.ArquivoPDF(), 1);
+        const auto *consumidor = palavra(ps, QStringLiteral("Consumidor:"));
+        const auto *ultima = palavra(ps, cpf.isEmpty() ? QStringLiteral("IDENTIFICADO") : QStringLiteral("123.456.789-09"));
+        const auto *itens = palavra(ps, QStringLiteral("#|COD|DESC|QTD|UN|"));
+        EXPECT_TRUE(consumidor && ultima && itens);
+        if (!consumidor || !ultima || !itens) return 0.0;
+        *entreLinhas = ultima->caixa.top() - consumidor->caixa.top();
+        return itens->caixa.top();
+    };
+    double umaLinha = -1, duasLinhas = -1;
+    const double y1 = legenda(QStringLiteral("12345678909"), &umaLinha);
+    const double y2 = legenda(QString(), &duasLinhas);
+    EXPECT_NEAR(umaLinha, 0, 0.5);   // "CPF/CNPJ Consumidor: 123.456.789-09" on one line
+    ASSERT_GT(duasLinhas, 5);        // "... CONSUMIDOR NÃO IDENTIFICADO" on two
+    EXPECT_NEAR(y2 - y1, duasLinhas, 0.5);
 }
 
 TEST_F(ExtratoRelatorio, LarguraDoRoloEmMilimetros)
