@@ -738,8 +738,17 @@ void TfrmFinalizaVendaBalcao::btnRemoverTaxaClick()
 void TfrmFinalizaVendaBalcao::restaurarAcrescimoDesconto()
 {
     if (!bDescAcre || !fVenda) return;
-    fVenda->SetValAcrescimo(Acrecimo, false);
-    fVenda->SetValDesconto(Desconto, false);
+    aplicarAcrescimoDesconto();
+}
+
+void TfrmFinalizaVendaBalcao::aplicarAcrescimoDesconto()
+{
+    // Spread on the sale, a surcharge and a discount each clear the other: both at once (an
+    // imported order's extras beside its discounts, a card's acquirer discount beside a typed
+    // surcharge) go in as their difference, so the sale keeps the total the dialog asked for.
+    const Currency liquido = Acrecimo - Desconto;
+    fVenda->SetValAcrescimo(liquido > Currency() ? liquido : Currency(), false);
+    fVenda->SetValDesconto(liquido < Currency() ? -liquido : Currency(), false);
 }
 
 void TfrmFinalizaVendaBalcao::BtnCancelarClick()
@@ -915,8 +924,7 @@ void TfrmFinalizaVendaBalcao::pagar()
 
     if (!PagarCartoes(totalCartao)) return;
 
-    fVenda->SetValAcrescimo(Acrecimo, false);
-    fVenda->SetValDesconto(Desconto, false);
+    aplicarAcrescimoDesconto();
     fVenda->SetTaxaServico(bTaxaServico);
     fVenda->SetTipoComissao(fTipoComissao);
     fVenda->SetComissaoTaxa(fValorTaxa);
