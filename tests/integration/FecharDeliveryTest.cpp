@@ -44,6 +44,13 @@ TEST_F(FinalizarVendaBalcaoTest, AClosedWebOrderIsSoldAtTheTotalTheCustomerPaid)
     ASSERT_TRUE(plataforma.pronto());
     ASSERT_EQ(plataforma.controlar("chave Chave-Loja"), "ok");
     SetSerialMaquinaOverride(QStringLiteral("MAQ-DELIVERY"));
+    struct TFim {
+        ~TFim()
+        {
+            delivery::TDeliveryManipulator::DeleteInstance();
+            SetSerialMaquinaOverride(QString());
+        }
+    } fim;
     const auto plataformaWeb = [this](const char *chave, const QString &valor) { config("DeliveryWeb", chave, valor); };
     plataformaWeb("URLSupermenu", plataforma.url(QStringLiteral("/pdv")));
     plataformaWeb("CADeliveryWeb", TestEnv::binaryDir() + QStringLiteral("/testpki/ca.pem"));
@@ -66,7 +73,7 @@ TEST_F(FinalizarVendaBalcaoTest, AClosedWebOrderIsSoldAtTheTotalTheCustomerPaid)
     delivery::TDeliveryManipulator &manipulador = delivery::TDeliveryManipulator::GetInstance(&db.conexao());
     manipulador.Iniciar();
     manipulador.Refresh();
-    EXPECT_TRUE(manipulador.Alertas().Mostrados().size() == 1) << manipulador.Alertas().Mostrados().value(0).second.toStdString();
+    EXPECT_EQ(manipulador.Alertas().Mostrados().size(), 1) << manipulador.Alertas().Mostrados().value(0).second.toStdString();
     EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(CONCAT_WS('|', idItem, idProduto, qtde, valUn, vSubTotal, vAcrescimo, vDesconto, vTotal)"
                         " ORDER BY idItem SEPARATOR ';') FROM itens_vendas"),
               QStringLiteral("1|10|2|8|16|4|3.6|16.4;2|60|1|30|30|0|3|27"));
@@ -99,6 +106,4 @@ TEST_F(FinalizarVendaBalcaoTest, AClosedWebOrderIsSoldAtTheTotalTheCustomerPaid)
     EXPECT_EQ(db.scalar("SELECT status FROM vendas WHERE correlationId = 'W-1'"), QStringLiteral("F"));
     EXPECT_EQ(db.scalar("SELECT CAST(SUM(vTotal) AS DECIMAL(10,2)) FROM itens_vendas"), QStringLiteral("48.4"));
     EXPECT_EQ(db.scalar("SELECT CAST(SUM(valor) AS DECIMAL(10,2)) FROM contas"), QStringLiteral("48.4"));
-    delivery::TDeliveryManipulator::DeleteInstance();
-    SetSerialMaquinaOverride(QString());
 }
