@@ -433,7 +433,7 @@ TEST_F(TopupWindowsTest, AReceiptNotPrintedHandsThePinOverAndCanBePrintedAgain)
                         mensagens[2].endsWith(entregar + QStringLiteral("\rDeseja tentar imprimir novamente?")))
                 << mensagens[2].toStdString();
         }
-        EXPECT_EQ(user->seen().last().flags & 0x0F, k.semImpressora ? 0 : 4);
+        EXPECT_EQ(user->seen().last().flags, k.semImpressora ? 16 : 16 + 4);   // an error; a question after a failed print
         EXPECT_EQ(linhas("livro_caixa"), 1);
         EXPECT_EQ(codigos().mid(pedidosAntes).toStdString(), compra == 1 ? "1 3 6 7" : " 1 3 6 7");
         const QStringList papel = impresso().mid(impressoAntes);
