@@ -738,8 +738,17 @@ void TfrmFinalizaVendaBalcao::btnRemoverTaxaClick()
 void TfrmFinalizaVendaBalcao::restaurarAcrescimoDesconto()
 {
     if (!bDescAcre || !fVenda) return;
-    fVenda->SetValAcrescimo(Acrecimo, false);
-    fVenda->SetValDesconto(Desconto, false);
+    aplicarAcrescimoDesconto();
+}
+
+void TfrmFinalizaVendaBalcao::aplicarAcrescimoDesconto()
+{
+    // Spread on the sale, a surcharge and a discount each clear the other: both at once (an
+    // imported order's extras beside its discounts, a card's acquirer discount beside a typed
+    // surcharge) go in as their difference, so the sale keeps the total the dialog asked for.
+    const Currency liquido = Acrecimo - Desconto;
+    fVenda->SetValAcrescimo(liquido > Currency() ? liquido : Currency(), false);
+    fVenda->SetValDesconto(liquido < Currency() ? -liquido : Currency(), false);
 }
 
 void TfrmFinalizaVendaBalcao::BtnCancelarClick()
@@ -915,8 +924,7 @@ void TfrmFinalizaVendaBalcao::pagar()
 
     if (!PagarCartoes(totalCartao)) return;
 
-    fVenda->SetValAcrescimo(Acrecimo, false);
-    fVenda->SetValDesconto(Desconto, false);
+    aplicarAcrescimoDesconto();
     fVenda->SetTaxaServico(bTaxaServico);
     fVenda->SetTipoComissao(fTipoComissao);
     fVenda->SetComissaoTaxa(fValorTaxa);
@@ -1020,9 +1028,18 @@ void TfrmFinalizaVendaBalcao::BloquearLinhasPagas()
 void TfrmFinalizaVendaBalcao::PagaComTEF(TFormaPgtoDto &linha, TResultadoPagamento &resultado)
 {
     resultado = {};
+    int idMaquineta = 0;
+    bool bandeirasCE = false;
     try {
         TTipoTransacao tipo;
         if (!tipoCartao(linha.TipoNFCe(), tipo)) return;
+        // Read before the card is charged: once the client approves, the line is paid whatever
+        // fails after, so nothing after it may send the cashier to charge the card again.
+        idMaquineta = GetConfig(QStringLiteral("TEF"), QStringLiteral("IdMaquinetaTef"), 0, fConexao).toInt();
+        // Ceará's NFC-e on layout 3.10 knows only the first four brands.
+        bandeirasCE = DadosEmpresa.UF.compare(QStringLiteral("CE"), Qt::CaseInsensitive) == 0 &&
+                      GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, fConexao).toInt() == 0 &&
+                      ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), false, fConexao), false);
         TfrmPGTef frm(this);
         frm.TipoCD = tipo;
         frm.ValorOperacao = linha.Valor;
@@ -1030,36 +1047,47 @@ void TfrmFinalizaVendaBalcao::PagaComTEF(TFormaPgtoDto &linha, TResultadoPagamen
         frm.NomeFormaPG = QStringLiteral("[%1] %2").arg(linha.CodTipoPg, linha.Descricao);
         frm.QtdeParcelas = linha.Tipo == TTipoFormaPgto::Parcela ? linha.QtdeParcelas : 1;
         if (frm.exec() != QDialog::Accepted) return;
-        resultado.Efetuado = true;
-        resultado.Valor = linha.Valor;
         resultado.Desconto = frm.ValorDesconto;
-        const TDadosNFCe d = InstanciaTEF->GetDadosNFCe();
-        linha.TipoIntegracao = 1;
-        linha.NumeroControle = InstanciaTEF->NumControle();
-        linha.CNPJRedeAdquirente = d.CNPJ;
-        linha.IdMaquineta = GetConfig(QStringLiteral("TEF"), QStringLiteral("IdMaquinetaTef"), 0, fConexao).toInt();
-        linha.IdBandeira = d.Bandeira;
-        linha.NumeroAutorizacaoRede = d.NumeroAutorizacao;
-        linha.BinCartao = d.BinCartao;
-        linha.InstituicaoFinanceira = d.InstituicaoFinanceira;
-        linha.DonoCartao = d.DonoCartao;
-        linha.DataExpiracao = d.DataExpiracao;
-        linha.UltimosQuatroDigitos = d.UltimosQuatroDigitos;
-        // Ceará's NFC-e on layout 3.10 knows only the first four brands.
-        if (DadosEmpresa.UF.compare(QStringLiteral("CE"), Qt::CaseInsensitive) == 0 &&
-            GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, fConexao).toInt() == 0 &&
-            ConfigBool(GetConfig(QStringLiteral("NFCe"), QStringLiteral("ativado"), false, fConexao), false) &&
-            linha.IdBandeira > 4)
-            linha.IdBandeira = 99;
-        Desconto += resultado.Desconto;
-        fDescontoCartao += resultado.Desconto;
     } catch (...) {
-        resultado.Efetuado = false;
         try {
             GravarLogErro(QStringLiteral("TfrmFinalizaCupom.PagaComTEF: ") + ErrorReport::textOf(std::current_exception()), true);
         } catch (...) {
         }
+        return;
     }
+    resultado.Efetuado = true;
+    resultado.Valor = linha.Valor;
+    linha.TipoIntegracao = 1;
+    linha.NumeroControle = InstanciaTEF->NumControle();
+    linha.IdMaquineta = idMaquineta;
+    Desconto += resultado.Desconto;
+    fDescontoCartao += resultado.Desconto;
+    // The card data the client cannot give: the line keeps what the clients give for unknown data.
+    TDadosNFCe d;
+    d.Bandeira = 99;
+    d.BinCartao = QStringLiteral("000000");
+    d.InstituicaoFinanceira = d.DonoCartao = QStringLiteral("Indefinida");
+    d.DataExpiracao = QStringLiteral("00/00");
+    d.UltimosQuatroDigitos = QStringLiteral("0000");
+    try {
+        d = InstanciaTEF->GetDadosNFCe();
+    } catch (...) {
+        const QString texto = QStringLiteral("Pagamento TEF aprovado, mas os dados do cartão não foram lidos: ") +
+                              ErrorReport::textOf(std::current_exception());
+        try {
+            GravarLogErro(texto, false);
+        } catch (...) {
+        }
+        MsgBox(texto, caption(), MB_ICONERROR);
+    }
+    linha.CNPJRedeAdquirente = d.CNPJ;
+    linha.IdBandeira = bandeirasCE && d.Bandeira > 4 ? 99 : d.Bandeira;
+    linha.NumeroAutorizacaoRede = d.NumeroAutorizacao;
+    linha.BinCartao = d.BinCartao;
+    linha.InstituicaoFinanceira = d.InstituicaoFinanceira;
+    linha.DonoCartao = d.DonoCartao;
+    linha.DataExpiracao = d.DataExpiracao;
+    linha.UltimosQuatroDigitos = d.UltimosQuatroDigitos;
 }
 
 void TfrmFinalizaVendaBalcao::PagaComPOS(TFormaPgtoDto &linha, TResultadoPagamento &resultado)

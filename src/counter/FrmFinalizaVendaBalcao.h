@@ -126,6 +126,8 @@ private:
     bool VerificarLimiteCliente(Currency valorPrazo);
     // The surcharge and discount of the dialog spread on the sale again, when it had any.
     void restaurarAcrescimoDesconto();
+    // The dialog's surcharge less its discount spread on the sale (one of the two, or neither).
+    void aplicarAcrescimoDesconto();
     bool liberarDesconto();
     const TControleAcesso &acesso();
     bool clienteRegistrado() const;

@@ -245,7 +245,11 @@ private:
     void concluirVenda(bool imprimir, IEmissorNFe *emissor);
     // An MF-e's validated payments are told the sale's document (none for a non-fiscal one).
     void responderVFPe();
+    // Prints every card's voucher and confirms each card once, on its own; then the client undoes
+    // what stayed unconfirmed and the sale's card list is emptied.
     void ImprimirConfirmarTEF();
+    // A card the sale could not settle: logged with the sale and shown.
+    void avisarCartao(const QString &texto);
     void AtualizarStatusDelivery();
     // Commits the step just run; false (message shown) when the server refused it.
     bool confirmar();

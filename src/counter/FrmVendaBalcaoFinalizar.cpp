@@ -524,26 +524,56 @@ void TfrmVendaBalcao::ImprimirConfirmarTEF()
     if (!transacoesTEF()) return;
     TListaTransacoesEfetuadas &lista = InstanciaTEF->GetTransacoesEfetuadas();
     TReciboVenda recibo(*fVenda);
-    for (bool impresso = false; !impresso;) {
-        impresso = true;
-        for (int i = 0; i < lista.Count(); ++i) {
+    // Each voucher once: a failed print is repeated for that voucher alone, while the operator asks.
+    for (int i = 0; i < lista.Count(); ++i) {
+        for (;;) {
             ExibirStatus(QStringLiteral("Status do componente Impressora"), QStringLiteral("Imprimindo TEF..."));
-            if (!recibo.ImprimirTEF(lista[i]->NumeroControle).Value) {
-                FecharStatus();
-                impresso = false;
-                break;
-            }
+            if (recibo.ImprimirTEF(lista[i]->NumeroControle).Value) break;
+            FecharStatus();
         }
     }
-    // The file is what the next start settles pending payments from; one that cannot be written
-    // is told once and the confirmations go on, as the sale already recorded the payments.
+    FecharStatus();
+    // Each card on its own: a refused or lost confirmation stops none of the others. The file is
+    // what the next start settles pending payments from; one that cannot be written is told once
+    // and the confirmations go on, as the sale already recorded the payments.
     bool gravado = true;
     for (int i = 0; i < lista.Count(); ++i) {
-        InstanciaTEF->Confirmacao(lista[i]->Tipo, lista[i]->NumeroControle);
-        lista[i]->ImpressoCCD = true;
-        if (!lista.GravarArquivoAvisando(kAvisoConfirmadaSemArquivo, gravado)) gravado = false;
+        TTransacaoEfetuada &t = *lista[i];
+        QString aviso;
+        try {
+            if (InstanciaTEF->Confirmacao(t.Tipo, t.NumeroControle)) t.ImpressoCCD = true;
+            else
+                aviso = QStringLiteral("A confirmação da transação TEF %1 (R$ %2) foi recusada: a cobrança será desfeita. "
+                                       "Receba esse valor de outra forma.")
+                            .arg(t.NumeroControle, CurrencyToTextFmt(t.ValorOperacao, TFloatFormat::ffNumber, 2));
+        } catch (...) {
+            aviso = QStringLiteral("O pagamento TEF NSU %1 (%2, %3) não foi confirmado: %4\rA venda registra esse pagamento: "
+                                   "confira-o com a operadora.")
+                        .arg(t.NumeroControle, t.FormaPgto, CurrencyToTextFmt(t.ValorOperacao, TFloatFormat::ffCurrency, 2),
+                             ErrorReport::textOf(std::current_exception()));
+        }
+        if (!aviso.isEmpty()) avisarCartao(aviso);
+        else if (!lista.GravarArquivoAvisando(kAvisoConfirmadaSemArquivo, gravado)) gravado = false;
     }
-    if (lista.Count() > 0) InstanciaTEF->FinalizaTransacao();
+    // Only once every card was tried does the client undo what stayed unconfirmed; then the sale
+    // is done with its cards, so no later step prints or confirms them again.
+    try {
+        InstanciaTEF->FinalizaTransacao();
+    } catch (...) {
+        avisarCartao(QStringLiteral("Não foi possível desfazer as transações TEF não confirmadas: ") +
+                     ErrorReport::textOf(std::current_exception()));
+    }
+    lista.ApagaArquivo();
+    lista.Clear();
+}
+
+void TfrmVendaBalcao::avisarCartao(const QString &texto)
+{
+    try {
+        GravarLogErro(QStringLiteral("Venda %1: ").arg(fVenda->GetDados()->IdVenda) + texto, false);
+    } catch (...) {
+    }
+    MsgBox(texto, caption(), MB_ICONERROR);
 }
 
 void TfrmVendaBalcao::AtualizarStatusDelivery()

@@ -16,6 +16,7 @@
 #include "delivery/BloProdutos.h"
 #include "delivery/BloSimples.h"
 #include "delivery/BloVendas.h"
+#include "sale/CalculoRateamento.h"
 
 #include <QSqlQuery>
 
@@ -413,10 +414,14 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     // The catalogue is read at the first import, so that start-up does not wait on it.
     if (!lstProdutos) lstProdutos = carregar(TProdutosBlo(fConexao));
 
-    // Items: numbered without gaps; one without a product is noted, never dropped silently.
+    // Items: numbered without gaps; one without a product is noted, never dropped silently. Each
+    // carries what the customer paid for it: its sub-items and addition as its surcharge, its own
+    // discount as its discount.
     QStringList faltantes;
     std::vector<std::unique_ptr<TItemVendaDto>> itens;
+    Currency descontoItens;
     for (const TItem &i : pedido.Items) {
+        descontoItens += i.Discount;
         const QString codigo = i.ExternalCode.trimmed();
         TProdutosDto *produto = nullptr;
         for (TProdutosDto *p : *lstProdutos)
@@ -436,15 +441,47 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
         item->Nome.SetValue(produto->Nome.Value());
         item->CstICMS.SetValue(produto->CstICMS.Value());
         item->Tipo.SetValue(QStringLiteral("P"));
+        item->Cancelado.SetValue(QStringLiteral("N"));   // the counter sells only the items marked active
         item->Qtde.SetValue(Currency(i.Quantity));
         item->ValUn.SetValue(i.Price);
         item->VSubTotal.SetValue(Currency(i.Quantity) * i.Price);
-        item->VTotal.SetValue(Currency(i.Quantity) * i.Price);
+        item->VAcrescimo.SetValue(i.SubItemsPrice + i.Addition);
+        item->VDesconto.SetValue(i.Discount);
         item->Obs.SetValue(i.Observations);
         itens.push_back(std::move(item));
     }
+    // The order's discount beyond its items' own is spread over the items by their value, as the
+    // counter spreads a sale's discount.
+    const Currency descontoPedido = pedido.Discount - descontoItens;
+    if (descontoPedido > Currency() && !itens.empty()) {
+        std::vector<Currency> pesos, partes(itens.size());
+        pesos.reserve(itens.size());
+        for (const auto &item : itens) pesos.push_back(item->VSubTotal.Value());
+        TRateamento rateio;
+        for (size_t k = 0; k < itens.size(); ++k) {
+            rateio.AddValor(&pesos[k]);
+            rateio.AddDescAcres(&partes[k]);
+        }
+        rateio.RatearDescAcres(descontoPedido);
+        for (size_t k = 0; k < itens.size(); ++k) itens[k]->VDesconto.SetValue(itens[k]->VDesconto.Value() + partes[k]);
+    }
+    Currency importado;
+    for (const auto &item : itens) {
+        item->VTotal.SetValue(item->VSubTotal.Value() + item->VAcrescimo.Value() - item->VDesconto.Value());
+        importado += item->VTotal.Value();
+    }
     QString obs = TextoPagamento(pedido);
     for (const QString &f : faltantes) obs += QLatin1Char('\r') + f;
+    // An order that gives its total is checked against what was imported; one that does not add
+    // up is kept, and its difference told.
+    const Currency esperado = pedido.TotalPrice - pedido.DeliveryFee;
+    if (!pedido.TotalPrice.isZero() && importado != esperado) {
+        const auto reais = [](Currency v) { return CurrencyToTextFmt(v, TFloatFormat::ffCurrency, 2); };
+        const QString diferenca = QStringLiteral("Diferença de %1 entre o pedido sem a entrega (%2) e os itens importados (%3)")
+                                      .arg(reais(esperado - importado), reais(esperado), reais(importado));
+        faltantes << diferenca;
+        obs += QLatin1Char('\r') + diferenca;
+    }
     venda.Obs.SetValue(obs);
 
     TVendasBlo vendas(fConexao);

@@ -60,7 +60,8 @@ private:
     bool ProcessarPlataforma(ADeliveryWeb &cliente, int &novos);
     // Records the event and, for a new-order code, imports its order once. False with aErro.
     bool TratarEvento(ADeliveryWeb &cliente, const TEvents &evento, int &novos, QStringList &integrar, QString &aErro);
-    // Imports one fetched order; false with aErro. Items without a product are noted in `obs`.
+    // Imports one fetched order; false with aErro. Items without a product, and a total the
+    // imported items do not reach, are noted in `obs` and in aErro.
     bool ImportarPedido(ADeliveryWeb &cliente, const TOrder &pedido, QString &aErro);
     bool JaImportado(const QString &correlationId, TTipoDeliveryWeb tipo, bool &aExiste, QString &aErro);
 

@@ -551,7 +551,7 @@ QWidget *TfrmConfiguracoes::paginaRecarga()
     // The stored credentials are enciphered texts of an alphabet with both cases: typed as they are.
     f->addRow(QStringLiteral("Login Loja"), caixa(QStringLiteral("edtLoginLoja"), false));
     f->addRow(QStringLiteral("Nome primário"), caixa(QStringLiteral("edtNomePrimario"), false));
-    f->addRow(QStringLiteral("Senha primária"), caixa(QStringLiteral("edtSenhaPrimaria"), false));
+    f->addRow(QStringLiteral("Senha primária"), senha(QStringLiteral("edtSenhaPrimaria")));
     f->addRow(QStringLiteral("Plano de contas do caixa"), combo(QStringLiteral("cbContasCaixaRegarca")));
     f->addRow(QStringLiteral("Conta do caixa"), combo(QStringLiteral("cbCaixaRecarga")));
     f->addRow(QStringLiteral("Versão da API"), caixa(QStringLiteral("edtVersaoRecarga")));

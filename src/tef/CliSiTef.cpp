@@ -188,6 +188,9 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
     std::vector<char> buffer(size_t(TFxTEFCliSiTefAPI::BufferTamanho), '\0');
     int continua = 0;
     QString resposta, mensagemOperador, mensagemCliente, tituloMenu;
+    // A typed answer the response does not keep (a card number, its expiry or security code) is
+    // logged only as its length.
+    bool respostaSigilosa = false;
     fIniciouRequisicao = true;
     fCancelamento = fReimpressao = false;
     bool interromper = false, pararNaoConfirmada = false;
@@ -210,7 +213,9 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
     try {
         do {
             GravaLog(QStringLiteral("ContinuaFuncaoSiTefInterativo, Chamando: Continua = %1").arg(continua) +
-                     QStringLiteral(" Buffer = ") + resposta);
+                     QStringLiteral(" Buffer = ") +
+                     (respostaSigilosa ? QStringLiteral("(%1 caracteres)").arg(resposta.size()) : resposta));
+            respostaSigilosa = false;
             short proximoComando = 0, tamanhoMinimo = 0, tamanhoMaximo = 0;
             int tipoCampo = 0;
             sts = fSiTefAPI.ContinuaFuncaoSiTefInterativo(proximoComando, tipoCampo, tamanhoMinimo, tamanhoMaximo,
@@ -232,9 +237,11 @@ int TFxTEFDCliSiTef::ContinuarFuncaoSiTef()
                 const auto campo = [&](TFxTEFDCliSiTefOperacaoCampo operacao) {
                     fpTEFD.BloquearMouseTeclado(false);
                     OnObtemCampo(texto, tamanhoMinimo, tamanhoMaximo, tipoCampo, operacao, resposta, digitado, voltarMenu);
-                    // A masked field (a password) is never kept in the response or its backup file.
-                    if (operacao == TFxTEFDCliSiTefOperacaoCampo::tcString && tipoCampo != CampoSenha)
-                        resp.GravaInformacao(tipoCampo, resposta);
+                    // Only what the response reads back is kept in it and its backup file; a
+                    // password (500) or a card typed by hand never is.
+                    const bool lido = TFxTEFDRespCliSiTef::LeTipo(tipoCampo);
+                    if (operacao == TFxTEFDCliSiTefOperacaoCampo::tcString && lido) resp.GravaInformacao(tipoCampo, resposta);
+                    respostaSigilosa = !lido;
                     fpTEFD.BloquearMouseTeclado(true);
                 };
                 switch (proximoComando) {

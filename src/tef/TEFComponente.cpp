@@ -213,11 +213,15 @@ void TFxTEFD::CNF(const QString &rede, const QString &nsu, const QString &finali
     TEF().CNF(rede, nsu, finalizacao, documentoVinculado);
 }
 
-void TFxTEFD::AvisarTransacaoPendente(const QString &nsu, const QString &causa)
+void TFxTEFD::AvisarTransacaoPendente(const QString &nsu, const QString &causa, const QString &arquivoConfirmado)
 {
-    const QString texto = QStringLiteral("A transação TEF NSU: %1 continua pendente e será tratada na próxima "
-                                         "inicialização do TEF.")
-                              .arg(nsu.trimmed().isEmpty() ? QStringLiteral("(sem NSU)") : nsu.trimmed());
+    const QString n = nsu.trimmed().isEmpty() ? QStringLiteral("(sem NSU)") : nsu.trimmed();
+    const QString texto =
+        arquivoConfirmado.isEmpty()
+            ? QStringLiteral("A transação TEF NSU: %1 continua pendente e será tratada na próxima inicialização do TEF.").arg(n)
+            : QStringLiteral("A transação TEF NSU: %1 foi confirmada, mas o arquivo %2 não pôde ser apagado; ele será removido na "
+                             "próxima inicialização do TEF.")
+                  .arg(n, arquivoConfirmado);
     GravarLogErro(texto + QLatin1Char(' ') + causa, false);
     DoExibeMsg(TFxTEFDOperacaoMensagem::opmOK, texto);
 }
@@ -227,6 +231,7 @@ void TFxTEFD::ConfirmarTransacoesPendentes(bool apagarRespostasPendentes)
     for (int i = 0; i < m_pendentes.Count(); ++i) {
         TFxTEFResp *r = m_pendentes.Objects(i);
         bool registrado = false;
+        QString apagando;   // the file whose delete is under way
         for (int tentativa = 1;; ++tentativa) {
             try {
                 if (const auto *d = dynamic_cast<TFxTEFDResp *>(r)) selecionar(d->TipoGP);
@@ -240,14 +245,17 @@ void TFxTEFD::ConfirmarTransacoesPendentes(bool apagarRespostasPendentes)
                     r->Conteudo.GravarArquivo(r->ArqBackup(), true);
                 registrado = true;
                 if (apagarRespostasPendentes) {
-                    ApagaEVerifica(r->ArqRespPendente);
-                    ApagaEVerifica(r->ArqBackup());
+                    for (const QString &arquivo : {r->ArqRespPendente, r->ArqBackup()}) {
+                        apagando = arquivo;
+                        ApagaEVerifica(arquivo);
+                    }
                 }
                 break;
             } catch (...) {
                 const QString causa = ErrorReport::textOf(std::current_exception());
                 if (tentativa >= MaxTentativas) {
-                    AvisarTransacaoPendente(r->NSU, causa);
+                    // Sent and written into its file, only a delete failed: the payment stands.
+                    AvisarTransacaoPendente(r->NSU, causa, r->CNFEnviado() && registrado ? apagando : QString());
                     break;
                 }
                 DeviceWait::sleep(EsperaSleep);

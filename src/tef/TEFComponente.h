@@ -147,8 +147,10 @@ public:
     void LimparTeclado();
     void RestaurarFocoAplicacao();
 
-    // The error log and the operator learn that the transaction of this NSU stays pending.
-    void AvisarTransacaoPendente(const QString &nsu, const QString &causa);
+    // The error log and the operator learn that the transaction of this NSU stays pending; or, when
+    // `arquivoConfirmado` names the file its recorded confirmation stays in, that only that file
+    // is left for the next start to remove.
+    void AvisarTransacaoPendente(const QString &nsu, const QString &causa, const QString &arquivoConfirmado = {});
 
     // Attempts at one pending response before the walk leaves it.
     static constexpr int MaxTentativas = 3;

@@ -90,7 +90,7 @@ QStringList TFxTEFDClass::ArquivosBackup() const
     return arquivos;
 }
 
-bool TFxTEFDClass::TentarLimitado(const QString &nsu, const std::function<void()> &passo)
+bool TFxTEFDClass::TentarLimitado(const QString &nsu, const std::function<void()> &passo, const QString &arquivoConfirmado)
 {
     for (int tentativa = 1;; ++tentativa) {
         try {
@@ -100,7 +100,7 @@ bool TFxTEFDClass::TentarLimitado(const QString &nsu, const std::function<void()
             const QString causa = textoDoErro();
             GravaLog(fNome + QStringLiteral(" tentativa %1: ").arg(tentativa) + causa);
             if (tentativa >= MaxTentativas) {
-                fpTEFD.AvisarTransacaoPendente(nsu, causa);
+                fpTEFD.AvisarTransacaoPendente(nsu, causa, arquivoConfirmado);
                 return false;
             }
             DeviceWait::sleep(fpTEFD.EsperaSleep);
@@ -154,7 +154,7 @@ void TFxTEFDClass::CancelarTransacoesPendentesClass()
         // A confirmed payment stands, as the sale recorded it: its file is only removed.
         const bool confirmado = fpResp->CNFEnviado() && fpResp->Header() != QLatin1String("CHQ");
         if (mesmoDocumento || confirmado) {
-            TentarLimitado(fpResp->NSU, [&] { fpTEFD.ApagaEVerifica(arquivo); });
+            TentarLimitado(fpResp->NSU, [&] { fpTEFD.ApagaEVerifica(arquivo); }, confirmado ? arquivo : QString());
             continue;
         }
 

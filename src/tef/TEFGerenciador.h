@@ -98,8 +98,9 @@ public:
 protected:
     void SetInicializado(bool v) { fpInicializado = v; }
     // Runs `passo` until it succeeds or MaxTentativas failed, pausing the component's EsperaSleep
-    // between attempts; false when it gave up (the cause logged, the operator told the NSU).
-    bool TentarLimitado(const QString &nsu, const std::function<void()> &passo);
+    // between attempts; false when it gave up (the cause logged, the operator told the NSU, or,
+    // with `arquivoConfirmado`, that only that file of a confirmed payment stays).
+    bool TentarLimitado(const QString &nsu, const std::function<void()> &passo, const QString &arquivoConfirmado = {});
 
     TFxTEFD &fpTEFD;
     TFxTEFDTipo fpTipo;

@@ -3,6 +3,7 @@
 #include "core/Windows1252.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -146,6 +147,16 @@ void TFxTEFDRespCliSiTef::GravaInformacao(int identificacao, const QString &info
         while (!Conteudo.LeInformacao(identificacao, sequencia).AsString.trimmed().isEmpty()) ++sequencia;
     }
     Conteudo.GravaInformacao(identificacao, sequencia, TEFEscapar(informacao));
+}
+
+bool TFxTEFDRespCliSiTef::LeTipo(int tipo)
+{
+    // The cases of ConteudoToProperty, the lines it reads by sequence and the internal lines.
+    static const QSet<int> tipos = {29,  100, 101, 102, 105, 106, 107, 120, 121, 122, 123, 130, 131, 132, 134,  135,  136,
+                                    139, 140, 156, 501, 502, 504, 505, 506, 508, 511, 515, 516, 524, 525, 527,  589,  590,
+                                    591, 592, 600, 601, 602, 603, 604, 605, 607, 609, 610, 611, 612, 613, 623,  624,  626,
+                                    627, 628, 629, 630, 899, 950, 951, 952, 953, 1002, 1003, 1190, 4029};
+    return tipos.contains(tipo);
 }
 
 void TFxTEFDRespCliSiTef::ConteudoToProperty()

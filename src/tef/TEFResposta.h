@@ -141,6 +141,8 @@ class TFxTEFDRespCliSiTef : public TFxTEFDResp {
 public:
     TFxTEFDRespCliSiTef() { TipoGP = TFxTEFDTipo::gpCliSiTef; }
     void ConteudoToProperty() override;
+    // A field type ConteudoToProperty reads: only such a typed answer is kept in the response.
+    static bool LeTipo(int tipo);
     // Repeating codes take the first free sequence from 1; bytes outside 32..127 of the
     // Windows-1252 text are stored as "\x" and two hexadecimal digits.
     void GravaInformacao(int identificacao, const QString &informacao);

@@ -27,7 +27,7 @@
 namespace topup {
 
 namespace {
-constexpr int kErro = 16, kOk = 6, kTentativasStatus = 10, kEsperaStatusMs = 1000, kColunas = 48;
+constexpr int kErro = 16, kSimNao = 4, kOk = 6, kTentativasStatus = 10, kEsperaStatusMs = 1000, kColunas = 48;
 const QString kCaption = QStringLiteral("frmVendaRecarga");
 
 QString moeda(const Currency &v) { return CurrencyToTextFmt(v, TFloatFormat::ffNumber, 2); }
@@ -343,33 +343,48 @@ QList<TfrmVendaRecarga::TLinha> TfrmVendaRecarga::Comprovante(const TRVRetornoVe
 
 void TfrmVendaRecarga::imprimir(const TRVRetornoVenda &venda, const Currency &valor)
 {
-    std::unique_ptr<AMiniImpressora> impressora;
-    try {
-        if (TConfigIni::GetInstance().MiniImpressora().Fabricante() != impNenhuma) impressora = TMiniImpressoraFactory::GetAMiniImpressora();
-        if (!impressora) {
-            MsgBox(QStringLiteral("Mini-Impressora não selecionada! \r\nComprovante não será impresso!"), kCaption, kErro);
+    // The receipt is a sold PIN's only road to the customer: a receipt that did not print says it.
+    QString entregar;
+    if (const auto *pin = dynamic_cast<const TRVRetornoVendaPIN *>(&venda))
+        entregar = QStringLiteral("\rComprovante não impresso. Entregue ao cliente:\rPIN: %1\rLote / Serie: %2 / %3\rCod Compra: %4")
+                       .arg(pin->PIN, pin->Lote, pin->Serie)
+                       .arg(venda.Codigo);
+    // The sale is confirmed and posted: a retry only prints again.
+    for (;;) {
+        std::unique_ptr<AMiniImpressora> impressora;
+        try {
+            if (TConfigIni::GetInstance().MiniImpressora().Fabricante() != impNenhuma)
+                impressora = TMiniImpressoraFactory::GetAMiniImpressora();
+            if (!impressora) {
+                MsgBox(QStringLiteral("Mini-Impressora não selecionada! \r\nComprovante não será impresso!") + entregar, kCaption, kErro);
+                close();
+                return;
+            }
+            TFonteMiniImpressora titulo, negritoCentro, centro, simples;
+            titulo.Alinhamento = Centralizado;
+            titulo.Densidade = Expandido;
+            titulo.Negrito = true;
+            titulo.DuplaAltura = true;
+            negritoCentro.Negrito = true;
+            negritoCentro.Alinhamento = Centralizado;
+            centro.Alinhamento = Centralizado;
+            const TFonteMiniImpressora *fontes[] = {nullptr, &titulo, &negritoCentro, &centro, &simples};
+            impressora->AddImagem();
+            for (const TLinha &linha : Comprovante(venda, valor)) impressora->AddTexto(linha.texto, fontes[linha.fonte]);
+            impressora->Imprimir(false);
+            impressora.reset();
+            close();
+            return;
+        } catch (...) {
+            impressora.reset();
+            if (MsgBox(QStringLiteral("Erro: ") + ErrorReport::textOf(std::current_exception()) + entregar +
+                           QStringLiteral("\rDeseja tentar imprimir novamente?"),
+                       kCaption, kErro | kSimNao) == kOk)
+                continue;
+            liberarListaProdutos();
             close();
             return;
         }
-        TFonteMiniImpressora titulo, negritoCentro, centro, simples;
-        titulo.Alinhamento = Centralizado;
-        titulo.Densidade = Expandido;
-        titulo.Negrito = true;
-        titulo.DuplaAltura = true;
-        negritoCentro.Negrito = true;
-        negritoCentro.Alinhamento = Centralizado;
-        centro.Alinhamento = Centralizado;
-        const TFonteMiniImpressora *fontes[] = {nullptr, &titulo, &negritoCentro, &centro, &simples};
-        impressora->AddImagem();
-        for (const TLinha &linha : Comprovante(venda, valor)) impressora->AddTexto(linha.texto, fontes[linha.fonte]);
-        impressora->Imprimir(false);
-        impressora.reset();
-        close();
-    } catch (...) {
-        MsgBox(QStringLiteral("Erro: ") + ErrorReport::textOf(std::current_exception()), kCaption, kErro);
-        liberarListaProdutos();
-        impressora.reset();
-        close();
     }
 }
 

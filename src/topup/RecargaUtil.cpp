@@ -40,15 +40,16 @@ std::unique_ptr<TXmlDocumento> RecargaUtil::CurlPostAndGetXML(const QString &url
 
     const QString ca = CARecarga();
     const double segundos = TempoLimiteRecarga();
+    // The body carries the shop's credentials: it goes on curl's standard input, never on its
+    // command line, which every local user can read in the process list.
     QStringList args = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--proto"), QStringLiteral("=https"),
-                        QStringLiteral("--max-time"), QString::number(segundos, 'f', 3), QStringLiteral("--data-raw"), params,
+                        QStringLiteral("--max-time"), QString::number(segundos, 'f', 3), QStringLiteral("--data-binary"), QStringLiteral("@-"),
                         QStringLiteral("--output"), resposta.fileName()};
     if (!ca.isEmpty()) args << QStringLiteral("--cacert") << ca;
     args << QStringLiteral("--url") << url;
 
     QProcess processo;
     processo.setProcessChannelMode(QProcess::MergedChannels);
-    processo.setStandardInputFile(QProcess::nullDevice());
     bool terminou = false;
     {
         DeviceWait::TDeviceWaitGuard espera;
@@ -63,6 +64,8 @@ std::unique_ptr<TXmlDocumento> RecargaUtil::CurlPostAndGetXML(const QString &url
         QObject::connect(&guarda, &QTimer::timeout, &laco, [&] { processo.kill(); });
         processo.start(curl, args);
         if (processo.state() != QProcess::NotRunning || processo.error() != QProcess::FailedToStart) {
+            processo.write(params.toUtf8());
+            processo.closeWriteChannel();
             guarda.start(int(segundos * 1000) + 5000);
             if (!terminou) laco.exec(QEventLoop::ExcludeUserInputEvents);
         }

@@ -327,6 +327,47 @@ TEST_F(DeliveryManipulatorTest, CreatingTheManagerReadsNoProductAndTheFirstImpor
               "1|101|PIZZA GRANDE;2|102|REFRIGERANTE");
 }
 
+// What the customer ordered and paid is what the sale holds: a pizza's priced sub-item and
+// addition are its surcharge, its discount its discount, and the order's discount beyond its items'
+// own is spread over the items by their value. An order whose items do not reach its total less
+// the delivery fee is imported all the same, the difference told in `obs` and in the alert.
+TEST_F(DeliveryManipulatorTest, ItemsCarryTheirSubItemsAdditionsAndDiscountsAndTheOrderMustAddUp)
+{
+    supermenu();
+    const auto pedido = [](const char *id, const char *total) {
+        return QStringLiteral(
+                   R"({"id":"%1","createdAt":"2026-12-16T12:10:00Z","subTotal":46,"deliveryFee":5,"discount":6,"totalPrice":%2,)"
+                   R"("items":[{"name":"Pizza","quantity":1,"price":30,"subItemsPrice":5,"addition":1,"discount":2,"externalCode":"101",)"
+                   R"("subItems":[{"name":"Borda recheada","quantity":1,"price":5}]},)"
+                   R"({"name":"Refri","quantity":2,"price":5,"externalCode":"102"}],)"
+                   R"("payments":[{"name":"PIX","value":%2,"prepaid":true}]})")
+            .arg(QLatin1String(id), QLatin1String(total))
+            .toUtf8();
+    };
+    ASSERT_EQ(standin->controlar("pedido 2me P-1 " + pedido("P-1", "45")), "ok");
+    ASSERT_EQ(standin->controlar("pedido 2me P-2 " + pedido("P-2", "50")), "ok");
+    ASSERT_EQ(standin->controlar("evento 2me e1 PENDING_APPROVAL P-1"), "ok");
+    ASSERT_EQ(standin->controlar("evento 2me e2 PENDING_APPROVAL P-2"), "ok");
+    TDeliveryManipulator &m = manager();
+    m.Refresh();
+
+    const QString itens = QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', i.idItem, i.qtde, i.valUn, i.vSubTotal, "
+                                         "COALESCE(i.vAcrescimo, 0), COALESCE(i.vDesconto, 0), i.vTotal) ORDER BY i.idItem SEPARATOR ';') FROM itens_vendas i JOIN vendas v ON v.idVenda = "
+                                         "i.idVenda WHERE v.correlationId = '%1'");
+    // 4,00 of the order's 6,00 are beyond the pizza's own 2,00: 3,00 on its 30,00, 1,00 on the 10,00.
+    for (const char *id : {"P-1", "P-2"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(valor(itens.arg(QLatin1String(id))).toStdString(), "1|1|30|30|6|5|31;2|2|5|10|0|1|9");
+    }
+    EXPECT_EQ(valor("SELECT obs FROM vendas WHERE correlationId = 'P-1'").toStdString(), "Pagamento: PIX Valor: R$ 45,00 Pago: Sim");
+    const std::string diferenca = "Diferença de R$ 5,00 entre o pedido sem a entrega (R$ 45,00) e os itens importados (R$ 40,00)";
+    EXPECT_EQ(valor("SELECT obs FROM vendas WHERE correlationId = 'P-2'").toStdString(), "Pagamento: PIX Valor: R$ 50,00 Pago: Sim\r" + diferenca);
+    const auto &alertas = m.Alertas().Mostrados();
+    ASSERT_EQ(alertas.size(), 2);
+    EXPECT_EQ(alertas[0].first, "Erro Delivery");
+    EXPECT_EQ(alertas[0].second.toStdString(), "Pedido P-2: " + diferenca);
+}
+
 TEST_F(DeliveryManipulatorTest, OtherMachinesAndAFailedTokenRenewalDoNotPoll)
 {
     supermenu();

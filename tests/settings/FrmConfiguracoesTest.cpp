@@ -179,7 +179,7 @@ TEST_F(SettingsWindowTest, TypedTextIsUpperCasedExceptTheBoxesThatKeepTheirCase)
         {"DBEdit7", "CENTRO", N},          {"edtMensagem", "CENTRO", N},        {"edtAssinatura", "Centro", N},
         {"edtChaveAcessoValidador", "Centro", N}, {"edtLocalDataBase", "Centro", N}, {"edtLocalHostName", "Centro", N},
         {"EdtLocalPassword", "Centro", P}, {"edtLocalUser", "Centro", N},       {"edtLoginLoja", "Centro", N},
-        {"edtNomePrimario", "Centro", N},  {"edtSenhaPrimaria", "Centro", N},
+        {"edtNomePrimario", "Centro", N},  {"edtSenhaPrimaria", "Centro", P},
         // The SAT's secrets.
         {"edtCodigoAtivacao", "Centro", P}, {"edtRedeCodigo", "Centro", P},     {"edtRedeSenha", "Centro", P},
         {"edtRedeProxySenha", "Centro", P},

@@ -56,6 +56,13 @@ TScriptedUser &TScriptedUser::expectQuit()
     return *this;
 }
 
+TScriptedUser &TScriptedUser::then(std::function<void()> action)
+{
+    if (m_steps.isEmpty()) ADD_FAILURE() << "then() before any expected step";
+    else m_steps.last().action = std::move(action);
+    return *this;
+}
+
 QStringList TScriptedUser::messages() const
 {
     QStringList out;
@@ -69,6 +76,7 @@ const TScriptedUser::Step *TScriptedUser::next(Kind kind, const QString &text)
     if (!m_steps.isEmpty() && m_steps.first().kind == kind &&
         (m_steps.first().textContains.isEmpty() || text.contains(m_steps.first().textContains))) {
         m_current = m_steps.takeFirst();
+        if (m_current.action) m_current.action();
         return &m_current;
     }
     if (m_lenient && (kind == Message || kind == Timed)) return nullptr;

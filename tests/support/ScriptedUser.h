@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Answers the program's prompts from a script. Each expected prompt names the kind and a
 // part of its text; an unexpected prompt fails the test (and is answered with Cancel/No).
@@ -18,6 +19,7 @@ public:
         int button = IdOk;      // reply of Message/Timed
         QString value;          // reply of Password/Input/file dialogs
         bool accept = true;     // Password/Input: OK or Cancel
+        std::function<void()> action;   // run when the prompt comes, before it is answered
     };
     struct Seen {
         Kind kind;
@@ -36,6 +38,9 @@ public:
     TScriptedUser &expectFile(Kind kind, const QString &path);
     TScriptedUser &expectUrl(const QString &contains = {});
     TScriptedUser &expectQuit();
+    // Runs `action` when the prompt of the last expected step comes (the world changing while the
+    // user reads it), before the answer goes back.
+    TScriptedUser &then(std::function<void()> action);
     // When set, messages not in the script are recorded and answered OK instead of failing.
     void allowUnexpectedMessages(bool allow) { m_lenient = allow; }
 

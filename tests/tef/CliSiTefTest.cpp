@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -366,4 +367,52 @@ TEST(CliSiTefFormatosTest, AmountsAndMessages)
     EXPECT_EQ(TFxTEFDCliSiTef::FormatarValor(Currency()), "0,00");
     EXPECT_EQ(TFxTEFDCliSiTef::FormatarValor(C("0.005")), "0,01");   // half away from zero
     EXPECT_EQ(TFxTEFDCliSiTef::FormatarMensagemSiTef(QStringLiteral("A@B/nC")), "A" + kCRLF + "B" + kCRLF + "C");
+}
+
+// A card typed by hand: the library gets every typed field, but the response, its backup file and
+// the manager's log keep only what the response reads back (the instalments, 505); the card
+// number (512) and the security code (514) are logged as their length.
+TEST_F(CliSiTefTest, TypedCardDataIsKeptOnlyWhereTheResponseReadsIt)
+{
+    const QString log = home.file(QStringLiteral("clisitef.log"));
+    g->ArqLOG = log;
+    g->LogDebug = true;
+    inicializar();
+    cenario("passo.1=30|512|13|19|Digite o numero do cartao\n"
+            "passo.2=30|514|3|4|Codigo de seguranca\n"
+            "passo.3=30|505|1|2|Numero de parcelas\n"
+            "passo.4=0|1|0|0|DADOS\n"
+            "passo.5=0|134|0|0|000123456789\n"
+            "passo.6=0|121|0|0|VIA CLIENTE\n"
+            "passo.7=0|122|0|0|VIA LOJA\n");
+    const QHash<int, QString> digitado = {{512, QStringLiteral("4111111111111111")}, {514, QStringLiteral("737")}, {505, QStringLiteral("3")}};
+    g->OnObtemCampo = [&](const QString &, int, int, int tipo, TFxTEFDCliSiTefOperacaoCampo, QString &resposta, bool &ok, bool &) {
+        resposta = digitado.value(tipo);
+        ok = true;
+    };
+    g->OperacaoCRT = 3;
+    ASSERT_TRUE(tef.CRT(C("90"), QStringLiteral("02")));
+
+    EXPECT_EQ(continuacoes().mid(1, 3), QStringList({"0 [4111111111111111]", "0 [737]", "0 [3]"}));
+    ASSERT_EQ(arquivos(), QStringList({"Fx_CliSiTef_001.tef"}));
+    QFile backup(tef.PathBackup + QStringLiteral("/Fx_CliSiTef_001.tef"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    const QByteArray copia = backup.readAll();
+    ASSERT_EQ(tef.RespostasPendentes().Count(), 1);
+    const QString resposta = tef.RespostasPendentes().Objects(0)->Conteudo.Conteudo().join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                             g->Resp().Conteudo.Conteudo().join(QLatin1Char('\n'));
+    QFile registro(log);
+    ASSERT_TRUE(registro.open(QIODevice::ReadOnly));
+    const QByteArray linhas = registro.readAll();
+    for (const char *segredo : {"4111111111111111", "737"}) {
+        SCOPED_TRACE(segredo);
+        EXPECT_FALSE(copia.contains(segredo)) << copia.toStdString();
+        EXPECT_FALSE(resposta.contains(QLatin1String(segredo))) << resposta.toStdString();
+        EXPECT_FALSE(linhas.contains(segredo)) << linhas.toStdString();
+    }
+    EXPECT_FALSE(copia.contains("512-")) << copia.toStdString();
+    EXPECT_TRUE(copia.contains("505-000 = 3")) << copia.toStdString();
+    EXPECT_EQ(tef.RespostasPendentes().Objects(0)->QtdParcelas, 3);
+    EXPECT_TRUE(linhas.contains("Buffer = (16 caracteres)")) << linhas.toStdString();
+    EXPECT_TRUE(linhas.contains("Buffer = (3 caracteres)"));
 }

@@ -184,8 +184,9 @@ TEST_F(TEFComponenteTest, APendingFileThatCannotBeDeletedDoesNotHoldTheCounter)
     EXPECT_EQ(gerenciador->chamadas, QStringList({"CNF 999 "}));   // confirmed once, not per attempt
     EXPECT_EQ(tef.RespostasPendentes().Count(), 0);
     EXPECT_TRUE(QFile::exists(arquivo));
-    EXPECT_EQ(mensagens, QStringList({"0|A transação TEF NSU: 999 continua pendente e será tratada na próxima "
-                                      "inicialização do TEF."}));
+    // The confirmation went out and is in the file: only the file stays.
+    EXPECT_EQ(mensagens, QStringList({"0|A transação TEF NSU: 999 foi confirmada, mas o arquivo " + arquivo +
+                                      " não pôde ser apagado; ele será removido na próxima inicialização do TEF."}));
 }
 
 TEST_F(TEFComponenteTest, TimedMessageKeepsItsMinimumTime)

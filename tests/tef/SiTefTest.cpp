@@ -425,18 +425,32 @@ TEST_F(SiTefTest, AConfirmedPaymentWhoseFileStaysIsOnlyRemovedAtTheNextStart)
     ASSERT_EQ(backups().size(), 1);
     const QString preso = QDir(home.file(QStringLiteral("TEF"))).filePath(backups().first());
     TEFArquivos::DefinirFalhaApagar([preso](const QString &a) { return a == preso; });
-    usuario.expectMessage(
-        QStringLiteral("A transação TEF NSU: 000000333333 continua pendente e será tratada na próxima inicialização do TEF."));
+    // Confirmed and recorded, only the delete failed: the payment is not announced as pending.
+    const QString confirmada = QStringLiteral("A transação TEF NSU: 000000333333 foi confirmada, mas o arquivo ") + preso +
+                               QStringLiteral(" não pôde ser apagado; ele será removido na próxima inicialização do TEF.");
+    usuario.expectMessage(confirmada);
     ASSERT_TRUE(tef->Confirmacao(TTipoTransacao::ttCredito, QStringLiteral("333333")));
     EXPECT_EQ(diario(QStringLiteral("FinalizaFuncaoSiTefInterativo 1")).size(), 1);
     EXPECT_EQ(backups().size(), 1);
     EXPECT_TRUE(usuario.allConsumed());
+    EXPECT_EQ(usuario.messages(), QStringList{confirmada});
+
+    // A start that cannot delete it either says the same and sends nothing.
+    tef.reset();
+    standin.limparDiario();
+    usuario.expectMessage(confirmada);
+    std::shared_ptr<TSITEF> outra = iniciar();
+    ASSERT_TRUE(outra);
+    EXPECT_TRUE(usuario.allConsumed());
+    EXPECT_TRUE(diario(QStringLiteral("FinalizaFuncaoSiTefInterativo")).isEmpty());
+    EXPECT_EQ(backups().size(), 1);
 
     TEFArquivos::DefinirFalhaApagar({});
-    tef.reset();
+    outra.reset();
     standin.limparDiario();
     std::shared_ptr<TSITEF> depois = iniciar();   // nothing is shown: no "Transação não efetuada"
     ASSERT_TRUE(depois);
     EXPECT_TRUE(diario(QStringLiteral("FinalizaFuncaoSiTefInterativo")).isEmpty());
     EXPECT_TRUE(backups().isEmpty());
+    EXPECT_EQ(usuario.messages().size(), 2);
 }

@@ -383,20 +383,66 @@ TEST_F(TopupWindowsTest, RefusedConfirmationClosesSaleAndPlanListAndPostsNothing
     EXPECT_TRUE(impresso().isEmpty());
 }
 
-TEST_F(TopupWindowsTest, NoReceiptPrinterShowsTheNoticeAfterThePosting)
+// A sold PIN reaches the customer on its receipt alone: without a printer, or with one that fails,
+// the message after the posting hands it over, and a failed print can be tried again; nothing is
+// sent to the provider or posted a second time.
+TEST_F(TopupWindowsTest, AReceiptNotPrintedHandsThePinOverAndCanBePrintedAgain)
 {
+    struct Caso {
+        const char *nome;
+        bool semImpressora, recusa;
+        int resposta;      // to "Deseja tentar imprimir novamente?"; 0: not asked
+        bool impresso;     // the receipt came out in the end
+    };
+    const Caso casos[] = {
+        {"no printer", true, false, 0, false},
+        {"printer off, back before Yes", false, true, IUserInteraction::IdYes, true},
+        {"printer off, No", false, true, IUserInteraction::IdNo, false},
+    };
     iniciar();
-    TConfigIni::GetInstance().MiniImpressora().SetFabricante(impNenhuma);
-    TfrmVendaRecarga *v = venda(Qt::Key_C, 0);
-    ASSERT_TRUE(v);
-    user->expectTimed(QString(), IUserInteraction::IdYes);
-    v->btnConfirmarClick();
-    EXPECT_EQ(user->messages().mid(1), QStringList({"Venda Confirmada!\r\nAguarde a impressão do comprovante.",
-                                                    "Mini-Impressora não selecionada! \r\nComprovante não será impresso!"}));
-    EXPECT_EQ(user->seen().last().flags, 16);
-    EXPECT_EQ(linhas("livro_caixa"), 1);
-    EXPECT_FALSE(janela<TfrmVendaRecarga>("TfrmVendaRecarga"));
-    EXPECT_TRUE(impresso().isEmpty());
+    int compra = 0;
+    for (const Caso &k : casos) {
+        SCOPED_TRACE(k.nome);
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas;"));
+        ASSERT_TRUE(db.conexao().Commit());
+        const QString entregar = QStringLiteral("\rComprovante não impresso. Entregue ao cliente:\rPIN: 1234-5678-9012\r"
+                                                "Lote / Serie: L77 / S01\rCod Compra: %1")
+                                     .arg(++compra);
+        const int impressoAntes = int(impresso().size());
+        const int pedidosAntes = int(codigos().size());
+        TConfigIni::GetInstance().MiniImpressora().SetFabricante(k.semImpressora ? impNenhuma : impEpsonPOS);
+        if (k.recusa) ASSERT_TRUE(printer->comando(QStringLiteral("refuse")));
+        TfrmVendaRecarga *v = venda(Qt::Key_C, 0);
+        ASSERT_TRUE(v);
+        user->expectTimed(QString(), IUserInteraction::IdYes);
+        if (k.resposta) {
+            user->expectMessage(QStringLiteral("Deseja tentar imprimir novamente?"), k.resposta).then([this] {
+                ASSERT_TRUE(printer->comando(QStringLiteral("accept")));
+            });
+        }
+        const int vistos = int(user->seen().size());
+        v->btnConfirmarClick();
+        EXPECT_TRUE(user->allConsumed());
+        const QStringList mensagens = user->messages().mid(vistos);
+        ASSERT_EQ(mensagens.size(), 3) << mensagens.join('\n').toStdString();
+        EXPECT_EQ(mensagens[1], QStringLiteral("Venda Confirmada!\r\nAguarde a impressão do comprovante."));
+        if (k.semImpressora) {
+            EXPECT_EQ(mensagens[2], QStringLiteral("Mini-Impressora não selecionada! \r\nComprovante não será impresso!") + entregar);
+        } else {
+            EXPECT_TRUE(mensagens[2].startsWith(QStringLiteral("Erro: ")) &&
+                        mensagens[2].endsWith(entregar + QStringLiteral("\rDeseja tentar imprimir novamente?")))
+                << mensagens[2].toStdString();
+        }
+        EXPECT_EQ(user->seen().last().flags, k.semImpressora ? 16 : 16 + 4);   // an error; a question after a failed print
+        EXPECT_EQ(linhas("livro_caixa"), 1);
+        EXPECT_EQ(codigos().mid(pedidosAntes).toStdString(), compra == 1 ? "1 3 6 7" : " 1 3 6 7");
+        const QStringList papel = impresso().mid(impressoAntes);
+        EXPECT_EQ(papel.contains(QStringLiteral("PIN:           1234-5678-9012")), k.impresso) << papel.join('\n').toStdString();
+        EXPECT_FALSE(janela<TfrmVendaRecarga>("TfrmVendaRecarga"));
+        ASSERT_TRUE(printer->comando(QStringLiteral("accept")));
+        for (QWidget *w : TMDI::instance().openForms()) TMDI::instance().ApagaForm(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(TopupWindowsTest, FailedPostingOfAConfirmedSaleIsLoggedAndOfferedAgain)

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
@@ -89,6 +90,38 @@ TEST_F(TopupTest, CatalogueIsReadByPositionWithEachModelsLists)
     // The head: code, then the credentials as stored (deciphered, percent-encoded), then the version.
     ASSERT_EQ(corpos().size(), 1);
     EXPECT_EQ(corpos()[0].toStdString(), std::string("codigo_transacao=1&") + kCabecalhoCodificado);
+}
+
+// curl gets the body, credentials and all, on its standard input: a wrapper in curl's place
+// journals its command line, which holds no part of them, and the provider reads the same bodies.
+TEST_F(TopupTest, TheCredentialsNeverGoOnCurlsCommandLine)
+{
+    iniciar();
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    ASSERT_FALSE(curl.isEmpty());
+    const QString argumentos = home.file("argumentos.txt"), wrapper = home.file("curl-espiao");
+    {
+        QFile f(wrapper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + argumentos + "'\nexec '" + curl + "' \"$@\"\n").toUtf8());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    RecargaUtil::SetProgramaCurl(wrapper);
+    TRVConsultaProdutos produtos(db.conexao());
+    ASSERT_TRUE(como<TRVRetornoProdutos>(rv.ObterProdutos(produtos)));
+
+    const QList<QByteArray> b = corpos();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].toStdString(), std::string("codigo_transacao=1&") + kCabecalhoCodificado);
+    QFile f(argumentos);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray linha = f.readAll();
+    EXPECT_TRUE(linha.contains("--url\n")) << linha.toStdString();
+    for (const QByteArray &segredo : {QByteArray("s3nh%40%2B%25"), kSenha.toUtf8(), QByteArray("senha_primaria")}) {
+        SCOPED_TRACE(segredo.toStdString());
+        EXPECT_FALSE(linha.contains(segredo)) << linha.toStdString();
+    }
 }
 
 TEST_F(TopupTest, PinAndOnlineSalesFollowedToPendingThenConfirmedOrUndone)
