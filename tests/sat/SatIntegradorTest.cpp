@@ -12,7 +12,9 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 TEST(SatIntegradorStatus, ShortRepliesReadAsEmptyAndStatusNeedsTwentyEightFields)
@@ -239,6 +241,34 @@ TEST_F(SatIntegradorTest, LateSaleReplyIsRecoveredByTheSessionQuery)
     EXPECT_EQ(isat->GetResposta().CodigoDeRetorno, 6000);
     EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), 1);
     EXPECT_EQ(sim.metodos().count("ConsultarNumeroSessao"), 1);
+}
+
+// The Integrador reads the sale at once but deletes the file only six seconds later, then runs it:
+// the sale is never written again, and the MF-e issues one CF-e. On the real clock, so that the
+// program's five seconds pass while the Integrador holds the file.
+TEST_F(SatIntegradorTest, ASaleReadButDeletedLateIsNeverWrittenAgain)
+{
+    ativar();
+    relogio.onAdvance = {};
+    Clock::install(nullptr);
+    sim.falhas("apagar_depois 6000 sempre\n");
+    const auto vendasNoDispositivo = [this] {
+        QFile f(sim.estado + "journal.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("|EnviarDadosVenda|") : qsizetype(-1);
+    };
+    TScriptedUser user;
+    TSATDto venda = vendaDeCafe();
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().MensagemRetorno.toStdString();
+    EXPECT_TRUE(user.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    // every sale the Integrador read has reached the device
+    QElapsedTimer real;
+    real.start();
+    while (vendasNoDispositivo() < sim.metodos().count("EnviarDadosVenda") && real.elapsed() < 30000)
+        QThread::msleep(20);
+    EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), 1);
+    EXPECT_EQ(vendasNoDispositivo(), 1);
+    EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files), QStringList{venda.Chave + ".xml"});
 }
 
 // The sale's reply comes too late and its session query fails (a time-out too, or an Erro reply):
