@@ -168,7 +168,8 @@ public:
                                 const QString &AImpressaoFiscal, const QString &ANumeroDocumento, QString &AMsgRetorno) = 0;
     // Owned by the interface.
     virtual TRespVPFE &GetRespVPFE() = 0;
-    // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's.
+    // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's, then the
+    // folder of CF-e kept apart (PastaCFeNaoGravado) when it holds one of those months.
     virtual TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) = 0;
     virtual TReturnString GetXML() = 0;
     virtual TReturnBoolean EnviarEmail(const QString &xml, const QString &email) = 0;
@@ -202,3 +203,8 @@ public:
 
 // The program's SAT/MF-e interface, or none.
 extern std::shared_ptr<ISat> InstanciaSat;
+
+// Where an authorised CF-e is kept when its Aut folder refused it (<data folder>/SAT/xml-nao-gravado/,
+// named "<key>-cfe.xml"): read wherever that CF-e's file is looked for.
+QString PastaCFeNaoGravado();
+QString ArquivoCFeNaoGravado(const QString &chave);

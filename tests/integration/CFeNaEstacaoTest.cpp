@@ -1,5 +1,6 @@
-// A counter sale's CF-e on the stand-in device at the edges of its values: a unit price with a
-// third decimal issued at the sale's total.
+// A counter sale's CF-e on the stand-in device at the edges of its values and files: a unit price
+// with a third decimal issued at the sale's total, and an authorised CF-e whose folder refused it
+// cancelled from the copy kept apart.
 #include "AdmVendaBalcaoFixture.h"
 #include "SatNaEstacao.h"
 #include "fiscal_print/RegistrarExtratos.h"
@@ -100,4 +101,47 @@ TEST_F(CFeNaEstacaoTest, AThirdDecimalOfTheUnitPriceReachesTheDeviceAndTheCFeTot
         fechar(w);
     }
     EXPECT_EQ(diario("EnviarDadosVenda"), (QStringList{QStringLiteral("EnviarDadosVenda|06000"), QStringLiteral("EnviarDadosVenda|06000")}));
+}
+
+// The device issued the CF-e, its Aut folder refused the file (a plain file stands in its place)
+// and the server refused the finishing: the sale is held with its CF-e, whose XML waits in the data
+// folder. F8 cancels it on the device from that copy, then the sale.
+TEST_F(CFeNaEstacaoTest, AHeldCFeWhoseFolderRefusedItIsCancelledFromItsCopyKeptApart)
+{
+    QDir(xml.path() + QStringLiteral("/CF-e/Aut")).removeRecursively();
+    QFile bloqueio(xml.path() + QStringLiteral("/CF-e/Aut"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
+                          " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    w->TimerServico().stop();
+    digitar(w, QStringLiteral("1*10"));
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral("CF-e emitido, mas o XML não foi gravado em "));
+    u.expectMessage(QStringLiteral("item da movimentacao recusado"));
+    pagar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
+    const QString chave = w->Venda()->GetSAT()->Chave;
+    ASSERT_EQ(chave.size(), 44);
+    const QString guardado = home.file(QStringLiteral("SAT/xml-nao-gravado/")) + chave + QStringLiteral("-cfe.xml");
+    ASSERT_TRUE(QFile::exists(guardado));
+    EXPECT_TRUE(u.seen().value(1).text.endsWith(QStringLiteral("\rO XML ficou guardado em ") + guardado)) << u.seen().value(1).text.toStdString();
+
+    TScriptedUser depois;
+    depois.expectMessage(QStringLiteral("Deseja cancelar esta venda?"), IUserInteraction::IdYes);
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(depois.allConsumed());
+    EXPECT_EQ(depois.seen().size(), 1) << depois.messages().join('\n').toStdString();
+    EXPECT_EQ(diario("CancelarUltimaVenda"), QStringList{QStringLiteral("CancelarUltimaVenda|07000")});
+    EXPECT_EQ(diario("EnviarDadosVenda"), QStringList{QStringLiteral("EnviarDadosVenda|06000")});
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(status) FROM vendas"), VendaStatus::letra(TStatusVenda::svCancelada));
+    EXPECT_EQ(db.scalar("SELECT CONCAT(status, ' ', chave) FROM vendas_cfe"), QStringLiteral("C ") + chave);
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+    fechar(w);
 }

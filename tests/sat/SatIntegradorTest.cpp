@@ -224,6 +224,12 @@ TEST_F(SatIntegradorTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsX
     EXPECT_TRUE(doDispositivo.readAll().trimmed().endsWith(xml));   // the device's document as it came
     EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+    // the folders of its month name the one it waits in; another month's do not
+    const QString reserva = home.file("SAT/xml-nao-gravado") + "/";
+    const TReturnList<QString> doMes = isat->GetXMLsPeriodo(relogio.now().date(), relogio.now().date());
+    EXPECT_FALSE(doMes.HasError);
+    EXPECT_TRUE(doMes.Value->contains(reserva)) << doMes.Value->join(' ').toStdString();
+    EXPECT_FALSE(isat->GetXMLsPeriodo(relogio.now().date().addMonths(-2), relogio.now().date().addMonths(-1)).Value->contains(reserva));
 }
 
 // The MF-e issues the sale but its reply comes after the Integrador's time-out: the session query
