@@ -141,7 +141,8 @@ public:
     // Issues the sale; when authorised the key, date, time, number and serial are written back
     // (true even when its XML could not be filed: the operator is told where it waits). A sale
     // whose reply stays lost is kept unresolved until the device tells its fate: the next call
-    // asks for it before anything is sent, and adopts that CF-e when it is the same sale.
+    // asks for it before anything is sent, and adopts that CF-e when it is the same sale. A key
+    // written back is an issued CF-e even when the call then answers false.
     virtual bool EnviarVenda(TSATDto *Venda) = 0;
     virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
     virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;
