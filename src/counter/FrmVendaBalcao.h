@@ -269,7 +269,7 @@ private:
     bool cancelarDocumentoLocal(const QString &chave, const QString &falha);
     // A step after the authority or the device acted on the document failed: the error log and an error box.
     void relatarFalhaLocal(const QString &texto);
-    // The stored authorised CF-e of that month folder and key.
+    // The stored authorised CF-e of that month folder and key, or its copy kept apart (ArquivoCFeNaoGravado).
     QString arquivoCFe(const QString &mes, const QString &chave) const;
     // The sale's item at that index as a row of the item list, scrolled into sight.
     void mostrarItem(int index);

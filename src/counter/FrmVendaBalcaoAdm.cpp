@@ -388,7 +388,10 @@ QString TfrmVendaBalcao::arquivoCFe(const QString &mes, const QString &chave) co
 {
     QString pasta = Configuracoes->Sat().DiretorioXML();
     if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/')) && !pasta.endsWith(QLatin1Char('\\'))) pasta += QLatin1Char('/');
-    return pasta + QStringLiteral("CF-e/Aut/") + mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml");
+    const QString arquivo = pasta + QStringLiteral("CF-e/Aut/") + mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml");
+    // An authorised CF-e its folder refused was kept apart.
+    if (!QFileInfo::exists(arquivo) && QFileInfo::exists(ArquivoCFeNaoGravado(chave))) return ArquivoCFeNaoGravado(chave);
+    return arquivo;
 }
 
 void TfrmVendaBalcao::ReimprimirVenda1Click()

@@ -331,7 +331,18 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
         ExibirStatus(equipamento == 2 ? QStringLiteral("Status do componente Integrador") : QStringLiteral("Status do componente SAT/MFe"),
                      QStringLiteral("Emitindo CF-e..."));
         if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
-        if (!InstanciaSat->EnviarVenda(fVenda->GetSAT())) {
+        // A key written back is a CF-e the device issued, whatever the back-end answered after it:
+        // the operator reads that answer, then the sale goes on as authorised, its cards kept.
+        const auto emitidoComAviso = [this] {
+            if (!fVenda->CFeEmitido()) return false;
+            FecharStatus();
+            constexpr int MB_ICONWARNING = 48;
+            MsgBox(QStringLiteral("O CF-e ") + fVenda->GetSAT()->Chave + QStringLiteral(" foi emitido, mas o SAT/MFe informou:\r") +
+                       InstanciaSat->GetResposta().MensagemRetorno,
+                   caption(), MB_ICONWARNING);
+            return true;
+        };
+        if (!InstanciaSat->EnviarVenda(fVenda->GetSAT()) && !emitidoComAviso()) {
             FecharStatus();
             const TResposta r = InstanciaSat->GetResposta();
             MsgBox(QStringLiteral("Erro ao Emitir CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,

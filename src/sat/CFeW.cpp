@@ -15,6 +15,14 @@ QString versaoTexto(const Currency &v) { return v.toString(2); }
 
 bool positivo(const Currency &v) { return v > Currency(); }
 
+// The device multiplies qCom by vUnCom as written: a unit value with a third decimal keeps it
+// (fuel always has three); any other keeps its two.
+TfisTipoCampo tipoValorUnitario(const TProd &p)
+{
+    const Currency v = Currency::fromDouble(p.vUnCom).roundedHalfEven(3);
+    return p.EhCombustivel || v != v.roundedHalfEven(2) ? tcDe3 : tcDe2;
+}
+
 // "Número de ocorrências maior que o máximo permitido - Máximo N"
 QString maximo(int n) { return S("Número de ocorrências maior que o máximo permitido - Máximo ") + QString::number(n); }
 
@@ -191,7 +199,7 @@ void TCFeW::GerarProd(TDetCollectionItem &item)
     Gerador.wCampo(tcEsp, "I06", "CFOP", 4, 4, 1, cfop, S("CFOP"));
     Gerador.wCampo(tcStr, "I07", "uCom", 1, 6, 1, p.uCom, S("Unidade comercial"));
     Gerador.wCampo(tcDe4, "I08", "qCom", 5, 15, 1, p.qCom, S("Quantidade comercial"));
-    Gerador.wCampo(p.EhCombustivel ? tcDe3 : tcDe2, "I09", "vUnCom", 3, 15, 1, p.vUnCom, S("Valor unitário"));
+    Gerador.wCampo(tipoValorUnitario(p), "I09", "vUnCom", 3, 15, 1, p.vUnCom, S("Valor unitário"));
     Gerador.wCampo(tcDe2, "I10", "vProd", 3, 15, o, p.vProd, S("Valor bruto do produto"));
     Gerador.wCampo(tcStr, "I11", "indRegra", 1, 1, 1, IndRegraToStr(p.indRegra), S("Regra de cálculo"));
     Gerador.wCampo(tcDe2, "I12", "vDesc", 3, 15, 0, p.vDesc, S("Valor do desconto"));

@@ -230,13 +230,17 @@ QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString &Nome, 
         segundos = 25;
     const qint64 prazo = inicio + qint64(segundos) * 1000;
 
+    // A sale or a cancellation is never written twice: an Integrador may have read the file and
+    // still run it after our delete took it away; its silence is a lost reply, asked by session.
+    const QString metodo = Nome.section(QLatin1Char('-'), 0, 0).toLower();
+    const bool regravar = !metodo.endsWith(QLatin1String("enviardadosvenda")) && !metodo.endsWith(QLatin1String("cancelarultimavenda"));
     QString resposta = AguardaArqResposta(numeroSessao);
     try {
         while (resposta.isEmpty() && prazo > Clock::elapsedMs()) {
             DeviceWait::sleep(100);
             resposta = AguardaArqResposta(numeroSessao);
             const qint64 agora = Clock::elapsedMs();
-            if (agora > proximaRegravacao) {
+            if (regravar && agora > proximaRegravacao) {
                 proximaRegravacao = agora + 5000;
                 // a command the Integrador has not taken in 5 s is written again under a new name;
                 // only once our own delete took it away: otherwise the Integrador may have taken it

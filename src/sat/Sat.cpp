@@ -1,10 +1,15 @@
 #include "sat/Sat.h"
+#include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "sat/ConfigSat.h"
 
 #include <QHash>
 
 std::shared_ptr<ISat> InstanciaSat;
+
+QString PastaCFeNaoGravado() { return AppPaths::file(QStringLiteral("SAT/xml-nao-gravado")); }
+
+QString ArquivoCFeNaoGravado(const QString &chave) { return PastaCFeNaoGravado() + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml"); }
 
 namespace {
 QHash<int, TSatFactory::Criador> &criadores()

@@ -141,7 +141,8 @@ public:
     // Issues the sale; when authorised the key, date, time, number and serial are written back
     // (true even when its XML could not be filed: the operator is told where it waits). A sale
     // whose reply stays lost is kept unresolved until the device tells its fate: the next call
-    // asks for it before anything is sent, and adopts that CF-e when it is the same sale.
+    // asks for it before anything is sent, and adopts that CF-e when it is the same sale. A key
+    // written back is an issued CF-e even when the call then answers false.
     virtual bool EnviarVenda(TSATDto *Venda) = 0;
     virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
     virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;
@@ -168,7 +169,8 @@ public:
                                 const QString &AImpressaoFiscal, const QString &ANumeroDocumento, QString &AMsgRetorno) = 0;
     // Owned by the interface.
     virtual TRespVPFE &GetRespVPFE() = 0;
-    // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's.
+    // The month folders of authorised and cancelled CF-e from aInicio's month to aFim's, then the
+    // folder of CF-e kept apart (PastaCFeNaoGravado) when it holds one of those months.
     virtual TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) = 0;
     virtual TReturnString GetXML() = 0;
     virtual TReturnBoolean EnviarEmail(const QString &xml, const QString &email) = 0;
@@ -202,3 +204,8 @@ public:
 
 // The program's SAT/MF-e interface, or none.
 extern std::shared_ptr<ISat> InstanciaSat;
+
+// Where an authorised CF-e is kept when its Aut folder refused it (<data folder>/SAT/xml-nao-gravado/,
+// named "<key>-cfe.xml"): read wherever that CF-e's file is looked for.
+QString PastaCFeNaoGravado();
+QString ArquivoCFeNaoGravado(const QString &chave);

@@ -233,9 +233,8 @@ void TSat::GravarAutorizado(const QByteArray &xml, const QString &nome)
     // the CF-e exists on the device and in the sale: its XML is kept where the station can write
     QString guardado;
     try {
-        const QString reserva = AppPaths::file(QStringLiteral("SAT/xml-nao-gravado"));
-        if (gravarArquivo(reserva, nome + QStringLiteral("-cfe.xml"), dados).isEmpty())
-            guardado = QStringLiteral("\rO XML ficou guardado em ") + reserva + QLatin1Char('/') + nome + QStringLiteral("-cfe.xml");
+        if (gravarArquivo(PastaCFeNaoGravado(), nome + QStringLiteral("-cfe.xml"), dados).isEmpty())
+            guardado = QStringLiteral("\rO XML ficou guardado em ") + ArquivoCFeNaoGravado(nome);
     } catch (const std::exception &) {
     }
     MsgBox(QStringLiteral("CF-e emitido, mas o XML não foi gravado em ") + mes + QStringLiteral(": ") + erro + guardado,
@@ -458,6 +457,17 @@ TReturnList<QString> TSat::GetXMLsPeriodo(const QDate &aInicio, const QDate &aFi
                 r.Value->append(pasta);
                 r.HasError = false;
             }
+        }
+    }
+    // A CF-e whose Aut folder refused it waits apart, named by its key (year and month at 2..5).
+    const QDir reserva(PastaCFeNaoGravado());
+    for (const QString &arquivo : reserva.entryList({QStringLiteral("*-cfe.xml")}, QDir::Files)) {
+        const QString chave = arquivo.startsWith(QLatin1String("CFe")) ? arquivo.mid(3) : arquivo;
+        const QDate mes = QDate::fromString(QStringLiteral("20") + chave.mid(2, 4) + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+        if (mes.isValid() && mes >= QDate(aInicio.year(), aInicio.month(), 1) && mes <= fim) {
+            r.Value->append(reserva.path() + QLatin1Char('/'));
+            r.HasError = false;
+            break;
         }
     }
     return r;

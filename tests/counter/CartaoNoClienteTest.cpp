@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/InstallSettings.h"
+#include "support/SatRoteirizado.h"
 #include "tef/DPOS.h"
 #include "tef/SiTef.h"
 
@@ -397,4 +398,40 @@ TEST_F(CartaoNoClienteTest, AnApprovalWhoseCardDataCannotBeReadStaysPaidWithUnkn
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(aviso));
     tecla(w, Qt::Key_Escape);
     fecharPendentes();
+}
+
+// The MF-e back-end answers false after the key was written back: the CF-e was issued. The operator
+// reads the back-end's text, and the sale ends as authorised with that key, its DPOS card
+// confirmed once and never undone.
+TEST_F(CartaoNoClienteTest, AKeyAfterAFailedMFeSaleIsAnIssuedCFeWhoseCardIsConfirmedOnce)
+{
+    const QString chave = QStringLiteral("35260311111111000191590009001230001011234567");
+    auto sat = std::make_shared<TSatRoteirizado>();
+    sat->vendas = {{true, true, 0, QStringLiteral("Erro ao gravar a resposta do Integrador"), true}};
+    InstanciaSat = sat;
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(2);
+    TfrmVendaBalcao *w = venda(dpos(), home.file(QStringLiteral("tef-transacoes.ini")));
+    ASSERT_NE(w, nullptr);
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral("O CF-e ") + chave + QStringLiteral(" foi emitido, mas o SAT/MFe informou:\rErro ao gravar a resposta do Integrador"));
+    pagarCom("edtFormaPg3");
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(u.seen().size(), 2) << u.messages().join('\n').toStdString();
+    EXPECT_EQ(sat->enviadas, 1);
+    EXPECT_EQ(sat->impressos.size(), 1);
+    EXPECT_EQ(diario(QStringLiteral("TransacaoCartao")).size(), 1);
+    EXPECT_EQ(diario(QStringLiteral("Confirma")), QStringList{QStringLiteral("ConfirmaCartaoDebito [000123] -> 0")});
+    EXPECT_TRUE(diario(QStringLiteral("Desfeita")).isEmpty());
+    EXPECT_EQ(contasCartao(), QStringLiteral("04 000123"));
+    EXPECT_EQ(db.scalar("SELECT CONCAT(v.status, ' ', m.stMov, ' ', m.chaveNFe) FROM vendas v JOIN movimentacao m ON m.idVenda = v.idVenda"
+                        " ORDER BY v.idVenda DESC LIMIT 1"),
+              VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" E ") + chave);
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+    tecla(w, Qt::Key_Escape);
+    fecharPendentes();
+    InstanciaTEF.reset();
+    InstanciaSat.reset();
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
 }

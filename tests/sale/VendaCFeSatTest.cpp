@@ -51,18 +51,72 @@ std::unique_ptr<TItemVendaDto> item(qint64 produto, const char *nome, const char
     return i;
 }
 
-} // namespace
-
-TEST(VendaCFeSat, ASaleFilledBySaleProcessingIsAcceptedAuthorisedAndWrittenBack)
-{
+// The stand-in device activated and associated for the shop, on a database with the shop's
+// register and a test clock.
+class VendaCFeSat : public ::testing::Test {
+protected:
     TTestHome home;
     TSatSimPasta pasta;
     TManualClock relogio{QDateTime::currentDateTime()};
-    Clock::install(&relogio);
     TTestDatabase db;
-    ASSERT_DB(db);
-    ASSERT_TRUE(db.runSql(QString::fromLatin1(kCadastro)));
+    std::shared_ptr<ISat> isat;
+    TConfigSat config;
 
+    void SetUp() override
+    {
+        Clock::install(&relogio);
+        ASSERT_DB(db);
+        ASSERT_TRUE(db.runSql(QString::fromLatin1(kCadastro)));
+        TConfigIni::DeleteInstance();
+        TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
+        TSat::DeleteInstance();
+        isat = TSatFx::GetInstance();
+        config.Modelo = TSatModelo::smDinamico_cdecl;
+        config.NomeDLL = QStringLiteral(SATSIM_LIB);
+        config.CodigoAtivacao = QStringLiteral("cod-ativ-1");
+        config.NumeroCaixa = 3;
+        config.CnpjSH = kSoftwareHouse;
+        config.Emitente.CNPJ = kEmitente;
+        config.Emitente.IE = QStringLiteral("111111111111");
+        config.Emitente.RegTrib = TRegimeTributario::rtNormal;
+        config.EhUTF8 = true;
+        config.versaoDadosEnt = QStringLiteral("0.07");
+        config.Assinatura = kSignAC;
+        config.DirArquivoEnvio = home.file("xml/CF-e/Env/");
+        config.DirArquivoAut = home.file("xml/CF-e/Aut/");
+        config.DirArquivoCanc = home.file("xml/CF-e/Canc/");
+        isat->SetConfigSat(&config);
+        ASSERT_TRUE(isat->Iniciar());
+        isat->Ativar(kEmitente, 35);
+        ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 4000);
+        isat->AssociarAssinatura(kEmitente, kSoftwareHouse, kSignAC);
+        ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 13000);
+    }
+    void TearDown() override
+    {
+        isat.reset();
+        TSat::DeleteInstance();
+        TConfigIni::DeleteInstance();
+        Clock::install(nullptr);
+    }
+    // The sale's CF-e data paid in cash at its total.
+    void preencher(TVendaBlo &blo, TSATDto &sat, const Currency &troco = Currency())
+    {
+        TVendaDto &venda = *blo.Registro();
+        TListaFormaPgto pagamentos;
+        auto dinheiro = std::make_shared<TFormaPgtoDto>();
+        dinheiro->SetTipoNFCe(TTipoNFCe::Dinheiro);
+        dinheiro->Valor = venda.GetTotal(true, false, false);
+        dinheiro->ValTroco = troco;
+        pagamentos.Add(dinheiro);
+        TVendaSAT(&db.conexao(), &sat, &venda, &pagamentos, troco);
+    }
+};
+
+} // namespace
+
+TEST_F(VendaCFeSat, ASaleFilledBySaleProcessingIsAcceptedAuthorisedAndWrittenBack)
+{
     TVendaBlo blo(&db.conexao());
     TVendaDto &venda = *blo.Registro();
     venda.Cliente->SetIdpessoa(7);
@@ -72,42 +126,10 @@ TEST(VendaCFeSat, ASaleFilledBySaleProcessingIsAcceptedAuthorisedAndWrittenBack)
     venda.Itens.Add(item(6, "GASOLINA COMUM", "L", "5.79", "10.5"));
     venda.Itens.Add(item(4, "PAO", "KG", "12.90", "0.754"));
     const Currency total = venda.GetTotal(true, false, false);
-    TListaFormaPgto pagamentos;
-    auto dinheiro = std::make_shared<TFormaPgtoDto>();
-    dinheiro->SetTipoNFCe(TTipoNFCe::Dinheiro);
-    dinheiro->Valor = total;
-    dinheiro->ValTroco = C("0.03");
-    pagamentos.Add(dinheiro);
     TSATDto sat;
-    TVendaSAT(&db.conexao(), &sat, &venda, &pagamentos, C("0.03"));
+    preencher(blo, sat, C("0.03"));
     ASSERT_EQ(sat.Itens.Count(), 3);
     EXPECT_EQ(sat.Destinatario.CnpjCpf, "52998224725");
-
-    TConfigIni::DeleteInstance();
-    TConfigIni::GetInstance().MiniImpressora().SetFabricante(3);
-    TSat::DeleteInstance();
-    std::shared_ptr<ISat> isat = TSatFx::GetInstance();
-    TConfigSat config;
-    config.Modelo = TSatModelo::smDinamico_cdecl;
-    config.NomeDLL = QStringLiteral(SATSIM_LIB);
-    config.CodigoAtivacao = QStringLiteral("cod-ativ-1");
-    config.NumeroCaixa = 3;
-    config.CnpjSH = kSoftwareHouse;
-    config.Emitente.CNPJ = kEmitente;
-    config.Emitente.IE = QStringLiteral("111111111111");
-    config.Emitente.RegTrib = TRegimeTributario::rtNormal;
-    config.EhUTF8 = true;
-    config.versaoDadosEnt = QStringLiteral("0.07");
-    config.Assinatura = kSignAC;
-    config.DirArquivoEnvio = home.file("xml/CF-e/Env/");
-    config.DirArquivoAut = home.file("xml/CF-e/Aut/");
-    config.DirArquivoCanc = home.file("xml/CF-e/Canc/");
-    isat->SetConfigSat(&config);
-    ASSERT_TRUE(isat->Iniciar());
-    isat->Ativar(kEmitente, 35);
-    ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 4000);
-    isat->AssociarAssinatura(kEmitente, kSoftwareHouse, kSignAC);
-    ASSERT_EQ(isat->GetResposta().CodigoDeRetorno, 13000);
 
     TScriptedUser usuario;   // nothing to ask
     ASSERT_TRUE(isat->EnviarVenda(&sat)) << isat->GetResposta().RetornoStr.toStdString();
@@ -127,9 +149,20 @@ TEST(VendaCFeSat, ASaleFilledBySaleProcessingIsAcceptedAuthorisedAndWrittenBack)
     EXPECT_TRUE(cfe.contains("<pPIS>0.0165</pPIS><vPIS>0.64</vPIS>")) << cfe.constData();
     EXPECT_TRUE(cfe.contains("<pCOFINS>0.0760</pCOFINS><vCOFINS>2.93</vCOFINS>"));
     EXPECT_TRUE(QFile::exists(config.DirArquivoAut + relogio.now().toString("yyyyMM") + "/" + sat.Chave + "-cfe.xml"));
+}
 
-    isat.reset();
-    TSat::DeleteInstance();
-    TConfigIni::DeleteInstance();
-    Clock::install(nullptr);
+// Ten coffees at 5,799: the unit price goes with its third decimal, so the device's product is
+// the sale's 57,99 (two decimals made it 58,00, above the payment, and the sale was refused).
+TEST_F(VendaCFeSat, AUnitPriceWithAThirdDecimalIsIssuedAtTheSalesTotal)
+{
+    TVendaBlo blo(&db.conexao());
+    blo.Registro()->Itens.Add(item(1, "CAFE", "UN", "5.799", "10"));
+    TSATDto sat;
+    preencher(blo, sat);
+    TScriptedUser usuario;   // nothing to ask
+    ASSERT_TRUE(isat->EnviarVenda(&sat)) << isat->GetResposta().RetornoStr.toStdString();
+    ASSERT_EQ(sat.Chave.size(), 44);
+    const QByteArray cfe = pasta.ler("cfe/" + sat.Chave + ".xml");
+    EXPECT_TRUE(cfe.contains("<vUnCom>5.799</vUnCom>")) << cfe.constData();
+    EXPECT_TRUE(cfe.contains("<vCFe>57.99</vCFe>")) << cfe.constData();
 }

@@ -145,6 +145,13 @@ TEST(CFeEscrita, FieldRulesTable)
          false, "PISST", "<vBC>1.00</vBC><vPIS>0.00</vPIS>"},
         {"COFINS ST zero value left out", [](TCFe &c) { item(c)->Imposto.COFINSST.vBC = C("1"); }, false, "COFINSST",
          "<vBC>1.00</vBC>"},
+        {"a unit value of whole cents keeps two decimals", [](TCFe &c) { item(c)->Prod.vUnCom = 10; }, true, "vUnCom", "10.00"},
+        {"a unit value with a third decimal keeps it", [](TCFe &c) { item(c)->Prod.vUnCom = 3.337; }, true, "vUnCom", "3.337"},
+        {"a fuel's unit value has three decimals", [](TCFe &c) {
+             auto *d = item(c);
+             d->Prod.EhCombustivel = true;
+             d->Prod.vUnCom = 5.79;
+         }, true, "vUnCom", "5.790"},
         {"ICMSTot only when a value is above zero", [](TCFe &) {}, false, "ICMSTot", "<ausente>"},
         {"infAdic with remarks but no infCpl is empty in the sale data", [](TCFe &c) {
              c.InfAdic.obsFisco.New()->xCampo = "x";

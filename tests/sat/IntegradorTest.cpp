@@ -200,7 +200,40 @@ TEST_F(IntegradorTest, WithoutAnswerTheCommandIsRewrittenEveryFiveSecondsUntilTh
     }
 }
 
-// The Integrador takes the command between the program's check and its delete: the delete fails,
+// A sale or a cancellation the Integrador leaves in the folder is never written again: it may
+// have read the file already and run it after our delete. The exchange waits it out and ends as
+// a time-out (a lost reply), its file removed.
+TEST_F(IntegradorTest, ASaleOrACancellationIsWrittenOnceWhateverTheWait)
+{
+    for (const char *metodo : {"EnviarDadosVenda", "HEnviarDadosVenda", "CancelarUltimaVenda", "HCancelarUltimaVenda"}) {
+        SCOPED_TRACE(metodo);
+        integ.Clear();
+        sessaoFixa(9);
+        log.clear();
+        std::set<QString> vistos;
+        aoEsperar = [&] {
+            for (const QString &c : comandos())
+                vistos.insert(c);
+        };
+        integ.NomeComponente = "MF-e";
+        integ.NomeMetodo = QString::fromLatin1(metodo);
+        try {
+            integ.Enviar(true);
+            ADD_FAILURE() << "no time-out";
+        } catch (const EComandoIntegradorException &e) {
+            EXPECT_EQ(e.message(), "Sem Resposta do Integrador");
+        }
+        EXPECT_TRUE(integ.ErroTimeout());
+        int xml = 0;
+        for (const QString &v : vistos)
+            xml += v.endsWith(".xml");
+        EXPECT_EQ(xml, 1) << QStringList(vistos.begin(), vistos.end()).join(' ').toStdString();
+        EXPECT_TRUE(comandos().isEmpty());
+        EXPECT_FALSE(log.join('\n').contains("Apagando arquivo não processado")) << log.join('\n').toStdString();
+    }
+}
+
+// The Integrador takes a command between the program's check and its delete: the delete fails,
 // and the command is never written a second time (the Integrador would run it twice); the reply
 // is still waited for and read.
 TEST_F(IntegradorTest, ACommandTakenWhileItIsBeingDeletedIsNotWrittenAgain)
@@ -223,11 +256,11 @@ TEST_F(IntegradorTest, ACommandTakenWhileItIsBeingDeletedIsNotWrittenAgain)
             respondeEm = relogio.elapsedMs() + 15000;
         if (respondeEm >= 0 && relogio.elapsedMs() >= respondeEm && QDir(saida).isEmpty())
             gravar(saida + "resp.xml", resposta(9, "<IntegradorResposta><Codigo>AP</Codigo></IntegradorResposta>"
-                                                   "<Resposta><retorno>9|06000|0000|Emitido||</retorno></Resposta>"));
+                                                   "<Resposta><retorno>9|08000|SAT em operacao||</retorno></Resposta>"));
     };
     integ.NomeComponente = "MF-e";
-    integ.NomeMetodo = "EnviarDadosVenda";
-    EXPECT_EQ(integ.Enviar(true), "9|06000|0000|Emitido||");
+    integ.NomeMetodo = "ConsultarMFe";
+    EXPECT_EQ(integ.Enviar(true), "9|08000|SAT em operacao||");
     EXPECT_EQ(apagados.size(), 1);
     EXPECT_FALSE(tomado.isEmpty());
     int xml = 0;

@@ -12,7 +12,9 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 TEST(SatIntegradorStatus, ShortRepliesReadAsEmptyAndStatusNeedsTwentyEightFields)
@@ -222,6 +224,12 @@ TEST_F(SatIntegradorTest, IssuedSaleWhoseFilingFailsIsReportedIssuedAndKeepsItsX
     EXPECT_TRUE(doDispositivo.readAll().trimmed().endsWith(xml));   // the device's document as it came
     EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(TSat::ArquivoVendaPendente()));
+    // the folders of its month name the one it waits in; another month's do not
+    const QString reserva = home.file("SAT/xml-nao-gravado") + "/";
+    const TReturnList<QString> doMes = isat->GetXMLsPeriodo(relogio.now().date(), relogio.now().date());
+    EXPECT_FALSE(doMes.HasError);
+    EXPECT_TRUE(doMes.Value->contains(reserva)) << doMes.Value->join(' ').toStdString();
+    EXPECT_FALSE(isat->GetXMLsPeriodo(relogio.now().date().addMonths(-2), relogio.now().date().addMonths(-1)).Value->contains(reserva));
 }
 
 // The MF-e issues the sale but its reply comes after the Integrador's time-out: the session query
@@ -239,6 +247,34 @@ TEST_F(SatIntegradorTest, LateSaleReplyIsRecoveredByTheSessionQuery)
     EXPECT_EQ(isat->GetResposta().CodigoDeRetorno, 6000);
     EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), 1);
     EXPECT_EQ(sim.metodos().count("ConsultarNumeroSessao"), 1);
+}
+
+// The Integrador reads the sale at once but deletes the file only six seconds later, then runs it:
+// the sale is never written again, and the MF-e issues one CF-e. On the real clock, so that the
+// program's five seconds pass while the Integrador holds the file.
+TEST_F(SatIntegradorTest, ASaleReadButDeletedLateIsNeverWrittenAgain)
+{
+    ativar();
+    relogio.onAdvance = {};
+    Clock::install(nullptr);
+    sim.falhas("apagar_depois 6000 sempre\n");
+    const auto vendasNoDispositivo = [this] {
+        QFile f(sim.estado + "journal.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("|EnviarDadosVenda|") : qsizetype(-1);
+    };
+    TScriptedUser user;
+    TSATDto venda = vendaDeCafe();
+    ASSERT_TRUE(isat->EnviarVenda(&venda)) << isat->GetResposta().MensagemRetorno.toStdString();
+    EXPECT_TRUE(user.allConsumed());
+    ASSERT_EQ(venda.Chave.size(), 44);
+    // every sale the Integrador read has reached the device
+    QElapsedTimer real;
+    real.start();
+    while (vendasNoDispositivo() < sim.metodos().count("EnviarDadosVenda") && real.elapsed() < 30000)
+        QThread::msleep(20);
+    EXPECT_EQ(sim.metodos().count("EnviarDadosVenda"), 1);
+    EXPECT_EQ(vendasNoDispositivo(), 1);
+    EXPECT_EQ(QDir(sim.estado + "cfe").entryList(QDir::Files), QStringList{venda.Chave + ".xml"});
 }
 
 // The sale's reply comes too late and its session query fails (a time-out too, or an Erro reply):

@@ -6,9 +6,9 @@
 
 // A SAT/MF-e interface answering from a script. EnviarVenda takes the next answer of `vendas`
 // (authorised with the next number when the list is empty): an authorised sale gets its
-// number, key, date and serial written back, a refused one leaves its code and message in
-// GetResposta. It records every sale sent, every CF-e printed and every fiscal answer
-// ("id|key|nsu|approval|brand|acquirer|print|number"). Cancelar answers `cancelamento`, leaving
+// number, key, date and serial written back (and may still answer false, `falhaDepois`), a
+// refused one leaves its code and message in GetResposta. It records every sale sent, every
+// CF-e printed and every fiscal answer ("id|key|nsu|approval|brand|acquirer|print|number"). Cancelar answers `cancelamento`, leaving
 // its code and message in GetResposta, and records the file; the other operations do nothing.
 class TSatRoteirizado : public ISat {
 public:
@@ -17,6 +17,7 @@ public:
         bool completa = true;      // the reply carries the number and key
         int codigo = 6000;
         QString mensagem = QStringLiteral("Emitido com sucesso");
+        bool falhaDepois = false;   // authorised and written back, then answered false (an error after the device issued)
     };
     QList<Venda> vendas;
     int enviadas = 0;
@@ -40,7 +41,7 @@ public:
             venda->Data = QDate(2026, 3, 10);
             venda->Hora = QTime(9, 0);
         }
-        return true;
+        return !v.falhaDepois;
     }
     TResposta GetResposta() override { return m_resposta; }
     void ImprimirCFe(const QString &arquivo) override { impressos << arquivo; }

@@ -123,6 +123,8 @@ void TIntegradorSim::varrer()
             return;
     const QStringList comandos = QDir(m_entrada).entryList({"*.xml"}, QDir::Files, QDir::Name);
     for (const QString &c : comandos) {
+        if (m_emMaos.count(QDir(m_entrada).filePath(c)))
+            continue;   // read already, its delete still to come
         m_falhas.clear();
         QStringList resto;
         for (const QString &l0 : linhas) {
@@ -154,7 +156,6 @@ void TIntegradorSim::atender(const QString &arquivo)
     TComando c;
     c.bruto = f.readAll();
     f.close();
-    QFile::remove(arquivo);
 
     QString erro;
     xmlDoc *d = xmlReadMemory(c.bruto.constData(), int(c.bruto.size()), nullptr, "UTF-8",
@@ -177,7 +178,27 @@ void TIntegradorSim::atender(const QString &arquivo)
     if (j.open(QIODevice::WriteOnly | QIODevice::Append))
         j.write((QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz") + '|' + QFileInfo(arquivo).fileName()
                  + '|' + c.componente + '|' + c.metodo + '|' + QString::number(c.identificador) + '\n').toUtf8());
+    j.close();
 
+    QString depois;
+    if (falhaTomada("apagar_depois", &depois).size()) {
+        // read now, deleted and run only later: meanwhile the file is still there for the sender
+        m_emMaos.insert(arquivo);
+        const std::map<QString, QString> falhas = m_falhas;
+        QTimer::singleShot(depois.toInt(), this, [this, arquivo, c, erro, falhas] {
+            m_emMaos.erase(arquivo);
+            QFile::remove(arquivo);
+            m_falhas = falhas;
+            executar(c, erro);
+        });
+        return;
+    }
+    QFile::remove(arquivo);
+    executar(c, erro);
+}
+
+void TIntegradorSim::executar(const TComando &c, const QString &erro)
+{
     if (falhaTomada("mudo").size())
         return;
     QString corpo;

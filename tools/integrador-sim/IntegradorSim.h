@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <set>
 
 class TIntegradorSim : public QObject {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 private:
     void varrer();
     void atender(const QString &arquivo);
+    // Answers a command read (`erro`: why it cannot be run).
+    void executar(const TComando &c, const QString &erro);
     QString falhaTomada(const QString &nome, QString *argumento = nullptr);
     void responder(int identificador, const QString &corpo, const QString &nome);
     QString mfe(const TComando &c);
@@ -38,4 +41,5 @@ private:
     QTimer m_timer;
     std::map<QString, TTratador> m_tratadores;
     std::map<QString, QString> m_falhas;   // taken by this command
+    std::set<QString> m_emMaos;             // commands read whose delete is still to come (apagar_depois)
 };
