@@ -156,6 +156,38 @@ TEST_F(CashWindowsTest, WithdrawalFromTheMenu)
     EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa"), "4");
 }
 
+// The withdrawal opened modally as the counter opens it: once shown, the amount has the focus with
+// its text selected, so the digits the cashier types replace the balance and Enter takes them.
+TEST_F(CashWindowsTest, WithdrawalTakesTheAmountTypedAtTheKeys)
+{
+    abrir();
+    livro(1, 1, "C", "150.50", QString(), "2026-12-15 10:00:00");
+    clock.advance(60000);
+    impresso();
+    TScriptedUser user;
+    QString focado, selecionado;
+    aoAbrir<TfrmSangria>([&](TfrmSangria *f) {
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        focado = foco->objectName();
+        if (auto *e = qobject_cast<QLineEdit *>(foco)) selecionado = e->selectedText();
+        for (const QChar c : QStringLiteral("30,00")) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (f->isVisible()) f->reject();
+    });
+    TfrmSangria frm(db.conexao(), *cc);
+    frm.exec();
+    EXPECT_EQ(focado, "edtValor");
+    EXPECT_EQ(selecionado, "150,50");
+    EXPECT_TRUE(user.seen().isEmpty());
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, valor, codContasCaixa) ORDER BY idCaixa) FROM livro_caixa WHERE idLivroCaixa > 1"),
+              "1D30SAN,99C30SUP");
+    EXPECT_EQ(semFinais(impresso()).value(10), "R$ 30,00");
+}
+
 // The server aborts the withdrawal for a conflict with another station: it is posted again,
 // once, and one voucher prints; the cashier is told nothing.
 TEST_F(CashWindowsTest, AConflictRepeatsTheWithdrawal)
