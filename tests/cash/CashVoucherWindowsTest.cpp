@@ -13,6 +13,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QDateEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -342,12 +343,22 @@ TEST_F(CashWindowsTest, SupplyAndExpenseWindows)
 
 TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
 {
+    // The list reads in pt-BR on a machine in another language too.
+    const QLocale maquina;
+    QLocale::setDefault(QLocale::c());
+    struct Restaurar {
+        QLocale l;
+        ~Restaurar() { QLocale::setDefault(l); }
+    } restaurar{maquina};
     abrir();
     livro(1, 1, "C", "300", QString(), "2026-12-15 10:00:00");
     clock.advance(60000);
     ASSERT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, "01", Currency::parse("120.4"), 1, 99, 5, "Op ANA",
                                            "DINHEIRO"));
     db.conexao().Commit();
+    const QDateTime lancado = QDateTime::fromString(one("SELECT DATE_FORMAT(dtLancamento, '%Y-%m-%dT%H:%i:%s') FROM livro_caixa WHERE tipo = 'D'"),
+                                                    Qt::ISODate);
+    ASSERT_TRUE(lancado.isValid());
     const QStringList primeira = impresso();
     ASSERT_FALSE(primeira.isEmpty());
     {
@@ -363,6 +374,9 @@ TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
             // The amount shows as money.
             ASSERT_EQ(f->Model()->headerData(4, Qt::Horizontal).toString(), "Valor");
             EXPECT_EQ(f->Model()->index(0, 4).data().toString(), "R$ 120,40");
+            ASSERT_EQ(f->Model()->headerData(0, Qt::Horizontal).toString(), "Dt. Lancamento");
+            EXPECT_EQ(f->Model()->index(0, 0).data().toString(), lancado.toString("dd/MM/yyyy hh:mm:ss"));
+            EXPECT_TRUE(f->Model()->index(0, 0).data().toString().contains(QRegularExpression("^\\d\\d/12/2026 \\d\\d:\\d\\d:\\d\\d$")));
             QTest::keyClick(f->grid, Qt::Key_Return);
         });
         EXPECT_TRUE(ReimprimirSuprimentoSangria(db.conexao()));
