@@ -31,7 +31,7 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   -- The cash book: the accounts of sales, card fees, reversals, supplies, withdrawals and
   -- expenses, and of what the closing's count finds over or under the register's balance;
   -- supplies come from and withdrawals go to the central register 99. The shift
-  -- control is off (Configurações Livres turns it on: the counter then asks for an open register).
+  -- control is on: the counter asks for an open register, opened from F9 "Abertura de Caixa".
   ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01'),
   ('INFOGERAL', 'CODCONTASCAIXATAXACARTAO', '2.02'),
   ('INFOGERAL', 'CODCONTACAIXAESTORNO', '2.03'),
@@ -41,7 +41,7 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('INFOGERAL', 'CODCONTASCAIXABATENTRADA', '1.03'),
   ('INFOGERAL', 'CODCONTASCAIXABATSAIDA', '2.05'),
   ('INFOGERAL', 'IDCAIXASUPRIMENTOSANGRIA', '99'),
-  ('INFOGERAL', 'CONTROLEDOCAIXA', 'False'),
+  ('INFOGERAL', 'CONTROLEDOCAIXA', 'True'),
   -- The release code of discounts and cancellations ("4729", kept in the settings cipher); a
   -- supervisor's password releases too.
   ('INFOGERAL', 'SENHADESCONTO', 'Rã51'),

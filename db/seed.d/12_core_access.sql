@@ -1,7 +1,9 @@
 -- Demo operators: "demo" / "demo" (privileged: every right; a supervisor who releases discounts and
 -- cancellations) and "caixa" / "caixa" (a cashier: the counter, its register and the product search;
 -- discounts and cancellations ask for a supervisor's password). Passwords are PBKDF2 hashes, keyUsers
--- and keyForm the check keys of the rows under the installation's default check secret.
+-- and keyForm the check keys of the rows under the installation's default check secret. The cashier
+-- holds the surcharge, discount and cancel-sale controls so that using them shows the supervisor
+-- release: the release code or the password of an operator who releases (demo's, "demo").
 INSERT IGNORE INTO acesso_operadores (idOperador, nomeExibicao, login, senha, email, operadorMaster, tipo, idGrupoOperadores,
   keyUsers, dataExpiracao, userExpired, userDaySun, status)
 VALUES
@@ -18,11 +20,16 @@ INSERT IGNORE INTO acesso_menu (idOperador, modulo, menu, nomeForm, keyForm) VAL
   (2, 'QXRT5', 'btnTabelaPreco', 'frmVendaBalcao', '9b4c76c33fd36f576743daa1d029151e96e22754a412faadc89bf3fb3fbb77a8'),
   (2, 'QXRT5', 'btnVendas', 'frmVendaBalcao', 'f56f308845bdc6091ed8864063fe97ce561322d6a35cd1fa4251e685988de272'),
   (2, 'QXRT5', 'BtnCacelaItem', 'frmVendaBalcao', 'cd858293b8774b50162b129c42d142baf287f952eb662a0877b8fcf616486693'),
+  (2, 'QXRT5', 'BtnCancel', 'frmVendaBalcao', '4dc55800c948d575908665293518e8ac1efadd9ff3dc2b9c60e3467faa88227d'),
   (2, 'QXRT5', 'AberturadeCaixa1', 'frmVendaBalcao', '915f17d32eb9ad2bc1d54406229ac0f1de4f130c3fe5df9c2ccd909f6ac63d82'),
   (2, 'QXRT5', 'FechamentodeCaixa1', 'frmVendaBalcao', '1a33680816f382727bf7ea5e90e0968656af5648ed2ad0008f6876dffcdaf140'),
   (2, 'QXRT5', 'Suprimento1', 'frmVendaBalcao', '8d59061660fb91e45756da937bb9add7ba874d98b61c3b18bf10cde51dd0149d'),
   (2, 'QXRT5', 'Sangria1', 'frmVendaBalcao', '1c38e9b2096657302efea7610c0e4d0c9b450b2915219672fd42e5df700d2f9c'),
   (2, 'QXRT5', 'btnGravar', 'frmVendaBalcao', '26fe2856235313e9a8fd8d3f0e8b2ef6078faf3c056c45d84726636a4d959737'),
+  (2, 'QXRT5', 'edtpAcrescimo', 'frmFinalizaVendaBalcao', '96c456f4fbe92e531dd68796e824e744de89b88ddded55dbdc94d988ddcfa50d'),
+  (2, 'QXRT5', 'edtvAcrescimo', 'frmFinalizaVendaBalcao', '5524ef616cb73d4b2e642e5c5494f68a465412f7e6e6e6a669a2cbe768168b02'),
+  (2, 'QXRT5', 'edtpDesconto', 'frmFinalizaVendaBalcao', 'dce312d4e499f3adda975347e6688bdb2a7b2f5b621174a747ec2243c75a34f1'),
+  (2, 'QXRT5', 'edtvDesconto', 'frmFinalizaVendaBalcao', '46c233f25782b5bdbfb94fcb59bad95fb8fa9af19e0e2e6fa9bd6b1b58ef52f8'),
   (2, 'QXRT5', 'btnVendedor', 'frmFinalizaVendaBalcao', '2221999b02fcac8a7155781d4545e3c362ea00ac6e89d225c4b2711790ff8009');
 INSERT IGNORE INTO setores (idSetor, nome) VALUES (1, 'CAIXA'), (2, 'GERENCIA');
 -- Each operator's seller is taken for a sale without one; only the supervisor releases.

@@ -219,14 +219,16 @@ void TfrmSangria::showEvent(QShowEvent *e)
         CarregarOperadores(cbOperador);
         CarregarTiposPg(cbTipoSangria, kTodos);
         cbTipoSangria->setEnabled(!fFechamentoCaixa);
+        cbTipoSangria->SetItemIndex(fFechamentoCaixa ? 0 : cbTipoSangria->count() > 1 ? 1 : 0);
+        TipoSangriaChange();
+        // Focused only now: filling the list ran the change with no type, which disabled the
+        // amount, and a disabled field takes no focus (OK would get it, and Enter the balance).
         if (fFechamentoCaixa) {
-            cbTipoSangria->SetItemIndex(0);
             btnOk->setFocus();
         } else {
-            cbTipoSangria->SetItemIndex(cbTipoSangria->count() > 1 ? 1 : 0);
             edtValor->setFocus();
+            edtValor->selectAll();
         }
-        TipoSangriaChange();
     });
 }
 

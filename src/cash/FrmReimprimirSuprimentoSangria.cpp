@@ -47,12 +47,17 @@ int numeroEntreColchetes(const QString &t)
     return ok ? n : 0;
 }
 
-// The grid shows the amount as money; the row's record keeps the stored number for the voucher.
+// The grid shows the amount as money and the date in pt-BR, whatever the machine's language; the
+// row's record keeps the stored values for the voucher.
 class TModeloSuprimentoSangria : public QSqlQueryModel {
 public:
     using QSqlQueryModel::QSqlQueryModel;
     QVariant data(const QModelIndex &i, int role) const override
     {
+        if (i.column() == cDt && role == Qt::DisplayRole) {
+            const QVariant v = QSqlQueryModel::data(i, role);
+            return v.isNull() ? QVariant() : QVariant(v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+        }
         if (i.column() == cValor && role == Qt::DisplayRole) {
             const QVariant v = QSqlQueryModel::data(i, role);
             return v.isNull() ? QVariant() : QVariant(CaixaFormatos::C(Currency::fromDouble(v.toDouble())));

@@ -350,10 +350,12 @@ void TfrmPesquisaProduto::executar()
     chkVisualizarImagem->setChecked(
         ConfigBool(GetConfig(QStringLiteral("infoGeral"), QStringLiteral("ImagemPesquisaProduto"), false, con), false));
     imgProduto->setCursor(chkVisualizarImagem->isChecked() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    const bool custo = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("MostrarPrecoCusto"), 1, con)).trimmed() !=
+    // Positions of "Sim", "Não": only "Sim" (0) shows the cost, in the total and in its column.
+    const bool custo = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("MostrarPrecoCusto"), 1, con)).trimmed() ==
                        QLatin1String("0");
     lblCustoTotal->setVisible(custo);
     edtCustoTotal->setVisible(custo);
+    m_grid->setColumnHidden(colunaDe(QStringLiteral("Custo")), !custo);
     bEmBranco = ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("OtimizarListaProdutos"), false, con), false);
     restaurarConsulta();
     m_grid->setFocus();

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlError>
@@ -106,7 +107,20 @@ void TAuxiliarModel::load(QStringList columns, QList<QVariantList> rows)
 QVariant TAuxiliarModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return m_rows.at(index.row()).value(index.column());
+    const QVariant v = m_rows.at(index.row()).value(index.column());
+    if (role != Qt::DisplayRole || v.isNull()) return v;
+    // Numbers and dates are shown in pt-BR whatever the machine's language ("6,49", "17/12/2026").
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+        ptBR.setNumberOptions(QLocale::OmitGroupSeparator);
+        return ptBR.toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    default: return v;
+    }
 }
 
 QVariant TAuxiliarModel::headerData(int section, Qt::Orientation o, int role) const

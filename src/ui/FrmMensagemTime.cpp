@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -120,9 +121,18 @@ void TfrmMensagemTime::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (m_shown) return;
     m_shown = true;
+    // One line while it fits the screen; a longer text wraps at the screen's width, so the
+    // whole of it is read.
+    const int margem = 74;
+    const QScreen *tela = screen();
+    const int maxima = tela ? std::max(200, tela->availableGeometry().width() - margem - 40) : 1000;
+    const QString texto = m_label->text();
+    const int umaLinha = m_label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, texto).width() + 2;
+    m_label->setWordWrap(true);
     m_label->move(70, 5);
-    m_label->adjustSize();
-    resize(std::max(200, m_label->width() + 74), std::max(140, m_label->height() + 50));
+    const int largura = std::min(umaLinha, maxima);
+    m_label->resize(largura, std::max(m_label->heightForWidth(largura), m_label->fontMetrics().height()));
+    resize(std::max(200, m_label->width() + margem), std::max(140, m_label->height() + 50));
     WindowPlacement::centreOnMainWindow(this);
     m_ticks = 0;
     if (m_intervalo != 0) {

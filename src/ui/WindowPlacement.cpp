@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace WindowPlacement {
 
 QWidget *mainWindow()
@@ -20,7 +22,16 @@ void centreOnMainWindow(QWidget *w)
     QRect area;
     if (main && main != w && main->isVisible()) area = main->frameGeometry();
     else if (QScreen *s = w->screen()) area = s->availableGeometry();
-    if (area.isValid()) w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    if (!area.isValid()) return;
+    QPoint canto = area.center() - QPoint(w->width() / 2, w->height() / 2);
+    // A main window larger than the screen, or a window wider than it, must not push the
+    // window off the screen.
+    if (QScreen *s = w->screen()) {
+        const QRect tela = s->availableGeometry();
+        canto.setX(std::max(tela.left(), std::min(canto.x(), tela.right() + 1 - w->width())));
+        canto.setY(std::max(tela.top(), std::min(canto.y(), tela.bottom() + 1 - w->height())));
+    }
+    w->move(canto);
 }
 
 }

@@ -287,8 +287,9 @@ TEST(DemoSeed, DemoOperatorLogsIn)
     EXPECT_TRUE(acesso.UsuarioMaster());
 }
 
-// The demo's cashier: the counter and its register, no discount field; a supervisor's password
-// (demo's) releases what the cashier's own does not.
+// The demo's cashier: the counter and its register, the surcharge, discount and cancel-sale
+// controls enabled so that using them asks for the release; a supervisor's password (demo's)
+// releases what the cashier's own does not.
 TEST(DemoSeed, CashierHasTheCountersRightsAndTheSupervisorReleases)
 {
     TTestDatabase db({"db/seed.d/11_core_settings.sql", "db/seed.d/12_core_access.sql"});
@@ -302,8 +303,9 @@ TEST(DemoSeed, CashierHasTheCountersRightsAndTheSupervisorReleases)
     } casos[] = {
         {"frmPrincipal", "VendaBalcao1", true},          {"frmPrincipal", "PesquisadeProdutos1", true},
         {"frmVendaBalcao", "BtnCacelaItem", true},       {"frmVendaBalcao", "Sangria1", true},
-        {"frmPrincipal", "ConfiguracoesLivres1", false}, {"frmVendaBalcao", "BtnCancel", false},
-        {"frmFinalizaVendaBalcao", "edtpDesconto", false},
+        {"frmPrincipal", "ConfiguracoesLivres1", false}, {"frmVendaBalcao", "BtnCancel", true},
+        {"frmFinalizaVendaBalcao", "edtpAcrescimo", true}, {"frmFinalizaVendaBalcao", "edtvAcrescimo", true},
+        {"frmFinalizaVendaBalcao", "edtpDesconto", true},  {"frmFinalizaVendaBalcao", "edtvDesconto", true},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.componente);

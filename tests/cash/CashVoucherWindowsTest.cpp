@@ -13,6 +13,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QDateEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -154,6 +155,38 @@ TEST_F(CashWindowsTest, WithdrawalFromTheMenu)
     QTest::keyClick(frm.edtValor, Qt::Key_Escape);
     EXPECT_EQ(frm.result(), QDialog::Rejected);
     EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa"), "4");
+}
+
+// The withdrawal opened modally as the counter opens it: once shown, the amount has the focus with
+// its text selected, so the digits the cashier types replace the balance and Enter takes them.
+TEST_F(CashWindowsTest, WithdrawalTakesTheAmountTypedAtTheKeys)
+{
+    abrir();
+    livro(1, 1, "C", "150.50", QString(), "2026-12-15 10:00:00");
+    clock.advance(60000);
+    impresso();
+    TScriptedUser user;
+    QString focado, selecionado;
+    aoAbrir<TfrmSangria>([&](TfrmSangria *f) {
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        focado = foco->objectName();
+        if (auto *e = qobject_cast<QLineEdit *>(foco)) selecionado = e->selectedText();
+        for (const QChar c : QStringLiteral("30,00")) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (f->isVisible()) f->reject();
+    });
+    TfrmSangria frm(db.conexao(), *cc);
+    frm.exec();
+    EXPECT_EQ(focado, "edtValor");
+    EXPECT_EQ(selecionado, "150,50");
+    EXPECT_TRUE(user.seen().isEmpty());
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, valor, codContasCaixa) ORDER BY idCaixa) FROM livro_caixa WHERE idLivroCaixa > 1"),
+              "1D30SAN,99C30SUP");
+    EXPECT_EQ(semFinais(impresso()).value(10), "R$ 30,00");
 }
 
 // The server aborts the withdrawal for a conflict with another station: it is posted again,
@@ -310,12 +343,22 @@ TEST_F(CashWindowsTest, SupplyAndExpenseWindows)
 
 TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
 {
+    // The list reads in pt-BR on a machine in another language too.
+    const QLocale maquina;
+    QLocale::setDefault(QLocale::c());
+    struct Restaurar {
+        QLocale l;
+        ~Restaurar() { QLocale::setDefault(l); }
+    } restaurar{maquina};
     abrir();
     livro(1, 1, "C", "300", QString(), "2026-12-15 10:00:00");
     clock.advance(60000);
     ASSERT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, "01", Currency::parse("120.4"), 1, 99, 5, "Op ANA",
                                            "DINHEIRO"));
     db.conexao().Commit();
+    const QDateTime lancado = QDateTime::fromString(one("SELECT DATE_FORMAT(dtLancamento, '%Y-%m-%dT%H:%i:%s') FROM livro_caixa WHERE tipo = 'D'"),
+                                                    Qt::ISODate);
+    ASSERT_TRUE(lancado.isValid());
     const QStringList primeira = impresso();
     ASSERT_FALSE(primeira.isEmpty());
     {
@@ -331,6 +374,9 @@ TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
             // The amount shows as money.
             ASSERT_EQ(f->Model()->headerData(4, Qt::Horizontal).toString(), "Valor");
             EXPECT_EQ(f->Model()->index(0, 4).data().toString(), "R$ 120,40");
+            ASSERT_EQ(f->Model()->headerData(0, Qt::Horizontal).toString(), "Dt. Lancamento");
+            EXPECT_EQ(f->Model()->index(0, 0).data().toString(), lancado.toString("dd/MM/yyyy hh:mm:ss"));
+            EXPECT_TRUE(f->Model()->index(0, 0).data().toString().contains(QRegularExpression("^\\d\\d/12/2026 \\d\\d:\\d\\d:\\d\\d$")));
             QTest::keyClick(f->grid, Qt::Key_Return);
         });
         EXPECT_TRUE(ReimprimirSuprimentoSangria(db.conexao()));

@@ -326,10 +326,37 @@ TEST_F(PesquisaProdutoTest, PriceTablePricesWithoutFallbackForAZeroRow)
     EXPECT_EQ(tabelas->currentText(), QStringLiteral("[2]  ATACADO"));
     EXPECT_EQ(coluna(w, 5), (QStringList{"0,000", "25,000", "8,000"}));
     EXPECT_EQ(coluna(w, 6), (QStringList{"0,800", "12,000", "4,500"}));
-    EXPECT_TRUE(campo(w, "edtCustoTotal")->isHidden());
+    EXPECT_FALSE(campo(w, "edtCustoTotal")->isHidden());
     tabelas->setCurrentIndex(0);
     EXPECT_EQ(coluna(w, 5), (QStringList{"2,000", "25,000", "10,000"}));
     sair(w);
+}
+
+// "Mostrar Preço de Custo" lists "Sim", "Não" by position: only "Sim" (0) shows the cost total,
+// its label and the grid's cost column; "Não" (1) and a shop without the setting hide all three.
+TEST_F(PesquisaProdutoTest, CostIsShownOnlyWhenTheSettingSaysSim)
+{
+    const struct {
+        const char *nome;
+        const char *valor;   // nullptr: no setting
+        bool mostra;
+    } casos[] = {{"Sim", "0", true}, {"Não", "1", false}, {"sem configuração", nullptr, false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM configuracoes WHERE chave = 'MostrarPrecoCusto'")));
+        if (c.valor) config("InfoGeral", "MostrarPrecoCusto", QString::fromLatin1(c.valor));
+        TfrmPesquisaProduto *w = abrir();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(!campo(w, "edtCustoTotal")->isHidden(), c.mostra);
+        const QLabel *rotulo = nullptr;
+        for (const QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Custo Total")) rotulo = l;
+        ASSERT_NE(rotulo, nullptr);
+        EXPECT_EQ(!rotulo->isHidden(), c.mostra);
+        EXPECT_EQ(w->Produtos().horizontalHeaderItem(6)->text(), QStringLiteral("Custo"));
+        EXPECT_EQ(!w->Grid()->isColumnHidden(6), c.mostra);
+        sair(w);
+    }
 }
 
 // With "Armazenar Consulta" ticked the search, its order and the highlighted row come back on the

@@ -253,3 +253,31 @@ TEST_F(AuxFixture, ValuesOfTheCallerAreBoundInTheirOrder)
         EXPECT_FALSE(l.SQLExecutado().contains("SAO")) << "the value stays out of the text";
     }
 }
+
+// On a machine in another language (the C locale of a bare system) the list still shows decimal
+// commas and pt-BR dates; the values read from the chosen row stay the stored ones.
+TEST_F(AuxFixture, NumbersAndDatesShowInPortugueseUnderTheCLocale)
+{
+    const QLocale antes;
+    QLocale::setDefault(QLocale::c());
+    struct Restaurar {
+        QLocale l;
+        ~Restaurar() { QLocale::setDefault(l); }
+    } restaurar{antes};
+    ASSERT_TRUE(db.runSql("CREATE TABLE aux_precos (id INT PRIMARY KEY, preco DECIMAL(15,2), estoque DECIMAL(15,3), quando DATETIME);"
+                          "INSERT INTO aux_precos VALUES (1, 6.49, 50, '2026-12-17 09:43:59'), (2, 1234.5, 1.234, '2026-01-02 00:00:00');"));
+    TlstAuxiliar l(&owner, db.conexao(), false);
+    l.SQL() << "SELECT id AS ID, preco AS Preco, estoque AS Estoque, quando AS Quando FROM aux_precos" << "WHERE id LIKE \"%%\""
+            << "ORDER BY id";
+    l.Open();
+    const QAbstractItemModel *m = l.DBGrid1()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    const QStringList esperado[] = {{"1", "6,49", "50", "17/12/2026 09:43:59"}, {"2", "1234,5", "1,234", "02/01/2026 00:00:00"}};
+    for (int r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        QStringList visto;
+        for (int c = 0; c < 4; ++c) visto << m->index(r, c).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(visto, esperado[r]);
+    }
+    EXPECT_DOUBLE_EQ(m->index(0, 1).data(Qt::EditRole).toDouble(), 6.49);
+}

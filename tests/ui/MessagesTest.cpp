@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +127,53 @@ TEST(MensagemTime, TextTakesTheCallersFontAndColour)
     EXPECT_TRUE(vista.bold());
     EXPECT_EQ(vista.pixelSize(), 16);
     EXPECT_EQ(cor, QColor(Qt::red));
+}
+
+// The closing's notice of pending NFC-e, in its bold 16 px, is wider than the screen on one line:
+// it wraps and stays on the screen, its text whole above the buttons; a short notice keeps one line.
+TEST(MensagemTime, LongNoticeWrapsAndStaysOnTheScreen)
+{
+    RealDialogs real;
+    TFonteMensagem fonte;
+    fonte.fonte.setBold(true);
+    fonte.fonte.setPixelSize(16);
+    const struct {
+        const char *nome;
+        QString texto;
+        bool umaLinha;
+    } casos[] = {
+        {"curta", QStringLiteral("Caixa aberto."), true},
+        {"NFC-e pendentes", QStringLiteral("foram detectadas 1 NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque e "
+                                           "emita manualmente essas NFCe's."),
+         false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QRect janela, tela, rotulo, barra;
+        int altura = 0, alturaDoTexto = 0, linha = 0;
+        QString visto;
+        whileModal([&](QWidget *) {
+            TfrmMensagemTime *f = TfrmMensagemTime::current();
+            ASSERT_NE(f, nullptr);
+            janela = f->geometry();
+            tela = f->screen()->availableGeometry();
+            QLabel *l = f->LabelMensagem();
+            rotulo = l->geometry();
+            barra = f->BtnSair()->parentWidget()->geometry();
+            altura = l->height();
+            alturaDoTexto = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            linha = l->fontMetrics().height();
+            visto = l->text();
+            f->BtnSair()->click();
+        });
+        EXPECT_EQ(MensagemTime(c.texto, QStringLiteral("NFCe's Pendentes"), 0, &fonte, TTipoMensagem::tmAviso, false), 7);
+        EXPECT_EQ(visto, c.texto);
+        EXPECT_TRUE(tela.contains(janela)) << janela.x() << "," << janela.y() << " " << janela.width() << "x" << janela.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), janela.size()).contains(rotulo));
+        EXPECT_LE(rotulo.bottom(), barra.top());
+        EXPECT_GE(altura, alturaDoTexto);
+        EXPECT_EQ(altura < 2 * linha, c.umaLinha) << altura << " / " << linha;
+    }
 }
 
 TEST(MensagemTime, NoticeCountdownKeepsSairDisabledUntilTheLastTick)
