@@ -1,0 +1,198 @@
+// The counter window after a failure: a refused card confirmation, an undone card's acquirer
+// discount, a held CF-e's sale, an emitter raising, a cancel whose commit the server refused, and
+// Enter on the closing dialog's focused "CANCELAR".
+#include "FinalizarVendaBalcaoFixture.h"
+#include "core/ErrorLog.h"
+#include "support/CommitRecusado.h"
+#include "support/SatRoteirizado.h"
+#include "support/StatusGravado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+const QString kDesfeitas = QStringLiteral("As operações TEF já realizadas foram canceladas.");
+const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
+const QString kRetida = QStringLiteral("Esta venda já tem CF-e emitido. Finalize (F6) ou cancele (F8) a venda.");
+
+// An emitter authorising every note, or raising as the note goes out.
+class TEmissorAutoriza : public TEmissorRoteirizado {
+public:
+    bool lancarAoEnviar = false;
+    int enviadas = 0;
+    TEmissorAutoriza()
+    {
+        servico.HasError = false;
+        servico.Value = true;
+    }
+    TReturnString GerarXMLMovimentacao(qint64 id) override
+    {
+        TReturnString r;
+        r.HasError = false;
+        r.Value = QStringLiteral("nfce-%1.xml").arg(id);
+        return r;
+    }
+    TReturnBoolean LerArquivoXML(const QString &) override { return ok(); }
+    TReturnBoolean Enviar(int, bool, bool) override
+    {
+        ++enviadas;
+        if (lancarAoEnviar) throw EMavoError(QStringLiteral("Falha de comunicação com a Sefaz."));
+        return ok();
+    }
+    bool GravarXML(const QString &) override { return true; }
+
+private:
+    static TReturnBoolean ok()
+    {
+        TReturnBoolean r;
+        r.HasError = false;
+        r.Value = true;
+        return r;
+    }
+};
+
+// Rejects any dialog opened while it lives, and says whether one was.
+class TVigia {
+public:
+    bool aberto = false;
+    TVigia()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                aberto = true;
+                d->reject();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QString logDeErros()
+{
+    QFile log(ArquivoLogErro());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// The counter on the scripted SAT device, the scripted emitter registered for NFC-e stations.
+class VendaAposFalhaTest : public FinalizarVendaBalcaoTest {
+protected:
+    std::shared_ptr<TSatRoteirizado> sat = std::make_shared<TSatRoteirizado>();
+    TStatusGravado status;
+    TEmissorAutoriza emissor;
+    bool comEmissor = true;
+
+    void SetUp() override
+    {
+        FinalizarVendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstanciaSat = sat;
+        ProgressDisplay::install(&status);
+        EmissorNFe::Registrar([this](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) -> IEmissorNFe * {
+            return comEmissor ? &emissor : nullptr;
+        });
+        QFile::remove(ArquivoLogErro());
+    }
+    void TearDown() override
+    {
+        ProgressDisplay::install(nullptr);
+        InstanciaSat.reset();
+        FinalizarVendaBalcaoTest::TearDown();
+    }
+    void estacao(const char *kind)
+    {
+        ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE grupo = 'NFCE';"));
+        if (QLatin1String(kind) == QLatin1String("NFCe")) config("NFCe", "ativado", "True");
+        ASSERT_TRUE(db.conexao().Commit());
+        TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(QLatin1String(kind) == QLatin1String("SAT") ? 1 : 0);
+    }
+    // The committed sales (not cancelled): total, receivables and the document's total, in cents.
+    QString vendas()
+    {
+        db.conexao().Rollback();
+        return db.scalar(
+            "SELECT GROUP_CONCAT(CONCAT_WS(' ', v.status, ROUND(v.vTotal * 100),"
+            "  (SELECT ROUND(SUM(c.valor) * 100) FROM contas c JOIN movimentacao m2 ON m2.idMovimentacao = c.idOrigem"
+            "   WHERE m2.idVenda = v.idVenda AND c.tpOrigem = 'MOV'),"
+            "  (SELECT ROUND(SUM(m.totalLiquido) * 100) FROM movimentacao m WHERE m.idVenda = v.idVenda AND m.stMov <> 'C'))"
+            "  ORDER BY v.idVenda SEPARATOR ' | ')"
+            " FROM vendas v WHERE v.status <> 'C'");
+    }
+    void limparVendas()
+    {
+        ASSERT_TRUE(db.runSql("DELETE FROM livro_caixa; DELETE FROM contas; DELETE FROM itens; DELETE FROM movimentacao;"
+                              " DELETE FROM itens_vendas; DELETE FROM vendas; DELETE FROM vendas_cfe;"));
+        ASSERT_TRUE(db.conexao().Commit());
+    }
+    void renomear(const QString &de, const QString &para)
+    {
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("RENAME TABLE %1 TO %2").arg(de, para))) << q.lastError().text().toStdString();
+    }
+};
+}
+
+// A confirmation the acquirer refuses for a live charge is told with its control number and
+// amount, logged with the sale, and the charge undone; an error after the confirmations (the
+// cash limit unreadable) confirms nothing twice.
+TEST_F(VendaAposFalhaTest, ARefusedConfirmationIsToldLoggedAndUndoneAndNoCardIsConfirmedTwice)
+{
+    const QString recusada = QStringLiteral("A confirmação da transação TEF 000001 (R$ 8,00) foi recusada: a cobrança será desfeita. "
+                                            "Receba esse valor de outra forma.");
+    struct Caso {
+        const char *nome;
+        bool recusar, limiteIlegivel;
+        QString mensagem;   // after "Deseja pagar?", the text it starts with
+        QStringList diario;
+    };
+    const Caso casos[] = {
+        {"the confirmation refused", true, false, recusada,
+         {"cobranca 000001", "confirmacao recusada ttDebito 000001", "desfeita 000001"}},
+        {"the cash limit unreadable after the confirmation", false, true, QStringLiteral("TControleCaixa.LimiteSangriaDespesa"),
+         {"cobranca 000001", "confirmacao ttDebito 000001"}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto tef = comCartao();
+        if (c.recusar) tef->recusarConfirmacao << QStringLiteral("000001");
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        if (c.limiteIlegivel) {
+            config("InfoGeral", "ControleDoCaixa", "True");
+            config("vendas", "limiteCredito", "1");
+            renomear(QStringLiteral("entrada_operadores"), QStringLiteral("entrada_operadores_fora"));
+        }
+        QFile::remove(ArquivoLogErro());
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        u.expectMessage(c.mensagem);
+        if (c.limiteIlegivel) u.then([this] { renomear(QStringLiteral("entrada_operadores_fora"), QStringLiteral("entrada_operadores")); });
+        pagarNoCartao();
+        tecla(w, Qt::Key_F6);
+        if (c.limiteIlegivel) config("InfoGeral", "ControleDoCaixa", "False");
+        EXPECT_TRUE(u.allConsumed());
+        ASSERT_EQ(u.seen().size(), 2) << u.messages().join('\n').toStdString();
+        if (c.recusar) {
+            EXPECT_EQ(u.seen()[1].text, recusada);
+            EXPECT_TRUE(logDeErros().contains(QStringLiteral("Venda %1: ").arg(db.scalar("SELECT MAX(idVenda) FROM vendas")) + recusada))
+                << logDeErros().toStdString();
+        }
+        EXPECT_EQ(tef->diario, c.diario);
+        EXPECT_TRUE(tef->pendentes().isEmpty());
+        EXPECT_EQ(committed(), QStringLiteral("vendas=1 itens_vendas=1 movimentacao=1 contas=1 livro_caixa=0"));
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        limparVendas();
+        TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+    }
+}
+
