@@ -230,6 +230,8 @@ private:
     // The authorised NFC-e's movement marked issued and committed, once more after a failure;
     // false (told and logged) when it cannot be.
     bool marcarNFCeEmitida();
+    // Whether the server holds the sale's NFC-e movement as issued; false also when it cannot say.
+    bool nfceMarcadaEmitida();
     // F4 and F11 on a sale holding an issued CF-e say so and refuse: clearing would undo the cards
     // the CF-e records.
     bool recusarComCFe();

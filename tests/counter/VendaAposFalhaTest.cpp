@@ -196,3 +196,148 @@ TEST_F(VendaAposFalhaTest, ARefusedConfirmationIsToldLoggedAndUndoneAndNoCardIsC
     }
 }
 
+// The emitter raising as the note goes out, after the sale was committed as finished: the operator
+// is sent to the pending notes, the log keeps it, and the window lets the sale go.
+TEST_F(VendaAposFalhaTest, AnEmitterRaisingOnTheSendSendsTheOperatorToThePendingNotes)
+{
+    estacao("NFCe");
+    emissor.lancarAoEnviar = true;
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    const QString texto = QStringLiteral("Falha de comunicação com a Sefaz.\r") + kPendente;
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(texto);
+    pagar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    ASSERT_EQ(u.seen().size(), 2);
+    EXPECT_EQ(u.seen()[1].text, texto);
+    EXPECT_TRUE(logDeErros().contains(texto)) << logDeErros().toStdString();
+    EXPECT_EQ(emissor.enviadas, 1);
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT CONCAT(v.status, ' ', m.stMov) FROM vendas v JOIN movimentacao m ON m.idVenda = v.idVenda"),
+              VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" M"));
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+}
+
+// F8 on a reopened saved sale whose cancel the server refuses to commit: the window shows the
+// sale as stored (the controller too), and a second F8 cancels it.
+TEST_F(VendaAposFalhaTest, ACancelWhoseCommitIsRefusedShowsTheSavedSaleAgain)
+{
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    item(w, 60, "30", "S");
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja gravar a venda?"), IUserInteraction::IdYes);
+        tecla(w, Qt::Key_F11);
+        EXPECT_TRUE(u.allConsumed());
+    }
+    const QString id = db.scalar("SELECT idVenda FROM vendas");
+    Escolha venda;
+    venda.linha = 0;
+    responder(venda);
+    tecla(w, Qt::Key_F4);
+    ASSERT_EQ(w->Itens().rowCount(), 2);
+
+    std::unique_ptr<TCommitRecusado> recusa;
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja cancelar esta venda?"), IUserInteraction::IdYes).then([&] {
+        recusa = std::make_unique<TCommitRecusado>(db.conexao());
+    });
+    u.expectMessage(QStringLiteral("Não foi possível confirmar a venda no banco de dados."));
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(u.allConsumed());
+    ASSERT_TRUE(recusa && recusa->ok());
+    recusa->Encerrar();
+    EXPECT_EQ(w->Itens().rowCount(), 2);
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 2);
+    EXPECT_EQ(QString::number(w->Venda()->GetDados()->IdVenda), id);
+    EXPECT_EQ(texto(w, "lblTotal"), QStringLiteral("38,00"));
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT status FROM vendas"), VendaStatus::letra(TStatusVenda::svAberta));
+
+    TScriptedUser again;
+    again.expectMessage(QStringLiteral("Deseja cancelar esta venda?"), IUserInteraction::IdYes);
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(again.allConsumed());
+    EXPECT_EQ(w->Itens().rowCount(), 0);
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT status FROM vendas"), VendaStatus::letra(TStatusVenda::svCancelada));
+}
+
+// An NFC-e sale committed as finished, its note rejected, the operator cancels, and the server
+// refuses that commit: the sale stays finished with its note pending, the operator is sent there,
+// and the window lets the sale go as finished.
+TEST_F(VendaAposFalhaTest, ARefusedCancelOfAFinishedNFCeSaleLeavesItPending)
+{
+    estacao("NFCe");
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    struct TEmissorRejeita : TEmissorAutoriza {
+        TReturnBoolean Enviar(int, bool, bool) override
+        {
+            TReturnBoolean r;
+            r.Mensage = QStringLiteral("778 - Rejeição: Informado NCM inexistente");
+            return r;
+        }
+    } rejeita;
+    EmissorNFe::Registrar([&](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &rejeita; });
+    std::unique_ptr<TCommitRecusado> recusa;
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    u.expectMessage(QStringLiteral("\rDeseja cancelar a operação?"), IUserInteraction::IdYes).then([&] {
+        recusa = std::make_unique<TCommitRecusado>(db.conexao());
+    });
+    u.expectMessage(QStringLiteral("Não foi possível confirmar a venda no banco de dados."));
+    u.expectMessage(kPendente);
+    pagar();
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(u.allConsumed());
+    ASSERT_TRUE(recusa && recusa->ok());
+    recusa->Encerrar();
+    EXPECT_EQ(w->Itens().rowCount(), 0);
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT CONCAT(v.status, ' ', m.stMov) FROM vendas v JOIN movimentacao m ON m.idVenda = v.idVenda"),
+              VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" M"));
+}
+
+// Tab up to "CANCELAR" and Enter: the dialog closes as cancelled, nothing is charged or stored,
+// and the sale stays in the window.
+TEST_F(VendaAposFalhaTest, EnterOnTheFocusedCancelButtonClosesTheDialogAndChargesNothing)
+{
+    auto tef = comCartao();
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    item(w, 10, "8");
+    bool focado = false;
+    quandoFechar([&](TfrmFinalizaVendaBalcao *d) {
+        const QString total = d->findChild<TEditEx *>(QStringLiteral("edtFormaPg1"))->text();
+        preencher(d, "edtFormaPg1", QStringLiteral("0"));
+        preencher(d, "edtFormaPg2", total);
+        auto *cancelar = d->findChild<QPushButton *>(QStringLiteral("btnCancelar"));
+        for (int i = 0; i < 100 && QApplication::focusWidget() != cancelar; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focado = QApplication::focusWidget() == cancelar;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            d->done(QDialog::Rejected);
+        }
+    });
+    TScriptedUser u;
+    tecla(w, Qt::Key_F6);
+    EXPECT_TRUE(focado);
+    EXPECT_TRUE(u.seen().isEmpty()) << u.messages().join('\n').toStdString();
+    EXPECT_TRUE(tef->transacoes.isEmpty());
+    EXPECT_TRUE(tef->diario.isEmpty());
+    EXPECT_EQ(committed(), QStringLiteral("vendas=0 itens_vendas=0 movimentacao=0 contas=0 livro_caixa=0"));
+    EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+    w->LimparTela(true);
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
