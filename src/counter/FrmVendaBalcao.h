@@ -303,6 +303,7 @@ private:
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
     bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
+    Currency fDescontoCartao;                // the acquirers' discount the last closing dialog put on the sale
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

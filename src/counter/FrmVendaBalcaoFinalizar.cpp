@@ -222,7 +222,9 @@ bool TfrmVendaBalcao::receberPagamentos()
     dialogo.SetMFe(bMFE);
     dialogo.SetVenda(fVenda.get());
     dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
-    return dialogo.exec() == QDialog::Accepted;
+    if (dialogo.exec() != QDialog::Accepted) return false;
+    fDescontoCartao = dialogo.GetDescontoCartao();
+    return true;
 }
 
 bool TfrmVendaBalcao::perguntarImpressao()
@@ -235,6 +237,9 @@ bool TfrmVendaBalcao::desfazerCartoes(bool avisar)
 {
     if (!transacoesTEF()) return false;
     limparTransacoesTEF(true);
+    // What was undone gives nothing off the sale: the next payment sees the sale's own total.
+    if (!fDescontoCartao.isZero()) fVenda->RetirarDesconto(fDescontoCartao);
+    fDescontoCartao = Currency();
     if (avisar) MsgBox(kCartoesDesfeitos, caption(), MB_ICONINFORMATION);
     return true;
 }

@@ -196,6 +196,77 @@ TEST_F(VendaAposFalhaTest, ARefusedConfirmationIsToldLoggedAndUndoneAndNoCardIsC
     }
 }
 
+// The card's acquirer took 1,00 off 8,00; the stop that undoes the card takes that discount off the
+// sale too: the next closing dialog shows no discount and 8,00 to pay, and the sale, its
+// receivables and its document are of 8,00.
+TEST_F(VendaAposFalhaTest, AnUndoneCardsAcquirerDiscountIsNotKeptForTheNextPayment)
+{
+    std::unique_ptr<TCommitRecusado> recusa;
+    struct Caso {
+        const char *nome;
+        const char *estacao;
+        std::function<void()> parar, retomar;
+        bool recusarCommit;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"the CF-e refused", "SAT", [this] { sat->vendas = {{false, true, 6010, QStringLiteral("Código de ativação inválido")}}; },
+         [] {}, false, QStringLiteral("Erro ao Emitir CFe\r6010 - Código de ativação inválido")},
+        {"the commit refused", "", [] {}, [&] { recusa->Encerrar(); }, true,
+         QStringLiteral("Não foi possível confirmar a venda no banco de dados.")},
+        {"no emitter", "NFCe", [this] { comEmissor = false; }, [this] { comEmissor = true; }, false,
+         QStringLiteral("Emissor de NFC-e não configurado.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estacao(c.estacao);
+        auto tef = comCartao();
+        TTEFRoteirizado::Resposta comDesconto;
+        comDesconto.desconto = C("1");
+        tef->respostas = {comDesconto};
+        sat->vendas.clear();
+        sat->totais.clear();
+        c.parar();
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        u.expectMessage(c.erro);
+        u.expectMessage(kDesfeitas);
+        pagarNoCartao([&] {
+            if (c.recusarCommit) recusa = std::make_unique<TCommitRecusado>(db.conexao());
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(tef->diario, (QStringList{"cobranca 000001", "desfeita 000001"}));
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+        c.retomar();
+
+        TScriptedUser depois;
+        depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        QString desconto, aPagar;
+        quandoFechar([&](TfrmFinalizaVendaBalcao *d) {
+            desconto = d->findChild<TEditEx *>(QStringLiteral("edtvDesconto"))->text();
+            aPagar = d->findChild<TEditEx *>(QStringLiteral("edtFormaPg1"))->text();
+            d->BtnPagarClick();
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(depois.allConsumed());
+        EXPECT_EQ(desconto, QStringLiteral("0,00"));
+        EXPECT_EQ(aPagar, QStringLiteral("8,00"));
+        EXPECT_EQ(vendas(), VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" 800 800 800"));
+        if (QLatin1String(c.estacao) == QLatin1String("SAT")) {
+            EXPECT_EQ(sat->totais.value(1), C("8"));
+        }
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        limparVendas();
+    }
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
 // The emitter raising as the note goes out, after the sale was committed as finished: the operator
 // is sent to the pending notes, the log keeps it, and the window lets the sale go.
 TEST_F(VendaAposFalhaTest, AnEmitterRaisingOnTheSendSendsTheOperatorToThePendingNotes)
