@@ -661,10 +661,15 @@ bool TfrmFinalizaVendaBalcao::eventFilter(QObject *o, QEvent *e)
     return tratado || QDialog::eventFilter(o, e);
 }
 
-bool TfrmFinalizaVendaBalcao::teclaDoDialogo(QObject *, QKeyEvent *k)
+bool TfrmFinalizaVendaBalcao::teclaDoDialogo(QObject *o, QKeyEvent *k)
 {
     const int key = k->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A focused button takes Enter as its click: on "CANCELAR" it never pays.
+        if (auto *b = qobject_cast<QPushButton *>(o); b && b->hasFocus()) {
+            b->click();
+            return true;
+        }
         if (avista + vCredito + aPrazo >= Total - Currency::parse(QStringLiteral("0.01"))) BtnPagarClick();
         else focusNextChild();
         return true;

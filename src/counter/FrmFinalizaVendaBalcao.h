@@ -84,6 +84,7 @@ public:
     Currency GetTroco() const { return Troco; }
     Currency GetAcrescimo() const { return Acrecimo; }
     Currency GetDesconto() const { return Desconto; }
+    Currency GetDescontoCartao() const { return fDescontoCartao; }   // the acquirers' part of GetDesconto
     Currency GetCreditoDisponivel() const { return vCreditoDisp; }
     const std::shared_ptr<TListaFormaPgto> &ListaFormaPgto() const { return fLstFormaPgto; }
 

@@ -588,6 +588,7 @@ void TfrmVendaBalcao::LimparTela(bool LimparVenda)
         e->clear();
     fPercentDesconto = Currency();
     fImprimirCFe = false;
+    fDescontoCartao = Currency();
     limparTransacoesTEF(true);
     edtLancamento->setFocus(Qt::OtherFocusReason);
     ExibirAviso();

@@ -230,6 +230,8 @@ private:
     // The authorised NFC-e's movement marked issued and committed, once more after a failure;
     // false (told and logged) when it cannot be.
     bool marcarNFCeEmitida();
+    // Whether the server holds the sale's NFC-e movement as issued; false also when it cannot say.
+    bool nfceMarcadaEmitida();
     // F4 and F11 on a sale holding an issued CF-e say so and refuse: clearing would undo the cards
     // the CF-e records.
     bool recusarComCFe();
@@ -301,6 +303,7 @@ private:
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
     bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
+    Currency fDescontoCartao;                // the acquirers' discount the last closing dialog put on the sale
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

@@ -214,9 +214,16 @@ void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
     if (MsgBox(QStringLiteral("Deseja cancelar esta venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
     // The CF-e the device issued for this sale goes first; while it stands the sale stays too.
     if (fVenda->CFeEmitido() && !cancelarCFeDaVenda()) return;
+    const qint64 id = fVenda->GetDados()->IdVenda;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
-    if (!confirmar()) return;
+    if (!confirmar()) {
+        // The cancel emptied the controller, but the server kept the sale: the window shows it
+        // as stored.
+        if (id > 0) AbrirVenda(id, false, false);
+        else LimparTela(true);
+        return;
+    }
     LimparTela(true);
 }
 

@@ -193,8 +193,13 @@ void TfrmVendaBalcao::FinalizarVenda()
         if (!fVenda || fVenda->CFeEmitido()) throw;
         if (fVenda->GetDados()->Status == TStatusVenda::svFinalizada) {
             // Saved as finished: the cards are the sale's, and the window lets it go as after a
-            // failed document, so no later pass charges or undoes them again.
-            MsgBox(texto, caption(), MB_ICONERROR);
+            // failed document, so no later pass charges or undoes them again. A note not marked
+            // issued waits in the pending notes, and the operator is sent there.
+            if (TipoEmissao == TTipoEmissaoDocumento::NFCe && !nfceMarcadaEmitida()) {
+                relatarFalhaLocal(texto + QLatin1Char('\r') + kPendente);
+            } else {
+                MsgBox(texto, caption(), MB_ICONERROR);
+            }
             ErrorReport::guard([this] { ImprimirConfirmarTEF(); });
             LimparTela(true);
             TipoEmissao = configurado;
@@ -217,7 +222,9 @@ bool TfrmVendaBalcao::receberPagamentos()
     dialogo.SetMFe(bMFE);
     dialogo.SetVenda(fVenda.get());
     dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
-    return dialogo.exec() == QDialog::Accepted;
+    if (dialogo.exec() != QDialog::Accepted) return false;
+    fDescontoCartao = dialogo.GetDescontoCartao();
+    return true;
 }
 
 bool TfrmVendaBalcao::perguntarImpressao()
@@ -230,6 +237,9 @@ bool TfrmVendaBalcao::desfazerCartoes(bool avisar)
 {
     if (!transacoesTEF()) return false;
     limparTransacoesTEF(true);
+    // What was undone gives nothing off the sale: the next payment sees the sale's own total.
+    if (!fDescontoCartao.isZero()) fVenda->RetirarDesconto(fDescontoCartao);
+    fDescontoCartao = Currency();
     if (avisar) MsgBox(kCartoesDesfeitos, caption(), MB_ICONINFORMATION);
     return true;
 }
@@ -312,7 +322,9 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
         if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             fVenda->CancelarVenda();
-            if (!confirmar()) return;
+            // A refused cancel leaves the server's sale finished with its note pending: the window
+            // lets it go as such, never offering a finished sale to the closing dialog again.
+            if (!confirmar()) MsgBox(kPendente, caption(), MB_ICONINFORMATION);
             LimparTela(true);
             TipoEmissao = configurado;
             return;
@@ -448,6 +460,18 @@ void TfrmVendaBalcao::arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho
     } catch (...) {
     }
     MsgBox(texto, caption(), MB_ICONERROR);
+}
+
+bool TfrmVendaBalcao::nfceMarcadaEmitida()
+{
+    // A look-up that fails says nothing: the note is taken for pending.
+    try {
+        return valorDe(fConexao, QStringLiteral("SELECT stMov FROM movimentacao WHERE idMovimentacao = ?"),
+                       {fVenda->GetIdMovimentacao()})
+                   .toString() == QLatin1String("E");
+    } catch (...) {
+        return false;
+    }
 }
 
 bool TfrmVendaBalcao::marcarNFCeEmitida()

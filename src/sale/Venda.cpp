@@ -303,6 +303,18 @@ void TVenda::SetValDesconto(Currency valor, bool Zerar)
     depoisDeAlterarItens();
 }
 
+void TVenda::RetirarDesconto(Currency valor)
+{
+    checkVenda();
+    Currency liquido = valor;
+    for (const auto &i : GetDados()->Itens)
+        if (i->Ativo()) liquido += i->VAcrRateio - i->VDesRateio;
+    // A zero amount clears both shares.
+    if (liquido > Currency()) ratear(Alvo::Acrescimo, liquido, false, false);
+    else ratear(Alvo::Desconto, -liquido, false, false);
+    depoisDeAlterarItens();
+}
+
 void TVenda::SetPerAcrescimo(Currency valor, bool Zerar)
 {
     checkVenda();

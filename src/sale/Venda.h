@@ -145,6 +145,9 @@ public:
     void SetValDesconto(Currency valor, bool Zerar);
     void SetPerAcrescimo(Currency valor, bool Zerar);
     void SetPerDesconto(Currency valor, bool Zerar);
+    // Takes that amount back from the apportioned discount (an undone card's acquirer discount):
+    // the apportioned surcharge and discount become their difference less it.
+    void RetirarDesconto(Currency valor);
     // Service fee (service-fee mode only): the sale's commission, apportioned over the items.
     void SetComissaoTaxa(Currency valor);
 

@@ -21,6 +21,7 @@ public:
     };
     QList<Venda> vendas;
     int enviadas = 0;
+    QList<Currency> totais;   // the total of every sale sent
     QStringList impressos, respostasFiscais, cancelados, impressosCancelados;
     bool respostaFiscalOk = true;
     Venda cancelamento{true, true, 7000, QStringLiteral("Cupom cancelado com sucesso")};
@@ -28,6 +29,7 @@ public:
     bool EnviarVenda(TSATDto *venda) override
     {
         ++enviadas;
+        totais << venda->GetTotal();
         const Venda v = vendas.isEmpty() ? Venda{} : vendas.takeFirst();
         m_resposta = {};
         m_resposta.CodigoDeRetorno = v.codigo;

@@ -13,7 +13,8 @@
 // Like the acquirer, it keeps its own account of every charge: `diario` journals each charge
 // ("cobranca N"), confirmation ("confirmacao KIND N") and undo ("desfeita N"). FinalizaTransacao
 // undoes every charge that got no confirmation, whatever the program's list says; a confirmation
-// of a charge undone (or never made) is refused and journalled as "confirmacao recusada KIND N".
+// of a charge undone (or never made), or of one in `recusarConfirmacao` (the acquirer refusing a
+// live charge), is refused and journalled as "confirmacao recusada KIND N".
 class TTEFRoteirizado : public ATEF {
 public:
     struct Resposta {
@@ -28,6 +29,7 @@ public:
     QStringList pedidos;
     QStringList diario;
     QStringList desfeitas;   // control numbers undone by FinalizaTransacao
+    QStringList recusarConfirmacao;   // control numbers of live charges whose confirmation is refused
     QList<Resposta> respostas;
     QList<TTransacao> transacoes;   // every payment asked
     QList<Currency> valores;        // every SetValor
@@ -107,7 +109,7 @@ public:
     }
     bool Confirmacao(TTipoTransacao tipo, const QString &numero) override
     {
-        if (!m_cobradas.contains(numero) || desfeitas.contains(numero)) {
+        if (!m_cobradas.contains(numero) || desfeitas.contains(numero) || recusarConfirmacao.contains(numero)) {
             diario << QStringLiteral("confirmacao recusada %1 %2").arg(nomeTipo(tipo), numero);
             return false;
         }
