@@ -54,6 +54,70 @@ bool autoridadeAtende(const QString &autoridade, int cUF)
     return codigoUF(autoridade) != 0 && codigoUF(autoridade) == cUF;
 }
 
+// An amount of the layout ("10.00", at most two decimals) in cents, exactly; a text that is no
+// amount reads as 0, as the schema check refuses it anyway.
+qint64 centavos(const QString &valor)
+{
+    const QString v = valor.trimmed();
+    const qsizetype ponto = v.indexOf('.');
+    const QString inteiros = ponto < 0 ? v : v.left(ponto);
+    const QString decimais = (ponto < 0 ? QString() : v.mid(ponto + 1)).leftJustified(2, '0').left(2);
+    bool ok1 = false, ok2 = false;
+    const qint64 i = inteiros.toLongLong(&ok1), d = decimais.toLongLong(&ok2);
+    return ok1 && ok2 ? i * 100 + d : 0;
+}
+
+// A numeric code the authority takes: not the note's number, no trivial sequence.
+bool codigoNumericoAceito(const QString &cNF, const QString &nNF)
+{
+    static const QStringList triviais{"00000000", "11111111", "22222222", "33333333", "44444444", "55555555",
+                                      "66666666", "77777777", "88888888", "99999999", "12345678", "23456789",
+                                      "34567890", "45678901", "56789012", "67890123", "78901234", "89012345",
+                                      "90123456", "01234567"};
+    const QString codigo = soDigitos(cNF).rightJustified(8, '0');
+    return codigo != soDigitos(nNF).rightJustified(8, '0') && !triviais.contains(codigo);
+}
+
+// The authority's rules on the note's content, in its order, on its own clock (received "now"):
+// the numeric code (897), an issue time ahead of the receipt (703, five minutes' tolerance), an
+// NFC-e in normal emission issued more than five minutes before (704), the products' total against
+// the items (564), the note's total against its parts (610), an NFC-e paid less than its total
+// (865). 0 when the note passes.
+int regraDoConteudo(xmlNodePtr inf, const QDateTime &agora)
+{
+    xmlNodePtr ide = child(inf, "ide");
+    if (!codigoNumericoAceito(childText(ide, "cNF"), childText(ide, "nNF"))) return 897;
+    const QDateTime referencia = agora.addSecs(300);
+    const QDateTime emissao = QDateTime::fromString(childText(ide, "dhEmi"), Qt::ISODate);
+    if (emissao.isValid() && emissao > referencia) return 703;
+    const bool nfce = childText(ide, "mod") == "65";
+    const QString tpEmis = childText(ide, "tpEmis");
+    const bool online = tpEmis == "1" || tpEmis == "3" || tpEmis == "6" || tpEmis == "7";
+    if (nfce && online && emissao.isValid() && emissao < referencia.addSecs(-600)) return 704;
+
+    xmlNodePtr tot = child(child(inf, "total"), "ICMSTot");
+    auto total = [&](const char *campo) { return centavos(childText(tot, campo)); };
+    qint64 produtos = 0;
+    for (xmlNodePtr det : children(inf, "det")) {
+        xmlNodePtr prod = child(det, "prod");
+        if (childText(prod, "indTot") == "1") produtos += centavos(childText(prod, "vProd"));
+    }
+    if (produtos != total("vProd")) return 564;
+    const qint64 desonerado = total("vICMSDeson");
+    const qint64 esperado = total("vProd") + total("vST") + total("vFCPST") + total("vFrete") + total("vSeg") +
+                            total("vOutro") + total("vII") + total("vIPI") + total("vIPIDevol") +
+                            centavos(childText(child(child(inf, "total"), "ISSQNtot"), "vServ")) - total("vDesc") -
+                            desonerado;
+    if (total("vNF") != esperado && total("vNF") != esperado + desonerado) return 610;
+    const QString finNFe = childText(ide, "finNFe");
+    if (nfce && (finNFe == "1" || finNFe == "2")) {
+        qint64 pago = 0;
+        for (xmlNodePtr det : children(child(inf, "pag"), "detPag")) pago += centavos(childText(det, "vPag"));
+        if (total("vNF") > pago) return 865;
+    }
+    return 0;
+}
+
 } // namespace
 
 ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx)
@@ -94,6 +158,7 @@ ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNot
     const QString certCnpj = certInfo(sig.certDer).cnpj;
     if (!emitCnpj.isEmpty() && certCnpj.left(8) != emitCnpj.left(8)) return reject(213);
     if (!ctx.csc.isEmpty() && chave.modelo == 65 && !hashQrCodeConfere(nfe, chave.digitos, ctx.csc)) return reject(464);
+    if (const int regra = regraDoConteudo(inf, ctx.relogio.agora())) return reject(regra);
 
     if (auto antes = ctx.estado.registro("notas", chave.digitos)) {
         const int antigo = antes->value("cStat").toInt();

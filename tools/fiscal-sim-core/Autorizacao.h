@@ -39,8 +39,9 @@ struct ResultadoNota {
 // Checks in the authority's order: key (502, also when it differs from the note's fields; 236),
 // schema (225), environment (252), the authority's state (226) and model (999), signature (297), the
 // signing certificate's validity and chain (291, 293) and CNPJ root (213), the NFC-e QR-code hash
-// (464, with a CSC), the same key again (204, 205), the issuer's number under another key (539), a
-// voided number (206); then the control's decision, 100 by default.
+// (464, with a CSC), the content on the stand-in's clock (897, 703, 704, 564, 610, 865), the same key
+// again (204, 205), the issuer's number under another key (539), a voided number (206); then the
+// control's decision, 100 by default.
 ResultadoNota autorizarNota(const XmlDoc &doc, xmlNodePtr nfe, const ContextoNota &ctx);
 
 // The note as a document of its own (namespace declared on it), without XML declaration.

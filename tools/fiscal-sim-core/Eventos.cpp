@@ -11,6 +11,9 @@
 namespace fsim {
 namespace {
 
+// The issuer may cancel a note for 24 hours after its authorisation, on the authority's clock.
+constexpr qint64 kPrazoCancelamento = 24 * 3600;
+
 bool manifestacao(const QString &tp) { return tp == "210200" || tp == "210210" || tp == "210220" || tp == "210240"; }
 // The issuer's own events on its note, registered by the state's authority: correction letter,
 // cancellation, cancellation by substitution.
@@ -74,6 +77,8 @@ ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const Cont
         if (r.tpEvento == "110111") {
             if (nota->value("cancelada").toBool()) return 218;
             if (childText(det, "nProt") != nota->value("nProt").toString()) return 222;
+            const QDateTime autorizada = QDateTime::fromString(nota->value("dhRecbto").toString(), Qt::ISODate);
+            if (autorizada.isValid() && autorizada.secsTo(ctx.relogio.agora()) > kPrazoCancelamento) return 501;
         }
         return 135;
     };

@@ -61,7 +61,7 @@ QByteArray notaTemplate(const DadosNota &d)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe%1\"><ide><cUF>%2</cUF>"
         "<cNF>%3</cNF><natOp>VENDA</natOp><mod>%4</mod><serie>%5</serie><nNF>%6</nNF>"
-        "<dhEmi>2026-12-15T10:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG>"
+        "<dhEmi>2026-12-15T11:58:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG>"
         "<tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>%7</cDV><tpAmb>%8</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal>"
         "<indPres>1</indPres><procEmi>0</procEmi><verProc>MavoTeste 1.0</verProc></ide><emit><CNPJ>%9</CNPJ>"
         "<xNome>MAVO COMERCIO TESTE LTDA</xNome><enderEmit><xLgr>RUA TESTE</xLgr><nro>100</nro><xBairro>CENTRO</xBairro>"

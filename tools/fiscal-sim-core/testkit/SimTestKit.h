@@ -25,7 +25,7 @@ struct DadosNota {
     QString cUF = "35", aamm = "2612", cnpj = "11222333000181", mod = "55", tpAmb = "2", uf = "SP";
     int serie = 1;
     int nNF = 1;
-    QString cNF = "12345678";
+    QString cNF = "13572468";
     bool digitoErrado = false;
     bool semTransp = false;   // leaves out a required group: not valid against the schema
 };

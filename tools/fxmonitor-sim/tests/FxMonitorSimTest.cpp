@@ -293,6 +293,12 @@ TEST_F(FxMonitorSimTest, TheAuthoritysRefusalsReachTheReply)
         x.semTransp = semTransp;
         return "NFE.ENVIARNFE(\"" + xmlNaTroca(x).toUtf8() + "\",1,1,0,1,1)";
     };
+    auto codigo = [&](int n, const QString &cNF) {
+        DadosNota x;
+        x.nNF = n;
+        x.cNF = cNF;
+        return "NFE.ENVIARNFE(\"" + xmlNaTroca(x).toUtf8() + "\",1,1,0,1,1)";
+    };
     const QByteArray cancelar = "NFE.CANCELARNFE(\"" + k.toUtf8() + "\",\"Cancelamento por erro de digitacao\",";
     struct Caso {
         const char *nome;
@@ -308,6 +314,9 @@ TEST_F(FxMonitorSimTest, TheAuthoritysRefusalsReachTheReply)
         {"cancelamento por outra empresa", cancelar + "\"11444777000161\")", cert("client-other"), "CANCELAMENTO/CStat",
          "574"},
         {"autor de outra empresa que o certificado", cancelar + "\"11444777000161\")", {}, "CANCELAMENTO/CStat", "213"},
+        {"codigo numerico trivial", codigo(96, "22222222"), {}, "NFE28/CStat", "897"},
+        {"cancelamento tres dias depois", cancelar + "\"11222333000181\")", {"--now", "2026-12-18T12:00:00-03:00"},
+         "CANCELAMENTO/CStat", "501"},
         {"documentos de outra empresa",
          "NFe.DistribuicaoDFePorChaveNFe(\"35\", \"11444777000161\", \"" + kChaveGrande.toUtf8() + "\")", {},
          "DISTRIBUICAODFE/CStat", "593"},

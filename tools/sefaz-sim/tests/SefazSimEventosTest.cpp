@@ -3,6 +3,7 @@
 
 #include "SefazSimFixture.h"
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace simtest;
@@ -134,6 +135,29 @@ TEST_F(SefazSimEventosTest, CancellationMakesTheSituationCancelledOnce)
     controle("evento cstat=155 once\n");
     EXPECT_EQ(campo(eventos({eventoAssinado(k2, "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "155");
     EXPECT_EQ(campo(situacao(k2).corpo, "cStat"), "101");
+}
+
+// A note authorised at 12:00 may be cancelled for 24 hours, on the stand-in's clock.
+TEST_F(SefazSimEventosTest, ACancellationPastTwentyFourHoursIsRefusedWith501)
+{
+    struct Caso { const char *nome; int nNF; QString agora, cStat, motivo, situacao; };
+    const Caso casos[] = {
+        {"um minuto antes do prazo", 1, "2026-12-16T11:59:00-03:00", "135", "Evento registrado e vinculado a NF-e", "101"},
+        {"tres dias depois", 2, "2026-12-18T12:00:00-03:00", "501",
+         "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao", "100"},
+    };
+    QMap<int, QString> protocolos;
+    for (const Caso &c : casos) autorizada(c.nNF, &protocolos[c.nNF]);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        iniciar({"--now", c.agora});
+        DadosNota d;
+        d.nNF = c.nNF;
+        const Http h = eventos({eventoAssinado(chave(d), "110111", 1, cancelamento(protocolos.value(c.nNF)))});
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+        EXPECT_EQ(campo(h.corpo, "xMotivo", 1), c.motivo);
+        EXPECT_EQ(campo(situacao(chave(d)).corpo, "cStat"), c.situacao);
+    }
 }
 
 TEST_F(SefazSimEventosTest, CorrectionLettersAndManifestations)

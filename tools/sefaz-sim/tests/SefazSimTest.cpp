@@ -217,7 +217,7 @@ TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
     DadosNota producao = nota(6); producao.tpAmb = "1";
     DadosNota semSchema = nota(7); semSchema.semTransp = true;
     DadosNota outroCodigo = nota(1); outroCodigo.cNF = "87654321";
-    DadosNota outraDenegada = nota(2); outraDenegada.cNF = "11111111";
+    DadosNota outraDenegada = nota(2); outraDenegada.cNF = "11111112";
     DadosNota ceara = nota(20); ceara.cUF = "23"; ceara.uf = "CE";
     DadosNota consumidor = nota(21); consumidor.mod = "65";
     const QByteArray c14n = "REC-xml-c14n-20010315\"/><SignatureMethod";
@@ -231,7 +231,7 @@ TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
         {"schema", semSchema, "client", "", "225", false},
         {"rejeicao qualquer", nota(8), "client", "autorizacao cstat=539 once\n", "539", false},
         {"chave de outro numero", nota(9), "client", "", "502", false, "<nNF>9</nNF>", "<nNF>7</nNF>"},
-        {"chave de outro codigo", nota(10), "client", "", "502", false, "<cNF>12345678</cNF>", "<cNF>12345679</cNF>"},
+        {"chave de outro codigo", nota(10), "client", "", "502", false, "<cNF>13572468</cNF>", "<cNF>13572469</cNF>"},
         {"chave de outro mes", nota(11), "client", "", "502", false, "<dhEmi>2026-12", "<dhEmi>2026-11"},
         {"chave de outra forma de emissao", nota(12), "client", "", "502", false, "<tpEmis>1</tpEmis>",
          "<tpEmis>9</tpEmis>"},
@@ -286,6 +286,69 @@ TEST_F(SefazSimTest, NoteChecksAndDecisionsByControl)
     grande.replace("<xProd>PRODUTO TESTE</xProd>", "<xProd>" + QByteArray(12000, 'X') + "</xProd>");
     EXPECT_EQ(campo(enviar(QList<QByteArray>(45, grande), false).corpo, "cStat"), "214");
     EXPECT_EQ(campo(enviar({uma, uma}, true).corpo, "cStat"), "452");
+}
+
+// The stand-in's clock is 12:00 at -03:00; the template's note is issued at 11:58, pays its 10.00.
+TEST_F(SefazSimTest, TheNotesContentIsJudgedAsTheAuthorityJudgesItOnItsClock)
+{
+    struct Caso {
+        const char *nome;
+        QString mod;
+        int nNF;
+        QString cNF;
+        QByteArray de, para;   // a change to the note before it is signed
+        QString cStat, motivo;
+    };
+    const Caso casos[] = {
+        {"codigo numerico trivial", "55", 30, "22222222", {}, {}, "897", "Rejeicao: Codigo numerico em formato invalido"},
+        {"codigo numerico igual ao numero", "55", 31, "00000031", {}, {}, "897",
+         "Rejeicao: Codigo numerico em formato invalido"},
+        {"emitida seis minutos adiante", "55", 32, "12345670", "T11:58:00", "T12:06:00", "703",
+         "Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento"},
+        {"emitida quatro minutos adiante", "55", 33, "12345670", "T11:58:00", "T12:04:00", "100", "Autorizado o uso da NF-e"},
+        {"NFC-e emitida seis minutos antes", "65", 34, "12345670", "T11:58:00", "T11:54:00", "704",
+         "Rejeicao: NFC-e com Data-Hora de emissao atrasada"},
+        {"NFC-e emitida cinco minutos antes", "65", 35, "12345670", "T11:58:00", "T11:55:00", "100",
+         "Autorizado o uso da NF-e"},
+        {"NF-e emitida duas horas antes", "55", 36, "12345670", "T11:58:00", "T10:00:00", "100", "Autorizado o uso da NF-e"},
+        {"total dos produtos", "55", 37, "12345670", "<vProd>10.00</vProd><vFrete>", "<vProd>12.00</vProd><vFrete>", "564",
+         "Rejeicao: Total do Produto / Servico difere do somatorio dos itens"},
+        {"total da nota", "55", 38, "12345670", "<vNF>10.00</vNF>", "<vNF>11.00</vNF>", "610",
+         "Rejeicao: Total da NF difere do somatorio dos Valores compoe o valor Total da NF."},
+        {"NFC-e paga a menos", "65", 39, "12345670", "<vPag>10.00</vPag>", "<vPag>9.99</vPag>", "865",
+         "Rejeicao: Total dos pagamentos menor que o total da nota"},
+        {"NFC-e paga com troco", "65", 40, "12345670", "<vPag>10.00</vPag>", "<vPag>10.50</vPag>", "100",
+         "Autorizado o uso da NF-e"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        DadosNota d;
+        d.mod = c.mod;
+        d.nNF = c.nNF;
+        d.cNF = c.cNF;
+        QByteArray modelo = notaTemplate(d);
+        if (!c.de.isEmpty()) {
+            ASSERT_TRUE(modelo.contains(c.de));
+            modelo.replace(c.de, c.para);
+        }
+        const QString caminho = c.mod == "65" ? "/ws-nfce/SP/H/" : "/ws/SP/H/";
+        const QByteArray msg = "<enviNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><idLote>1</idLote>"
+                               "<indSinc>1</indSinc>" + semDeclaracao(assinar(modelo)) + "</enviNFe>";
+        const Http h = postar(QString("https://localhost:%1%2NFeAutorizacao4").arg(sim->porta()).arg(caminho),
+                              envelope("NFeAutorizacao4", msg), acao("NFeAutorizacao4", "/nfeAutorizacaoLote"));
+        ASSERT_EQ(h.codigo, 200) << h.corpo.constData();
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+        EXPECT_EQ(campo(h.corpo, "xMotivo", 1), c.motivo);
+        EXPECT_EQ(!campo(h.corpo, "nProt").isEmpty(), c.cStat == "100");
+        // a refused note is not kept: the number stays free
+        if (c.cStat != "100") {
+            const QByteArray consulta = "<consSitNFe xmlns=\"" + kNs.toUtf8() + "\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                        "<xServ>CONSULTAR</xServ><chNFe>" + chave(d).toUtf8() + "</chNFe></consSitNFe>";
+            const Http s = postar(QString("https://localhost:%1%2NFeConsultaProtocolo4").arg(sim->porta()).arg(caminho),
+                                  envelope("NFeConsultaProtocolo4", consulta));
+            EXPECT_EQ(campo(s.corpo, "cStat"), "217");
+        }
+    }
 }
 
 TEST_F(SefazSimTest, TheBatchMessageIsCheckedAgainstItsSchema)

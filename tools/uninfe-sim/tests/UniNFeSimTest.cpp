@@ -203,7 +203,7 @@ TEST_F(UniNFeSimTest, RefusalDenialAndErrorOfASend)
         int nNF;
         QByteArray controle;
         QString cStat;   // of the reply chain; empty: the error text; "-": nothing at all
-        QString cert = "client", cNF = "12345678";
+        QString cert = "client", cNF = "13572468";
         bool semTransp = false;
     };
     const Caso casos[] = {
@@ -213,9 +213,10 @@ TEST_F(UniNFeSimTest, RefusalDenialAndErrorOfASend)
         {"rejected by control", 23, "envio cstat=539\n", "539"},
         {"error text", 24, "envio erro=\"Falha na comunicacao com a SEFAZ\"\n", ""},
         {"no answer", 25, "envio mudo\n", "-"},
-        {"not valid against the schema", 26, "", "225", "client", "12345678", true},
+        {"not valid against the schema", 26, "", "225", "client", "13572468", true},
         {"signed with an expired certificate", 27, "", "291", "client-expired"},
         {"signed under another root", 28, "", "293", "client-untrusted"},
+        {"a trivial numeric code", 29, "", "897", "client", "22222222"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
