@@ -209,7 +209,8 @@ private:
     // none (the reason shown) when it cannot be had or the note not loaded.
     IEmissorNFe *emissorNFCe(const QString &chave = QString());
     // The closing dialog on the sale; true when it closed with OK (the payments on the sale).
-    bool receberPagamentos();
+    // With totalDoCFe the surcharge and discount stay as stored: the held CF-e's total is paid.
+    bool receberPagamentos(bool totalDoCFe = false);
     // Print the receipt: always, or as the operator answers.
     bool perguntarImpressao();
     // After the closing dialog: the sale saved, its document issued, the tail.
@@ -232,8 +233,9 @@ private:
     bool marcarNFCeEmitida();
     // Whether the server holds the sale's NFC-e movement as issued; false also when it cannot say.
     bool nfceMarcadaEmitida();
-    // F4 and F11 on a sale holding an issued CF-e say so and refuse: clearing would undo the cards
-    // the CF-e records.
+    // F4, F11 and every change of the items or the customer on a sale holding an issued CF-e say
+    // so and refuse: clearing would undo the cards the CF-e records, a change would finish the
+    // sale apart from its CF-e.
     bool recusarComCFe();
     // The open sale's issued CF-e cancelled on the device and marked so; false (why shown) when it
     // stays issued.

@@ -210,9 +210,10 @@ void TfrmVendaBalcao::FinalizarVenda()
     }
 }
 
-bool TfrmVendaBalcao::receberPagamentos()
+bool TfrmVendaBalcao::receberPagamentos(bool totalDoCFe)
 {
     TfrmFinalizaVendaBalcao dialogo(fConexao, this);
+    dialogo.SetTotalFixo(totalDoCFe);
     dialogo.SetIdEntregador(fIdEntregador);
     dialogo.SetDelivery(fDelivery);
     dialogo.SetPercentTaxa(fPercentTaxa);
@@ -221,7 +222,7 @@ bool TfrmVendaBalcao::receberPagamentos()
     dialogo.SetTipoComissao(fTipoComissao);
     dialogo.SetMFe(bMFE);
     dialogo.SetVenda(fVenda.get());
-    dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
+    if (!totalDoCFe) dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
     if (dialogo.exec() != QDialog::Accepted) return false;
     fDescontoCartao = dialogo.GetDescontoCartao();
     return true;
@@ -407,7 +408,7 @@ void TfrmVendaBalcao::repetirCFe()
     // After a reopen the payments are no longer in memory: the dialog takes them again, and
     // nothing goes to the device.
     if (fVenda->GetListaFormaPgto()->Count() == 0) {
-        if (!receberPagamentos()) return;
+        if (!receberPagamentos(true)) return;
         fImprimirCFe = perguntarImpressao();
     }
     concluirCFe(fImprimirCFe);

@@ -267,6 +267,95 @@ TEST_F(VendaAposFalhaTest, AnUndoneCardsAcquirerDiscountIsNotKeptForTheNextPayme
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }
 
+// The device issued a CF-e of 8,00, paid by card, and the finishing failed: while the CF-e is
+// held, no change reaches the sale (a code, a manual entry, F7, F5, a discount in the closing
+// dialog of the reopened sale); F6 then finishes the sale at the CF-e's 8,00, once.
+TEST_F(VendaAposFalhaTest, AHeldCFesSaleCannotChangeAndFinishesAtTheCFesTotal)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TfrmVendaBalcao *)> mudar;
+        bool reabrir = false;   // in a new window, the sale reopened by F4, its payments taken again
+    };
+    const Caso casos[] = {
+        {"a code", [](TfrmVendaBalcao *w) { digitar(w, QStringLiteral("2*10")); }},
+        {"a manual entry", [](TfrmVendaBalcao *w) { digitar(w, QString()); }},
+        {"F7", [](TfrmVendaBalcao *w) { tecla(w, Qt::Key_F7); }},
+        {"F5", [](TfrmVendaBalcao *w) { tecla(w, Qt::Key_F5); }},
+        {"a discount after a reopen", {}, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estacao("SAT");
+        ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
+                              " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
+        auto tef = comCartao();
+        sat->enviadas = 0;
+        sat->totais.clear();
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        u.expectMessage(QStringLiteral("item da movimentacao recusado"));
+        pagarNoCartao();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        ASSERT_EQ(sat->totais, QList<Currency>{C("8")});
+        ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+
+        TScriptedUser depois;
+        if (c.reabrir) {
+            // The program stops; at its next start the card client undoes what it left unconfirmed.
+            for (QWidget *f : TMDI::instance().openForms()) TMDI::instance().ApagaForm(f);
+            fecharPendentes();
+            tef->FinalizaTransacao();
+            tef->GetTransacoesEfetuadas().Clear();
+            w = abrir();
+            ASSERT_NE(w, nullptr);
+            Escolha venda;
+            venda.linha = 0;
+            responder(venda);
+            tecla(w, Qt::Key_F4);
+            ASSERT_TRUE(venda.visto);
+            depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+            bool fechado = true;
+            quandoFechar([&](TfrmFinalizaVendaBalcao *d) {
+                auto *desconto = d->findChild<TEditEx *>(QStringLiteral("edtvDesconto"));
+                fechado = !desconto->isEnabled();
+                // The cashier tries all the same.
+                preencher(d, "edtvDesconto", QStringLiteral("1"));
+                preencher(d, "edtpDesconto", QStringLiteral("50"));
+                d->BtnPagarClick();
+            });
+            tecla(w, Qt::Key_F6);
+            EXPECT_TRUE(fechado);
+        } else {
+            depois.expectMessage(kRetida);
+            {
+                TVigia vigia;   // the manual entry or the customer list, opened by mistake
+                c.mudar(w);
+                EXPECT_FALSE(vigia.aberto);
+            }
+            EXPECT_TRUE(depois.allConsumed());
+            EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+            EXPECT_EQ(w->Itens().rowCount(), 1);
+            tecla(w, Qt::Key_F6);
+        }
+        EXPECT_TRUE(depois.allConsumed());
+        EXPECT_EQ(sat->enviadas, 1);
+        EXPECT_EQ(vendas(), VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" 800 800 800"));
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas_cfe WHERE status = 'E'"), QStringLiteral("1"));
+        EXPECT_EQ(tef->pendentes(), QStringList{});
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        limparVendas();
+    }
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
 // The emitter raising as the note goes out, after the sale was committed as finished: the operator
 // is sent to the pending notes, the log keeps it, and the window lets the sale go.
 TEST_F(VendaAposFalhaTest, AnEmitterRaisingOnTheSendSendsTheOperatorToThePendingNotes)
