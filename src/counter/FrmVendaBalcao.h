@@ -215,6 +215,12 @@ private:
     bool perguntarImpressao();
     // After the closing dialog: the sale saved, its document issued, the tail.
     void emitir(TTipoEmissaoDocumento configurado);
+    // emitir, or with gravada the road of a sale found stored after its commit lost its answer
+    // (retomarGravada); a failure on the way undoes the cards of a sale left open.
+    void emitirTratando(TTipoEmissaoDocumento configurado, bool gravada);
+    void retomarGravada(TTipoEmissaoDocumento configurado);
+    // The road of a sale just committed by PreFinalizar: the document, the tail.
+    void seguirGravada(TTipoEmissaoDocumento configurado, bool imprimir, IEmissorNFe *emissor);
     // This pass's card transactions undone, as clearing does, for a stop that leaves the sale open
     // without a document; false when there were none. With avisar the operator is told.
     bool desfazerCartoes(bool avisar);
@@ -306,6 +312,7 @@ private:
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
     bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
     Currency fDescontoCartao;                // the acquirers' discount the last closing dialog put on the sale
+    bool fImprimirGravada = false;           // the print answer of the pass whose commit lost its answer
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

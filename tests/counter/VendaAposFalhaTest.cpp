@@ -3,7 +3,9 @@
 // Enter on the closing dialog's focused "CANCELAR".
 #include "FinalizarVendaBalcaoFixture.h"
 #include "core/ErrorLog.h"
+#include "counter/RegistrarJanelas.h"
 #include "support/CommitRecusado.h"
+#include "support/RepasseBanco.h"
 #include "support/SatRoteirizado.h"
 #include "support/StatusGravado.h"
 
@@ -501,3 +503,85 @@ TEST_F(VendaAposFalhaTest, EnterOnTheFocusedCancelButtonClosesTheDialogAndCharge
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }
 
+// The server made the COMMIT of the finished NFC-e sale, but the link went before its answer: the
+// counter reconnects and finds the sale by its id and its movement's key, and the road goes on
+// with one sale, one number, one note sent and the card confirmed once. When the look-up cannot
+// reach the server either, nothing is sent or undone, the operator is told, and the next F6
+// looks the sale up first and goes on the same way, without the closing dialog.
+TEST_F(VendaAposFalhaTest, ACommitWhoseAnswerWasLostIsLookedUpAndTheSaleGoesOnOnce)
+{
+    const QString usuario = QStringLiteral("rp_") + db.name();
+    ASSERT_TRUE(db.runSql(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'pw'; GRANT ALL ON *.* TO '%1'@'127.0.0.1';")
+                              .arg(usuario)));
+    struct Caso {
+        const char *nome;
+        bool consultaFalha;   // the server cannot be reached for the look-up either
+    };
+    const Caso casos[] = {{"looked up at once", false}, {"the look-up fails, the next F6 looks it up", true}};
+    estacao("NFCe");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRepasseBanco repasse(db.port());
+        ASSERT_GT(repasse.porta(), 0);
+        TConexao via;
+        TConexao::Params p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = repasse.porta();
+        p.user = usuario;
+        p.password = QStringLiteral("pw");
+        p.database = db.name();
+        ASSERT_TRUE(via.open(p)) << via.lastErrorText().toStdString();
+        counter::registrarJanelas(via);
+        TMDI::instance().CriaForm(QStringLiteral("TfrmVendaBalcao"));
+        auto *w = qobject_cast<TfrmVendaBalcao *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")));
+        ASSERT_NE(w, nullptr);
+        w->SetVenda(std::make_unique<TVenda>(&via, TModoVenda::VendaBalcao));
+        w->SetMainMenu(menu);
+        QApplication::setActiveWindow(&principal);
+        w->TimerServico().stop();
+        auto tef = comCartao();
+        emissor.enviadas = 0;
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        if (c.consultaFalha) u.expectMessage(QStringLiteral("Não foi possível saber se a venda foi gravada: "));
+        pagarNoCartao([&] {
+            repasse.cortarNoProximoCommit();
+            repasse.recusarLigacoes(c.consultaFalha);
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(repasse.cortados(), 1);
+        if (c.consultaFalha) {
+            ASSERT_EQ(u.seen().size(), 2);
+            EXPECT_TRUE(u.seen()[1].text.startsWith(QStringLiteral("Não foi possível saber se a venda foi gravada: Sem conexão com o banco de dados.")))
+                << u.seen()[1].text.toStdString();
+            EXPECT_EQ(emissor.enviadas, 0);
+            EXPECT_EQ(tef->diario, QStringList{"cobranca 000001"});
+            EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+            repasse.recusarLigacoes(false);
+            TVigiaDialogo dialogo;
+            TScriptedUser depois;
+            tecla(w, Qt::Key_F6);
+            EXPECT_FALSE(dialogo.aberto);
+            EXPECT_TRUE(depois.seen().isEmpty()) << depois.messages().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(u.seen().size(), 1) << u.messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(emissor.enviadas, 1);
+        EXPECT_EQ(tef->diario, (QStringList{"cobranca 000001", "confirmacao ttDebito 000001"}));
+        db.conexao().Rollback();
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas"), QStringLiteral("1"));
+        EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(CONCAT(stMov, ' ', numNF)) FROM movimentacao"), QStringLiteral("E 1"));
+        EXPECT_EQ(vendas(), VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" 800 800 800"));
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        counter::registrarJanelas(db.conexao());
+        limparVendas();
+        ASSERT_TRUE(db.runSql("UPDATE aidfs SET ultimoNumero = 0;"));
+        ASSERT_TRUE(db.conexao().Commit());
+        TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+    }
+    db.runSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1';").arg(usuario));
+}
