@@ -372,11 +372,12 @@ void TfrmFinalizaVendaBalcao::SetVenda(TVenda *venda)
     edtvDesconto->setText(duasCasas(des));
     edtpDesconto->setText(duasCasas(arred2(v.GetPDescontoTotal())));
     bDescAcre = acr > Currency() || des > Currency();
+    for (TEditEx *e : {edtpAcrescimo, edtvAcrescimo, edtpDesconto, edtvDesconto}) e->setEnabled(!fTotalFixo);
 
     const bool comTaxa = fValorTaxa > Currency();
     lblTaxa->setVisible(comTaxa);
     edtTaxa->setVisible(comTaxa);
-    btnRemoverTaxa->setVisible(comTaxa);
+    btnRemoverTaxa->setVisible(comTaxa && !fTotalFixo);
     lblTaxa->setText(fDelivery ? QStringLiteral("Taxa Entrega ($)") : QStringLiteral("Taxa Serviço ($)"));
     edtTaxa->setText(duasCasas(fValorTaxa));
 

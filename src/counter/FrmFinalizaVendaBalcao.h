@@ -53,6 +53,8 @@ public:
     void SetTipoComissao(TTipoComissao v) { fTipoComissao = v; }
     bool MFe() const { return bMFe; }
     void SetMFe(bool v) { bMFe = v; }
+    // The sale's total is paid as it stands (a held CF-e's): surcharge, discount and fee unchangeable.
+    void SetTotalFixo(bool v) { fTotalFixo = v; }
 
     // Loads the sale; it must outlive the dialog.
     void SetVenda(TVenda *venda);
@@ -155,6 +157,7 @@ private:
     Currency Total;
     Currency Troco;
     Currency vCreditoDisp;
+    bool fTotalFixo = false;
     Currency fDescontoCartao;   // the acquirers' discounts of the card payments made, part of Desconto
     int fIdEntregador = 0;
     bool fDelivery = false;

@@ -209,11 +209,18 @@ private:
     // none (the reason shown) when it cannot be had or the note not loaded.
     IEmissorNFe *emissorNFCe(const QString &chave = QString());
     // The closing dialog on the sale; true when it closed with OK (the payments on the sale).
-    bool receberPagamentos();
+    // With totalDoCFe the surcharge and discount stay as stored: the held CF-e's total is paid.
+    bool receberPagamentos(bool totalDoCFe = false);
     // Print the receipt: always, or as the operator answers.
     bool perguntarImpressao();
     // After the closing dialog: the sale saved, its document issued, the tail.
     void emitir(TTipoEmissaoDocumento configurado);
+    // emitir, or with gravada the road of a sale found stored after its commit lost its answer
+    // (retomarGravada); a failure on the way undoes the cards of a sale left open.
+    void emitirTratando(TTipoEmissaoDocumento configurado, bool gravada);
+    void retomarGravada(TTipoEmissaoDocumento configurado);
+    // The road of a sale just committed by PreFinalizar: the document, the tail.
+    void seguirGravada(TTipoEmissaoDocumento configurado, bool imprimir, IEmissorNFe *emissor);
     // This pass's card transactions undone, as clearing does, for a stop that leaves the sale open
     // without a document; false when there were none. With avisar the operator is told.
     bool desfazerCartoes(bool avisar);
@@ -232,8 +239,9 @@ private:
     bool marcarNFCeEmitida();
     // Whether the server holds the sale's NFC-e movement as issued; false also when it cannot say.
     bool nfceMarcadaEmitida();
-    // F4 and F11 on a sale holding an issued CF-e say so and refuse: clearing would undo the cards
-    // the CF-e records.
+    // F4, F11 and every change of the items or the customer on a sale holding an issued CF-e say
+    // so and refuse: clearing would undo the cards the CF-e records, a change would finish the
+    // sale apart from its CF-e.
     bool recusarComCFe();
     // The open sale's issued CF-e cancelled on the device and marked so; false (why shown) when it
     // stays issued.
@@ -304,6 +312,7 @@ private:
     Currency fPercentDesconto;               // column pDesconto of the chosen customer
     bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
     Currency fDescontoCartao;                // the acquirers' discount the last closing dialog put on the sale
+    bool fImprimirGravada = false;           // the print answer of the pass whose commit lost its answer
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

@@ -171,7 +171,7 @@ void TfrmVendaBalcao::CancelarUltimaTransao1Click()
 
 void TfrmVendaBalcao::BtnCacelaItemClick()
 {
-    if (!ativo(BtnCacelaItem) || !fVenda || fVenda->GetDados()->Itens.Count() == 0) return;
+    if (!ativo(BtnCacelaItem) || !fVenda || fVenda->GetDados()->Itens.Count() == 0 || recusarComCFe()) return;
     if (!liberar(QStringLiteral("Digite a senha para cancelar o item"))) return;
     int numero = 0;
     for (;;) {

@@ -34,7 +34,7 @@ void TfrmVendaBalcao::BloquearCliente(bool bloquear)
 
 void TfrmVendaBalcao::btnClienteClick()
 {
-    if (!ativo(btnCliente)) return;
+    if (!ativo(btnCliente) || recusarComCFe()) return;
     const QString codigo = edtLancamento->text().trimmed().toUpper();
     const bool comId = codigo.startsWith(QLatin1Char('E'));
     if (comId) edtLancamento->clear();

@@ -131,6 +131,20 @@ void TfrmVendaBalcao::FinalizarVenda()
         repetirCFe();
         return;
     }
+    // A sale whose commit lost its answer is looked up first: stored, its road goes on without the
+    // closing dialog; absent, this pass starts afresh; still unknown, nothing is sent or undone.
+    if (fVenda->GravacaoIncerta()) {
+        const TReturnBoolean c = fVenda->ConferirGravacao();
+        if (c.HasError) {
+            MsgBox(c.Mensage, caption(), MB_ICONERROR);
+            return;
+        }
+        if (c.Value) {
+            emitirTratando(tipoConfigurado(), true);
+            return;
+        }
+        desfazerCartoes(true);
+    }
 
     const Currency total = d->GetTotal(true, true, true);
     if ((total + fValorTaxa).isZero()) return;
@@ -183,11 +197,16 @@ void TfrmVendaBalcao::FinalizarVenda()
     }
 
     if (!receberPagamentos()) return;
+    emitirTratando(configurado, false);
+}
 
+void TfrmVendaBalcao::emitirTratando(TTipoEmissaoDocumento configurado, bool gravada)
+{
     // From here this pass's card payments are charged and unconfirmed: a stop that leaves the sale
     // open without a document undoes them, so a retry charges afresh and confirms only its own.
     try {
-        emitir(configurado);
+        if (gravada) retomarGravada(configurado);
+        else emitir(configurado);
     } catch (...) {
         QString texto = ErrorReport::textOf(std::current_exception());
         if (!fVenda || fVenda->CFeEmitido()) throw;
@@ -210,9 +229,10 @@ void TfrmVendaBalcao::FinalizarVenda()
     }
 }
 
-bool TfrmVendaBalcao::receberPagamentos()
+bool TfrmVendaBalcao::receberPagamentos(bool totalDoCFe)
 {
     TfrmFinalizaVendaBalcao dialogo(fConexao, this);
+    dialogo.SetTotalFixo(totalDoCFe);
     dialogo.SetIdEntregador(fIdEntregador);
     dialogo.SetDelivery(fDelivery);
     dialogo.SetPercentTaxa(fPercentTaxa);
@@ -221,7 +241,7 @@ bool TfrmVendaBalcao::receberPagamentos()
     dialogo.SetTipoComissao(fTipoComissao);
     dialogo.SetMFe(bMFE);
     dialogo.SetVenda(fVenda.get());
-    dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
+    if (!totalDoCFe) dialogo.ProporPercentualDesconto(fPercentDesconto.roundedHalfEven(2));
     if (dialogo.exec() != QDialog::Accepted) return false;
     fDescontoCartao = dialogo.GetDescontoCartao();
     return true;
@@ -246,8 +266,6 @@ bool TfrmVendaBalcao::desfazerCartoes(bool avisar)
 
 void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
 {
-    TVendaDto *d = fVenda->GetDados();
-    const bool cartoes = transacoesTEF();
     const bool imprimir = perguntarImpressao();
     if (TipoEmissao != TTipoEmissaoDocumento::dNaoFiscal && !imprimir &&
         ConfigBool(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("EmitirSomenteImprimirVenda"), QStringLiteral("False"), fConexao),
@@ -265,10 +283,35 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
     const TReturnBoolean pre = fVenda->PreFinalizarConfirmando(TipoEmissao);
     if (pre.HasError) {
         MsgBox(pre.Mensage, caption(), MB_ICONERROR);
+        // Perhaps stored: the sale and its cards stay, and the next F6 asks the server first.
+        if (fVenda->GravacaoIncerta()) {
+            fImprimirGravada = imprimir;
+            return;
+        }
         desfazerCartoes(true);
         return;
     }
+    seguirGravada(configurado, imprimir, emissor);
+}
 
+void TfrmVendaBalcao::retomarGravada(TTipoEmissaoDocumento configurado)
+{
+    IEmissorNFe *emissor = nullptr;
+    if (TipoEmissao == TTipoEmissaoDocumento::NFCe && !(emissor = emissorNFCe())) {
+        // Stored as finished: its note waits in the pending ones.
+        MsgBox(kPendente, caption(), MB_ICONINFORMATION);
+        ImprimirConfirmarTEF();
+        LimparTela(true);
+        TipoEmissao = configurado;
+        return;
+    }
+    seguirGravada(configurado, fImprimirGravada, emissor);
+}
+
+void TfrmVendaBalcao::seguirGravada(TTipoEmissaoDocumento configurado, bool imprimir, IEmissorNFe *emissor)
+{
+    TVendaDto *d = fVenda->GetDados();
+    const bool cartoes = transacoesTEF();
     switch (TipoEmissao) {
     case TTipoEmissaoDocumento::NFCe: {
         // The sale is committed as finished: whatever fails from here, the window lets it go as
@@ -418,7 +461,7 @@ void TfrmVendaBalcao::repetirCFe()
     // After a reopen the payments are no longer in memory: the dialog takes them again, and
     // nothing goes to the device.
     if (fVenda->GetListaFormaPgto()->Count() == 0) {
-        if (!receberPagamentos()) return;
+        if (!receberPagamentos(true)) return;
         fImprimirCFe = perguntarImpressao();
     }
     concluirCFe(fImprimirCFe);

@@ -105,6 +105,7 @@ void TfrmVendaBalcao::edtQtdeKeyDown()
         edtLancamento->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (recusarComCFe()) return;
     const Currency qtde = quantidadeDigitada(edtQtde->text());
     if (qtde <= Currency()) {
         MsgBox(QStringLiteral("Informe a quantidade a ser vendida."), caption(), MB_ICONERROR);
@@ -136,6 +137,7 @@ std::unique_ptr<TProdutoDto> TfrmVendaBalcao::buscarProduto(const QString &codig
 void TfrmVendaBalcao::LancarProduto(const QString &texto)
 {
     fProduto.reset();
+    if (recusarComCFe()) return;
     lerConfigLancamento();
     if (!caixaLiberado()) return;
     const int tipoBalanca = TConfigIni::GetInstance().TipoBalanca();
@@ -390,6 +392,7 @@ TReturnInteger TfrmVendaBalcao::SelecionarGrade(qint64 idProduto)
 
 void TfrmVendaBalcao::EntradaManual()
 {
+    if (recusarComCFe()) return;
     const int tabela = tabelaPrecoVenda();
     lerConfigLancamento();
     if (!caixaLiberado()) return;

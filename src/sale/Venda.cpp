@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErrorLog.h"
+#include "core/ErrorReport.h"
 #include "sale/CFeVendaBlo.h"
 #include "sale/Calculo.h"
 #include "sale/DadosCFeVendaSAT.h"
@@ -79,6 +80,7 @@ void TVenda::checkVenda() const
 void TVenda::Clear()
 {
     fDesfazerPasso = nullptr;
+    fGravacaoIncerta = false;
     if (fVendaBlo) fVendaBlo->Clear();
     if (fMovimentacaoBlo) fMovimentacaoBlo->Clear();
     if (fServicoBlo) fServicoBlo->Clear();
@@ -994,14 +996,65 @@ TReturnBoolean TVenda::Confirmar()
         r.Value = true;
         return r;
     }
-    // The server has none of the step: the controller must not think it has.
     r.Mensage = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r") + fConector->lastErrorText();
+    // Client-side codes: the link went, and the server may have made the COMMIT before it.
+    const int codigo = fConector->lastErrorNumber();
+    if (fDesfazerPasso && codigo >= 2000 && codigo < 3000) {
+        fGravacaoIncerta = true;
+        const TReturnBoolean c = ConferirGravacao();
+        if (c.HasError) return c;
+        if (c.Value) return c;
+        return r;
+    }
+    // The server has none of the step: the controller must not think it has.
     fConector->Rollback();
     if (fDesfazerPasso) {
         const std::function<void()> desfazer = std::move(fDesfazerPasso);
         fDesfazerPasso = nullptr;
         desfazer();
     }
+    return r;
+}
+
+TReturnBoolean TVenda::ConferirGravacao()
+{
+    TReturnBoolean r;
+    r.Clear();
+    if (!fGravacaoIncerta) {
+        r.HasError = false;
+        return r;
+    }
+    bool gravada = false;
+    try {
+        if (!fConector->ping() && !fConector->reconnect()) throw EMavoError(fConector->lastErrorText());
+        const TVendaDto &v = *GetDados();
+        QSqlQuery q(fConector->database());
+        SqlValues::prepare(q, QStringLiteral("SELECT COUNT(*) FROM vendas v\n"
+                                             "WHERE v.idVenda = ? AND v.status = ?\n"
+                                             "  AND (? = 0 OR EXISTS (SELECT 1 FROM movimentacao m WHERE m.idMovimentacao = ?"
+                                             " AND m.idVenda = v.idVenda AND IFNULL(m.chaveNFe, '') = ?))"));
+        q.addBindValue(v.IdVenda);
+        q.addBindValue(VendaStatus::letra(v.Status));
+        q.addBindValue(fIdMov);
+        q.addBindValue(fIdMov);
+        q.addBindValue(fMovimentacaoBlo->Registro().ChaveNfe);
+        SqlValues::exec(q);
+        gravada = q.next() && q.value(0).toLongLong() > 0;
+    } catch (...) {
+        r.Mensage = QStringLiteral("Não foi possível saber se a venda foi gravada: ") + ErrorReport::textOf(std::current_exception());
+        return r;
+    }
+    fGravacaoIncerta = false;
+    if (!gravada) {
+        fConector->Rollback();
+        if (fDesfazerPasso) {
+            const std::function<void()> desfazer = std::move(fDesfazerPasso);
+            desfazer();
+        }
+    }
+    fDesfazerPasso = nullptr;
+    r.HasError = false;
+    r.Value = gravada;
     return r;
 }
 

@@ -81,9 +81,19 @@ public:
     // and key, whether or not the mark could be written. Never raises; not committed.
     TReturnBoolean CancelarCFeEmitido();
     // The window's commit after a successful Gravar, PreFinalizar or Finalizar. When the server
-    // refuses it (or the link is lost), rolls back and puts the controller back as it was
-    // before that step, so doing it again writes the whole sale; the failed result says why.
+    // refuses it, rolls back and puts the controller back as it was before that step, so doing it
+    // again writes the whole sale; the failed result says why. When the link went at the COMMIT
+    // the server may hold the step: it is looked up at once (ConferirGravacao); found, the commit
+    // stands; absent, as for a refusal; the look-up failing, the result fails with its text and
+    // the controller stays as after the step, GravacaoIncerta() until a look-up settles it.
     TReturnBoolean Confirmar();
+    bool GravacaoIncerta() const { return fGravacaoIncerta; }
+    // Asks the server (reconnecting when the link is gone) for the sale by its id with what only
+    // the uncommitted step wrote (its status and its movement's id and key). Value true: stored,
+    // the step stands; false: absent, rolled back and the controller put back as before the step.
+    // HasError: the server could not say ("Não foi possível saber se a venda foi gravada: ..."),
+    // nothing changed. Never raises.
+    TReturnBoolean ConferirGravacao();
     // Gravar, PreFinalizar or Finalizar and then Confirmar, the whole run again from its start
     // while the server aborts it for a conflict with another station (ConflitoBanco::Repetir):
     // every failed attempt gave the controller its state back, so a repeat writes what a first
@@ -242,6 +252,7 @@ private:
     std::function<void()> estadoAtual();
     TReturnBoolean confirmando(const std::function<TReturnBoolean()> &passo);
     std::function<void()> fDesfazerPasso;
+    bool fGravacaoIncerta = false;   // the step's COMMIT lost its answer, not yet looked up
     // Set while a finishing goes on with a sale it has just written under a fresh key.
     bool fVendaRecemGravada = false;
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };

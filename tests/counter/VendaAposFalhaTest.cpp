@@ -3,7 +3,9 @@
 // Enter on the closing dialog's focused "CANCELAR".
 #include "FinalizarVendaBalcaoFixture.h"
 #include "core/ErrorLog.h"
+#include "counter/RegistrarJanelas.h"
 #include "support/CommitRecusado.h"
+#include "support/RepasseBanco.h"
 #include "support/SatRoteirizado.h"
 #include "support/StatusGravado.h"
 
@@ -267,6 +269,95 @@ TEST_F(VendaAposFalhaTest, AnUndoneCardsAcquirerDiscountIsNotKeptForTheNextPayme
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }
 
+// The device issued a CF-e of 8,00, paid by card, and the finishing failed: while the CF-e is
+// held, no change reaches the sale (a code, a manual entry, F7, F5, a discount in the closing
+// dialog of the reopened sale); F6 then finishes the sale at the CF-e's 8,00, once.
+TEST_F(VendaAposFalhaTest, AHeldCFesSaleCannotChangeAndFinishesAtTheCFesTotal)
+{
+    struct Caso {
+        const char *nome;
+        std::function<void(TfrmVendaBalcao *)> mudar;
+        bool reabrir = false;   // in a new window, the sale reopened by F4, its payments taken again
+    };
+    const Caso casos[] = {
+        {"a code", [](TfrmVendaBalcao *w) { digitar(w, QStringLiteral("2*10")); }},
+        {"a manual entry", [](TfrmVendaBalcao *w) { digitar(w, QString()); }},
+        {"F7", [](TfrmVendaBalcao *w) { tecla(w, Qt::Key_F7); }},
+        {"F5", [](TfrmVendaBalcao *w) { tecla(w, Qt::Key_F5); }},
+        {"a discount after a reopen", {}, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        estacao("SAT");
+        ASSERT_TRUE(db.runSql("DELIMITER //\nCREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
+                              " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
+        auto tef = comCartao();
+        sat->enviadas = 0;
+        sat->totais.clear();
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        u.expectMessage(QStringLiteral("item da movimentacao recusado"));
+        pagarNoCartao();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        ASSERT_EQ(sat->totais, QList<Currency>{C("8")});
+        ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_itens"));
+        ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+
+        TScriptedUser depois;
+        if (c.reabrir) {
+            // The program stops; at its next start the card client undoes what it left unconfirmed.
+            for (QWidget *f : TMDI::instance().openForms()) TMDI::instance().ApagaForm(f);
+            fecharPendentes();
+            tef->FinalizaTransacao();
+            tef->GetTransacoesEfetuadas().Clear();
+            w = abrir();
+            ASSERT_NE(w, nullptr);
+            Escolha venda;
+            venda.linha = 0;
+            responder(venda);
+            tecla(w, Qt::Key_F4);
+            ASSERT_TRUE(venda.visto);
+            depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+            bool fechado = true;
+            quandoFechar([&](TfrmFinalizaVendaBalcao *d) {
+                auto *desconto = d->findChild<TEditEx *>(QStringLiteral("edtvDesconto"));
+                fechado = !desconto->isEnabled();
+                // The cashier tries all the same.
+                preencher(d, "edtvDesconto", QStringLiteral("1"));
+                preencher(d, "edtpDesconto", QStringLiteral("50"));
+                d->BtnPagarClick();
+            });
+            tecla(w, Qt::Key_F6);
+            EXPECT_TRUE(fechado);
+        } else {
+            depois.expectMessage(kRetida);
+            {
+                TVigia vigia;   // the manual entry or the customer list, opened by mistake
+                c.mudar(w);
+                EXPECT_FALSE(vigia.aberto);
+            }
+            EXPECT_TRUE(depois.allConsumed());
+            EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+            EXPECT_EQ(w->Itens().rowCount(), 1);
+            tecla(w, Qt::Key_F6);
+        }
+        EXPECT_TRUE(depois.allConsumed());
+        EXPECT_EQ(sat->enviadas, 1);
+        EXPECT_EQ(vendas(), VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" 800 800 800"));
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas_cfe WHERE status = 'E'"), QStringLiteral("1"));
+        EXPECT_EQ(tef->pendentes(), QStringList{});
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        limparVendas();
+    }
+    TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+}
+
 // The emitter raising as the note goes out, after the sale was committed as finished: the operator
 // is sent to the pending notes, the log keeps it, and the window lets the sale go.
 TEST_F(VendaAposFalhaTest, AnEmitterRaisingOnTheSendSendsTheOperatorToThePendingNotes)
@@ -412,3 +503,85 @@ TEST_F(VendaAposFalhaTest, EnterOnTheFocusedCancelButtonClosesTheDialogAndCharge
     TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
 }
 
+// The server made the COMMIT of the finished NFC-e sale, but the link went before its answer: the
+// counter reconnects and finds the sale by its id and its movement's key, and the road goes on
+// with one sale, one number, one note sent and the card confirmed once. When the look-up cannot
+// reach the server either, nothing is sent or undone, the operator is told, and the next F6
+// looks the sale up first and goes on the same way, without the closing dialog.
+TEST_F(VendaAposFalhaTest, ACommitWhoseAnswerWasLostIsLookedUpAndTheSaleGoesOnOnce)
+{
+    const QString usuario = QStringLiteral("rp_") + db.name();
+    ASSERT_TRUE(db.runSql(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'pw'; GRANT ALL ON *.* TO '%1'@'127.0.0.1';")
+                              .arg(usuario)));
+    struct Caso {
+        const char *nome;
+        bool consultaFalha;   // the server cannot be reached for the look-up either
+    };
+    const Caso casos[] = {{"looked up at once", false}, {"the look-up fails, the next F6 looks it up", true}};
+    estacao("NFCe");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRepasseBanco repasse(db.port());
+        ASSERT_GT(repasse.porta(), 0);
+        TConexao via;
+        TConexao::Params p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = repasse.porta();
+        p.user = usuario;
+        p.password = QStringLiteral("pw");
+        p.database = db.name();
+        ASSERT_TRUE(via.open(p)) << via.lastErrorText().toStdString();
+        counter::registrarJanelas(via);
+        TMDI::instance().CriaForm(QStringLiteral("TfrmVendaBalcao"));
+        auto *w = qobject_cast<TfrmVendaBalcao *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")));
+        ASSERT_NE(w, nullptr);
+        w->SetVenda(std::make_unique<TVenda>(&via, TModoVenda::VendaBalcao));
+        w->SetMainMenu(menu);
+        QApplication::setActiveWindow(&principal);
+        w->TimerServico().stop();
+        auto tef = comCartao();
+        emissor.enviadas = 0;
+        item(w, 10, "8");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        if (c.consultaFalha) u.expectMessage(QStringLiteral("Não foi possível saber se a venda foi gravada: "));
+        pagarNoCartao([&] {
+            repasse.cortarNoProximoCommit();
+            repasse.recusarLigacoes(c.consultaFalha);
+        });
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(repasse.cortados(), 1);
+        if (c.consultaFalha) {
+            ASSERT_EQ(u.seen().size(), 2);
+            EXPECT_TRUE(u.seen()[1].text.startsWith(QStringLiteral("Não foi possível saber se a venda foi gravada: Sem conexão com o banco de dados.")))
+                << u.seen()[1].text.toStdString();
+            EXPECT_EQ(emissor.enviadas, 0);
+            EXPECT_EQ(tef->diario, QStringList{"cobranca 000001"});
+            EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
+            repasse.recusarLigacoes(false);
+            TVigiaDialogo dialogo;
+            TScriptedUser depois;
+            tecla(w, Qt::Key_F6);
+            EXPECT_FALSE(dialogo.aberto);
+            EXPECT_TRUE(depois.seen().isEmpty()) << depois.messages().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(u.seen().size(), 1) << u.messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(emissor.enviadas, 1);
+        EXPECT_EQ(tef->diario, (QStringList{"cobranca 000001", "confirmacao ttDebito 000001"}));
+        db.conexao().Rollback();
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas"), QStringLiteral("1"));
+        EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(CONCAT(stMov, ' ', numNF)) FROM movimentacao"), QStringLiteral("E 1"));
+        EXPECT_EQ(vendas(), VendaStatus::letra(TStatusVenda::svFinalizada) + QStringLiteral(" 800 800 800"));
+        EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
+        tecla(w, Qt::Key_Escape);
+        fecharPendentes();
+        counter::registrarJanelas(db.conexao());
+        limparVendas();
+        ASSERT_TRUE(db.runSql("UPDATE aidfs SET ultimoNumero = 0;"));
+        ASSERT_TRUE(db.conexao().Commit());
+        TConfigIni::GetInstance().TEF().SetAtivarTEF(false);
+    }
+    db.runSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1';").arg(usuario));
+}
