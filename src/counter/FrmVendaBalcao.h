@@ -225,7 +225,7 @@ private:
     // finishing writes the mark again).
     void marcarCFeEmitido();
     // The authority's answer filed; when it cannot be, the operator is told and the key logged.
-    // desfecho: "autorizada" or "denegada".
+    // desfecho: "foi autorizada" or "foi denegada".
     void arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho);
     // The authorised NFC-e's movement marked issued and committed, once more after a failure;
     // false (told and logged) when it cannot be.

@@ -57,6 +57,15 @@ bool documentoValido(const QString &digitos)
 {
     return (digitos.size() == 11 && CPFValido(digitos)) || (digitos.size() == 14 && CNPJValido(digitos));
 }
+
+// To the error log; a log that cannot be written stops nothing.
+void registrarErro(const QString &texto)
+{
+    try {
+        GravarLogErro(texto, false);
+    } catch (...) {
+    }
+}
 }
 
 void TfrmVendaBalcao::btnFinalizarVendaClick()
@@ -289,7 +298,11 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
             desfecho = EmissorNFe::ConferirEnvio(*emissor, emissor->Enviar(1, false, true));
         }
         if (desfecho.Autorizada) {
-            arquivarNFCe(*emissor, QStringLiteral("autorizada"));
+            const QString chave = fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe;
+            // What failed after the protocol changes nothing of the authorisation.
+            if (!desfecho.Mensage.isEmpty())
+                registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi autorizada, mas depois falhou: ") + desfecho.Mensage);
+            arquivarNFCe(*emissor, QStringLiteral("foi autorizada"));
             // Once authorised the road never starts again: a note that cannot be marked is told
             // and logged, and the sale ends as issued all the same.
             marcarNFCeEmitida();
@@ -307,7 +320,7 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
             return;
         }
         // A denied note must be kept: it is filed, but its movement is never marked issued.
-        if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("denegada"));
+        if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("foi denegada"));
         const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage;
         if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -430,7 +443,7 @@ void TfrmVendaBalcao::arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho
     }
     if (gravado) return;
     // The sale goes on; "Reimprimir Venda" and a later mail will not find the note.
-    const QString texto = QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe + QStringLiteral(" foi ") +
+    const QString texto = QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe + QLatin1Char(' ') +
                           desfecho + QStringLiteral(", mas o arquivo XML não pôde ser gravado.");
     try {
         GravarLogErro(causa.isEmpty() ? texto : texto + QLatin1Char(' ') + causa, false);

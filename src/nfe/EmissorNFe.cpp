@@ -403,6 +403,12 @@ bool TEmissorNFe::GravarXML(const QString &PathNomeArquivo)
     TUnidade &u = unidade();
     u.arquivoNota.clear();
     TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    // An authorisation is filed with its protocol or not at all: a bare note reads as unsent.
+    for (int i = 0; i < notas.Count(); ++i) {
+        NotaFiscal &nota = notas.GetItem(i);
+        if (TFxNFe::CstatAutorizado(nota.NFe().procNFe.cStat) && !nota.XMLOriginal().contains("<nfeProc"))
+            throw EMavoError(QStringLiteral("O nfeProc da nota ") + nota.NumID() + QStringLiteral(" não foi montado."));
+    }
     const bool ok = notas.GravarXML(PathNomeArquivo);
     if (notas.Count() > 0) u.arquivoNota = notas.GetItem(0).NomeArq;
     return ok;

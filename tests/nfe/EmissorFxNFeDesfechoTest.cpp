@@ -203,6 +203,24 @@ TEST_F(EmissorFxNFeDesfechoTest, AfterABatchInProcessingA217SettlesNothingAndThe
     EXPECT_EQ(notasNoSimulador(300), 1);
 }
 
+// A protocol attached to a note whose nfeProc was never built: the note is not filed bare, where it
+// would read as a note never sent.
+TEST_F(EmissorFxNFeDesfechoTest, AnAuthorisedNoteWithoutItsNfeProcIsNeverFiledBare)
+{
+    TEmissorFxNFe &e = emissor();
+    NotaFiscal &nota = notaDaLoja(700);
+    nota.NFe().procNFe.cStat = 100;
+    nota.NFe().procNFe.nProt = "135260000000001";
+    const QString chave = nota.NumID();
+    try {
+        e.GravarXML(QString());
+        ADD_FAILURE() << "gravou";
+    } catch (const EMavoError &erro) {
+        EXPECT_EQ(erro.message(), "O nfeProc da nota " + chave + " não foi montado.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(arquivoDaNota(e, chave)));
+}
+
 // An NFC-e of Ceará through the Integrador: an answer the Integrador relays that cannot be read, or
 // no answer from the Integrador at all, is looked up (through the Integrador) and found authorised.
 TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswerIsLookedUp)

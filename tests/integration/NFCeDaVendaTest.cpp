@@ -1,0 +1,132 @@
+// A counter sale's NFC-e through the program's own parts: the in-process emitter at the stand-in
+// tax authority, its DANFE on the stand-in receipt printer, its mail on the stand-in mail server.
+// What the authority holds decides the sale: a note it authorised is never given back, whatever
+// fails after its protocol; a note it may hold is filed as signed, the one text its protocol fits.
+#include "AdmVendaBalcaoFixture.h"
+#include "EmissorNoSimulador.h"
+#include "core/ErrorLog.h"
+#include "nfe/EmissorNFe.h"
+#include "nfe/EmissorNFeFactory.h"
+#include "sale/EmissorNFe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray lerArquivo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text of the first element `nome` of a document.
+QString campo(const QByteArray &xml, const char *nome)
+{
+    return QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome))).match(QString::fromUtf8(xml)).captured(1);
+}
+
+// A station issuing NFC-e of the shop in São Paulo (notes taken by receipt) or Ceará (answered at
+// once), at the stand-in authority; every receipt printed unasked.
+class NFCeDaVendaTest : public AdmVendaBalcaoTest {
+protected:
+    std::unique_ptr<TEmissorNoSimulador> emissor;
+
+    void SetUp() override
+    {
+        AdmVendaBalcaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The station's clock in the shop's time zone, as the note's time is written.
+        clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::OffsetFromUTC, -3 * 3600));
+        emissor = std::make_unique<TEmissorNoSimulador>(home, db.conexao());
+        ASSERT_EQ(emissor->erro(), QString());
+        loja("SP");
+        // The sale's nature of operation, as the demo shop's.
+        ASSERT_TRUE(db.runSql("INSERT INTO nat_op (idNatOp, descricao, tipo) VALUES (1, 'VENDA AO CONSUMIDOR', 'S');"));
+        config("NFCe", "natOp", "1");
+        config("NFCe", "ativado", "True");
+        TConfigIni::GetInstance().SetImpComprovante(true);
+    }
+    void TearDown() override
+    {
+        emissor.reset();
+        AdmVendaBalcaoTest::TearDown();
+    }
+    void loja(const char *uf)
+    {
+        const bool ce = QLatin1String(uf) == QLatin1String("CE");
+        DadosEmpresa.CRT = 3;
+        DadosEmpresa.IE = ce ? QStringLiteral("060000015") : QStringLiteral("110042490114");
+        DadosEmpresa.Logradouro = QStringLiteral("RUA DAS FLORES");
+        DadosEmpresa.Numero = QStringLiteral("100");
+        DadosEmpresa.Bairro = QStringLiteral("CENTRO");
+        DadosEmpresa.CodCidade = ce ? QStringLiteral("2304400") : QStringLiteral("3550308");
+        DadosEmpresa.Cidade = ce ? QStringLiteral("FORTALEZA") : QStringLiteral("SAO PAULO");
+        DadosEmpresa.UF = QString::fromLatin1(uf);
+        DadosEmpresa.CEP = ce ? QStringLiteral("60000000") : QStringLiteral("01001000");
+        TMovimentacaoBlo::SetEmpresa({DadosEmpresa.CodCidade, DadosEmpresa.CNPJ, DadosEmpresa.Ambiente, DadosEmpresa.CRT});
+    }
+    // A sale of rice at 8,00 paid in cash by F6, to the customer the code field takes (`cliente`,
+    // "E15") or to nobody; `u` answers what it asks. Answers the key of its movement.
+    QString vender(TScriptedUser &u, const QString &cliente = {})
+    {
+        TfrmVendaBalcao *w = abrir();
+        if (!w) return {};
+        w->TimerServico().stop();
+        if (!cliente.isEmpty()) digitar(w, cliente);
+        item(w, 10, "8");
+        pagar();
+        tecla(w, Qt::Key_F6);
+        EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
+        fechar(w);
+        db.conexao().Rollback();
+        return db.scalar("SELECT chaveNFe FROM movimentacao ORDER BY idMovimentacao DESC LIMIT 1");
+    }
+    // The committed state of the sale of the key: sale status and movement status.
+    QString situacao(const QString &chave)
+    {
+        db.conexao().Rollback();
+        return db.scalar(QStringLiteral("SELECT CONCAT(v.status, ' ', m.stMov) FROM vendas v JOIN movimentacao m ON m.idVenda = v.idVenda"
+                                        " WHERE m.chaveNFe = '%1'")
+                             .arg(chave));
+    }
+    // Where the emitter files the note of the key.
+    static QString arquivoDaNota(const QString &chave)
+    {
+        TEmissorNFe *e = TEmissorNFe::Instancia();
+        return e ? e->GetCaminhoPelaChave(TTipoXML::txNFe, chave, QString()).Value : QString();
+    }
+    // The filed note of the key: an nfeProc whose protocol is the stand-in's and fits its text.
+    void conferirArquivada(const QString &chave)
+    {
+        const QByteArray xml = lerArquivo(arquivoDaNota(chave));
+        ASSERT_TRUE(xml.contains("<nfeProc")) << xml.left(300).constData();
+        const QJsonObject nota = emissor->nota(chave);
+        EXPECT_EQ(campo(xml, "nProt"), nota.value("nProt").toString());
+        EXPECT_EQ(campo(xml, "digVal"), campo(xml, "DigestValue"));
+        EXPECT_EQ(campo(xml, "DigestValue"), nota.value("digVal").toString());
+    }
+    QString log() const { return QString::fromUtf8(lerArquivo(ArquivoLogErro())); }
+};
+
+// The authority answers at once (Ceará) and its protocol is attached; then the reply's copy cannot
+// be written (a folder stands where it goes). The note is the authority's: the sale is finished as
+// issued, filed with its protocol and never offered for cancellation; the failure is logged.
+TEST_F(NFCeDaVendaTest, AnAuthorisationStandsWhenTheReplysCopyCannotBeWritten)
+{
+    loja("CE");
+    ASSERT_TRUE(QDir().mkpath(DadosEmpresa.Retorno + QStringLiteral("1-pro-lot.xml")));
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    const QString chave = vender(u);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(emissor->nota(chave).value("cStat").toInt(), 100);
+    EXPECT_EQ(situacao(chave), QStringLiteral("F E"));
+    conferirArquivada(chave);
+    EXPECT_TRUE(log().contains(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi autorizada, mas depois falhou: "))) << log().toStdString();
+    EXPECT_TRUE(impresso().contains(emissor->nota(chave).value("nProt").toString())) << impresso().toStdString();
+}
+
+} // namespace
