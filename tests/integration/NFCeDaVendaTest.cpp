@@ -129,4 +129,32 @@ TEST_F(NFCeDaVendaTest, AnAuthorisationStandsWhenTheReplysCopyCannotBeWritten)
     EXPECT_TRUE(impresso().contains(emissor->nota(chave).value("nProt").toString())) << impresso().toStdString();
 }
 
+// The link drops after the authority decided and the look-up fails: the note stays pending with
+// its number, and its signed text is filed by its key, where the next sale's send leaves it.
+TEST_F(NFCeDaVendaTest, APendingNoteIsFiledAsSignedUnderItsKey)
+{
+    emissor->controle("autorizacao fault=close\nconsulta fault=http500\n");
+    QString chave;
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes)
+            .expectMessage(QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente."));
+        chave = vender(u);
+    }
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(situacao(chave), QStringLiteral("F M"));
+    emissor->controle("");
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        const QString segunda = vender(u);
+        EXPECT_EQ(situacao(segunda), QStringLiteral("F E"));
+    }
+    const QByteArray pendente = lerArquivo(arquivoDaNota(chave));
+    ASSERT_TRUE(pendente.contains("<NFe")) << arquivoDaNota(chave).toStdString();
+    EXPECT_FALSE(pendente.contains("<nfeProc"));
+    EXPECT_EQ(campo(pendente, "DigestValue"), emissor->nota(chave).value("digVal").toString());
+    EXPECT_EQ(log(), QString());
+}
+
 } // namespace
