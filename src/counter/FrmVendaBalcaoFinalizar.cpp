@@ -309,8 +309,13 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
             const QString email = d->Cliente->Email.trimmed();
             if (!email.isEmpty()) {
                 try {
-                    emissor->EnviarEmail(xml.Value, email);
+                    // The loaded note is the authorised one, with its protocol: mailed as it is.
+                    const TReturnBoolean enviado = emissor->EnviarEmail(QString(), email);
+                    if (enviado.HasError)
+                        registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" não foi enviada por email: ") + enviado.Mensage);
                 } catch (...) {
+                    registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" não foi enviada por email: ") +
+                                  ErrorReport::textOf(std::current_exception()));
                     MsgBox(QStringLiteral("Não foi possível enviar o arquivo XML por email.\r"
                                           "Verifique suas configurações para envio de emails."),
                            caption(), MB_ICONINFORMATION);

@@ -4,7 +4,10 @@
 // fails after its protocol; a note it may hold is filed as signed, the one text its protocol fits.
 #include "AdmVendaBalcaoFixture.h"
 #include "EmissorNoSimulador.h"
+#include "SmtpStandin.h"
 #include "core/ErrorLog.h"
+#include "core/SecretStore.h"
+#include "mail/FxMail.h"
 #include "nfe/EmissorNFe.h"
 #include "nfe/EmissorNFeFactory.h"
 #include "sale/EmissorNFe.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,6 +30,16 @@ QByteArray lerArquivo(const QString &arquivo)
 QString campo(const QByteArray &xml, const char *nome)
 {
     return QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome))).match(QString::fromUtf8(xml)).captured(1);
+}
+
+// The attachment `nome` of a filed message, decoded.
+QByteArray anexo(const QByteArray &eml, const QString &nome)
+{
+    const qsizetype i = eml.indexOf("filename=\"" + nome.toUtf8() + "\"");
+    if (i < 0) return {};
+    const qsizetype corpo = eml.indexOf("\r\n\r\n", i);
+    const qsizetype fim = eml.indexOf("\r\n--", corpo + 4);
+    return corpo < 0 || fim < 0 ? QByteArray() : QByteArray::fromBase64(eml.mid(corpo + 4, fim - corpo - 4));
 }
 
 // A station issuing NFC-e of the shop in São Paulo (notes taken by receipt) or Ceará (answered at
@@ -154,6 +168,45 @@ TEST_F(NFCeDaVendaTest, APendingNoteIsFiledAsSignedUnderItsKey)
     ASSERT_TRUE(pendente.contains("<NFe")) << arquivoDaNota(chave).toStdString();
     EXPECT_FALSE(pendente.contains("<nfeProc"));
     EXPECT_EQ(campo(pendente, "DigestValue"), emissor->nota(chave).value("digVal").toString());
+    EXPECT_EQ(log(), QString());
+}
+
+// A customer with an e-mail: the DANFE printed and mailed is the authorised note with its protocol.
+TEST_F(NFCeDaVendaTest, TheDANFEPrintedAndMailedCarriesTheAuthorisation)
+{
+    QTemporaryDir caixa;
+    const QString cert = caixa.filePath("cert.pem"), key = caixa.filePath("key.pem");
+    ASSERT_TRUE(TSmtpStandin::gerarCertificado(cert, key));
+    TSmtpStandin sink(caixa.filePath("caixa"));
+    ASSERT_TRUE(sink.setCertificado(cert, key));
+    sink.setCredenciais("loja", "s3nha");
+    ASSERT_TRUE(sink.iniciar());
+    ASSERT_NE(TEmissorNFe::Mail(), nullptr);
+    TEmissorNFe::Mail()->ArquivoCA = cert;
+    config("Email", "ServidorSMTP", "127.0.0.1");
+    config("Email", "PortaEmail", QString::number(sink.serverPort()));
+    config("Email", "UsuarioEmail", "loja");
+    config("Email", "SenhaEmail", ProtegerSegredo("s3nha", TEscopoSegredo::Loja));
+    config("Email", "EmailRemetente", "nfe@loja.test");
+    config("Email", "NomeRemetente", "Loja Mavo");
+    ASSERT_TRUE(db.runSql("UPDATE pessoas SET email = 'maria@cliente.test' WHERE idPessoa = 15;"));
+    ASSERT_TRUE(db.conexao().Commit());
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    const QString chave = vender(u, QStringLiteral("E15"));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(situacao(chave), QStringLiteral("F E"));
+    const QString nProt = emissor->nota(chave).value("nProt").toString();
+    ASSERT_FALSE(nProt.isEmpty());
+    const QString danfe = impresso();
+    EXPECT_TRUE(danfe.contains(nProt)) << danfe.toStdString();
+    EXPECT_TRUE(danfe.contains(QStringLiteral("Data de Autorização"))) << danfe.toStdString();
+    EXPECT_FALSE(danfe.contains(QStringLiteral("Via Empresa"))) << danfe.toStdString();
+    ASSERT_EQ(sink.mensagens().size(), 1) << log().toStdString();
+    const QByteArray xml = anexo(lerArquivo(sink.mensagens().at(0)), chave + QStringLiteral("-nfe.xml"));
+    EXPECT_TRUE(xml.contains("<nfeProc")) << xml.left(300).constData();
+    EXPECT_EQ(campo(xml, "nProt"), nProt);
+    EXPECT_EQ(campo(xml, "digVal"), campo(xml, "DigestValue"));
     EXPECT_EQ(log(), QString());
 }
 
