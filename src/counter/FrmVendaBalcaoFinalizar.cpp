@@ -328,7 +328,8 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
         if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("foi denegada"));
         // The authority may hold it: its protocol fits only this signed text, kept by its key.
         else if (!desfecho.PodeCancelar) arquivarNFCe(*emissor, QStringLiteral("ficou pendente"));
-        const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage;
+        // The transport's text starts with an empty line, which the box does not show.
+        const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage.trimmed();
         if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             fVenda->CancelarVenda();

@@ -210,4 +210,49 @@ TEST_F(NFCeDaVendaTest, TheDANFEPrintedAndMailedCarriesTheAuthorisation)
     EXPECT_EQ(log(), QString());
 }
 
+// The transport's failures as the cashier reads them: the authority answering HTTP 500 to the send
+// and to the look-up, and a folder where the request's copy goes. Each line of the box is checked
+// (patterns where the line holds an address or a code); none is empty or in English.
+TEST_F(NFCeDaVendaTest, TheTransportsFailuresAreShownInPortuguese)
+{
+    const QString copia = DadosEmpresa.Retorno + QStringLiteral("1-env-lot.xml");
+    struct Caso {
+        const char *nome;
+        QByteArray controle;
+        bool pasta;              // a folder where the request's copy goes
+        QStringList linhas;      // each line of the box, as a pattern
+        int resposta;
+    };
+    const auto literal = [](const QString &t) { return QRegularExpression::escape(t); };
+    const Caso casos[] = {
+        {"HTTP 500", "autorizacao fault=http500\nconsulta fault=http500\n", false,
+         {literal(QStringLiteral("Ocorreu um erro ao emitir NFCe")), QStringLiteral("Erro Interno: \\d+"), literal(QStringLiteral("Erro HTTP: 500")),
+          QStringLiteral("URL: https://127\\.0\\.0\\.1:\\d+/\\S+"), literal(QStringLiteral("O servidor respondeu HTTP 500")),
+          literal(QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente."))},
+         IUserInteraction::IdOk},
+        {"a folder where the request's copy goes", "", true,
+         {literal(QStringLiteral("Ocorreu um erro ao emitir NFCe")), literal(QStringLiteral("Erro ao salvar.")),
+          literal(QStringLiteral("O caminho é uma pasta: ") + copia), literal(QStringLiteral("Deseja cancelar a operação?"))},
+         IUserInteraction::IdYes},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor->controle(c.controle);
+        // The earlier sale left its copy there.
+        if (c.pasta) ASSERT_TRUE((QFile::remove(copia) || !QFileInfo::exists(copia)) && QDir().mkpath(copia));
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes)
+            .expectMessage(QStringLiteral("Ocorreu um erro ao emitir NFCe"), c.resposta);
+        vender(u);
+        const QStringList vistas = u.messages();
+        ASSERT_EQ(vistas.size(), 2);
+        const QStringList linhas = vistas[1].split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        ASSERT_EQ(linhas.size(), c.linhas.size()) << vistas[1].toStdString();
+        for (qsizetype i = 0; i < linhas.size(); ++i)
+            EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.linhas[i])).match(linhas[i]).hasMatch())
+                << linhas[i].toStdString();
+        if (c.pasta) QDir(copia).removeRecursively();
+    }
+}
+
 } // namespace
