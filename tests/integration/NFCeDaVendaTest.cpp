@@ -4,9 +4,8 @@
 // fails after its protocol; a note it may hold is filed as signed, the one text its protocol fits.
 #include "AdmVendaBalcaoFixture.h"
 #include "EmissorNoSimulador.h"
-#include "SmtpStandin.h"
+#include "CaixaDeEmailTeste.h"
 #include "core/ErrorLog.h"
-#include "core/SecretStore.h"
 #include "mail/FxMail.h"
 #include "nfe/EmissorNFe.h"
 #include "nfe/EmissorNFeFactory.h"
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -174,21 +172,12 @@ TEST_F(NFCeDaVendaTest, APendingNoteIsFiledAsSignedUnderItsKey)
 // A customer with an e-mail: the DANFE printed and mailed is the authorised note with its protocol.
 TEST_F(NFCeDaVendaTest, TheDANFEPrintedAndMailedCarriesTheAuthorisation)
 {
-    QTemporaryDir caixa;
-    const QString cert = caixa.filePath("cert.pem"), key = caixa.filePath("key.pem");
-    ASSERT_TRUE(TSmtpStandin::gerarCertificado(cert, key));
-    TSmtpStandin sink(caixa.filePath("caixa"));
-    ASSERT_TRUE(sink.setCertificado(cert, key));
-    sink.setCredenciais("loja", "s3nha");
-    ASSERT_TRUE(sink.iniciar());
+    TCaixaDeEmail caixa;
+    ASSERT_TRUE(caixa.iniciar());
+    caixa.configurarLoja(db.conexao());
     ASSERT_NE(TEmissorNFe::Mail(), nullptr);
-    TEmissorNFe::Mail()->ArquivoCA = cert;
-    config("Email", "ServidorSMTP", "127.0.0.1");
-    config("Email", "PortaEmail", QString::number(sink.serverPort()));
-    config("Email", "UsuarioEmail", "loja");
-    config("Email", "SenhaEmail", ProtegerSegredo("s3nha", TEscopoSegredo::Loja));
-    config("Email", "EmailRemetente", "nfe@loja.test");
-    config("Email", "NomeRemetente", "Loja Mavo");
+    TEmissorNFe::Mail()->ArquivoCA = caixa.cert;
+    const TSmtpStandin &sink = caixa.sink;
     ASSERT_TRUE(db.runSql("UPDATE pessoas SET email = 'maria@cliente.test' WHERE idPessoa = 15;"));
     ASSERT_TRUE(db.conexao().Commit());
     TScriptedUser u;
