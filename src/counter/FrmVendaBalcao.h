@@ -231,8 +231,9 @@ private:
     // The device's CF-e marked with the sale and committed alone; a failure is logged (the
     // finishing writes the mark again).
     void marcarCFeEmitido();
-    // The authority's answer filed; when it cannot be, the operator is told and the key logged.
-    // desfecho: "autorizada" or "denegada".
+    // The note filed as the authority answered it, or as signed while its outcome is unknown; when
+    // it cannot be, the operator is told and the key logged. desfecho: "foi autorizada", "foi
+    // denegada" or "ficou pendente".
     void arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho);
     // The authorised NFC-e's movement marked issued and committed, once more after a failure;
     // false (told and logged) when it cannot be.

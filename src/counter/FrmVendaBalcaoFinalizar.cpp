@@ -57,6 +57,15 @@ bool documentoValido(const QString &digitos)
 {
     return (digitos.size() == 11 && CPFValido(digitos)) || (digitos.size() == 14 && CNPJValido(digitos));
 }
+
+// To the error log; a log that cannot be written stops nothing.
+void registrarErro(const QString &texto)
+{
+    try {
+        GravarLogErro(texto, false);
+    } catch (...) {
+    }
+}
 }
 
 void TfrmVendaBalcao::btnFinalizarVendaClick()
@@ -342,15 +351,24 @@ void TfrmVendaBalcao::seguirGravada(TTipoEmissaoDocumento configurado, bool impr
             desfecho = EmissorNFe::ConferirEnvio(*emissor, emissor->Enviar(1, false, true));
         }
         if (desfecho.Autorizada) {
-            arquivarNFCe(*emissor, QStringLiteral("autorizada"));
+            const QString chave = fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe;
+            // What failed after the protocol changes nothing of the authorisation.
+            if (!desfecho.Mensage.isEmpty())
+                registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi autorizada, mas depois falhou: ") + desfecho.Mensage);
+            arquivarNFCe(*emissor, QStringLiteral("foi autorizada"));
             // Once authorised the road never starts again: a note that cannot be marked is told
             // and logged, and the sale ends as issued all the same.
             marcarNFCeEmitida();
             const QString email = d->Cliente->Email.trimmed();
             if (!email.isEmpty()) {
                 try {
-                    emissor->EnviarEmail(xml.Value, email);
+                    // The loaded note is the authorised one, with its protocol: mailed as it is.
+                    const TReturnBoolean enviado = emissor->EnviarEmail(QString(), email);
+                    if (enviado.HasError)
+                        registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" não foi enviada por email: ") + enviado.Mensage);
                 } catch (...) {
+                    registrarErro(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" não foi enviada por email: ") +
+                                  ErrorReport::textOf(std::current_exception()));
                     MsgBox(QStringLiteral("Não foi possível enviar o arquivo XML por email.\r"
                                           "Verifique suas configurações para envio de emails."),
                            caption(), MB_ICONINFORMATION);
@@ -360,8 +378,11 @@ void TfrmVendaBalcao::seguirGravada(TTipoEmissaoDocumento configurado, bool impr
             return;
         }
         // A denied note must be kept: it is filed, but its movement is never marked issued.
-        if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("denegada"));
-        const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage;
+        if (desfecho.Denegada) arquivarNFCe(*emissor, QStringLiteral("foi denegada"));
+        // The authority may hold it: its protocol fits only this signed text, kept by its key.
+        else if (!desfecho.PodeCancelar) arquivarNFCe(*emissor, QStringLiteral("ficou pendente"));
+        // The transport's text starts with an empty line, which the box does not show.
+        const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + desfecho.Mensage.trimmed();
         if (desfecho.PodeCancelar && fIdQmc == 0 && !cartoes &&
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             fVenda->CancelarVenda();
@@ -496,7 +517,7 @@ void TfrmVendaBalcao::arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho
     }
     if (gravado) return;
     // The sale goes on; "Reimprimir Venda" and a later mail will not find the note.
-    const QString texto = QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe + QStringLiteral(" foi ") +
+    const QString texto = QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe + QLatin1Char(' ') +
                           desfecho + QStringLiteral(", mas o arquivo XML não pôde ser gravado.");
     try {
         GravarLogErro(causa.isEmpty() ? texto : texto + QLatin1Char(' ') + causa, false);

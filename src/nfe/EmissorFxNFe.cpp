@@ -10,6 +10,8 @@
 #include "nfe/MensagemNFe.h"
 #include "nfe/WebServices.h"
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -31,6 +33,27 @@ void comoComponente(R &r, F &&troca)
     } catch (const std::exception &) {
         throw EMavoError(ErrorReport::textOf(std::current_exception()));
     }
+}
+
+// An authorisation whose digest is not the loaded text's is the authority's answer for the text
+// sent before: when the signed note filed under the key is that text, the nfeProc takes it.
+void adotarTextoArquivado(NotaFiscal &nota, const QString &arquivo)
+{
+    fis::TNFe &nfe = nota.NFe();
+    const QString digVal = nfe.procNFe.digVal;
+    if (digVal.isEmpty() || digVal.compare(nfe.signature.DigestValue, Qt::CaseInsensitive) == 0) return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray arquivado = f.readAll();
+    const QByteArray proc = nota.XMLOriginal();
+    const qsizetype ini = arquivado.indexOf("<NFe"), fim = arquivado.indexOf("</NFe>");
+    const qsizetype procIni = proc.indexOf("<NFe"), procFim = proc.indexOf("</NFe>");
+    if (arquivado.contains("<nfeProc") || ini < 0 || fim < ini || !proc.contains("<nfeProc") || procIni < 0 || procFim < procIni) return;
+    static const QRegularExpression digest(QStringLiteral("<DigestValue>([^<]*)</DigestValue>"));
+    if (digest.match(QString::fromUtf8(arquivado)).captured(1).compare(digVal, Qt::CaseInsensitive) != 0) return;
+    QByteArray novo = proc;
+    novo.replace(procIni, procFim + 6 - procIni, arquivado.mid(ini, fim + 6 - ini));
+    nota.LerXML(novo);
 }
 
 } // namespace
@@ -157,6 +180,10 @@ TReturnBoolean TEmissorFxNFe::VerificarNFe()
         // Found cancelled or denied is not an authorisation.
         r.Value = TFxNFe::CstatAutorizado(cStat);
         r.HasError = !r.Value && cStat != 217;
+        if (r.Value && fx.NotasFiscais().Count() > 0) {
+            NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
+            adotarTextoArquivado(nota, GetCaminhoPelaChave(TTipoXML::txNFe, nota.NumID(), QString()).Value);
+        }
     });
     MarcarConsulta(cStat, cStat > 0);
     return r;

@@ -4,9 +4,11 @@
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
+#include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/InstallSettings.h"
+#include "core/Mensagens.h"
 #include "core/SecretStore.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "mail/FxMail.h"
@@ -403,8 +405,39 @@ bool TEmissorNFe::GravarXML(const QString &PathNomeArquivo)
     TUnidade &u = unidade();
     u.arquivoNota.clear();
     TNotasFiscais &notas = GetFxNFe().NotasFiscais();
-    const bool ok = notas.GravarXML(PathNomeArquivo);
-    if (notas.Count() > 0) u.arquivoNota = notas.GetItem(0).NomeArq;
+    QList<NotaFiscal *> outroDigest;
+    for (int i = 0; i < notas.Count(); ++i) {
+        NotaFiscal &nota = notas.GetItem(i);
+        const fis::TProcNFe &p = nota.NFe().procNFe;
+        if (!TFxNFe::CstatAutorizado(p.cStat)) continue;
+        // An authorisation is filed with its protocol or not at all: a bare note reads as unsent.
+        if (!nota.XMLOriginal().contains("<nfeProc"))
+            throw EMavoError(QStringLiteral("O nfeProc da nota ") + nota.NumID() + QStringLiteral(" não foi montado."));
+        if (!p.digVal.isEmpty() && p.digVal.compare(nota.NFe().signature.DigestValue, Qt::CaseInsensitive) != 0) outroDigest << &nota;
+    }
+    if (outroDigest.isEmpty()) {
+        const bool ok = notas.GravarXML(PathNomeArquivo);
+        if (notas.Count() > 0) u.arquivoNota = notas.GetItem(0).NomeArq;
+        return ok;
+    }
+    // The authority holds another text under the key: this one with that protocol is no authorised
+    // note anyone could import, so it goes apart, told and logged.
+    bool ok = true;
+    for (int i = 0; i < notas.Count(); ++i)
+        if (!outroDigest.contains(&notas.GetItem(i))) ok = notas.GetItem(i).GravarXML() && ok;
+    for (NotaFiscal *nota : outroDigest) {
+        const QFileInfo arquivo(GetCaminhoPelaChave(TTipoXML::txNFe, nota->NumID(), QString()).Value);
+        ok = nota->GravarXML(nota->NumID() + QStringLiteral("-nfe-digest-diferente.xml"), arquivo.path()) && ok;
+        const QString documento = nota->NFe().Ide.modelo == 65 ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
+        const QString texto = QStringLiteral("A ") + documento + QLatin1Char(' ') + nota->NumID() +
+                              QStringLiteral(" foi autorizada com outro XML (DigestValue diferente).");
+        try {
+            GravarLogErro(texto + QLatin1Char(' ') + nota->NomeArq, false);
+        } catch (...) {
+        }
+        MsgBox(texto, documento, 48);
+    }
+    u.arquivoNota = outroDigest.first()->NomeArq;
     return ok;
 }
 

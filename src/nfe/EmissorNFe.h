@@ -61,7 +61,9 @@ public:
     TReturnInteger CancelarNFe(const QString &motivo) override = 0;
     virtual TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const QString &texto) = 0;
     TReturnBoolean Enviar(int ALote, bool Imprimir, bool Sincrono) override = 0;
-    // Slot 6: every loaded note through the note list (empty: its own folder and name).
+    // Slot 6: every loaded note through the note list (empty: its own folder and name). An
+    // authorised note only as its nfeProc (raises otherwise); one whose protocol's digest is not
+    // its own is filed apart, as <key>-nfe-digest-diferente.xml, told and logged.
     bool GravarXML(const QString &PathNomeArquivo) override;
     // Slot 7: the last event reply into the loaded note's month folder, named by the event type.
     virtual bool GravarEvento(TfisTpEvento TipoEvento, const QString &PathNomeArquivo);

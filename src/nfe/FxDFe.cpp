@@ -20,6 +20,19 @@ QString textoVersao(double v) { return QString::number(v, 'f', 2); }
 
 QString entreAspas(const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
+// Why a file could not be written, in the operator's words, by the kind of failure.
+QString motivoDaFalha(const QSaveFile &arquivo)
+{
+    const QString caminho = arquivo.fileName();
+    if (QFileInfo(caminho).isDir()) return QStringLiteral("O caminho é uma pasta: ") + caminho;
+    switch (arquivo.error()) {
+    case QFileDevice::PermissionsError: return QStringLiteral("Sem permissão para gravar ") + caminho;
+    case QFileDevice::ResourceError: return QStringLiteral("Não há espaço para gravar ") + caminho;
+    case QFileDevice::WriteError: return QStringLiteral("Falha ao escrever ") + caminho;
+    default: return QStringLiteral("Não foi possível gravar ") + caminho;
+    }
+}
+
 } // namespace
 
 TFxDFe::TFxDFe(QObject *owner) : QObject(owner), m_ssl(std::make_unique<TDFeSSL>())
@@ -142,15 +155,14 @@ bool TFxDFe::Gravar(const QString &nomeArquivo, const QByteArray &conteudoXML, c
         // stays until the new one is complete.
         QSaveFile arquivo(pasta + nome);
         if (!arquivo.open(QIODevice::WriteOnly))
-            throw EFxDFeException(arquivo.errorString());
+            throw EFxDFeException(motivoDaFalha(arquivo));
         if (!EscreverArquivo(arquivo, conteudo)) {
-            const QString motivo = arquivo.errorString();
+            const QString motivo = motivoDaFalha(arquivo);
             arquivo.cancelWriting();
-            throw EFxDFeException(QStringLiteral("Falha na gravação de ") + pasta + nome +
-                                  (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo));
+            throw EFxDFeException(QStringLiteral("Falha na gravação de ") + pasta + nome + QStringLiteral(": ") + motivo);
         }
         if (!arquivo.commit())
-            throw EFxDFeException(arquivo.errorString());
+            throw EFxDFeException(motivoDaFalha(arquivo));
         return true;
     } catch (...) {
         GerarException(QStringLiteral("Erro ao salvar."), std::current_exception());

@@ -37,11 +37,17 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         return d;
     }
     d.Mensage = enviado.Mensage;
+    const int cStat = emissor.CStatEnvio();
+    // An authorisation read for the note is the note's, whatever failed after it (a reply's copy,
+    // the nfeProc): the failure stays as the reason, for the caller to log.
+    if ((cStat == 100 || cStat == 150) && !emissor.SemRespostaDaAutoridade()) {
+        d.Autorizada = true;
+        return d;
+    }
     if (emissor.DenegadaNFe()) {
         d.Denegada = true;
         return d;
     }
-    const int cStat = emissor.CStatEnvio();
     if (cStat == 539) {
         d.Mensage = numeroDeOutraChave(enviado.Mensage);
         return d;

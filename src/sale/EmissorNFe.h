@@ -76,7 +76,7 @@ struct TDesfechoEnvio {
     bool Autorizada = false;
     bool Denegada = false;       // the authority denied the note; it is to be filed as it stands
     bool PodeCancelar = false;   // failed, and the authority surely holds no note of this number
-    QString Mensage;             // the reason of a failure
+    QString Mensage;             // the reason of a failure; beside Autorizada, what failed after the protocol
 };
 // `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.
 TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado);

@@ -383,9 +383,10 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
          true},
         {"no reply, then found authorised", true, false, false, true, true, false, 0, {},
          {"gerar 6", "ler nfce-6.xml", "enviar", "consultar", "arquivar", "imprimir"}, F, "E", false},
+        // The authority may hold a note kept pending: its signed text is filed.
         {"no reply to the send nor the look-up: kept, never offered to cancel", true, false, false, false, true, false, 0,
          {QStringLiteral("Ocorreu um erro ao emitir NFCe\rTempo limite esgotado\r") + pendente},
-         {"gerar 7", "ler nfce-7.xml", "enviar", "consultar"}, F, "M", false},
+         {"gerar 7", "ler nfce-7.xml", "enviar", "consultar", "arquivar"}, F, "M", false},
         {"denied: filed, reported, never offered to cancel", true, false, false, false, false, true, 0,
          {QStringLiteral("Ocorreu um erro ao emitir NFCe\r302 - Uso Denegado: Irregularidade fiscal do destinatário\r"
                          "A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.")},
@@ -393,7 +394,7 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         // Until the batch is processed the authority may not know the note: its 217 settles nothing.
         {"a batch still in processing, then not at the authority: kept, never offered to cancel", true, false, false, false, true,
          false, 0, {QStringLiteral("Ocorreu um erro ao emitir NFCe\rLote em processamento\r") + pendente},
-         {"gerar 9", "ler nfce-9.xml", "enviar", "consultar"}, F, "M", false, 105, true, QStringLiteral("Lote em processamento")},
+         {"gerar 9", "ler nfce-9.xml", "enviar", "consultar", "arquivar"}, F, "M", false, 105, true, QStringLiteral("Lote em processamento")},
         // A protocol for another key answered nothing about this note: looked up, and the question
         // carries the check's text.
         {"a protocol for another key, then not at the authority: cancelled", true, false, false, false, true, false,

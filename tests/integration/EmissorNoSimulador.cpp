@@ -82,6 +82,11 @@ int TEmissorNoSimulador::eventosRecebidos() const
     return n;
 }
 
+QJsonObject TEmissorNoSimulador::nota(const QString &chave) const
+{
+    return QJsonDocument::fromJson(dfetest::lerArquivo(d->dir.filePath("estado/notas/" + chave + ".json"))).object();
+}
+
 QString TEmissorNoSimulador::provaCancelamento(const QString &chave) const
 {
     TEmissorNFe *e = TEmissorNFe::Instancia();

@@ -2,6 +2,7 @@
 // The in-process emitter (kind 0) at the stand-in tax authority, registered as the program
 // registers it, with the real receipt-printer DANFE.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <memory>
 
@@ -25,6 +26,8 @@ public:
     void controle(const QByteArray &texto);
     // The event requests that reached the stand-in.
     int eventosRecebidos() const;
+    // What the stand-in holds of the note (cStat, nProt, digVal, ...); empty when none.
+    QJsonObject nota(const QString &chave) const;
     // Where the emitter files the cancellation proof of the key.
     QString provaCancelamento(const QString &chave) const;
     // The proof checked by the outside tools: its schema and its signature.

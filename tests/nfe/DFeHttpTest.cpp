@@ -82,17 +82,17 @@ TEST_F(DFeHttpTest, FalhasDaConexaoTrazemCodigosEMotivo)
     struct Caso {
         const char *nome, *certServidor;
         std::function<void(TDFeSSL &)> ajustar;
-        QString erroHttp, motivo;   // second line, and a part of the fourth
+        QString erroHttp, motivo;   // second line, and the fourth, in the operator's words
     };
+    const QString tls = "Falha na conexão segura (TLS) com o servidor; ";
     const Caso casos[] = {
         {"sem certificado do cliente", "server", [](TDFeSSL &s) { s.setUseCertificateHTTP(false); }, "Erro HTTP: 0",
-         "Connection closed"},
-        {"servidor vencido", "server-expired", nullptr, "Erro HTTP: 0", "The certificate has expired"},
-        {"outro host", "server-otherhost", nullptr, "Erro HTTP: 0",
-         "The host name did not match any of the valid hosts for this certificate"},
-        {"raiz desconhecida", "server-untrusted", nullptr, "Erro HTTP: 0", "The issuer certificate"},
+         "O servidor fechou a conexão antes de responder"},
+        {"servidor vencido", "server-expired", nullptr, "Erro HTTP: 0", tls + "O certificado do servidor está vencido"},
+        {"outro host", "server-otherhost", nullptr, "Erro HTTP: 0", tls + "O certificado do servidor é de outro endereço"},
+        {"raiz desconhecida", "server-untrusted", nullptr, "Erro HTTP: 0", tls + "O emissor do certificado do servidor é desconhecido; O certificado do servidor não é confiável"},
         {"sem a AC de teste", "server", [](TDFeSSL &s) { s.setArquivoCAs(""); }, "Erro HTTP: 0",
-         "self-signed, and untrusted"},
+         tls + "O certificado do servidor é autoassinado e não é confiável"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -106,7 +106,7 @@ TEST_F(DFeHttpTest, FalhasDaConexaoTrazemCodigosEMotivo)
         EXPECT_NE(linhas[0], "Erro Interno: 0");
         EXPECT_EQ(linhas[1], c.erroHttp);
         EXPECT_EQ(linhas[2], "URL: " + url());
-        EXPECT_TRUE(linhas[3].contains(c.motivo)) << linhas[3].toStdString();
+        EXPECT_EQ(linhas[3], c.motivo);
         // the password never shows (the URL line is left out: its port may hold those digits)
         for (int i : {0, 1, 3})
             EXPECT_FALSE(linhas[i].contains("1234")) << linhas[i].toStdString();
@@ -123,6 +123,8 @@ TEST_F(DFeHttpTest, Http500ComFaultLevantaErroInternoSemDevolverOCorpo)
     const QString erro = erroDe([&] { resp = status(ssl); });
     EXPECT_TRUE(erro.startsWith("Erro Interno: " + QString::number(ssl.InternalErrorCode()) + "\r\nErro HTTP: 500\r\nURL: "))
         << erro.toStdString();
+    // The fourth line tells the kind of failure in the operator's words.
+    EXPECT_EQ(erro.split("\r\n").value(3), "O servidor respondeu HTTP 500");
     EXPECT_NE(ssl.InternalErrorCode(), 0);
     EXPECT_EQ(resp, "nada");
 }

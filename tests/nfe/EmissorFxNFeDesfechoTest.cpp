@@ -4,6 +4,7 @@
 // definite refusal or a look-up answering 217 lets the number go back. The stand-in decides and
 // keeps a note before a fault spoils its answer, so the look-up finds it as it was decided.
 #include "EmissorFxNFeTeste.h"
+#include "core/ErrorLog.h"
 #include "core/Mensagens.h"
 #include "sat/ConfigSat.h"
 #include "sat/Integrador.h"
@@ -54,6 +55,7 @@ struct Caso {
     QString mensagem = {};   // part of the reason the sale shows
     std::function<void(NotaFiscal &)> preparar = {};
     QByteArray antes = {};   // the control for the earlier send of the same note
+    bool outroDigest = false;   // authorised with another text's digest: filed apart and told
 };
 
 const QString kAutorizacao = "NFeAutorizacao4", kRecibo = "NFeRetAutorizacao4", kConsulta = "NFeConsultaProtocolo4";
@@ -97,8 +99,8 @@ TEST_F(EmissorFxNFeDesfechoTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"receipt's link dropped", "SP", "recibo fault=close\n", false, true, false, false, kConsulta},
         {"batch still in processing after the retries", "SP", "recibo polls=99\n", false, true, false, false, kConsulta},
         // An authorisation whose digest differs, and protocols for another key: not about this note.
-        {"digest differs", "SP", "autorizacao digval=wrong\n", false, true, false, false, kConsulta},
-        {"CE digest differs", "CE", "autorizacao digval=wrong\n", false, true, false, false, kConsulta},
+        {"digest differs", "SP", "autorizacao digval=wrong\n", false, true, false, false, kConsulta, "", {}, {}, true},
+        {"CE digest differs", "CE", "autorizacao digval=wrong\n", false, true, false, false, kConsulta, "", {}, {}, true},
         {"receipt's protocol for another key", "SP", "recibo protocolo=outra-chave\n", false, true, false, false, kConsulta},
         {"receipt's protocol with a wrong check digit", "SP", "recibo protocolo=digito-errado\n", false, true, false, false,
          kConsulta},
@@ -157,12 +159,21 @@ TEST_F(EmissorFxNFeDesfechoTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         EXPECT_EQ(feitas.isEmpty() ? QString() : feitas.last().value("servico").toString(), c.ultima);
         // As the sale does: the authorised and the denied note are filed, with the authority's protocol.
         const QString chave = nota.NumID();
+        const QString outroDigest = "A NFC-e " + chave + " foi autorizada com outro XML (DigestValue diferente).";
+        if (c.outroDigest) usuario.expectMessage(outroDigest);
         if (d.Autorizada || d.Denegada) {
             EXPECT_TRUE(e.GravarXML(QString()));
         }
         const QString arquivo = arquivoDaNota(e, chave);
-        EXPECT_EQ(QFileInfo::exists(arquivo), d.Autorizada || d.Denegada) << arquivo.toStdString();
-        if (d.Autorizada || d.Denegada) {
+        EXPECT_EQ(QFileInfo::exists(arquivo), (d.Autorizada || d.Denegada) && !c.outroDigest) << arquivo.toStdString();
+        if (c.outroDigest) {
+            // Kept apart under a name no one takes for the note, told and logged.
+            EXPECT_TRUE(usuario.allConsumed());
+            const QString aparte = QFileInfo(arquivo).path() + "/" + chave + "-nfe-digest-diferente.xml";
+            EXPECT_TRUE(dfetest::lerArquivo(aparte).contains("<nProt>" + protocoloNoSimulador(chave).toUtf8() + "</nProt>"))
+                << aparte.toStdString();
+            EXPECT_TRUE(dfetest::lerArquivo(ArquivoLogErro()).contains(outroDigest.toUtf8()));
+        } else if (d.Autorizada || d.Denegada) {
             EXPECT_TRUE(d.Autorizada ? TFxNFe::CstatAutorizado(nota.cStat()) : TFxNFe::CstatDenegado(nota.cStat())) << nota.cStat();
             EXPECT_TRUE(dfetest::lerArquivo(arquivo).contains("<nProt>" + protocoloNoSimulador(chave).toUtf8() + "</nProt>"));
             conferirArquivada(arquivo, QString("desfecho-%1-nfeProc.xml").arg(numero));
@@ -201,6 +212,56 @@ TEST_F(EmissorFxNFeDesfechoTest, AfterABatchInProcessingA217SettlesNothingAndThe
     EXPECT_TRUE(depois.GravarXML(QString()));
     conferirArquivada(arquivoDaNota(depois, chave), "desfecho-pendente-nfeProc.xml");
     EXPECT_EQ(notasNoSimulador(300), 1);
+}
+
+// The send of a note is lost after the authority decided and the look-up fails: the sale keeps its
+// signed text, filed by its key. The note built again later has another digest; the authority's
+// protocol is the first text's, so the nfeProc filed is that text's, whose digest it carries.
+TEST_F(EmissorFxNFeDesfechoTest, ANoteBuiltAgainAfterALostSendIsFiledWithTheTextTheAuthorityHolds)
+{
+    controle("autorizacao fault=close\nconsulta fault=http500\n");
+    TEmissorFxNFe &e = emissor();
+    NotaFiscal &nota = notaDaLoja(600);
+    const EmissorNFe::TDesfechoEnvio perdida = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
+    ASSERT_FALSE(perdida.Autorizada || perdida.PodeCancelar || perdida.Denegada) << perdida.Mensage.toStdString();
+    const QString chave = nota.NumID();
+    ASSERT_TRUE(e.GravarXML(QString()));
+    const QByteArray assinada = dfetest::lerArquivo(arquivoDaNota(e, chave));
+    ASSERT_TRUE(assinada.contains("<DigestValue>")) << arquivoDaNota(e, chave).toStdString();
+
+    controle("");
+    TEmissorFxNFe &depois = emissor();
+    NotaFiscal &outra = notaDaLoja(600);
+    outra.NFe().InfAdic.infCpl = "CONSTRUIDA DE NOVO";
+    const EmissorNFe::TDesfechoEnvio achada = EmissorNFe::ConferirEnvio(depois, depois.Enviar(1, false, true));
+    ASSERT_EQ(outra.NumID(), chave);
+    ASSERT_TRUE(achada.Autorizada) << achada.Mensage.toStdString();
+    EXPECT_EQ(servicos().last(), kConsulta);
+    EXPECT_TRUE(depois.GravarXML(QString()));
+    const QByteArray arquivada = dfetest::lerArquivo(arquivoDaNota(depois, chave));
+    const QRegularExpression digest("<DigestValue>([^<]*)</DigestValue>"), digVal("<digVal>([^<]*)</digVal>");
+    EXPECT_EQ(digVal.match(QString::fromUtf8(arquivada)).captured(1), digest.match(QString::fromUtf8(assinada)).captured(1));
+    EXPECT_EQ(digest.match(QString::fromUtf8(arquivada)).captured(1), digest.match(QString::fromUtf8(assinada)).captured(1));
+    EXPECT_FALSE(arquivada.contains("CONSTRUIDA DE NOVO"));
+    conferirArquivada(arquivoDaNota(depois, chave), "desfecho-reconstruida-nfeProc.xml");
+}
+
+// A protocol attached to a note whose nfeProc was never built: the note is not filed bare, where it
+// would read as a note never sent.
+TEST_F(EmissorFxNFeDesfechoTest, AnAuthorisedNoteWithoutItsNfeProcIsNeverFiledBare)
+{
+    TEmissorFxNFe &e = emissor();
+    NotaFiscal &nota = notaDaLoja(700);
+    nota.NFe().procNFe.cStat = 100;
+    nota.NFe().procNFe.nProt = "135260000000001";
+    const QString chave = nota.NumID();
+    try {
+        e.GravarXML(QString());
+        ADD_FAILURE() << "gravou";
+    } catch (const EMavoError &erro) {
+        EXPECT_EQ(erro.message(), "O nfeProc da nota " + chave + " não foi montado.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(arquivoDaNota(e, chave)));
 }
 
 // An NFC-e of Ceará through the Integrador: an answer the Integrador relays that cannot be read, or

@@ -4,7 +4,7 @@
 // hash made with the shop's CSC), the outcome read as the sale reads it, the note filed, the
 // movement finished and the note mailed to the SMTP stand-in.
 #include "EmissorFxNFeTeste.h"
-#include "SmtpStandin.h"
+#include "CaixaDeEmailTeste.h"
 #include "core/Connection.h"
 #include "mail/FxMail.h"
 #include "nfe/RaizXML.h"
@@ -94,19 +94,11 @@ protected:
 
 TEST_F(EmissorFxNFeEmissaoTest, ACounterSalesNoteIsIssuedFiledFinishedAndMailed)
 {
-    QTemporaryDir caixa;
-    const QString cert = caixa.filePath("cert.pem"), key = caixa.filePath("key.pem");
-    ASSERT_TRUE(TSmtpStandin::gerarCertificado(cert, key));
-    TSmtpStandin sink(caixa.filePath("caixa"));
-    ASSERT_TRUE(sink.setCertificado(cert, key));
-    sink.setCredenciais("loja", "s3nha");
-    ASSERT_TRUE(sink.iniciar());
-    config("Email", "ServidorSMTP", "127.0.0.1");
-    config("Email", "PortaEmail", QString::number(sink.serverPort()));
-    config("Email", "UsuarioEmail", "loja");
-    config("Email", "SenhaEmail", ProtegerSegredo("s3nha", TEscopoSegredo::Loja));
-    config("Email", "EmailRemetente", "nfe@loja.test");
-    config("Email", "NomeRemetente", "Loja Mavo");
+    TCaixaDeEmail caixa;
+    ASSERT_TRUE(caixa.iniciar());
+    caixa.configurarLoja(db.conexao());
+    const QString &cert = caixa.cert;
+    TSmtpStandin &sink = caixa.sink;
     // The program's own registration: kind 0 and the document assembly.
     TEmissorNFeFactory::Registrar(0, nullptr);
     nfe::registrarEmissor();

@@ -9,6 +9,7 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QSslSocket>
 #include <QTimer>
 #include <optional>
@@ -49,6 +50,44 @@ std::optional<QSsl::SslProtocol> protocolo(TSSLType t)
     }
     QT_WARNING_POP
     return std::nullopt;
+}
+
+// The failure as the operator reads it, by its kind: an HTTP answer by its code.
+QString descricaoDaFalha(QNetworkReply::NetworkError erro, int codigoHttp)
+{
+    if (codigoHttp > 0) return QStringLiteral("O servidor respondeu HTTP %1").arg(codigoHttp);
+    switch (erro) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("O servidor recusou a conexão");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("O servidor fechou a conexão antes de responder");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("Servidor não encontrado");
+    case QNetworkReply::TimeoutError: return QStringLiteral("O servidor não respondeu a tempo");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("A conexão foi cancelada");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("Falha na conexão segura (TLS) com o servidor");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("A rede está indisponível");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("Falha na conexão com o proxy");
+    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("O proxy recusou o usuário ou a senha");
+    default: return QStringLiteral("Falha na comunicação com o servidor (erro %1)").arg(int(erro));
+    }
+}
+
+// A certificate fault of the server, in the operator's words.
+QString descricaoDaFalhaTls(const QSslError &e)
+{
+    switch (e.error()) {
+    case QSslError::CertificateExpired: return QStringLiteral("O certificado do servidor está vencido");
+    case QSslError::CertificateNotYetValid: return QStringLiteral("O certificado do servidor ainda não é válido");
+    case QSslError::HostNameMismatch: return QStringLiteral("O certificado do servidor é de outro endereço");
+    case QSslError::CertificateRevoked: return QStringLiteral("O certificado do servidor foi revogado");
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate: return QStringLiteral("O emissor do certificado do servidor é desconhecido");
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain: return QStringLiteral("O certificado do servidor é autoassinado e não é confiável");
+    default: return QStringLiteral("O certificado do servidor não é confiável");
+    }
 }
 
 } // namespace
@@ -112,7 +151,7 @@ void TDFeHttpQt::Execute()
     QStringList errosTls;
     QObject::connect(resp, &QNetworkReply::sslErrors, resp, [&errosTls](const QList<QSslError> &erros) {
         for (const QSslError &e : erros)
-            errosTls << e.errorString();
+            errosTls << descricaoDaFalhaTls(e);
     });
     QEventLoop espera;
     QTimer limite;
@@ -143,7 +182,7 @@ void TDFeHttpQt::Execute()
         if (esgotou)
             partes << QStringLiteral("Tempo limite de %1 ms esgotado").arg(m_ssl.TimeOut());
         else
-            partes << resp->errorString();
+            partes << descricaoDaFalha(resp->error(), HTTPResultCode);
         for (const QString &e : errosTls)
             if (!partes.first().contains(e) && !partes.contains(e))
                 partes << e;
