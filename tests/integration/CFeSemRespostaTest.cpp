@@ -360,6 +360,8 @@ TEST_F(CFeSemRespostaTest, ACFeIssuedWhileTheServerRefusedItsMarkIsNotIssuedAgai
     ASSERT_TRUE(db.runSql("DELIMITER //\n"
                           "CREATE TRIGGER recusa_marca BEFORE UPDATE ON vendas_cfe FOR EACH ROW"
                           " BEGIN IF NEW.status = 'E' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marca recusada'; END IF; END//\n"
+                          "CREATE TRIGGER recusa_marca_nova BEFORE INSERT ON vendas_cfe FOR EACH ROW"
+                          " BEGIN IF NEW.status = 'E' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marca recusada'; END IF; END//\n"
                           "CREATE TRIGGER recusa_itens BEFORE INSERT ON itens FOR EACH ROW"
                           " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'item da movimentacao recusado'; END//\nDELIMITER ;\n"));
     novoCaso();
@@ -379,7 +381,7 @@ TEST_F(CFeSemRespostaTest, ACFeIssuedWhileTheServerRefusedItsMarkIsNotIssuedAgai
     EXPECT_EQ(vendas(), QStringLiteral("A P"));
     EXPECT_TRUE(QFile::exists(TSat::ArquivoVendaPendente()));
     EXPECT_EQ(tef->pendentes(), QStringList{QStringLiteral("000001")});
-    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_marca; DROP TRIGGER recusa_itens;"));
+    ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_marca; DROP TRIGGER recusa_marca_nova; DROP TRIGGER recusa_itens;"));
 
     w = reiniciar();
     ASSERT_NE(w, nullptr);
