@@ -108,9 +108,14 @@ bool TfrmVendaBalcao::cancelarVendaComCFeCancelado()
                           marca.Mensage);
         return false;
     }
+    const qint64 id = fVenda->GetDados()->IdVenda;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
-    if (!confirmar()) return false;
+    if (!confirmar()) {
+        // The cancel emptied the controller, but the server kept the sale: the window shows it as stored.
+        AbrirVenda(id, false, false);
+        return false;
+    }
     LimparTela(true);
     return true;
 }

@@ -356,6 +356,16 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
             MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
             return;
         }
+        // A key written back is a CF-e the device issued, whatever the back-end answered after it:
+        // the operator reads that answer, then the sale goes on as authorised, its cards kept.
+        if (!enviado && fVenda->CFeEmitido()) {
+            FecharStatus();
+            constexpr int MB_ICONWARNING = 48;
+            MsgBox(QStringLiteral("O CF-e ") + fVenda->GetSAT()->Chave + QStringLiteral(" foi emitido, mas o SAT/MFe informou:\r") +
+                       InstanciaSat->GetResposta().MensagemRetorno,
+                   caption(), MB_ICONWARNING);
+            enviado = true;
+        }
         if (!enviado || !fVenda->CFeEmitido()) {
             FecharStatus();
             const bool semDesfecho = cfeSemDesfecho();
