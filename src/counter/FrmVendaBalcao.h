@@ -228,9 +228,28 @@ private:
     void concluirCFe(bool imprimir);
     // F6 on a sale holding an issued CF-e: only its finishing, the payments taken again after a reopen.
     void repetirCFe();
-    // The device's CF-e marked with the sale and committed alone; a failure is logged (the
-    // finishing writes the mark again).
-    void marcarCFeEmitido();
+    // The device's CF-e marked with the sale and committed alone, once more after a failure, then
+    // the back-end's note of the request ended; false (told and logged, the note kept, the sale
+    // held) when it cannot be.
+    bool marcarCFeEmitido();
+    // What becomes of F6 or F8 once the sale's CF-e record is settled with the device.
+    enum class TResolucaoCFe { Seguir, Parar, Cancelada };
+    // A sale whose request ('P') or cancellation ('X') may have reached the device is settled by
+    // asking it first: an issued CF-e is marked ('E'), one never issued clears the record and
+    // undoes the cards, a cancellation done marks 'C' (Cancelada: the sale is to be cancelled), one
+    // refused puts 'E' back; no answer stops with nothing sent nor cancelled.
+    TResolucaoCFe resolverCFe();
+    // The request was sent: whether the back-end still keeps it noted (its outcome unknown); when
+    // not, the sale's 'P' record is cleared.
+    bool cfeSemDesfecho();
+    // Before a CF-e sale goes out: a note the back-end keeps of another sale stops it (said, false),
+    // unless that sale's record shows it settled ('E', 'X' or 'C'), when the note goes.
+    bool semOutraVendaSemResposta();
+    // The sale whose CF-e stands cancelled on the device is cancelled and committed with its 'C'
+    // mark; false (why shown) when it stays as it was.
+    bool cancelarVendaComCFeCancelado();
+    // The status window's title for the station's SAT equipment.
+    QString tituloStatusSat() const;
     // The note filed as the authority answered it, or as signed while its outcome is unknown; when
     // it cannot be, the operator is told and the key logged. desfecho: "foi autorizada", "foi
     // denegada" or "ficou pendente".

@@ -212,8 +212,15 @@ void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
 {
     if (pedirSenha && !liberar(QStringLiteral("Digite a senha para cancelar a venda"))) return;
     if (MsgBox(QStringLiteral("Deseja cancelar esta venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
-    // The CF-e the device issued for this sale goes first; while it stands the sale stays too.
-    if (fVenda->CFeEmitido() && !cancelarCFeDaVenda()) return;
+    // A request or cancellation that may have reached the device is settled with it first; the
+    // CF-e the device issued for this sale goes next, and while it stands the sale stays too.
+    const TResolucaoCFe resolucao = resolverCFe();
+    if (resolucao == TResolucaoCFe::Parar) return;
+    if (resolucao == TResolucaoCFe::Cancelada || fVenda->CFeEmitido()) {
+        if (resolucao != TResolucaoCFe::Cancelada && !cancelarCFeDaVenda()) return;
+        cancelarVendaComCFeCancelado();
+        return;
+    }
     const qint64 id = fVenda->GetDados()->IdVenda;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
@@ -339,15 +346,41 @@ bool TfrmVendaBalcao::cancelarCFeDaVenda()
         MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
         return false;
     }
-    if (!cancelarNoSat(arquivo)) return false;
-    // Cancelled on the device: said durably before the sale is touched, so that a sale whose own
-    // cancel then fails is never finished with a cancelled CF-e.
-    const TReturnBoolean marca = fVenda->CancelarCFeEmitido();
-    if (marca.HasError || !fConexao.Commit()) {
-        const QString causa = marca.HasError ? marca.Mensage : fConexao.lastErrorText();
+    if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+    // Said durably before the device is asked: a reply lost, or a mark lost after, is settled by
+    // asking the device, and the sale is never finished with a CF-e it may have cancelled.
+    const TReturnBoolean pedido = fVenda->PedirCancelamentoCFe();
+    if (pedido.HasError || !fConexao.Commit()) {
+        const QString causa = pedido.HasError ? pedido.Mensage : fConexao.lastErrorText();
         fConexao.Rollback();
-        relatarFalhaLocal(QStringLiteral("O CF-e ") + chave + QStringLiteral(" foi cancelado no SAT, mas o cancelamento não pôde ser gravado:\r") +
-                          causa);
+        try {
+            GravarLogErro(QStringLiteral("Cancelamento do CF-e %1 não gravado: %2").arg(chave, causa), false);
+        } catch (...) {
+        }
+        MsgBox(QStringLiteral("Não foi possível gravar o cancelamento: nada foi cancelado."), caption(), MB_ICONERROR);
+        return false;
+    }
+    if (!InstanciaSat->Cancelar(arquivo)) {
+        QString semResposta;
+        try {
+            semResposta = InstanciaSat->CancelamentoSemResposta();
+        } catch (...) {
+            semResposta = chave;
+        }
+        if (semResposta == chave) {
+            MsgBox(QStringLiteral("O cancelamento do CF-e %1 ficou sem resposta do SAT/MFe: a venda fica retida até que ele responda "
+                                  "(F6 ou F8).")
+                       .arg(chave),
+                   caption(), MB_ICONERROR);
+            return false;
+        }
+        const TResposta r = InstanciaSat->GetResposta();
+        // Refused: the CF-e stands issued; a mark that cannot be put back is settled the same way later.
+        const TReturnBoolean volta = fVenda->DesistirCancelamentoCFe();
+        if (volta.HasError || !fConexao.Commit()) fConexao.Rollback();
+        MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
+               caption(), MB_ICONERROR);
+        return false;
     }
     imprimirCFeCancelado();
     return true;
@@ -355,7 +388,14 @@ bool TfrmVendaBalcao::cancelarCFeDaVenda()
 
 bool TfrmVendaBalcao::recusarComCFe()
 {
-    if (!fVenda || !fVenda->CFeEmitido()) return false;
+    if (!fVenda) return false;
+    const TVenda::TSituacaoCFe situacao = fVenda->SituacaoCFe();
+    if (situacao == TVenda::TSituacaoCFe::Pendente) {
+        MsgBox(QStringLiteral("O CF-e desta venda pode já ter sido emitido. Finalize (F6) ou cancele (F8) a venda."), caption(),
+               MB_ICONINFORMATION);
+        return true;
+    }
+    if (!fVenda->CFeEmitido() && situacao != TVenda::TSituacaoCFe::Cancelando) return false;
     MsgBox(QStringLiteral("Esta venda já tem CF-e emitido. Finalize (F6) ou cancele (F8) a venda."), caption(), MB_ICONINFORMATION);
     return true;
 }

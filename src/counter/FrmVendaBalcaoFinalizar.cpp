@@ -135,6 +135,18 @@ void TfrmVendaBalcao::FinalizarVenda()
     TFecharStatus fechar;
     TVendaDto *d = fVenda->GetDados();
 
+    // A request or cancellation that may have reached the device is settled with it first.
+    switch (resolverCFe()) {
+    case TResolucaoCFe::Parar: return;
+    case TResolucaoCFe::Cancelada: {
+        const QString chave = fVenda->GetSAT()->Chave;
+        if (cancelarVendaComCFeCancelado())
+            MsgBox(QStringLiteral("O CF-e %1 desta venda foi cancelado no SAT/MFe: a venda foi cancelada.").arg(chave), caption(),
+                   MB_ICONINFORMATION);
+        return;
+    }
+    case TResolucaoCFe::Seguir: break;
+    }
     // A CF-e the device already authorised is never sent again: only its finishing is repeated.
     if (fVenda->CFeEmitido()) {
         repetirCFe();
@@ -205,6 +217,7 @@ void TfrmVendaBalcao::FinalizarVenda()
         return;
     }
 
+    if (TipoEmissao == TTipoEmissaoDocumento::CFe && !semOutraVendaSemResposta()) return;
     if (!receberPagamentos()) return;
     emitirTratando(configurado, false);
 }
@@ -407,33 +420,43 @@ void TfrmVendaBalcao::seguirGravada(TTipoEmissaoDocumento configurado, bool impr
         ExibirStatus(equipamento == 2 ? QStringLiteral("Status do componente Integrador") : QStringLiteral("Status do componente SAT/MFe"),
                      QStringLiteral("Emitindo CF-e..."));
         if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+        fImprimirCFe = imprimir;
+        // A request the back-end still keeps noted may have been issued: the sale and its cards are
+        // held until the device tells (F6, F8); only a definite answer clears the record.
+        bool enviado = false;
+        try {
+            enviado = InstanciaSat->EnviarVenda(fVenda->GetSAT());
+        } catch (...) {
+            if (!cfeSemDesfecho()) throw;
+            FecharStatus();
+            MsgBox(ErrorReport::textOf(std::current_exception()), caption(), MB_ICONERROR);
+            return;
+        }
         // A key written back is a CF-e the device issued, whatever the back-end answered after it:
         // the operator reads that answer, then the sale goes on as authorised, its cards kept.
-        const auto emitidoComAviso = [this] {
-            if (!fVenda->CFeEmitido()) return false;
+        if (!enviado && fVenda->CFeEmitido()) {
             FecharStatus();
             constexpr int MB_ICONWARNING = 48;
             MsgBox(QStringLiteral("O CF-e ") + fVenda->GetSAT()->Chave + QStringLiteral(" foi emitido, mas o SAT/MFe informou:\r") +
                        InstanciaSat->GetResposta().MensagemRetorno,
                    caption(), MB_ICONWARNING);
-            return true;
-        };
-        if (!InstanciaSat->EnviarVenda(fVenda->GetSAT()) && !emitidoComAviso()) {
+            enviado = true;
+        }
+        if (!enviado || !fVenda->CFeEmitido()) {
             FecharStatus();
+            const bool semDesfecho = cfeSemDesfecho();
             const TResposta r = InstanciaSat->GetResposta();
-            MsgBox(QStringLiteral("Erro ao Emitir CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
-                   caption(), MB_ICONERROR);
-            desfazerCartoes(true);
+            if (enviado) MsgBox(QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), caption(), MB_ICONERROR);
+            else if (!semDesfecho)
+                MsgBox(QStringLiteral("Erro ao Emitir CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
+                       caption(), MB_ICONERROR);
+            if (!semDesfecho) desfazerCartoes(true);
             return;
         }
-        if (!fVenda->CFeEmitido()) {
+        if (!marcarCFeEmitido()) {
             FecharStatus();
-            MsgBox(QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), caption(), MB_ICONERROR);
-            desfazerCartoes(true);
             return;
         }
-        fImprimirCFe = imprimir;
-        marcarCFeEmitido();
         concluirCFe(imprimir);
         return;
     }
@@ -488,22 +511,28 @@ void TfrmVendaBalcao::repetirCFe()
     concluirCFe(fImprimirCFe);
 }
 
-void TfrmVendaBalcao::marcarCFeEmitido()
+bool TfrmVendaBalcao::marcarCFeEmitido()
 {
     // Committed alone, before the finishing writes: a finishing that fails then leaves the mark.
-    const TReturnBoolean r = fVenda->GravarCFeEmitido();
-    if (!r.HasError && fConexao.Commit()) return;
-    const QString causa = r.HasError ? r.Mensage : fConexao.lastErrorText();
-    fConexao.Rollback();
-    // The finishing writes the mark again with the sale; until then the window holds the CF-e.
-    try {
-        GravarLogErro(QStringLiteral("CF-e %1 da venda %2 emitido sem marca gravada: %3")
-                          .arg(fVenda->GetSAT()->Chave)
-                          .arg(fVenda->GetDados()->IdVenda)
-                          .arg(causa),
-                      false);
-    } catch (...) {
+    QString causa;
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        const TReturnBoolean r = fVenda->GravarCFeEmitido();
+        if (!r.HasError && fConexao.Commit()) {
+            // Recorded with the sale: the back-end's note of the request is no longer needed.
+            try {
+                if (InstanciaSat) InstanciaSat->EncerrarVendaSemResposta(fVenda->GetDados()->IdVenda);
+            } catch (...) {
+                // a note left behind is dropped before the next sale, its sale being marked
+            }
+            return true;
+        }
+        causa = r.HasError ? r.Mensage : fConexao.lastErrorText();
+        fConexao.Rollback();
     }
+    // The back-end keeps its note: the next F6 or F8 asks the device again and marks it then.
+    relatarFalhaLocal(QStringLiteral("O CF-e ") + fVenda->GetSAT()->Chave +
+                      QStringLiteral(" foi emitido, mas não foi possível gravá-lo com a venda.\r") + causa);
+    return false;
 }
 
 void TfrmVendaBalcao::arquivarNFCe(IEmissorNFe &emissor, const QString &desfecho)

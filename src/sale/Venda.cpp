@@ -21,6 +21,7 @@
 #include "sale/VendaFormaPgtoBlo.h"
 #include "sat/SatDto.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
@@ -594,6 +595,44 @@ TReturnBoolean TVenda::CancelarCFeEmitido()
     return r;
 }
 
+TVenda::TSituacaoCFe TVenda::SituacaoCFe()
+{
+    const qint64 id = GetDados() ? GetDados()->IdVenda : 0;
+    if (id <= 0) return TSituacaoCFe::Nenhum;
+    TCFeVendaBlo blo(fConector);
+    switch (blo.Situacao(id).unicode()) {
+    case 'P': return TSituacaoCFe::Pendente;
+    case 'E': blo.Ler(id, *fSatDto); return TSituacaoCFe::Emitido;
+    case 'X': blo.Ler(id, *fSatDto); return TSituacaoCFe::Cancelando;
+    case 'C': return TSituacaoCFe::Cancelado;
+    default: return TSituacaoCFe::Nenhum;
+    }
+}
+
+TReturnBoolean TVenda::DescartarCFePendente()
+{
+    return comoResultado([this] {
+        checkVenda();
+        TCFeVendaBlo(fConector).DescartarPendente(GetDados()->IdVenda);
+    });
+}
+
+TReturnBoolean TVenda::PedirCancelamentoCFe()
+{
+    return comoResultado([this] {
+        checkVenda();
+        TCFeVendaBlo(fConector).PedirCancelamento(GetDados()->IdVenda);
+    });
+}
+
+TReturnBoolean TVenda::DesistirCancelamentoCFe()
+{
+    return comoResultado([this] {
+        checkVenda();
+        TCFeVendaBlo(fConector).DesistirCancelamento(GetDados()->IdVenda);
+    });
+}
+
 TReturnBoolean TVenda::exigirSemCFe() const
 {
     TReturnBoolean r;
@@ -603,6 +642,11 @@ TReturnBoolean TVenda::exigirSemCFe() const
     QString chave = CFeEmitido() ? fSatDto->Chave : QString();
     TSATDto gravado;
     if (chave.isEmpty() && v.IdVenda > 0 && TCFeVendaBlo(fConector).Ler(v.IdVenda, gravado)) chave = gravado.Chave;
+    if (chave.isEmpty() && v.IdVenda > 0 && TCFeVendaBlo(fConector).Situacao(v.IdVenda) == QLatin1Char('P')) {
+        r.Clear();
+        r.Mensage = QStringLiteral("O CF-e desta venda pode já ter sido emitido. Finalize (F6) ou cancele (F8) a venda.");
+        return r;
+    }
     if (chave.isEmpty()) return r;
     r.Clear();
     r.Mensage = QStringLiteral("A venda já possui documento fiscal emitido (chave %1). Cancele-o antes de finalizar a venda novamente.")
@@ -649,6 +693,10 @@ void TVenda::GerarOBS()
         l << QStringLiteral("Vendedor: %1 %2").arg(v.Vendedor->Idpessoa()).arg(v.Vendedor->Razaosocial);
     if (v.Cliente && v.Cliente->Idpessoa() == 0 && !v.Cliente->Razaosocial.trimmed().isEmpty())
         l << QStringLiteral("Cliente: %1").arg(v.Cliente->Razaosocial);
+    // A later pass or a reopened sale (its Obs read back, through the window's remark field) already
+    // carries the note.
+    static const QRegularExpression nota(QStringLiteral("(^|\\s)Caixa: \\d+\\s+Operador: "));
+    if (v.Obs.contains(nota)) return;
     v.Obs += QLatin1Char(' ') + l.join(QLatin1Char('\r'));
 }
 
@@ -1156,6 +1204,10 @@ TReturnBoolean TVenda::preFinalizar(TTipoEmissaoDocumento TipoEmissao)
         if (TipoEmissao == TTipoEmissaoDocumento::CFe) {
             fSatDto->Clear();
             TVendaSAT(fConector, fSatDto.get(), &v, fLstFormaPgto.get(), fVTroco);
+            // Committed with the sale before the request goes out: whatever becomes of its reply,
+            // the sale is settled by asking the device, never sent again.
+            fSatDto->IdVenda = v.IdVenda;
+            TCFeVendaBlo(fConector).Pendente(v.IdVenda);
         } else {
             struct Repor {
                 bool &marca;

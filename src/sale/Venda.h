@@ -80,6 +80,17 @@ public:
     // The sale's CF-e was cancelled on the device: its mark says so and GetSAT() drops its number
     // and key, whether or not the mark could be written. Never raises; not committed.
     TReturnBoolean CancelarCFeEmitido();
+    // What the sale's CF-e record in the database says (the window decides from it, never from
+    // memory); an issued or cancelling CF-e is read into GetSAT(). Raises EMavoError when it
+    // cannot be read.
+    enum class TSituacaoCFe { Nenhum, Pendente, Emitido, Cancelando, Cancelado };
+    TSituacaoCFe SituacaoCFe();
+    // The device holds nothing of the request noted as pending: the note goes. Never raises; not committed.
+    TReturnBoolean DescartarCFePendente();
+    // The cancellation of the issued CF-e is about to go to the device, or the device refused it.
+    // Never raise; not committed.
+    TReturnBoolean PedirCancelamentoCFe();
+    TReturnBoolean DesistirCancelamentoCFe();
     // The window's commit after a successful Gravar, PreFinalizar or Finalizar. When the server
     // refuses it, rolls back and puts the controller back as it was before that step, so doing it
     // again writes the whole sale; the failed result says why. When the link went at the COMMIT
@@ -105,7 +116,8 @@ public:
     // when there is none.
     virtual bool SelectVenda(qint64 id, bool Arredondar);
     virtual void Clear();
-    // Appends the finishing note (register, operator, seller, walk-in customer) to Obs.
+    // Appends the finishing note (register, operator, seller, walk-in customer) to Obs, once: an
+    // Obs that already carries one (a later pass, a reopened sale) is left as it is.
     virtual void GerarOBS();
     // Cancels the saved sale, its movement and service document with their postings, then
     // Clear. All or nothing: a failure rolls back, keeps the sale and raises its message.

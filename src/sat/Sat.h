@@ -144,6 +144,33 @@ public:
     // asks for it before anything is sent, and adopts that CF-e when it is the same sale. A key
     // written back is an issued CF-e even when the call then answers false.
     virtual bool EnviarVenda(TSATDto *Venda) = 0;
+    // A request whose reply was lost, as the device alone can settle it. A counter sale's request
+    // (TSATDto::IdVenda > 0) is noted with its sale before it goes out and stays noted until the
+    // counter, having recorded the outcome with the sale, ends it; while it is noted the back-end
+    // sends no other counter sale. A back-end that keeps no notes never leaves one unresolved.
+    enum class TDesfecho { Feito, Recusado, Desconhecido };
+    // The counter sale whose request is noted (0 none).
+    virtual qint64 VendaSemResposta() { return 0; }
+    // Asks the device for the noted request of sale idVenda: Feito writes the CF-e back into Venda
+    // (and files it), Recusado (nothing of it on the device, or no note of that sale) drops the note,
+    // Desconhecido keeps it (no answer).
+    virtual TDesfecho ConsultarVendaSemResposta(qint64 idVenda, TSATDto &Venda)
+    {
+        (void)idVenda;
+        (void)Venda;
+        return TDesfecho::Recusado;
+    }
+    // The counter recorded the sale's outcome: its note goes.
+    virtual void EncerrarVendaSemResposta(qint64 idVenda) { (void)idVenda; }
+    // The key of the CF-e whose cancellation reply was lost (empty none); Cancelar answers false for it.
+    virtual QString CancelamentoSemResposta() { return {}; }
+    // Whether the CF-e `chave` stands cancelled on the device: its filed cancellation, else its noted
+    // session asked; Recusado when neither says it was.
+    virtual TDesfecho ConsultarCancelamentoSemResposta(const QString &chave)
+    {
+        (void)chave;
+        return TDesfecho::Recusado;
+    }
     virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
     virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;
     virtual std::unique_ptr<TConfigSat> GetConfigSat() = 0;

@@ -250,7 +250,7 @@ bool TSat::LerVendaPendente(TVendaPendente &v)
     if (!f.exists()) return false;
     if (!f.open(QIODevice::ReadOnly))
         throw ESat(QStringLiteral("Não foi possível ler a venda sem resposta do SAT: ") + f.fileName());
-    // "sessao=N", a line break, the sale data as sent
+    // "sessao=N", a line break, for a counter sale "venda=ID" and a line break, the sale data as sent
     const QByteArray tudo = f.readAll();
     const qsizetype quebra = tudo.indexOf('\n');
     bool ok = false;
@@ -259,6 +259,13 @@ bool TSat::LerVendaPendente(TVendaPendente &v)
         throw ESat(QStringLiteral("Venda sem resposta do SAT ilegível: ") + f.fileName());
     v.sessao = sessao;
     v.dados = tudo.mid(quebra + 1);
+    if (v.dados.startsWith("venda=")) {
+        const qsizetype fim = v.dados.indexOf('\n');
+        v.idVenda = fim < 0 ? 0 : v.dados.left(fim).trimmed().mid(6).toLongLong(&ok);
+        if (fim < 0 || !ok || v.idVenda <= 0)
+            throw ESat(QStringLiteral("Venda sem resposta do SAT ilegível: ") + f.fileName());
+        v.dados = v.dados.mid(fim + 1);
+    }
     return true;
 }
 
@@ -266,7 +273,8 @@ void TSat::GravarVendaPendente(const TVendaPendente &v)
 {
     const QString arquivo = ArquivoVendaPendente();
     QSaveFile f(arquivo);
-    const QByteArray tudo = "sessao=" + QByteArray::number(v.sessao) + '\n' + v.dados;
+    const QByteArray tudo = "sessao=" + QByteArray::number(v.sessao) + '\n'
+                            + (v.idVenda > 0 ? "venda=" + QByteArray::number(v.idVenda) + '\n' : QByteArray()) + v.dados;
     if (!QDir().mkpath(QFileInfo(arquivo).path()) || !f.open(QIODevice::WriteOnly) || f.write(tudo) != tudo.size()
         || !f.commit())
         throw ESat(QStringLiteral("Não foi possível gravar a venda em andamento no SAT: ") + arquivo + QStringLiteral(": ")
@@ -633,8 +641,14 @@ bool TSat::EmitirVenda(TSATDto &Venda, const QByteArray &dados, const QString &t
 
     TVendaPendente pendente;
     if (LerVendaPendente(pendente)) {
+        // A counter sale's note is settled by that sale alone: no other one goes out meanwhile.
+        if (pendente.idVenda > 0 && Venda.IdVenda > 0 && pendente.idVenda != Venda.IdVenda)
+            throw ESat(QStringLiteral("A venda %1 ficou sem resposta do SAT/MFe. Abra-a (F4) e finalize ou cancele antes de "
+                                      "emitir outra venda.")
+                           .arg(pendente.idVenda));
+        const bool mesma = pendente.idVenda > 0 ? pendente.idVenda == Venda.IdVenda : pendente.dados == dados;
         const int codigo = consultarSessao(pendente.sessao);
-        if (codigo == 6000 && pendente.dados == dados) {
+        if (codigo == 6000 && mesma) {
             ConcluirVenda(Venda, pendente);
             return true;
         }
@@ -667,6 +681,7 @@ bool TSat::EmitirVenda(TSATDto &Venda, const QByteArray &dados, const QString &t
     TVendaPendente venda;
     venda.sessao = TConfigIni::GetInstance().SAT().GetNumeroSessao() + 1;
     if (venda.sessao > 999999) venda.sessao = 1;
+    venda.idVenda = Venda.IdVenda;
     venda.dados = dados;
     SalvarXMLCFe(dados, QString(), 0);
     GravarVendaPendente(venda);
@@ -723,7 +738,9 @@ void TSat::ConcluirVenda(TSATDto &Venda, const TVendaPendente &venda)
     Venda.NumSerie = cfe.ide.nserieSAT;
     const QString chave = cfe.infCFe.ID;
     if (!chave.isEmpty()) {
-        DescartarVendaPendente();
+        // A counter sale's note stays until the counter has recorded the CF-e with the sale
+        // (EncerrarVendaSemResposta): a mark lost with the server is settled by the session again.
+        if (Venda.IdVenda <= 0) DescartarVendaPendente();
         GravarAutorizado(cfe.AsXMLString(), chave);
         return;
     }
@@ -736,6 +753,162 @@ void TSat::ConcluirVenda(TSATDto &Venda, const TVendaPendente &venda)
                .arg(venda.sessao)
                .arg(nome),
            QStringLiteral("SAT"), 48);
+}
+
+void TSat::ConsultarSessao(int sessao) { FxSAT1->ConsultarNumeroSessao(sessao); }
+
+qint64 TSat::VendaSemResposta()
+{
+    TVendaPendente p;
+    return LerVendaPendente(p) ? p.idVenda : 0;
+}
+
+ISat::TDesfecho TSat::ConsultarVendaSemResposta(qint64 idVenda, TSATDto &Venda)
+{
+    TAmpulheta cursor;
+    TVendaPendente p;
+    // Noted before it went out and kept until settled: without its note nothing of it is on the device.
+    if (idVenda <= 0 || !LerVendaPendente(p) || p.idVenda != idVenda) return TDesfecho::Recusado;
+    int codigo = 0;
+    try {
+        DescartarReuso();
+        ConsultarSessao(p.sessao);
+        codigo = FxSAT1->Resposta().codigoDeRetorno;
+    } catch (const std::exception &) {
+        return TDesfecho::Desconhecido;
+    }
+    if (codigo == 6000) {
+        Venda.IdVenda = idVenda;
+        ConcluirVenda(Venda, p);
+        return Venda.Chave.isEmpty() ? TDesfecho::Desconhecido : TDesfecho::Feito;
+    }
+    if ((codigo >= 6001 && codigo <= 6010) || codigo == 11003) {
+        DescartarVendaPendente();
+        return TDesfecho::Recusado;
+    }
+    return TDesfecho::Desconhecido;
+}
+
+void TSat::EncerrarVendaSemResposta(qint64 idVenda)
+{
+    TVendaPendente p;
+    if (idVenda > 0 && LerVendaPendente(p) && p.idVenda == idVenda) DescartarVendaPendente();
+}
+
+QString TSat::ArquivoCancelamentoPendente() { return AppPaths::file(QStringLiteral("SAT/cancelamento-sem-resposta.txt")); }
+
+namespace {
+// The noted cancellation: "sessao=N", a line break, "chave=KEY"; false when there is none.
+bool lerCancelamentoPendente(int &sessao, QString &chave)
+{
+    QFile f(TSat::ArquivoCancelamentoPendente());
+    if (!f.exists()) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        throw ESat(QStringLiteral("Não foi possível ler o cancelamento sem resposta do SAT: ") + f.fileName());
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    bool ok = false;
+    sessao = linhas.value(0).startsWith("sessao=") ? linhas.value(0).mid(7).trimmed().toInt(&ok) : 0;
+    chave = linhas.value(1).startsWith("chave=") ? QString::fromLatin1(linhas.value(1).mid(6).trimmed()) : QString();
+    if (!ok || sessao <= 0 || chave.isEmpty())
+        throw ESat(QStringLiteral("Cancelamento sem resposta do SAT ilegível: ") + f.fileName());
+    return true;
+}
+
+void gravarCancelamentoPendente(int sessao, const QString &chave)
+{
+    const QString arquivo = TSat::ArquivoCancelamentoPendente();
+    QSaveFile f(arquivo);
+    const QByteArray tudo = "sessao=" + QByteArray::number(sessao) + "\nchave=" + chave.toLatin1() + '\n';
+    if (!QDir().mkpath(QFileInfo(arquivo).path()) || !f.open(QIODevice::WriteOnly) || f.write(tudo) != tudo.size()
+        || !f.commit())
+        throw ESat(QStringLiteral("Não foi possível gravar o cancelamento em andamento no SAT: ") + arquivo
+                   + QStringLiteral(": ") + f.errorString());
+}
+
+void descartarCancelamentoPendente()
+{
+    const QString arquivo = TSat::ArquivoCancelamentoPendente();
+    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
+        throw ESat(QStringLiteral("Não foi possível apagar o cancelamento sem resposta do SAT: ") + arquivo);
+}
+
+bool cancelamentoRecusado(int codigo) { return codigo >= 7001 && codigo <= 7099; }
+} // namespace
+
+QString TSat::CancelamentoSemResposta()
+{
+    int sessao = 0;
+    QString chave;
+    return lerCancelamentoPendente(sessao, chave) ? chave : QString();
+}
+
+bool TSat::EmitirCancelamento(const std::function<void()> &enviar)
+{
+    QString chave = FxSAT1->CFe().infCFe.ID;
+    if (chave.isEmpty()) chave = FxSAT1->CFeCanc().infCFe.chCanc.mid(3);
+    int sessao = TConfigIni::GetInstance().SAT().GetNumeroSessao() + 1;
+    if (sessao > 999999) sessao = 1;
+    gravarCancelamentoPendente(sessao, chave);
+    int codigo = 0;
+    try {
+        enviar();
+        codigo = FxSAT1->Resposta().codigoDeRetorno;
+    } catch (const EFxSATRespostaIncompleta &) {
+    } catch (const ERespostaPerdida &) {
+    } catch (...) {
+        if (nNumeroSessao != sessao) descartarCancelamentoPendente();   // it never drew its number
+        throw;
+    }
+    if (nNumeroSessao != sessao) gravarCancelamentoPendente(nNumeroSessao, chave);
+    if (codigo == 7000) {
+        SalvarCancelado();
+        descartarCancelamentoPendente();
+        return true;
+    }
+    if (cancelamentoRecusado(codigo)) {
+        descartarCancelamentoPendente();
+        return false;
+    }
+    // No definite answer: the device, given time to finish, is asked for that session once; still
+    // unknown, it stays noted.
+    DeviceWait::sleep(1500);
+    return ConsultarCancelamentoSemResposta(chave) == TDesfecho::Feito;
+}
+
+ISat::TDesfecho TSat::ConsultarCancelamentoSemResposta(const QString &chave)
+{
+    TAmpulheta cursor;
+    int sessao = 0;
+    QString noteada;
+    const bool anotado = lerCancelamentoPendente(sessao, noteada) && noteada == chave;
+    // A filed cancellation is the device's own answer, from any month.
+    if (!chave.isEmpty() && !fDirArquivoCanc.isEmpty()) {
+        const QDir canc(fDirArquivoCanc);
+        for (const QString &mes : canc.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo::exists(canc.filePath(mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml")))) {
+                if (anotado) descartarCancelamentoPendente();
+                return TDesfecho::Feito;
+            }
+    }
+    if (!anotado) return TDesfecho::Recusado;
+    int codigo = 0;
+    try {
+        DescartarReuso();
+        ConsultarSessao(sessao);
+        codigo = FxSAT1->Resposta().codigoDeRetorno;
+    } catch (const std::exception &) {
+        return TDesfecho::Desconhecido;
+    }
+    if (codigo == 7000) {
+        SalvarXMLCFe(FxSAT1->CFeCanc().AsXMLString(), chave, 2);
+        descartarCancelamentoPendente();
+        return TDesfecho::Feito;
+    }
+    if (cancelamentoRecusado(codigo) || codigo == 11003) {
+        descartarCancelamentoPendente();
+        return TDesfecho::Recusado;
+    }
+    return TDesfecho::Desconhecido;
 }
 
 QByteArray TSat::MontarVendaTeste()

@@ -67,6 +67,11 @@ public:
                         const QString &ANumerodeAprovacao, const QString &ABandeira, const QString &AAdquirente,
                         const QString &AImpressaoFiscal, const QString &ANumeroDocumento, QString &AMsgRetorno) override;
     TRespVPFE &GetRespVPFE() override { return RespVPFE; }
+    qint64 VendaSemResposta() override;
+    TDesfecho ConsultarVendaSemResposta(qint64 idVenda, TSATDto &Venda) override;
+    void EncerrarVendaSemResposta(qint64 idVenda) override;
+    QString CancelamentoSemResposta() override;
+    TDesfecho ConsultarCancelamentoSemResposta(const QString &chave) override;
     // The card brand's code: 1-9 as given, a brand's name by its word, anything else "99".
     static QString CodigoBandeira(const QString &texto);
 
@@ -80,6 +85,8 @@ public:
     static QString TextoErro(const std::exception &e);
     // Where a sale whose reply was lost waits for its fate: <data folder>/SAT/venda-sem-resposta.txt.
     static QString ArquivoVendaPendente();
+    // Where a cancellation whose reply was lost waits: <data folder>/SAT/cancelamento-sem-resposta.txt.
+    static QString ArquivoCancelamentoPendente();
 
 protected:
     TSat();
@@ -120,9 +127,11 @@ protected:
     bool EmitirVenda(TSATDto &Venda, const QByteArray &dados, const QString &tituloStatus,
                      const std::function<void()> &enviar, const std::function<void(int sessao)> &consultar,
                      const QString &legendaPergunta);
-    // The unresolved sale: its session number and the sale data sent under it.
+    // The unresolved sale: its session number, the counter sale it is for (0 none) and the sale
+    // data sent under it.
     struct TVendaPendente {
         int sessao = 0;
+        qint64 idVenda = 0;
         QByteArray dados;
     };
     static bool LerVendaPendente(TVendaPendente &v);
@@ -137,6 +146,13 @@ protected:
     // Cancellation request of the loaded (or given) CF-e, filed; answers the request.
     void PrepararCancelamento(const QString &NomeArquivo);
     void SalvarCancelado();
+    // Cancels the CF-e loaded by PrepararCancelamento through `enviar` (the component's
+    // CancelarUltimaVenda): noted before it goes out, so that a lost reply (no code, or the
+    // component's reading failed) is asked for by its session once and otherwise stays noted
+    // until the device tells (ConsultarCancelamentoSemResposta). True when cancelled and filed.
+    bool EmitirCancelamento(const std::function<void()> &enviar);
+    // Asks the device for a session (the component's ConsultarNumeroSessao, by the back-end's way).
+    virtual void ConsultarSessao(int sessao);
     // Configuration shared by both back-ends (the model is set by the caller).
     // The layout version read the same on any machine, "0.07" or "0,07"; ok false when it is no number.
     static double LerVersaoDadosEnt(const QString &texto, bool &ok);

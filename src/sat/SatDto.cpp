@@ -130,4 +130,5 @@ void TSATDto::Clear()
     Hora = QTime();
     NumCFe = 0;
     NumSerie = 0;
+    IdVenda = 0;
 }

@@ -53,6 +53,7 @@ public:
     QTime Hora;
     int NumCFe = 0;
     qint64 NumSerie = 0;
+    qint64 IdVenda = 0;   // the counter sale it is for (0 none): the back-end's note of a lost reply names it
 
     Currency GetSubtotal() const;
     Currency GetTotal() const;

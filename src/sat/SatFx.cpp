@@ -59,10 +59,7 @@ bool TSatFx::Cancelar(const QString &NomeArquivo)
     TAmpulheta cursor;
     DescartarReuso();
     PrepararCancelamento(NomeArquivo);
-    FxSAT1->CancelarUltimaVenda();
-    if (FxSAT1->Resposta().codigoDeRetorno != 7000) return false;
-    SalvarCancelado();
-    return true;
+    return EmitirCancelamento([this] { FxSAT1->CancelarUltimaVenda(); });
 }
 
 bool TSatFx::TesteFimAFim()

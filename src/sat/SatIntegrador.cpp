@@ -239,6 +239,14 @@ bool TSatIntegrador::EnviarVenda(TSATDto *Venda)
     return autorizado;
 }
 
+void TSatIntegrador::ConsultarSessao(int sessao)
+{
+    FxSAT1->ConsultarNumeroSessao(sessao);
+    Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
+    if (Resposta.CodigoDeRetorno == 6000) FxSAT1->CFe().SetXMLString(Resposta.Dados.toUtf8());
+    else if (Resposta.CodigoDeRetorno == 7000) FxSAT1->CFeCanc().SetXMLString(Resposta.Dados.toUtf8());
+}
+
 bool TSatIntegrador::Cancelar(const QString &NomeArquivo)
 {
     TAmpulheta cursor;

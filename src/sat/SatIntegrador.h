@@ -42,6 +42,8 @@ public:
 protected:
     TSatIntegrador() = default;
     void CreatePrivate() override;
+    // The session's sale or cancellation read from the Integrador's reply into the CF-e models.
+    void ConsultarSessao(int sessao) override;
 
 private:
     // Clears the kept reply, runs the call trapped; an error's message goes into the reply.

@@ -513,6 +513,7 @@ TEST_F(FinalizarCFeTest, CFeRoadsEndInTheStateTheirOutcomeGivesAndARefusedSaleIs
         SCOPED_TRACE(c.nome);
         sat->vendas = {c.resposta};
         sat->enviadas = 0;
+        sat->consultas = 0;
         sat->impressos.clear();
         status.textos.clear();
         TScriptedUser u;
@@ -531,16 +532,24 @@ TEST_F(FinalizarCFeTest, CFeRoadsEndInTheStateTheirOutcomeGivesAndARefusedSaleIs
             EXPECT_EQ(status.textos.value(1), QStringLiteral("Status do componente Impressora | Imprimindo Venda..."));
             EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
         } else {
-            // Saved open, nothing issued; the window keeps the sale and F6 sends it again.
+            // Saved open, nothing finished; the window keeps the sale. A refused sale is sent again
+            // by F6; one authorised without its key has an unknown outcome: F6 asks the device.
+            const bool desconhecido = !c.resposta.completa;
             EXPECT_EQ(situacao(), A + QStringLiteral(" - -"));
+            EXPECT_EQ(db.scalar("SELECT IFNULL(c.status, '-') FROM vendas v LEFT JOIN vendas_cfe c ON c.idVenda = v.idVenda"
+                                " ORDER BY v.idVenda DESC LIMIT 1"),
+                      desconhecido ? QStringLiteral("P") : QStringLiteral("-"));
             EXPECT_TRUE(sat->impressos.isEmpty());
             ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
             TScriptedUser again;
-            again.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-            pagar();
+            if (!desconhecido) {
+                again.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+                pagar();
+            }
             tecla(w, Qt::Key_F6);
             EXPECT_TRUE(again.allConsumed());
-            EXPECT_EQ(sat->enviadas, 2);
+            EXPECT_EQ(sat->enviadas, desconhecido ? 1 : 2);
+            EXPECT_EQ(sat->consultas, desconhecido ? 1 : 0);
             EXPECT_EQ(situacao().left(3), F + QStringLiteral(" E"));
             EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM vendas WHERE status = '" + A + "'"), QStringLiteral("0"));
         }
@@ -924,7 +933,7 @@ TEST_F(FinalizarCFeTest, AStopAfterTheCardWasChargedUndoesItAndTheRetryConfirmsO
         {"CF-e refused by the device", "SAT", [this] { sat->vendas = {{false, true, 6010, QStringLiteral("Código de ativação inválido")}}; },
          [] {}, false, {QStringLiteral("Erro ao Emitir CFe\r6010 - Código de ativação inválido"), desfeitas}},
         {"CF-e without its key", "SAT", [this] { sat->vendas = {{true, false}}; }, [] {}, false,
-         {QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido."), desfeitas}},
+         {QStringLiteral("Erro ao Emitir CFe\rDados do CFe inválido.")}},
         {"an error on the way", "SAT", [] { InstanciaSat.reset(); }, [this] { InstanciaSat = sat; }, false,
          {QStringLiteral("Equipamento SAT não configurado.\r") + desfeitas}},
     };
@@ -945,17 +954,24 @@ TEST_F(FinalizarCFeTest, AStopAfterTheCardWasChargedUndoesItAndTheRetryConfirmsO
         });
         tecla(w, Qt::Key_F6);
         EXPECT_TRUE(u.allConsumed());
-        EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001")}));
+        // A CF-e authorised without its key is an unknown outcome, not a stop: the card is kept and
+        // F6 asks the device, then confirms that charge.
+        const bool desconhecido = !c.mensagens.contains(desfeitas) && !c.mensagens.value(0).endsWith(desfeitas);
+        EXPECT_EQ(tef->diario, desconhecido ? QStringList{QStringLiteral("cobranca 000001")}
+                                            : (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001")}));
         ASSERT_EQ(w->Venda()->GetDados()->Itens.Count(), 1);
         c.retomar();
 
         TScriptedUser depois;
-        depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-        pagarNoCartao();
+        if (!desconhecido) {
+            depois.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+            pagarNoCartao();
+        }
         tecla(w, Qt::Key_F6);
         EXPECT_TRUE(depois.allConsumed());
-        EXPECT_EQ(tef->diario, (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001"),
-                                            QStringLiteral("cobranca 000002"), QStringLiteral("confirmacao ttDebito 000002")}));
+        EXPECT_EQ(tef->diario, desconhecido ? (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("confirmacao ttDebito 000001")})
+                                            : (QStringList{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001"),
+                                                           QStringLiteral("cobranca 000002"), QStringLiteral("confirmacao ttDebito 000002")}));
         db.conexao().Rollback();
         EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(status) FROM vendas WHERE status <> 'C'"), VendaStatus::letra(TStatusVenda::svFinalizada));
         EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);

@@ -10,6 +10,9 @@
 // refused one leaves its code and message in GetResposta. It records every sale sent, every
 // CF-e printed and every fiscal answer ("id|key|nsu|approval|brand|acquirer|print|number"). Cancelar answers `cancelamento`, leaving
 // its code and message in GetResposta, and records the file; the other operations do nothing.
+// An authorised sale whose reply lacks the number and key stays noted as the back-end's unresolved
+// sale; asking for it (ConsultarVendaSemResposta) answers `consulta`, writing number and key back
+// when Feito, and counts in `consultas`.
 class TSatRoteirizado : public ISat {
 public:
     struct Venda {
@@ -35,15 +38,36 @@ public:
         m_resposta.CodigoDeRetorno = v.codigo;
         m_resposta.MensagemRetorno = v.mensagem;
         if (!v.autorizada) return false;
-        if (v.completa) {
-            venda->NumCFe = 100 + enviadas;
-            venda->Chave = QStringLiteral("3526031111111100019159000900123") +
-                           QStringLiteral("%1").arg(venda->NumCFe, 6, 10, QLatin1Char('0')) + QStringLiteral("1234567");
-            venda->NumSerie = 900123456;
-            venda->Data = QDate(2026, 3, 10);
-            venda->Hora = QTime(9, 0);
-        }
+        if (v.completa) autorizar(*venda, enviadas);
+        else semResposta = venda->IdVenda;
         return !v.falhaDepois;
+    }
+    qint64 semResposta = 0;
+    TDesfecho consulta = TDesfecho::Feito;
+    int consultas = 0;
+    qint64 VendaSemResposta() override { return semResposta; }
+    TDesfecho ConsultarVendaSemResposta(qint64 idVenda, TSATDto &venda) override
+    {
+        if (idVenda <= 0 || idVenda != semResposta) return TDesfecho::Recusado;
+        ++consultas;
+        if (consulta == TDesfecho::Desconhecido) return consulta;
+        semResposta = 0;
+        if (consulta == TDesfecho::Feito) autorizar(venda, enviadas);
+        return consulta;
+    }
+    void EncerrarVendaSemResposta(qint64 idVenda) override
+    {
+        if (idVenda == semResposta) semResposta = 0;
+    }
+    // The number and key of the n-th sale sent, written back as the device's answer.
+    static void autorizar(TSATDto &venda, int n)
+    {
+        venda.NumCFe = 100 + n;
+        venda.Chave = QStringLiteral("3526031111111100019159000900123") + QStringLiteral("%1").arg(venda.NumCFe, 6, 10, QLatin1Char('0')) +
+                      QStringLiteral("1234567");
+        venda.NumSerie = 900123456;
+        venda.Data = QDate(2026, 3, 10);
+        venda.Hora = QTime(9, 0);
     }
     TResposta GetResposta() override { return m_resposta; }
     void ImprimirCFe(const QString &arquivo) override { impressos << arquivo; }

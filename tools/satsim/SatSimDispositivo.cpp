@@ -72,7 +72,10 @@ struct TFalha {
 // Which functions a fault waits for (the first of them to run consumes it).
 bool falhaServe(const std::string &nome, const std::string &funcao)
 {
-    if (nome == "perder_resposta" || nome == "rejeitar" || nome == "sem_campo6")
+    // a real device loses a cancellation's reply as it loses a sale's
+    if (nome == "perder_resposta")
+        return funcao == "EnviarDadosVenda" || funcao == "CancelarUltimaVenda";
+    if (nome == "rejeitar" || nome == "sem_campo6")
         return funcao == "EnviarDadosVenda";
     if (nome == "indentado")
         return funcao == "EnviarDadosVenda" || funcao == "CancelarUltimaVenda" || funcao == "TesteFimAFim";
