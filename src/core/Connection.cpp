@@ -1,5 +1,6 @@
 #include "core/Connection.h"
 
+#include "core/ChavesEstacao.h"
 #include "core/DeviceWait.h"
 
 #include <QAtomicInt>
@@ -194,6 +195,7 @@ void TConexao::setSessionVariable(const QString &name, const QVariant &value)
 
 void TConexao::close()
 {
+    ChavesEstacao::Esquecer(m_name);
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         if (db.isOpen()) db.close();
