@@ -42,6 +42,8 @@ void SetPausaMaximaMs(int ms);
 // back and the attempt is run again after a pause, at most kTentativas attempts in all; the last
 // attempt's outcome (its false, or its error) is the operation's. A failure without a conflict is
 // never repeated. Nothing outside the database may happen inside an attempt before its commit.
+// What the connection holds before the first attempt (the window's earlier writes) is committed
+// first; a refused commit raises EMavoError with its text.
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa);
 // The repeats made so far in this process (figures of the cluster test).
 long long RepeticoesFeitas();
