@@ -1,7 +1,6 @@
 #include "core/Connection.h"
 
 #include "core/ChavesEstacao.h"
-#include "core/ClassErrors.h"
 #include "core/DeviceWait.h"
 
 #include <QAtomicInt>
@@ -44,9 +43,6 @@ int PausaMs(int repeticao)
 
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
 {
-    // What the window wrote before the operation (a supervisor's one-time release, a choice the
-    // operation reads) is not the operation's: committed first, a repeat cannot throw it away.
-    if (conexao.isOpen() && !conexao.Commit()) throw EMavoError(conexao.lastErrorText());
     for (int n = 1;; ++n) {
         t_conflito = false;
         t_tentativas = n;

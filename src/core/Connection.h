@@ -41,9 +41,9 @@ void SetPausaMaximaMs(int ms);
 // returned false or raised, and one of its statements met a conflict, the connection is rolled
 // back and the attempt is run again after a pause, at most kTentativas attempts in all; the last
 // attempt's outcome (its false, or its error) is the operation's. A failure without a conflict is
-// never repeated. Nothing outside the database may happen inside an attempt before its commit.
-// What the connection holds before the first attempt (the window's earlier writes) is committed
-// first; a refused commit raises EMavoError with its text.
+// never repeated. Nothing outside the database may happen inside an attempt before its commit,
+// and its rollback takes whatever the connection held before the first attempt: the caller
+// commits its earlier writes first.
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa);
 // The repeats made so far in this process (figures of the cluster test).
 long long RepeticoesFeitas();

@@ -84,6 +84,8 @@ public:
     // refuses it (or the link is lost), rolls back and puts the controller back as it was
     // before that step, so doing it again writes the whole sale; the failed result says why.
     TReturnBoolean Confirmar();
+    // What the window wrote before (its earlier steps, the settings it writes uncommitted) is
+    // committed first, with Confirmar's text when refused; then
     // Gravar, PreFinalizar or Finalizar and then Confirmar, the whole run again from its start
     // while the server aborts it for a conflict with another station (ConflitoBanco::Repetir):
     // every failed attempt gave the controller its state back, so a repeat writes what a first
