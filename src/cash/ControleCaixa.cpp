@@ -6,6 +6,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErrorReport.h"
+#include "core/EsperaTrava.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
 #include "sale/LivroCaixa.h"
@@ -146,20 +147,21 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             return false;
         }
         bool aberto = false, impresso = false;
+        QDateTime abertura;
         // Repeated from the guard on when the server aborts it for another station's opening
-        // (on a cluster, at the commit); the voucher printed by an earlier attempt is not printed again.
+        // (on a cluster, at the commit).
         ConflitoBanco::Repetir(*fConexao, [&] {
+            aberto = false;
             // Two stations opening one register at the same moment would both insert and leave an
             // open shift behind for ever: the register's guard row is raised first and stays
-            // locked until the commit, so the other waits (a bounded time) and then finds the
-            // shift open; on a cluster the two writes of the row conflict.
+            // locked until the commit, so the other waits (a bounded time, the window painting)
+            // and then finds the shift open; on a cluster the two writes of the row conflict.
             QSqlQuery l(fConexao->database());
-            l.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = %1 FOR "
+            l.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR "
                                      "INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
-                                     "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1")
-                          .arg(std::max(1, fEsperaAbertura)));
+                                     "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1"));
             l.addBindValue(Caixa);
-            if (!l.exec()) {
+            if (!EsperaTrava::Executar(l, std::max(1, fEsperaAbertura))) {
                 if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
                 fConexao->Rollback();
                 Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
@@ -187,15 +189,18 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             ins.addBindValue(Operador);
             ins.addBindValue(agora);
             exec(ins);
-            if (Imprimir && fServicos && !impresso) {
-                impresso = true;
-                fServicos->ImprimirAbertura(Caixa, Operador, agora);
-            }
             // A refused commit stored nothing: the opening fails and is rolled back.
             if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
             aberto = true;
+            abertura = agora;
             return true;
         });
+        // The voucher is the shift's once it is committed: an attempt that then found the register
+        // opened by another station has printed nothing.
+        if (aberto && Imprimir && fServicos && !impresso) {
+            impresso = true;
+            fServicos->ImprimirAbertura(Caixa, Operador, abertura);
+        }
         return aberto;
     } catch (const std::exception &) {
         fConexao->Rollback();

@@ -1,4 +1,5 @@
 #include "core/Blo.h"
+#include "core/ChavesEstacao.h"
 
 #include "core/Conversion.h"
 #include "core/Query.h"
@@ -256,6 +257,11 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
     QVariantList keys;
     if (aKeys <= 0) return keys;
     if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
+    if (ChavesEstacao::EmBlocos(aTableName)) {
+        for (qint64 k : ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}}).first()) keys << k;
+        if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
+        return keys;
+    }
     QSqlQuery q(fConector->database());
     q.setForwardOnly(true);
     if (aKeys == 1) {

@@ -1,5 +1,6 @@
 #include "core/Connection.h"
 
+#include "core/ChavesEstacao.h"
 #include "core/DeviceWait.h"
 
 #include <QAtomicInt>
@@ -13,13 +14,16 @@ namespace {
 QAtomicInt g_connectionSeq;
 // The conflict noted by the thread's statements since its operation's attempt began.
 thread_local bool t_conflito = false;
+thread_local int t_tentativas = 0;
 std::atomic<long long> g_repeticoes{0};
 std::atomic<int> g_pausaMaxima{320};
 }
 
 namespace ConflitoBanco {
 
-bool Repetivel(int codigoServidor) { return codigoServidor == 1213 || codigoServidor == 1205; }
+// A lock wait that ran out (1205) is no conflict: the other station still holds the row, and a
+// blind repeat would only wait again (core/EsperaTrava.h waits for such a row).
+bool Repetivel(int codigoServidor) { return codigoServidor == 1213; }
 
 void Notar(int codigoServidor)
 {
@@ -41,6 +45,7 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
 {
     for (int n = 1;; ++n) {
         t_conflito = false;
+        t_tentativas = n;
         bool ok = false;
         try {
             // Unwatched when the mark cannot be written: the attempt then meets the same failure.
@@ -70,6 +75,8 @@ void SetPausaMaximaMs(int ms) { g_pausaMaxima = ms; }
 
 long long RepeticoesFeitas() { return g_repeticoes.load(std::memory_order_relaxed); }
 
+int TentativasDaUltima() { return t_tentativas; }
+
 } // namespace ConflitoBanco
 
 QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver)
@@ -77,7 +84,7 @@ QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver)
     const QString texto = erro.text().trimmed();
     const int codigo = erro.nativeErrorCode().toInt();
     ConflitoBanco::Notar(codigo);
-    if (ConflitoBanco::Repetivel(codigo)) return ConflitoBanco::Texto();
+    if (ConflitoBanco::Repetivel(codigo) || codigo == 1205) return ConflitoBanco::Texto();
     // Client-side codes 2000..2999: the server could not be reached or the link was lost.
     const bool semConexao = !driver || !driver->isOpen() || erro.type() == QSqlError::ConnectionError ||
                             (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
@@ -194,6 +201,7 @@ void TConexao::setSessionVariable(const QString &name, const QVariant &value)
 
 void TConexao::close()
 {
+    ChavesEstacao::Esquecer(m_name);
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         if (db.isOpen()) db.close();

@@ -17,9 +17,9 @@ QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver);
 QString TextoErroBanco(const QSqlQuery &q);
 
 // Conflicts between transactions. A deadlock on one server, or on a cluster another node's commit
-// of the same rows, aborts a transaction at any statement or at its commit (1213); a lock wait
-// that ran out ends the statement (1205). Repeating the whole transaction from its start then goes
-// through. Every failed statement's error is noted for the thread that ran it (TextoErroBanco, the
+// of the same rows, aborts a transaction at any statement or at its commit (1213). Repeating the
+// whole transaction from its start then goes through. A lock wait that ran out (1205) is no
+// conflict and is not repeated (its text is the conflict's). Every failed statement's error is noted for the thread that ran it (TextoErroBanco, the
 // query errors and the connection's own statements note it), so an operation learns that its
 // attempt failed for a conflict whatever text its layers made of it.
 namespace ConflitoBanco {
@@ -41,10 +41,14 @@ void SetPausaMaximaMs(int ms);
 // returned false or raised, and one of its statements met a conflict, the connection is rolled
 // back and the attempt is run again after a pause, at most kTentativas attempts in all; the last
 // attempt's outcome (its false, or its error) is the operation's. A failure without a conflict is
-// never repeated. Nothing outside the database may happen inside an attempt before its commit.
+// never repeated. Nothing outside the database may happen inside an attempt before its commit,
+// and its rollback takes whatever the connection held before the first attempt: the caller
+// commits its earlier writes first.
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa);
 // The repeats made so far in this process (figures of the cluster test).
 long long RepeticoesFeitas();
+// The attempts of this thread's last repeated operation (figures of the cluster test).
+int TentativasDaUltima();
 }
 
 // The data module's connection, borrowed by every business object.

@@ -1,4 +1,5 @@
 #include "core/DbHelpers.h"
+#include "core/ChavesEstacao.h"
 
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
@@ -33,6 +34,7 @@ void exigirAberta(TConexao &c)
 
 qint64 GetIdTabela(TConexao &conexao, const QString &tabela)
 {
+    if (ChavesEstacao::EmBlocos(tabela)) return ChavesEstacao::Tomar(conexao.database(), {{tabela, 1}}).first().value(0, -1);
     QSqlQuery q(conexao.database());
     q.prepare(QStringLiteral("SELECT getId(?) AS id"));
     q.addBindValue(tabela);

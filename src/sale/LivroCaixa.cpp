@@ -1,4 +1,5 @@
 #include "sale/LivroCaixa.h"
+#include "core/ChavesEstacao.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
@@ -35,10 +36,9 @@ namespace LivroCaixa {
 qint64 Postar(TConexao &conexao, const TLivroCaixaLinha &l)
 {
     for (int tentativa = 0;; ++tentativa) {
+        const qint64 id = ChavesEstacao::Tomar(conexao.database(), {{QStringLiteral("livro_caixa"), 1}}).first().value(0);
+        if (id <= 0) throw EMavoError(QStringLiteral("Não foi possível obter a id de livro_caixa."));
         QSqlQuery q(conexao.database());
-        if (!q.exec(QStringLiteral("SELECT getId(\"livro_caixa\")")) || !q.next())
-            throw EMavoError(TextoErroBanco(q));
-        const qint64 id = q.value(0).toLongLong();
         q.prepare(QStringLiteral(
             "INSERT INTO livro_caixa (idLivroCaixa, dtLancamento, dtCadastro, tipo, valor, codTipoPg, historico, "
             "codContasCaixa, caixa, idCaixa, docGerador) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));

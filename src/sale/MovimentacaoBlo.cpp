@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Connection.h"
 #include "core/CstFields.h"
+#include "core/EsperaTrava.h"
 #include "core/NFeAccessKey.h"
 #include "sale/CalcularImpostos.h"
 #include "sale/FinanceiroTipos.h"
@@ -436,19 +437,12 @@ QString TMovimentacaoBlo::gerarChave(int modelo, [[maybe_unused]] int servidor) 
     return chave;
 }
 
-void TMovimentacaoBlo::limitarEsperaNumeracao()
-{
-    // The wait for another station's range is bounded: 10 s at most (a shorter session setting
-    // is kept).
-    QSqlQuery t(fConector->database());
-    SqlValues::execText(t, QStringLiteral("SET SESSION innodb_lock_wait_timeout = LEAST(@@session.innodb_lock_wait_timeout, 10)"));
-}
-
 void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
 {
-    if (q.exec()) return;
-    // A wait for another station's range that ran out; a conflict (a deadlock, or on a cluster
-    // another node's commit) is repeated by the operation like any other.
+    // Another station holds the range for a few round trips: its commit is waited for (10 s at
+    // most) in a device wait, so the window paints meanwhile. A conflict (a deadlock, or on a
+    // cluster another node's commit) is repeated by the operation like any other.
+    if (EsperaTrava::Executar(q, 10)) return;
     if (q.lastError().nativeErrorCode() == QLatin1String("1205"))
         throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(dtoMovi->TpNota));
     throw EMavoError(TextoErroBanco(q));
@@ -465,7 +459,7 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
                                          "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
                                          " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1) AS usados\nFROM aidfs\nWHERE\n"
                                          "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
-                              + (travar ? QStringLiteral("\nFOR UPDATE") : QString()));
+                              + (travar ? QStringLiteral("\nFOR UPDATE NOWAIT") : QString()));
     q.addBindValue(m.TpNota);
     executarNumeracao(q);
     if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
@@ -497,7 +491,6 @@ void TMovimentacaoBlo::gerarNumeracao()
     if (!numerada || modelo == 59) {
         // Taken at the end (ConfirmarNumeracao) the number is only read here, without a lock.
         const bool adiar = fNumeracaoAoFim && modelo != 59;
-        if (!adiar) limitarEsperaNumeracao();
         lerFaixa(!adiar);
         fNumeroPendente = adiar;
     }
@@ -508,11 +501,10 @@ void TMovimentacaoBlo::ConfirmarNumeracao()
 {
     if (!fNumeroPendente) return;
     TMovimentacao &m = *dtoMovi;
-    limitarEsperaNumeracao();
     // Both prepared before the range row is locked: from the lock to the caller's commit only
     // their executions remain.
     QSqlQuery trava(fConector->database()), avanca(fConector->database());
-    SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE"));
+    SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE NOWAIT"));
     SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
     trava.addBindValue(m.IdAidf);
     executarNumeracao(trava);

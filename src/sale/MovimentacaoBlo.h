@@ -78,8 +78,8 @@ public:
 
 private:
     void gerarNumeracao();
-    void limitarEsperaNumeracao();
-    // Runs a statement on the range row; a lock wait that ran out raises "Numeração de … em uso".
+    // Runs a statement on the range row; a wait for another station's that ran out raises
+    // "Numeração de … em uso".
     void executarNumeracao(QSqlQuery &q) const;
     // The first usable range of the movement's kind (locked when asked), its number and the
     // check that no movement has it.

@@ -1,4 +1,5 @@
 #include "sale/SqlValues.h"
+#include "core/ChavesEstacao.h"
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
@@ -135,35 +136,7 @@ qint64 nextKey(QSqlQuery &q, const QString &tabela)
 
 QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos)
 {
-    QList<QList<qint64>> keys(quantos.size());
-    int maior = 0;
-    QStringList partes;
-    for (int t = 0; t < quantos.size(); ++t) {
-        if (quantos[t].second <= 0) continue;
-        maior = std::max(maior, quantos[t].second);
-        partes << QStringLiteral("SELECT %1 AS t, getId(?) AS id FROM n WHERE n.i <= ?").arg(t);
-    }
-    if (partes.isEmpty()) return keys;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The key function runs once per row of each series, the parts one after another.
-    prepare(q, QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ") +
-                   partes.join(QStringLiteral(" UNION ALL ")));
-    q.addBindValue(maior);
-    for (const auto &t : quantos) {
-        if (t.second <= 0) continue;
-        q.addBindValue(t.first);
-        q.addBindValue(t.second);
-    }
-    exec(q);
-    while (q.next()) {
-        const int t = q.value(0).toInt();
-        bool ok = false;
-        const qint64 id = q.value(1).toString().toLongLong(&ok);
-        if (t < 0 || t >= keys.size() || !ok || id <= 0) continue;
-        keys[t] << id;
-    }
-    return keys;
+    return ChavesEstacao::Tomar(db, quantos);
 }
 
 QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n)

@@ -45,12 +45,11 @@ QVariant bindable(const QVariant &v);
 void bindAll(QSqlQuery &q, const Colunas &cols);
 // The next key of a table from the database's key function; -1 when it gives no number.
 qint64 nextKey(QSqlQuery &q, const QString &tabela);
-// n keys of a table from the key function in one statement, in the order it gave them; raises
-// EMavoError when it gives fewer.
+// n keys of a table (core/ChavesEstacao.h: a sale's tables from the station's blocks, outside the
+// transaction; others from the key function in one statement); raises EMavoError when it gives fewer.
 QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n);
-// Keys of several tables in one statement: `quantos` per table, each table's in the order the
-// key function gave them, the tables taken in the order given (so each gets the numbers it would
-// by a statement of its own); a table the function gave fewer has fewer.
+// Keys of several tables likewise: `quantos` per table, each table's ascending, the tables taken
+// in the order given; a table the function gave fewer has fewer.
 QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos);
 // One INSERT of several rows (every row with the columns of the first, in its order), in
 // statements of at most `porComando` rows; values bound as they are (bindable() is the caller's).

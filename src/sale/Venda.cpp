@@ -1110,6 +1110,13 @@ TReturnBoolean TVenda::confirmando(const std::function<TReturnBoolean()> &passo)
 {
     TReturnBoolean r;
     r.Clear();
+    // What the window wrote before the step (a spent one-time release, "Imprimir promissória") is
+    // not the step's: committed first, a repeat's rollback cannot throw it away.
+    if (!fConector->Commit()) {
+        r.Mensage = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r") + fConector->lastErrorText();
+        fConector->Rollback();
+        return r;
+    }
     ConflitoBanco::Repetir(*fConector, [&] {
         r = passo();
         if (!r.HasError) r = Confirmar();

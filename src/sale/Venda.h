@@ -105,6 +105,8 @@ public:
     // HasError: the server could not say ("Não foi possível saber se a venda foi gravada: ..."),
     // nothing changed. Never raises.
     TReturnBoolean ConferirGravacao();
+    // What the window wrote before (its earlier steps, the settings it writes uncommitted) is
+    // committed first, with Confirmar's text when refused; then
     // Gravar, PreFinalizar or Finalizar and then Confirmar, the whole run again from its start
     // while the server aborts it for a conflict with another station (ConflitoBanco::Repetir):
     // every failed attempt gave the controller its state back, so a repeat writes what a first

@@ -40,7 +40,8 @@ TEST(CaixaFormatos, FixedPtBrFormats)
     EXPECT_EQ(DT(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))), QStringLiteral("02/03/2026 09:05:07"));
 }
 
-TEST_F(CashWindowsTest, OpeningPrintsItsVoucherAndPaperOutCommitsNothing)
+// The voucher prints once the opening is committed: paper out then is told, and the shift stays.
+TEST_F(CashWindowsTest, OpeningPrintsItsVoucherOnceCommittedAndPaperOutIsTold)
 {
     TScriptedUser user;
     ASSERT_TRUE(cc->AbrirCaixa(1, 5, true));
@@ -57,7 +58,7 @@ TEST_F(CashWindowsTest, OpeningPrintsItsVoucherAndPaperOutCommitsNothing)
         EXPECT_TRUE(e.message().startsWith("TControleCaixa.AbrirCaixa\r")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("Impressora Sem Papel")) << e.message().toStdString();
     }
-    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 2"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 2 AND dtHrSaida IS NULL"), "1");
 }
 
 TEST_F(CashWindowsTest, ExpenseVoucherWrapsTheDescription)

@@ -1,10 +1,14 @@
 #include "CashFixture.h"
+#include "core/DeviceWait.h"
 #include "core/Mensagens.h"
 #include "support/CommitRecusado.h"
 #include "support/ConflitoInjetado.h"
 #include "ui/FonteMensagem.h"
 
+#include <QCoreApplication>
+#include <QPainter>
 #include <QSqlError>
+#include <QWidget>
 
 TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
 {
@@ -132,6 +136,91 @@ TEST_F(CashTest, CompetingOpeningWaitsForTheRegistersRowAndRefuses)
     ASSERT_TRUE(outra->Rollback());
     EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(idCaixa, ':', idOprAbertura ORDER BY idCaixa) FROM entrada_operadores")),
               QStringLiteral("1:6,2:5"));
+}
+
+namespace {
+// A window of the station: counts its paints and whether they came inside a device wait.
+struct TJanelaPintada : QWidget {
+    int pinturas = 0, naEspera = 0;
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Qt::white);
+        ++pinturas;
+        if (DeviceWait::active()) ++naEspera;
+    }
+};
+}
+
+// While another station's opening holds the register's row, this station waits inside a device
+// wait: its windows keep painting, and the Part's message comes when the wait runs out.
+TEST_F(CashTest, AnOpeningWaitingForAnotherStationsRowKeepsTheWindowPainting)
+{
+    auto outra = db.newConnection();
+    QSqlQuery q(outra->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (1, 1) "
+                                      "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1")));
+    cc->SetEsperaAbertura(3);
+    TJanelaPintada janela;
+    janela.resize(50, 50);
+    janela.show();
+    QCoreApplication::processEvents();
+    const int antes = janela.pinturas;
+    clock.onAdvance = [&](int) { janela.update(); };
+    const qint64 inicio = Clock::elapsedMs();
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está sendo aberto em outra estação, tente novamente."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, true));
+        EXPECT_TRUE(user.allConsumed());
+    }
+    clock.onAdvance = nullptr;
+    EXPECT_GE(Clock::elapsedMs() - inicio, 3000) << "waited the register's time";
+    EXPECT_GT(janela.pinturas, antes);
+    EXPECT_EQ(janela.naEspera, janela.pinturas - antes);
+    EXPECT_EQ(servicos.aberturas, 0);
+    // The other station lets go: the opening goes through.
+    ASSERT_TRUE(outra->Rollback());
+    EXPECT_TRUE(cc->AbrirCaixa(1, 5, true));
+    EXPECT_EQ(servicos.aberturas, 1);
+}
+
+// The voucher is printed once the opening committed. Here the first attempt's transaction is
+// aborted after its insert (its watch mark gone, as a cluster aborts it for another node's
+// commit), and before the repeat another station opens the register: the repeat finds it open
+// and no voucher was printed for a shift that is not this operator's.
+TEST_F(CashTest, AnOpeningRepeatedIntoAnotherStationsShiftPrintsNoVoucher)
+{
+    ASSERT_TRUE(db.runSql(QStringLiteral("\nDELIMITER //\nCREATE TRIGGER abortar_abertura AFTER INSERT ON entrada_operadores "
+                                         "FOR EACH ROW BEGIN\n  IF @abortar > 0 THEN SET @abortar = @abortar - 1;"
+                                         " DELETE FROM mavopdv_vigia; END IF;\nEND//\nDELIMITER ;\n")));
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @abortar = 1")));
+    auto outra = db.newConnection();
+    QSqlQuery o(outra->database());
+    // The trigger names the watch table: the other station has one too.
+    ASSERT_TRUE(o.exec(QStringLiteral("CREATE TEMPORARY TABLE mavopdv_vigia (id TINYINT PRIMARY KEY, marca BIGINT) ENGINE=InnoDB")));
+    bool abriu = false;
+    clock.onAdvance = [&](int) {
+        if (abriu) return;
+        abriu = true;
+        EXPECT_TRUE(o.exec(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
+                                          "VALUES (getId('entrada_operadores'), 1, 6, '2026-12-15 09:59:00')")))
+            << o.lastError().text().toStdString();
+        EXPECT_TRUE(outra->Commit());
+    };
+    const long long antes = ConflitoBanco::RepeticoesFeitas();
+    {
+        TScriptedUser user;
+        user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está aberto para operador \"6 - BETO\", "
+                                          "Execute o Fechamento para a troca de Operador."));
+        EXPECT_FALSE(cc->AbrirCaixa(1, 5, true));
+        EXPECT_TRUE(user.allConsumed());
+    }
+    clock.onAdvance = nullptr;
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 1);
+    EXPECT_EQ(servicos.aberturas, 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(idCaixa, ':', idOprAbertura) FROM entrada_operadores")), QStringLiteral("1:6"));
 }
 
 // The server aborts the opening for a conflict with another station's transaction: it is
@@ -333,9 +422,10 @@ TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
     EXPECT_TRUE(cc->GetVendaEmAberto());
 }
 
-// The link to the server lost in the middle of an opening or a closing (the row written, the voucher
-// printing): the failure says the connection is gone under the operation's name, with the driver's
-// text, and nothing is stored; a query after it says so too.
+// The link to the server lost before an opening or in the middle of a closing (the row written, the
+// voucher printing): the failure says the connection is gone under the operation's name, with the
+// driver's text, and nothing is stored; a query after it says so too. (An opening prints its
+// voucher only once committed.)
 TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
 {
     const auto derrubar = [&] {
@@ -352,7 +442,7 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
         const char *onde;
     };
     const Row rows[] = {
-        {"opening", false, [&] { cc->AbrirCaixa(2, 5, true); }, "TControleCaixa.AbrirCaixa\r"},
+        {"opening", true, [&] { cc->AbrirCaixa(2, 5, true); }, "TControleCaixa.AbrirCaixa\r"},
         {"closing", false, [&] { cc->FecharCaixa(1, 5, true); }, "TControleCaixa.FecharCaixa\r"},
         {"a query", true, [&] { cc->GetQtdeCaixaAberto(5); }, ""},
     };
@@ -376,7 +466,7 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
                                      "IF(dtHrSaida IS NULL, 'open', 'closed')) ORDER BY 1) FROM entrada_operadores")),
                   QStringLiteral("50 1 open"));
     }
-    EXPECT_EQ(servicos.aberturas, 1);
+    EXPECT_EQ(servicos.aberturas, 0);
     EXPECT_EQ(servicos.fechamentos, 1);
 }
 

@@ -1,3 +1,5 @@
+#include "core/ChavesEstacao.h"
+#include "core/DbHelpers.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -14,7 +16,9 @@ qint64 nextId(TConexao &c, const QString &table)
 }
 }
 
-TEST(GetId, AKeyIsTheTransactionsUntilItCommitsOrRollsBack)
+// The sale's tables take their keys from the station's blocks, outside its transaction: no
+// transaction holds a counter row, and a rolled-back key leaves a gap.
+TEST(GetId, ARolledBackKeyLeavesAGap)
 {
     TTestDatabase db;
     ASSERT_DB(db);
@@ -23,19 +27,65 @@ TEST(GetId, AKeyIsTheTransactionsUntilItCommitsOrRollsBack)
     QSqlQuery lockWait(other->database());
     ASSERT_TRUE(lockWait.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
 
-    // The counter is raised inside the transaction: another station waits for it (here: refused
-    // after its wait) and never gets a key this one holds.
-    const qint64 a1 = nextId(db.conexao(), QStringLiteral("vendas"));
-    const qint64 a2 = nextId(db.conexao(), QStringLiteral("vendas"));
+    const qint64 a1 = GetIdTabela(db.conexao(), QStringLiteral("vendas"));
+    const qint64 a2 = GetIdTabela(db.conexao(), QStringLiteral("vendas"));
     EXPECT_GT(a1, 0);
     EXPECT_EQ(a2, a1 + 1);
-    EXPECT_EQ(nextId(*other, QStringLiteral("vendas")), -1);
-    EXPECT_GT(nextId(*other, QStringLiteral("itens")), 0) << "another table's counter is not held";
-    // Rolled back, the keys go back with the rows that would have used them; committed, they are taken.
+    // The block is committed at once: another station is not held up and gets keys above it.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimo FROM id_sequencia WHERE tabela = 'vendas'")),
+              QString::number(a1 + ChavesEstacao::kBloco - 1));
+    const qint64 b1 = GetIdTabela(*other, QStringLiteral("vendas"));
+    EXPECT_EQ(b1, a1 + ChavesEstacao::kBloco);
+    // Rolled back, the keys stay spent.
     db.conexao().Rollback();
-    EXPECT_EQ(nextId(*other, QStringLiteral("vendas")), a1);
-    other->Commit();
-    EXPECT_EQ(nextId(db.conexao(), QStringLiteral("vendas")), a1 + 1);
+    other->Rollback();
+    EXPECT_EQ(GetIdTabela(db.conexao(), QStringLiteral("vendas")), a2 + 1);
+    EXPECT_EQ(GetIdTabela(*other, QStringLiteral("vendas")), b1 + 1);
+
+    // A need above the block comes whole, in order; the tables are asked in one call.
+    const QList<QList<qint64>> k = ChavesEstacao::Tomar(db.conexao().database(), {{QStringLiteral("itens"), 70}, {QStringLiteral("vendas"), 1}});
+    ASSERT_EQ(k.size(), 2);
+    ASSERT_EQ(k[0].size(), 70);
+    for (int i = 1; i < 70; ++i) EXPECT_EQ(k[0][i], k[0][i - 1] + 1);
+    EXPECT_EQ(k[1], QList<qint64>{a2 + 2});
+
+    // Other tables keep getId inside the transaction: its counter goes back with it.
+    const qint64 c1 = GetIdTabela(db.conexao(), QStringLiteral("comissoes"));
+    EXPECT_EQ(nextId(*other, QStringLiteral("comissoes")), -1) << "held by this station's transaction";
+    db.conexao().Rollback();
+    EXPECT_EQ(GetIdTabela(db.conexao(), QStringLiteral("comissoes")), c1);
+    db.conexao().Rollback();
+
+    // A connection opened again starts a new block: the old one's tail is a gap.
+    ASSERT_TRUE(db.conexao().reconnect());
+    EXPECT_EQ(GetIdTabela(db.conexao(), QStringLiteral("vendas")), b1 + ChavesEstacao::kBloco);
+}
+
+// The second connection, lost, is opened again for the next block.
+TEST(GetId, ALostKeyConnectionIsOpenedAgain)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    auto other = db.newConnection();
+    const auto sessoes = [&] {
+        QSqlQuery q(other->database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = DATABASE()")));
+        QList<qint64> s;
+        while (q.next()) s << q.value(0).toLongLong();
+        return s;
+    };
+    const QList<qint64> antes = sessoes();
+    const qint64 a1 = GetIdTabela(db.conexao(), QStringLiteral("contas"));
+    ASSERT_GT(a1, 0);
+    QList<qint64> novas = sessoes();
+    for (qint64 id : antes) novas.removeAll(id);
+    ASSERT_EQ(novas.size(), 1) << "the key connection";
+    QSqlQuery k(other->database());
+    ASSERT_TRUE(k.exec(QStringLiteral("KILL %1").arg(novas.first())));
+    const QList<qint64> resto = ChavesEstacao::Tomar(db.conexao().database(), {{QStringLiteral("contas"), ChavesEstacao::kBloco}}).first();
+    ASSERT_EQ(resto.size(), ChavesEstacao::kBloco);
+    EXPECT_EQ(resto.first(), a1 + 1);
+    EXPECT_EQ(resto.last(), a1 + ChavesEstacao::kBloco);
 }
 
 // The key counters are replicated like every other table of the program: a replicated server

@@ -2,6 +2,7 @@
 
 #include "lists/LstAuxiliar.h"
 #include "sale/TipoComissao.h"
+#include "support/ConflitoInjetado.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,6 +217,43 @@ TEST_F(FinalizaVendaTest, SurchargeAndDiscountNeedThePasswordAndExcludeEachOther
     ASSERT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(venda->GetDados()->GetVAcrescimoTotal(), Currency(5));
     EXPECT_EQ(venda->GetDados()->GetTotal(true, true, true), Currency(105));
+}
+
+// What the dialog wrote before the finishing (the spent one-time release, "Imprimir promissória")
+// is not the finishing's: a conflict that repeats the finishing keeps both, committed.
+TEST_F(FinalizaVendaTest, AConflictInTheFinishingKeepsTheSpentReleaseAndThePromissoryChoice)
+{
+    senha("SenhaDesconto", "4321");
+    venda->SetCliente(20);
+    TScriptedUser u;
+    abrir();
+    u.expectPassword(QStringLiteral("4321"));
+    digitar("edtpDesconto", QStringLiteral("10"));
+    ASSERT_EQ(texto("edtTotal"), QStringLiteral("R$ 90,00"));
+    ASSERT_TRUE(campo<QCheckBox>("chkPromissoria")->isEnabled());
+    campo<QCheckBox>("chkPromissoria")->setChecked(true);
+    digitar("edtFormaPg1", QStringLiteral("90"));
+    u.expectMessage(QStringLiteral("Deseja pagar?"), Sim);
+    dlg->BtnPagarClick();
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(u.allConsumed());
+
+    ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS,"
+                                         " cstIPI, codCfop, un, ncm) VALUES (1, 'CAFE', 'T', '00', 18, '01', '01', '99', '5102', 'UN',"
+                                         " '09012100');") + GatilhoConflito(QStringLiteral("vendas"))));
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 1")));
+    const long long antes = ConflitoBanco::RepeticoesFeitas();
+    TVenda::SetEstacao({1, QStringLiteral("3"), QStringLiteral("OPERADOR3"), false});
+    const TReturnBoolean r = venda->PreFinalizarConfirmando(TTipoEmissaoDocumento::dNaoFiscal);
+    TVenda::SetEstacao({});
+    EXPECT_FALSE(r.HasError) << r.Mensage.toStdString();
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 1);
+    // Read on another connection: committed. The old password releases no more, the notes print.
+    const QString cifrada = db.scalar(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'SENHADESCONTO'"));
+    EXPECT_NE(Descriptografar(cifrada, ChaveConfig(), 2), QStringLiteral("4321"));
+    EXPECT_TRUE(ConfigBool(db.scalar(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'HABILITARPROMISSORIA'")), false));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM vendas")), QStringLiteral("1"));
 }
 
 TEST_F(FinalizaVendaTest, CancelPutsTheSurchargeAndDiscountItShowedBackOnTheSale)

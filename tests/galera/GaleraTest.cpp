@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -117,6 +118,7 @@ struct TEstacaoResultado {
     bool conectou = false;
     bool abriu = false;
     std::vector<int> numeros;   // of the sales it finished
+    std::vector<int> tentativas;   // attempts of each finishing
     QStringList falhas;         // what its cashier was shown
 };
 
@@ -169,6 +171,7 @@ TRodada rodar(const std::vector<TConexao::Params> &params, std::chrono::seconds 
                 auto venda = novaVenda(c);
                 try {
                     const TReturnBoolean f = venda->PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe);
+                    res.tentativas.push_back(ConflitoBanco::TentativasDaUltima());
                     if (f.HasError) res.falhas << f.Mensage;
                     else res.numeros.push_back(venda->GetMovimentancaoBlo()->Registro().NumNf);
                 } catch (const EMavoError &e) {
@@ -222,6 +225,13 @@ void imprimir(const char *onde, const TRodada &r)
 {
     std::printf("%s: %d vendas em %.1f s (%.1f/s), %lld repetições após conflito\n", onde, r.vendas(), r.segundos,
                 r.segundos > 0 ? r.vendas() / r.segundos : 0.0, r.repeticoes);
+    std::vector<int> t;
+    for (const auto &e : r.estacoes) t.insert(t.end(), e.tentativas.begin(), e.tentativas.end());
+    if (t.empty()) return;
+    std::sort(t.begin(), t.end());
+    const auto acima = [&](int k) { return long(t.end() - std::upper_bound(t.begin(), t.end(), k)); };
+    std::printf("  tentativas por venda: p99 %d, no máximo %d; mais de 1: %ld, de 5: %ld, de 10: %ld (meta: p99 <= 8, nenhuma acima de 20)\n",
+                t[std::min(t.size() - 1, size_t(double(t.size()) * 0.99))], t.back(), acima(1), acima(5), acima(10));
 }
 
 struct TAmbiente {

@@ -116,27 +116,17 @@ TEST_F(VendaConfirmacao, TheLinkLostWhileTheNumberingWaitsSaysTheConnectionIsGon
     ASSERT_TRUE(trava.exec(QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 1 FOR UPDATE")));
     const qint64 id = db.conexao().connectionId();
     ASSERT_GT(id, 0);
-    const TConexao::Params params = db.params();
-    std::atomic<bool> derrubada{false}, fim{false};
-    // Drops the sale's link once its numbering query is seen waiting for the lock.
-    std::thread vigia([&] {
-        TConexao admin;
-        if (!admin.open(params)) return;
-        QSqlQuery q(admin.database());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.processlist WHERE ID = ? AND INFO LIKE '%FROM aidfs%FOR UPDATE'"));
-        q.addBindValue(id);
-        while (!fim && !derrubada) {
-            if (q.exec() && q.next() && q.value(0).toInt() == 1) {
-                QSqlQuery k(admin.database());
-                derrubada = k.exec(QStringLiteral("KILL %1").arg(id));
-            } else {
-                QThread::msleep(5);
-            }
-        }
-    });
+    // Drops the sale's link once its numbering waits for the lock (the wait's first pause, on the
+    // test clock).
+    auto admin = db.newConnection();
+    bool derrubada = false;
+    amb.clock.onAdvance = [&](int) {
+        if (derrubada) return;
+        QSqlQuery k(admin->database());
+        derrubada = k.exec(QStringLiteral("KILL %1").arg(id));
+    };
     const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
-    fim = true;
-    vigia.join();
+    amb.clock.onAdvance = nullptr;
     ASSERT_TRUE(derrubada);
     EXPECT_TRUE(r.HasError);
     EXPECT_TRUE(r.Mensage.contains(QStringLiteral("TMovimentacaoBlo: Sem conexão com o banco de dados.\r"))) << r.Mensage.toStdString();

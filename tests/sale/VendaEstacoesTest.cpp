@@ -289,13 +289,12 @@ TEST(VendaEstacoes, AStationWaitingInItsReceivableHoldsUpNoOtherStationsNumber)
         auto venda = novaVenda(c, 1);
         return finalizar(*venda, c);
     });
-    // The key counters are raised inside each sale's transaction: A waits for the ones B holds
-    // until B's receivable is refused, then takes number 1.
-    ASSERT_TRUE(esperando(QStringLiteral("%getId(%"), fimA)) << "A waits for the key counters B holds";
-    teste.Commit();   // B's receivable goes on and is refused
+    // The keys come from each station's own blocks, outside the transactions, and the number is
+    // taken last: A finishes with number 1 while B still waits in its receivable.
     const TFim fa = fimA.get();
     ASSERT_TRUE(fa.ok) << fa.mensagem.toStdString();
     EXPECT_EQ(fa.numero, 1);
+    teste.Commit();   // B's receivable goes on and is refused
 
     const TFim fb = fimB.get();
     EXPECT_FALSE(fb.ok);
