@@ -1,5 +1,4 @@
 #include "fiscal_xml/TimeZone.h"
-#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/FxDFeException.h"
 #include <QStringList>
 #include <mutex>
@@ -176,10 +175,9 @@ QString FusoParaEscrita(const QString &uf, const QDateTime &dataHora)
     return proprio.isEmpty() ? FusoHorarioUF(uf, dataHora) : proprio;
 }
 
-namespace {
-// The offset text of the state at the moment by the mode of `conf`.
-QString fusoDaRegra(const TTimeZoneConf &conf, const QString &uf_, const QDateTime &dataHora)
+QString FusoHorarioUF(const QString &uf_, const QDateTime &dataHora)
 {
+    const TTimeZoneConf &conf = ObterTimeZoneConf();
     switch (conf.ModoDeteccao()) {
     case tzSistema:
         return FusoHorarioSistema();
@@ -207,15 +205,4 @@ QString fusoDaRegra(const TTimeZoneConf &conf, const QString &uf_, const QDateTi
     if (uf == QLatin1String("AC"))
         return QStringLiteral("-05:00");
     return QStringLiteral("-03:00");
-}
-} // namespace
-
-QString FusoHorarioUF(const QString &uf, const QDateTime &dataHora) { return fusoDaRegra(ObterTimeZoneConf(), uf, dataHora); }
-
-QDateTime DataHoraNaRegra(const TTimeZoneConf &conf, const QString &uf, const QDateTime &instante)
-{
-    if (!instante.isValid() || conf.ModoDeteccao() == tzSistema) return instante;
-    const QString fuso = fusoDaRegra(conf, uf, instante);   // "-03:00"
-    const int minutos = fuso.mid(1, 2).toInt() * 60 + fuso.mid(4, 2).toInt();
-    return instante.toOffsetFromUtc((fuso.startsWith(QLatin1Char('-')) ? -minutos : minutos) * 60);
 }

@@ -8,7 +8,6 @@
 #include "core/Globais.h"
 #include "core/InstallSettings.h"
 #include "core/SecretStore.h"
-#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "mail/FxMail.h"
 #include "nfe/DANFEComponentes.h"
@@ -219,9 +218,6 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, Emiss
     c.WebServices().setTentativas(inteiro(Conector, "NFe", "TentativaEmissao", 5));
     c.WebServices().setIntervaloTentativas(quint32(qMax(0, inteiro(Conector, "NFe", "IntervaloEmissao", 1000))));
     c.WebServices().setTimeOut(inteiro(Conector, "NFe", "TimeOut", 15000));
-    // The zone of the notes' moments: 0 the machine's clock, 1 the state's table (a station whose
-    // clock runs in another zone than the shop's).
-    c.WebServices().TimeZoneConf.setModoDeteccao(inteiro(Conector, "NFe", "ModoFusoHorario", 0) == 1 ? tzTabelaUF : tzSistema);
     const int sslType = inteiro(Conector, "NFe", "SSLType", 5);
     if (sslType >= LT_all && sslType <= LT_SSHv2) c.WebServices().setSSLType(TSSLType(sslType));
 
@@ -493,7 +489,7 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfisTpEvento TipoManifestacao
     item.InfEvento.setcOrgao(91);
     item.InfEvento.chNFe = chave;
     item.InfEvento.CNPJ = DadosEmpresa.CNPJ;
-    item.InfEvento.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
+    item.InfEvento.dhEvento = Clock::now();
     item.InfEvento.tpEvento = TipoManifestacao;
     if (fx.EnviarEvento(1)) {
         if (eventos.Evento.Count() > 0 && eventos.Evento[0].RetInfEvento.cStat != 0) {

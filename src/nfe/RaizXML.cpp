@@ -10,7 +10,6 @@
 #include "core/NFeAccessKey.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
-#include "fiscal_xml/DataHoraNaRegra.h"
 #include "nfe/Contas.h"
 #include "nfe/FxNFe.h"
 #include "nfe/ImpostosItem.h"
@@ -734,11 +733,6 @@ void TRaizXML::montar()
     NotaFiscal &nota = notas.Add();
     TMontagem montagem(nota.NFe(), mov, Produto, FConector);
     montagem.identificacao(contas.empty());
-    // The note's moments at the offset of the emitter's zone rule for the shop's state: the
-    // machine's clock may run in another zone than the shop's.
-    const TTimeZoneConf &fuso = fFxNFe->Configuracoes().WebServices().TimeZoneConf;
-    for (QDateTime *d : {&nota.NFe().Ide.dEmi, &nota.NFe().Ide.dSaiEnt, &nota.NFe().Ide.hSaiEnt, &nota.NFe().Ide.dhCont})
-        *d = DataHoraNaRegra(fuso, DadosEmpresa.UF, *d);
     montagem.referenciadas(refs);
     montagem.emitente();
     montagem.destinatario();
