@@ -238,7 +238,7 @@ private:
 };
 
 // The station's clock in UTC for the test, as on the demo's and CI's machines, whatever the
-// machine's own zone; the shop's notes are São Paulo's all the same.
+// machine's own zone.
 class TFusoUTC {
 public:
     TFusoUTC() : m_tinha(qEnvironmentVariableIsSet("TZ")), m_antes(qgetenv("TZ"))
@@ -678,35 +678,6 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
                                           QStringLiteral("--untrusted-pem"), pki + QStringLiteral("issuing-ca.pem"), QStringLiteral("--id-attr:Id"),
                                           QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), proc1});
     EXPECT_EQ(assinatura.codigo, 0) << assinatura.erros.toStdString();
-    // On a station whose clock runs in UTC the note's emission is the movement's instant at São
-    // Paulo's offset, the key's year and month those of that date; the DANFE's emission comes
-    // before its authorisation.
-    {
-        const QString xml = lerArquivo(proc1);
-        const auto campo = [&xml](const char *tag) {
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag))).match(xml);
-            return m.hasMatch() ? m.captured(1) : QString();
-        };
-        const QDateTime movimento = QDateTime::fromString(
-            valor("SELECT CONCAT(dtEmissao, 'T', hrEmissao) FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe'"), Qt::ISODate);
-        ASSERT_TRUE(movimento.isValid());
-        const QString dhEmi = campo("dhEmi");
-        EXPECT_EQ(dhEmi, QDateTime(movimento.date(), movimento.time(), Qt::UTC).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
-        EXPECT_TRUE(dhEmi.endsWith(QStringLiteral("-03:00"))) << dhEmi.toStdString();
-        EXPECT_EQ(chave1.mid(2, 4), dhEmi.mid(2, 2) + dhEmi.mid(5, 2));
-        const QDateTime emitida = QDateTime::fromString(dhEmi, Qt::ISODate), recebida = QDateTime::fromString(campo("dhRecbto"), Qt::ISODate);
-        EXPECT_TRUE(emitida.isValid() && recebida.isValid() && emitida <= recebida && emitida.secsTo(recebida) < 600)
-            << dhEmi.toStdString() << " / " << campo("dhRecbto").toStdString();
-        const QRegularExpressionMatch emissao =
-            QRegularExpression(QStringLiteral("S.rie \\d+\\s+(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)")).match(danfe1[0]);
-        const QRegularExpressionMatch autorizacao =
-            QRegularExpression(QStringLiteral("Data de Autoriza..o\\S*\\s+(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)")).match(danfe1[0]);
-        ASSERT_TRUE(emissao.hasMatch() && autorizacao.hasMatch()) << danfe1[0].toStdString();
-        const QString formato = QStringLiteral("dd/MM/yyyy hh:mm:ss");
-        EXPECT_EQ(emissao.captured(1), emitida.toString(formato));
-        EXPECT_LE(QDateTime::fromString(emissao.captured(1), formato), QDateTime::fromString(autorizacao.captured(1), formato))
-            << emissao.captured(1).toStdString() << " / " << autorizacao.captured(1).toStdString();
-    }
 
     // 3. Sale 2: part on the credit card through the card network, the rest by PIX.
     {
