@@ -2,12 +2,13 @@
 -- devices, which fiscal document the counter issues) are written by the station set-up
 -- (tools/democonfig), which knows the data folder and the local stand-ins.
 -- Regular tax regime (CRT 3) in São Paulo, homologation environment; the CNPJ is the one of the
--- test PKI's company certificate, so the stand-in authority accepts its signatures.
+-- test PKI's company certificate, so the stand-in authority accepts its signatures. The revenue code,
+-- SPED profile, activity and ISS taxation are those "Configurações" shows for a shop without them.
 INSERT IGNORE INTO empresa (idEmpresa, razaoSocial, nomeFantasia, cnpj, ie, im, cnae, crt, codCidade, cidade, uf,
-  bairro, logradouro, numero, complemento, cep, tel, email, ambiente, idToken, csc)
+  bairro, logradouro, numero, complemento, cep, tel, email, ambiente, idToken, csc, codigoReceita, perfil, tpAtividade, tributacaoIss)
 VALUES (1, 'MERCADO DEMONSTRACAO LTDA', 'MERCADO DEMO', '11222333000181', '110042490114', '1234567', '4711302', 3,
   '3550308', 'SAO PAULO', 'SP', 'CENTRO', 'RUA DAS FLORES', '100', 'LOJA 1', '01001000', '1133334444',
-  'contato@mercadodemo.com.br', 2, '000001', 'DEMOCSC0000000000000000000000000001');
+  'contato@mercadodemo.com.br', 2, '000001', 'DEMOCSC0000000000000000000000000001', '1210', 'B', '1', 1);
 
 INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('MYSQL', 'QTDESERV', '1'),
@@ -41,6 +42,21 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('INFOGERAL', 'CODCONTASCAIXABATENTRADA', '1.03'),
   ('INFOGERAL', 'CODCONTASCAIXABATSAIDA', '2.05'),
   ('INFOGERAL', 'IDCAIXASUPRIMENTOSANGRIA', '99'),
+  -- Freight, third parties' commissions and RT on their own accounts; the natures of NF-e entries and exits.
+  ('INFOGERAL', 'CODCONTACAIXAFRETE', '2.06'),
+  ('INFOGERAL', 'CODCONTACAIXACOMISSAOTERCEIROS', '2.07'),
+  ('INFOGERAL', 'CODCONTASCAIXART', '2.08'),
+  ('INFOGERAL', 'NATOPENT', '4'),
+  ('INFOGERAL', 'NATOPSAI', '2'),
+  ('INFOGERAL', 'TIPOCOMISSAO', '0'),
+  ('NFE', 'ESTOQUEPADRAOUSO', '1'),
+  ('NFE', 'ESTOQUEPADRAOENT', '1'),
+  ('NFE', 'ESTOQUEPADRAOSAIDA', '1'),
+  -- The loyalty card is off: no nature nor CFOP of its own ("Sem Nat. Op.").
+  ('CARTAOFIDELIDADE', 'NATOP', '-1'),
+  ('CARTAOFIDELIDADE', 'CFOP', '-1'),
+  -- The shop's support contact on WhatsApp (the main window's button).
+  ('INFOGERAL', 'WHATSAPP', '11999990000'),
   ('INFOGERAL', 'CONTROLEDOCAIXA', 'True'),
   -- The release code of discounts and cancellations ("4729", kept in the settings cipher); a
   -- supervisor's password releases too.

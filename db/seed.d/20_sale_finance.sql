@@ -18,6 +18,11 @@ INSERT IGNORE INTO contas_caixa (codContasCaixa, descricao, tipo, tipoLancamento
   ('2.04', 'DESPESAS DIVERSAS', 'L', 'D', 0),
   ('1.03', 'SOBRA NO BATIMENTO DE CAIXA', 'L', 'C', 0),
   ('2.05', 'FALTA NO BATIMENTO DE CAIXA', 'L', 'D', 0);
+-- The accounts of the counter's freight, third parties' commissions and technical reserve (RT).
+INSERT IGNORE INTO contas_caixa (codContasCaixa, descricao, tipo, tipoLancamento, tpTransferencia) VALUES
+  ('2.06', 'FRETES', 'L', 'D', 0),
+  ('2.07', 'COMISSOES DE TERCEIROS', 'L', 'D', 0),
+  ('2.08', 'RESERVA TECNICA', 'L', 'D', 0);
 
 INSERT IGNORE INTO maquineta_pos (idMaquinetaPos, descricao, idFinanceira, adquirente, serial, codigoEstabelecimento, ChaveRequisicao, tpMaquineta) VALUES
   (1, 'PINPAD DO CAIXA (TEF)', NULL, 'REDE DEMO', 'PINPAD-0001', '00000000', NULL, 0),

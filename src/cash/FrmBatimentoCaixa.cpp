@@ -219,9 +219,11 @@ TfrmBatimentoCaixa::TfrmBatimentoCaixa(bool resumido, QWidget *parent)
 
 void TfrmBatimentoCaixa::irPara(int row, int col)
 {
-    const QModelIndex i = model->index(row, col);
-    grid->setCurrentIndex(i);
+    // The cell's editor opens as it becomes current (every edit trigger is on) and takes the
+    // focus: the grid is focused first, so it does not take the focus back and leave the digits
+    // typed at once to a grid that is already editing (lost until F2).
     grid->setFocus();
+    grid->setCurrentIndex(model->index(row, col));
 }
 
 void TfrmBatimentoCaixa::showEvent(QShowEvent *e)

@@ -17,6 +17,7 @@
 #include "sale/FinanceiroEstorno.h"
 #include "sat/ConfigSat.h"
 #include "settings/ImportacaoUniNfe.h"
+#include "settings/PaginaRolavel.h"
 #include "settings/RegimesISS.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/DBGridEx.h"
@@ -199,20 +200,21 @@ void TfrmConfiguracoes::criarPaginas()
     auto *raiz = new QVBoxLayout(this);
     m_paginas = new QTabWidget(this);
     m_paginas->setObjectName(QStringLiteral("pcConfiguracoes"));
-    m_paginas->addTab(paginaEmpresa(), QStringLiteral("Cadastro da Empresa"));
-    m_paginas->addTab(paginaContador(), QStringLiteral("Contador"));
-    m_paginas->addTab(paginaConexao(), QStringLiteral("Conexão"));
-    m_paginas->addTab(paginaNFe(), QStringLiteral("NF-e/ NFC-e/MDF-e"));
-    m_paginas->addTab(paginaSat(), QStringLiteral("SAT/MFe"));
-    m_paginas->addTab(paginaNFSe(), QStringLiteral("NFSe"));
-    m_paginas->addTab(paginaImpressora(), QStringLiteral("MINI-IMPRESSORA"));
-    m_paginas->addTab(paginaRecarga(), QStringLiteral("Recarga on-line"));
-    m_paginas->addTab(paginaTef(), QStringLiteral("TEF"));
-    m_paginas->addTab(paginaBalanca(), QStringLiteral("Balança"));
-    m_paginas->addTab(paginaGeral(), QStringLiteral("Geral"));
+    m_paginas->addTab(PaginaRolavel(paginaEmpresa()), QStringLiteral("Cadastro da Empresa"));
+    m_paginas->addTab(PaginaRolavel(paginaContador()), QStringLiteral("Contador"));
+    m_paginas->addTab(PaginaRolavel(paginaConexao()), QStringLiteral("Conexão"));
+    m_paginas->addTab(PaginaRolavel(paginaNFe()), QStringLiteral("NF-e/ NFC-e/MDF-e"));
+    m_paginas->addTab(PaginaRolavel(paginaSat()), QStringLiteral("SAT/MFe"));
+    m_paginas->addTab(PaginaRolavel(paginaNFSe()), QStringLiteral("NFSe"));
+    m_paginas->addTab(PaginaRolavel(paginaImpressora()), QStringLiteral("MINI-IMPRESSORA"));
+    m_paginas->addTab(PaginaRolavel(paginaRecarga()), QStringLiteral("Recarga on-line"));
+    m_paginas->addTab(PaginaRolavel(paginaTef()), QStringLiteral("TEF"));
+    m_paginas->addTab(PaginaRolavel(paginaBalanca()), QStringLiteral("Balança"));
+    m_paginas->addTab(PaginaRolavel(paginaGeral()), QStringLiteral("Geral"));
     raiz->addWidget(m_paginas);
     connect(m_paginas, &QTabWidget::currentChanged, this, [this](int i) {
-        if (m_paginas->widget(i)->objectName() == QLatin1String("tsNFSe") && !m_carregando)
+        const auto *area = qobject_cast<QScrollArea *>(m_paginas->widget(i));
+        if (area && area->widget()->objectName() == QLatin1String("tsNFSe") && !m_carregando)
             ErrorReport::guard([this] { tsNFSeShow(); });
     });
 

@@ -19,6 +19,7 @@
 #include "core/UserInteraction.h"
 #include "lists/LstAuxiliar.h"
 #include "sale/FinanceiroEstorno.h"
+#include "settings/PaginaRolavel.h"
 #include "settings/SeletorCertificado.h"
 #include "ui/ComboBoxEx2.h"
 #include "ui/EditEx.h"
@@ -318,14 +319,14 @@ TfrmConfiguracoesLivres::TfrmConfiguracoesLivres(QWidget *parent) : QWidget(pare
     setWindowTitle(kCaption);
     m_paginas = new QTabWidget(this);
     m_paginas->setObjectName(QStringLiteral("PageControl1"));
-    m_paginas->addTab(paginaGeral(), QStringLiteral("Geral"));
-    m_paginas->addTab(paginaNFe(), QStringLiteral("NFe"));
-    m_paginas->addTab(paginaContas(), QStringLiteral("Contas"));
-    m_paginas->addTab(paginaVendas(), QStringLiteral("Vendas"));
-    m_paginas->addTab(paginaEstoque(), QStringLiteral("Estoque"));
-    m_paginas->addTab(paginaEmail(), QStringLiteral("Email"));
-    m_paginas->addTab(paginaImpressoras(), QStringLiteral("Impressoras Matriciais"));
-    m_paginas->addTab(paginaDelivery(), QStringLiteral("Delivery Web"));
+    m_paginas->addTab(PaginaRolavel(paginaGeral()), QStringLiteral("Geral"));
+    m_paginas->addTab(PaginaRolavel(paginaNFe()), QStringLiteral("NFe"));
+    m_paginas->addTab(PaginaRolavel(paginaContas()), QStringLiteral("Contas"));
+    m_paginas->addTab(PaginaRolavel(paginaVendas()), QStringLiteral("Vendas"));
+    m_paginas->addTab(PaginaRolavel(paginaEstoque()), QStringLiteral("Estoque"));
+    m_paginas->addTab(PaginaRolavel(paginaEmail()), QStringLiteral("Email"));
+    m_paginas->addTab(PaginaRolavel(paginaImpressoras()), QStringLiteral("Impressoras Matriciais"));
+    m_paginas->addTab(PaginaRolavel(paginaDelivery()), QStringLiteral("Delivery Web"));
     auto *ok = botao("BtnOk", QStringLiteral("Salvar"));
     ok->setToolTip(QStringLiteral("Salvar e Sair"));
     auto *cancelar = botao("BtnCancel", QStringLiteral("Cancelar"));

@@ -1,12 +1,12 @@
 // A shop's day at the counter, through the program as it starts: the demo seed in a throw-away
 // database, the demo station set up by the routine tools/run-demo.sh uses, its stand-ins started
 // the same way, then the program's own start-up, login, counter-sale window and register windows,
-// driven by keys and clicks; every step checks what the cashier, the printer, the authority and
-// the database see.
+// reached only as a user does (visible entries, keys, the focused field, clicks on shown controls)
+// on a station whose clock runs in UTC; every step checks what the cashier, the printer, the
+// authority and the database see.
 #include "CounterTestSupport.h"
 #include "EmissorNoSimulador.h"
 #include "EstacaoDemo.h"
-#include "RespostasCartao.h"
 #include "StandinsDemo.h"
 #include "VendaBalcaoFixture.h"
 
@@ -22,6 +22,7 @@
 #include "core/DataModule.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
+#include "core/SecretStore.h"
 #include "core/Globais.h"
 #include "counter/Balanca.h"
 #include "counter/Estoque.h"
@@ -63,6 +64,17 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSettings>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTabBar>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QTableView>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,15 +120,81 @@ QString agrupada(const QString &chave)
     return grupos.join(QLatin1Char(' '));
 }
 
-// Types the text over a field of a dialog and leaves it (Tab), as the cashier does.
-void preencher(QWidget *janela, const char *campo, const QString &texto)
+// Where the cashier's keys go: the focused control, else the active window. A window manager
+// gives the activation back to the window below one that closes; the offscreen platform leaves
+// none active, so this does what the window manager would.
+QWidget *foco()
 {
-    auto *e = janela->findChild<QLineEdit *>(QString::fromLatin1(campo));
-    ASSERT_NE(e, nullptr) << campo;
-    e->setFocus(Qt::TabFocusReason);
-    e->selectAll();
-    QTest::keyClicks(e, texto);
-    QTest::keyClick(e, Qt::Key_Tab);
+    if (!QApplication::activeWindow() || !QApplication::activeWindow()->isVisible()) {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w && TMDI::instance().FormPai()) w = TMDI::instance().FormPai()->window();
+        if (w) QApplication::setActiveWindow(w);
+    }
+    QWidget *f = QApplication::focusWidget();
+    return f ? f : QApplication::activeWindow();
+}
+
+// Types the text at the keys, each character into whatever has the focus then.
+void digitar(const QString &texto)
+{
+    for (const QChar c : texto) {
+        QWidget *f = foco();
+        ASSERT_NE(f, nullptr) << "nada com o foco para digitar " << texto.toStdString();
+        QTest::keyClicks(f, QString(c));
+    }
+}
+
+void teclar(Qt::Key tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier)
+{
+    QWidget *f = foco();
+    ASSERT_NE(f, nullptr) << "nada com o foco para a tecla " << tecla;
+    QTest::keyClick(f, tecla, modificadores);
+}
+
+// The control when it is shown and enabled; anything else fails the step.
+template <class T> T *visivel(T *c, const QString &nome)
+{
+    if (!c) ADD_FAILURE() << "sem o controle " << nome.toStdString();
+    else if (!c->isVisible() || !c->isEnabled()) ADD_FAILURE() << nome.toStdString() << " oculto ou desabilitado";
+    else return c;
+    return nullptr;
+}
+template <class T> T *visivel(QWidget *janela, const QString &nome) { return visivel(janela->findChild<T *>(nome), nome); }
+
+// Clicks a shown field of a dialog, types over its text and leaves it (Tab), as the cashier does.
+void preencher(QWidget *janela, const QString &campo, const QString &texto)
+{
+    auto *e = visivel<QLineEdit>(janela, campo);
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(e, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), e) << campo.toStdString();
+    teclar(Qt::Key_A, Qt::ControlModifier);
+    digitar(texto);
+    teclar(Qt::Key_Tab);
+}
+
+// Chooses the entry of the popup menu just opened with the arrow keys and Enter; a hidden or
+// disabled entry fails the step.
+void escolherNoMenu(const QString &entrada)
+{
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(esperar([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }))
+        << "o menu de " << entrada.toStdString() << " não abriu";
+    QAction *acao = nullptr;
+    QStringList vistas;
+    for (QAction *a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const QString texto = QString(a->text()).remove(QLatin1Char('&'));
+        vistas << texto;
+        if (texto == entrada) acao = a;
+    }
+    if (!acao || !acao->isEnabled()) {
+        menu->close();
+        FAIL() << entrada.toStdString() << (acao ? " desabilitada" : " não aparece") << " no menu: " << vistas.join(QLatin1String(", ")).toStdString();
+    }
+    for (int i = 0; i <= menu->actions().size() && menu->activeAction() != acao; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), acao) << entrada.toStdString();
+    QTest::keyClick(menu, Qt::Key_Return);
 }
 
 // The closing dialog's line of a payment type, by its description ("F2:  CARTAO DE CREDITO").
@@ -159,8 +237,30 @@ private:
     QElapsedTimer m_desde;
 };
 
+// The station's clock in UTC for the test, as on the demo's and CI's machines, whatever the
+// machine's own zone.
+class TFusoUTC {
+public:
+    TFusoUTC() : m_tinha(qEnvironmentVariableIsSet("TZ")), m_antes(qgetenv("TZ"))
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    ~TFusoUTC()
+    {
+        if (m_tinha) qputenv("TZ", m_antes);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_tinha;
+    QByteArray m_antes;
+};
+
 class DiaDeLoja : public ::testing::Test {
 protected:
+    TFusoUTC fuso;
     TVigiaModal vigia;
     TTestHome home;
     TTestDatabase db{arquivosDaSemente()};
@@ -230,8 +330,8 @@ protected:
         db.conexao().Rollback();
     }
 
-    // The program's start-up; the login answered with demo/demo; the counter opens by itself.
-    TfrmVendaBalcao *iniciarPrograma()
+    // The program's start-up; the login typed at the keys; the counter opens by itself.
+    TfrmVendaBalcao *iniciarPrograma(const QString &usuario = QStringLiteral("demo"), const QString &senha = QStringLiteral("demo"))
     {
         TfrmAbertura::SetDuracaoAnimacao(1);
         TfrmSelecaoEmpresa::SetIntervaloFechamento(1);
@@ -250,9 +350,16 @@ protected:
             ADD_FAILURE() << "a janela de login não abriu";
             return nullptr;
         }
-        QTest::keyClicks(login->EdtLogin(), QStringLiteral("demo"));
-        QTest::keyClicks(login->EdtSenha(), QStringLiteral("demo"));
-        QTest::mouseClick(login->BtnOk(), Qt::LeftButton);
+        QApplication::setActiveWindow(login->window());
+        if (!esperar([&] { return QApplication::focusWidget() == login->EdtLogin(); })) {
+            ADD_FAILURE() << "o login não começa no campo do usuário";
+            return nullptr;
+        }
+        digitar(usuario);
+        teclar(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), login->EdtSenha());
+        digitar(senha);
+        teclar(Qt::Key_Return);
         TfrmVendaBalcao *w = nullptr;
         if (!esperar([&] { return (w = balcao()) != nullptr; })) {
             ADD_FAILURE() << "a venda balcão não abriu depois do login";
@@ -267,30 +374,130 @@ protected:
     {
         return qobject_cast<TfrmVendaBalcao *>(TMDI::instance().FindForm(QStringLiteral("TfrmVendaBalcao")));
     }
-    // The code field as the counter window's own tests type into it.
-    static TEditEx *codigo(TfrmVendaBalcao *w) { return VendaBalcaoTest::codigo(w); }
-    static void digitar(TfrmVendaBalcao *w, const QString &texto) { VendaBalcaoTest::digitar(w, texto); }
-    static void tecla(TfrmVendaBalcao *w, Qt::Key k) { VendaBalcaoTest::tecla(w, k); }
-    // F6, and the closing dialog paid as the cashier types it: the discount, each payment type's
-    // amount (by its description), F12.
-    static void fecharVenda(TfrmVendaBalcao *w, const QList<QPair<QString, QString>> &pagamentos, const QString &desconto = {})
+    // A code typed into the counter's code field, where the focus is, and Enter.
+    static void lancar(TfrmVendaBalcao *w, const QString &texto)
     {
-        quandoAbrir<TfrmFinalizaVendaBalcao>([pagamentos, desconto](TfrmFinalizaVendaBalcao *d) {
-            if (!desconto.isEmpty()) preencher(d, "edtvDesconto", desconto);
-            for (const auto &[tipo, quanto] : pagamentos) preencher(d, campoPagamento(d, tipo).toLatin1().constData(), quanto);
-            QTest::keyClick(d, Qt::Key_F12);
-        });
-        tecla(w, Qt::Key_F6);
+        ASSERT_TRUE(esperar([&] { return foco() == VendaBalcaoTest::codigo(w); }))
+            << "o foco não está no código: " << (foco() ? foco()->objectName().toStdString() : std::string("-"));
+        digitar(texto);
+        teclar(Qt::Key_Return);
     }
-    // The ADM menu's entry, chosen as the cashier does: the button, then the entry.
-    static void adm(TfrmVendaBalcao *w, const QString &entrada)
+    // F6, and the closing dialog paid as the cashier types it: the discount (each try with the
+    // release the script answers), each payment type's amount (by its description), F12.
+    static void fecharVenda(const QList<QPair<QString, QString>> &pagamentos, const QStringList &descontos = {})
     {
-        QMenu *menu = w->MenuADM();
+        quandoAbrir<TfrmFinalizaVendaBalcao>([pagamentos, descontos](TfrmFinalizaVendaBalcao *d) {
+            for (const QString &desconto : descontos) preencher(d, QStringLiteral("edtvDesconto"), desconto);
+            for (const auto &[tipo, quanto] : pagamentos) preencher(d, campoPagamento(d, tipo), quanto);
+            teclar(Qt::Key_F12);
+        });
+        teclar(Qt::Key_F6);
+    }
+    // The ADM menu's entry, chosen as the cashier does: F9, the arrows to the entry, Enter.
+    static void adm(const QString &entrada)
+    {
+        teclar(Qt::Key_F9);
+        escolherNoMenu(entrada);
+    }
+
+    // A shown entry of the main menu, clicked as the user does: its group on the menu bar, then
+    // the entry in the menu that opens; a hidden or disabled entry fails the step.
+    void menuPrincipal(const QString &grupo, const QString &entrada)
+    {
+        auto *barra = principal->findChild<TMainMenuEx *>();
+        ASSERT_NE(barra, nullptr);
+        QAction *topo = nullptr;
+        for (QAction *a : barra->actions())
+            if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')) == grupo) topo = a;
+        ASSERT_NE(topo, nullptr) << grupo.toStdString();
+        ASSERT_TRUE(topo->isEnabled()) << grupo.toStdString();
+        foco();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(topo).center());
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(esperar([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; })) << grupo.toStdString();
         QAction *acao = nullptr;
         for (QAction *a : menu->actions())
-            if (QString(a->text()).remove(QLatin1Char('&')) == entrada) acao = a;
-        ASSERT_NE(acao, nullptr) << entrada.toStdString();
-        acao->trigger();
+            if (a->isVisible() && QString(a->text()).remove(QLatin1Char('&')) == entrada) acao = a;
+        if (!acao || !acao->isEnabled()) {
+            menu->close();
+            FAIL() << grupo.toStdString() << " >> " << entrada.toStdString() << (acao ? " desabilitada" : " não aparece");
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(acao).center());
+    }
+
+    // Every row of the shop's shared settings, "GRUPO/CHAVE" to its value.
+    QMap<QString, QString> configuracoes()
+    {
+        QMap<QString, QString> r;
+        QSqlQuery q(db.conexao().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT UPPER(grupo), UPPER(chave), valor FROM configuracoes")));
+        while (q.next()) r.insert(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString(), q.value(2).toString());
+        return r;
+    }
+    // The company's row, column to value ("alterado", the row's time of change, aside).
+    QMap<QString, QString> empresa()
+    {
+        QMap<QString, QString> r;
+        QSqlQuery q(db.conexao().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM empresa")) && q.next());
+        for (int i = 0; i < q.record().count(); ++i) r.insert(q.record().fieldName(i), q.value(i).toString());
+        return r;
+    }
+    // The station's configuration file, "group/key" to its value.
+    static QMap<QString, QString> arquivoConfig()
+    {
+        QMap<QString, QString> r;
+        QSettings ini(ArquivoConfig, QSettings::IniFormat);
+        for (const QString &k : ini.allKeys()) r.insert(k, ini.value(k).toString());
+        return r;
+    }
+
+    // A settings window as it opens from the main menu: each page, chosen by a click on its tab,
+    // scrolls every shown control into view at no less than its minimum size; "Salvar" is in
+    // view and clicked there.
+    void conferirPaginasESalvar(QWidget *janela)
+    {
+        auto *paginas = janela->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(paginas, nullptr);
+        for (int i = 0; i < paginas->count(); ++i) {
+            SCOPED_TRACE(paginas->tabText(i).toStdString());
+            QTest::mouseClick(paginas->tabBar(), Qt::LeftButton, {}, paginas->tabBar()->tabRect(i).center());
+            ASSERT_EQ(paginas->currentIndex(), i);
+            for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+            auto *area = qobject_cast<QScrollArea *>(paginas->currentWidget());
+            ASSERT_NE(area, nullptr) << "página sem rolagem";
+            for (QWidget *c : area->widget()->findChildren<QWidget *>()) {
+                if (!c->isVisible() || !(qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c) || qobject_cast<QAbstractButton *>(c) ||
+                                         qobject_cast<QGroupBox *>(c) || qobject_cast<QPlainTextEdit *>(c) || qobject_cast<QAbstractSpinBox *>(c) ||
+                                         qobject_cast<QAbstractItemView *>(c)))
+                    continue;
+                if (qobject_cast<QAbstractItemView *>(c->parentWidget()) || qobject_cast<QAbstractSpinBox *>(c->parentWidget()) ||
+                    qobject_cast<QComboBox *>(c->parentWidget()))
+                    continue;   // the parts of a composite control
+                const QString nome = c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName();
+                EXPECT_GE(c->width(), c->minimumSizeHint().width()) << nome.toStdString();
+                EXPECT_GE(c->height(), c->minimumSizeHint().height()) << nome.toStdString();
+                // Scrolled as the user does, until the control's far edge shows.
+                const QPoint naPagina = c->mapTo(area->widget(), QPoint(0, 0));
+                area->verticalScrollBar()->setValue(naPagina.y() + c->height() - area->viewport()->height());
+                area->horizontalScrollBar()->setValue(naPagina.x() + c->width() - area->viewport()->width());
+                QCoreApplication::processEvents();
+                const QRect noVisor(c->mapTo(area->viewport(), QPoint(0, 0)), c->size());
+                if (c->height() <= area->viewport()->height() && c->width() <= area->viewport()->width())
+                    EXPECT_TRUE(area->viewport()->rect().contains(noVisor))
+                        << nome.toStdString() << " fora da vista: " << noVisor.x() << "," << noVisor.y() << " " << noVisor.width() << "x"
+                        << noVisor.height() << " em " << area->viewport()->width() << "x" << area->viewport()->height() << ", página de "
+                        << area->widget()->height() << ", mínimo " << area->widget()->minimumSizeHint().height() << ", rolagem até "
+                        << area->verticalScrollBar()->maximum() << ", na página em " << naPagina.y();
+            }
+        }
+        auto *salvar = visivel<QPushButton>(janela, QStringLiteral("BtnOk"));
+        ASSERT_NE(salvar, nullptr);
+        EXPECT_EQ(salvar->text(), QStringLiteral("Salvar"));
+        const QRect naJanela(salvar->mapTo(janela, QPoint(0, 0)), salvar->size());
+        EXPECT_TRUE(janela->rect().contains(naJanela)) << "Salvar fora da janela de " << janela->width() << "x" << janela->height();
+        EXPECT_FALSE(salvar->visibleRegion().isEmpty());
+        QTest::mouseClick(salvar, Qt::LeftButton);
     }
 
     // The print jobs the receipt printer decoded since the last call, oldest first, as
@@ -348,7 +555,7 @@ protected:
         {
             TScriptedUser u;
             u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdNo);
-            adm(w, QStringLiteral("Abertura de Caixa"));
+            adm(QStringLiteral("Abertura de Caixa"));
             EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
         }
         ASSERT_EQ(impressos(1).size(), 1);
@@ -356,10 +563,10 @@ protected:
         {
             TScriptedUser u;
             u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-            digitar(w, QStringLiteral("7896543000019"));
-            digitar(w, QStringLiteral("2*7896543000408"));
+            lancar(w, QStringLiteral("7896543000019"));
+            lancar(w, QStringLiteral("2*7896543000408"));
             ASSERT_EQ(w->Itens().rowCount(), 2);
-            fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("30,00")}});
+            fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("30,00")}});
             EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
         }
         const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE tpNota = 'CFe' AND stMov = 'E'");
@@ -372,8 +579,10 @@ protected:
         {
             TScriptedUser u;
             u.expectPassword(QStringLiteral("demo")).expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes);
-            quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) { QTest::mouseClick(j->BtnOk(), Qt::LeftButton); });
-            tecla(w, Qt::Key_F8);
+            quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) {
+                if (QPushButton *ok = visivel(j->BtnOk(), QStringLiteral("OK"))) QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            teclar(Qt::Key_F8);
             EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
         }
         EXPECT_EQ(valor("SELECT CONCAT(v.status, ' ', m.stMov) FROM movimentacao m JOIN vendas v ON v.idVenda = m.idVenda"), "C C");
@@ -390,20 +599,21 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
 {
     prepararEstacao(demo::TDocumento::NFCe);
     if (HasFatalFailure()) return;
-    TfrmVendaBalcao *w = iniciarPrograma();
+    // The cashier's day: caixa logs in once.
+    TfrmVendaBalcao *w = iniciarPrograma(QStringLiteral("caixa"), QStringLiteral("caixa"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetTipoEmissao(), TTipoEmissaoDocumento::NFCe);
 
-    // 1. The register opened from the ADM menu, its opening amount supplied.
+    // 1. The register opened from F9 "Abertura de Caixa", its opening amount typed and taken by Enter.
     {
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdYes);
         quandoAbrir<TfrmSuprimento>([](TfrmSuprimento *s) {
-            s->edtValor->selectAll();
-            QTest::keyClicks(s->edtValor, QStringLiteral("100,00"));
-            QTest::mouseClick(s->BtnOk(), Qt::LeftButton);
+            EXPECT_EQ(QApplication::focusWidget(), s->edtValor);
+            digitar(QStringLiteral("100,00"));
+            teclar(Qt::Key_Return);
         });
-        adm(w, QStringLiteral("Abertura de Caixa"));
+        adm(QStringLiteral("Abertura de Caixa"));
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     const QStringList abertura = impressos(2);
@@ -425,14 +635,20 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     // 2. Sale 1: a barcode, three of another, a weighed item, a discount, cash with change.
     {
         TScriptedUser u;
-        // The discount needs a release: the supervisor's password (the demo operator's).
-        u.expectPassword(QStringLiteral("demo")).expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
-        digitar(w, QStringLiteral("7896543000019"));
-        digitar(w, QStringLiteral("3*7896543000408"));
-        digitar(w, QStringLiteral("102"));
-        QTest::keyClick(w->findChild<TEditEx *>(QStringLiteral("edtQtde")), Qt::Key_Return);
+        // The discount needs a release: the cashier's own password is refused, the supervisor's
+        // (the demo operator's) releases it.
+        u.expectPassword(QStringLiteral("caixa"))
+            .expectMessage(QStringLiteral("Senha errada."))
+            .expectPassword(QStringLiteral("demo"))
+            .expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        lancar(w, QStringLiteral("7896543000019"));
+        lancar(w, QStringLiteral("3*7896543000408"));
+        lancar(w, QStringLiteral("102"));
+        // The weighed item waits in the quantity, read from the scale: Enter takes it.
+        ASSERT_TRUE(esperar([&] { return foco() == w->findChild<TEditEx *>(QStringLiteral("edtQtde")); }));
+        teclar(Qt::Key_Return);
         ASSERT_EQ(w->Itens().rowCount(), 3);
-        fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("50,00")}}, QStringLiteral("3,00"));
+        fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("50,00")}}, {QStringLiteral("3,00"), QStringLiteral("3,00")});
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     const QString chave1 = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe'");
@@ -468,10 +684,10 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes)
             .expectMessage(QStringLiteral("Deseja fazer a transação via TEF?"), IUserInteraction::IdYes);
-        digitar(w, QStringLiteral("2*7896543000026"));
+        lancar(w, QStringLiteral("2*7896543000026"));
         ASSERT_EQ(w->Itens().rowCount(), 1);
-        cartoes::TRespondeCartoes respostas({cartoes::tefOk()});
-        fecharVenda(w, {{QStringLiteral("DINHEIRO"), QStringLiteral("0")},
+        // The card dialog goes on by its own timer, as at the counter.
+        fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("0")},
                         {QStringLiteral("CARTAO DE CREDITO"), QStringLiteral("10,00")},
                         {QStringLiteral("PIX"), QStringLiteral("8,98")}});
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
@@ -501,10 +717,10 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     controleSefaz("* fault=close\n");
     {
         TScriptedUser u;
-        digitar(w, QStringLiteral("7896543000033"));
+        lancar(w, QStringLiteral("7896543000033"));
         u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
         u.expectMessage(QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente."));
-        fecharVenda(w, {});
+        fecharVenda({});
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(valor("SELECT CONCAT(v.status, ' ', m.stMov, ' ', m.numNF) FROM movimentacao m JOIN vendas v ON v.idVenda = m.idVenda"
@@ -521,13 +737,18 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         u.expectPassword(QStringLiteral("demo"))
             .expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
             .expectInput(QStringLiteral("CLIENTE DESISTIU DA COMPRA"), true, QStringLiteral("Informe o motivo do cancelamento."));
+        // The cashier walks the list with the arrows to sale 1's key, then OK.
         quandoAbrir<TfrmCancelamentoCFe>([chave1](TfrmCancelamentoCFe *j) {
-            for (int r = 0; r < j->Lista().rowCount(); ++r)
-                if (j->Lista().item(r, TfrmEscolhaCFe::cChave)->text() == chave1)
-                    j->Grid()->setCurrentIndex(j->Grid()->model()->index(r, 0));
-            QTest::mouseClick(j->BtnOk(), Qt::LeftButton);
+            const auto chaveAtual = [j] {
+                const QModelIndex i = j->Grid()->currentIndex();
+                return i.isValid() ? j->Grid()->model()->index(i.row(), TfrmEscolhaCFe::cChave).data().toString() : QString();
+            };
+            EXPECT_EQ(QApplication::focusWidget(), j->Grid());
+            for (int r = 0; r <= j->Lista().rowCount() && chaveAtual() != chave1; ++r) teclar(Qt::Key_Down);
+            EXPECT_EQ(chaveAtual(), chave1);
+            if (QPushButton *ok = visivel(j->BtnOk(), QStringLiteral("OK"))) QTest::mouseClick(ok, Qt::LeftButton);
         });
-        tecla(w, Qt::Key_F8);
+        teclar(Qt::Key_F8);
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(valor(QStringLiteral("SELECT CONCAT(v.status, ' ', m.stMov) FROM movimentacao m JOIN vendas v ON v.idVenda = m.idVenda"
@@ -549,12 +770,13 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     {
         TScriptedUser u;
         u.expectPassword(QStringLiteral("demo"));
+        // The amount has the focus, its text (the balance) selected: the typed digits replace it.
         quandoAbrir<TfrmSangria>([](TfrmSangria *s) {
-            s->edtValor->selectAll();
-            QTest::keyClicks(s->edtValor, QStringLiteral("30,00"));
-            QTest::mouseClick(s->BtnOk(), Qt::LeftButton);
+            EXPECT_EQ(QApplication::focusWidget(), s->edtValor);
+            digitar(QStringLiteral("30,00"));
+            teclar(Qt::Key_Return);
         });
-        adm(w, QStringLiteral("Sangria"));
+        adm(QStringLiteral("Sangria"));
         EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
     }
     const QStringList sangria = impressos(1);
@@ -568,13 +790,17 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         u.allowUnexpectedMessages(true);
         u.expectMessage(QStringLiteral("Deseja executar o fechamento do caixa?"), IUserInteraction::IdYes);
         quandoAbrir<TfrmBatimentoCaixa>([](TfrmBatimentoCaixa *b) {
+            // Each row's count typed into its cell, Enter to the next; Enter on the last saves the
+            // amounts; then the reasons' stage, where no row asks for one.
             const QMap<QString, QString> contado{{"01", "89,90"}};
-            for (int r = 0; r < b->Model()->rowCount(); ++r)
-                b->Model()->setData(b->Model()->index(r, TBatimentoModel::colValorInformado),
-                                    contado.value(b->Model()->Linhas()[r].codTipopg, QStringLiteral("0")), Qt::EditRole);
-            // The amounts, then the reasons' stage, where no row asks for one.
-            QTest::mouseClick(b->BtnSalvar(), Qt::LeftButton);
-            if (b->isVisible()) QTest::mouseClick(b->BtnSalvar(), Qt::LeftButton);
+            const int linhas = b->Model()->rowCount();
+            for (int r = 0; r < linhas && b->isVisible(); ++r) {
+                EXPECT_EQ(b->findChild<QTableView *>(QStringLiteral("dbgBatimento"))->currentIndex().row(), r);
+                digitar(contado.value(b->Model()->index(r, TBatimentoModel::colCodTipopg).data().toString(), QStringLiteral("0")));
+                teclar(Qt::Key_Return);
+            }
+            if (b->isVisible())
+                if (QPushButton *salvar = visivel(b->BtnSalvar(), QStringLiteral("Salvar"))) QTest::mouseClick(salvar, Qt::LeftButton);
             if (b->isVisible()) {
                 // A difference: the count did not match the register's balance.
                 QStringList linhas;
@@ -582,9 +808,13 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
                     linhas << l.codTipopg + QLatin1Char(' ') + l.ValorSistema.toString() + QLatin1Char('/') + l.ValorInformado.toString();
                 ADD_FAILURE() << "batimento com diferença: " << linhas.join(QLatin1String(", ")).toStdString();
             }
-            quandoAbrir<TfrmSangria>([](TfrmSangria *s) { QTest::mouseClick(s->BtnOk(), Qt::LeftButton); });
+            // The closing's withdrawal of everything: OK has the focus, Enter takes it.
+            quandoAbrir<TfrmSangria>([](TfrmSangria *s) {
+                EXPECT_EQ(QApplication::focusWidget(), s->BtnOk());
+                teclar(Qt::Key_Return);
+            });
         });
-        adm(w, QStringLiteral("Fechamento de Caixa"));
+        adm(QStringLiteral("Fechamento de Caixa"));
         EXPECT_TRUE(u.allConsumed());
         EXPECT_EQ(u.messages(), (QStringList{QStringLiteral("Deseja executar o fechamento do caixa?"),
                                              QStringLiteral("foram detectadas 1 NFCe's em aberto, por favor vá em Estoque >> Saída no Estoque e "
@@ -635,6 +865,100 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     }
     // The error log holds nothing: the authority's outage is told to the cashier, not logged.
     EXPECT_EQ(lerArquivo(ArquivoLogErro()), QString());
+}
+
+// The demo shop's settings survive both settings windows saved unchanged: every shared setting
+// reads as before (one the shop lacked, as its reader's default), and so do the company and the
+// station's file, but the contingency entry time every save rewrites; supplies and withdrawals
+// still go to and from the central register 99.
+TEST_F(DiaDeLoja, ConfiguracoesSalvasSemMudancaGuardamALoja)
+{
+    prepararEstacao(demo::TDocumento::NFCe);
+    if (HasFatalFailure()) return;
+    const QMap<QString, QString> configAntes = configuracoes(), empresaAntes = empresa(), arquivoAntes = arquivoConfig();
+    ASSERT_FALSE(arquivoAntes.isEmpty()) << ArquivoConfig.toStdString();
+    TfrmVendaBalcao *w = iniciarPrograma();
+    ASSERT_NE(w, nullptr);
+    // The counter opens full screen over the main menu: Esc leaves it.
+    ASSERT_TRUE(esperar([&] { return foco() == VendaBalcaoTest::codigo(w); }));
+    teclar(Qt::Key_Escape);
+    ASSERT_TRUE(esperar([] { return !balcao(); }));
+    {
+        TScriptedUser u;
+        u.allowUnexpectedMessages(true);
+        menuPrincipal(QStringLiteral("Manutenção"), QStringLiteral("Configurações Livres"));
+        QWidget *livres = nullptr;
+        ASSERT_TRUE(esperar([&] { return (livres = TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoesLivres"))) != nullptr; }));
+        conferirPaginasESalvar(livres);
+        EXPECT_TRUE(esperar([] { return !TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoesLivres")); }));
+        EXPECT_EQ(u.messages(), QStringList()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    {
+        TScriptedUser u;
+        u.allowUnexpectedMessages(true);
+        u.expectPassword(TfrmPrincipal::CodigoSuporte(Clock::today()));
+        menuPrincipal(QStringLiteral("Manutenção"), QStringLiteral("Configurações"));
+        QWidget *config = nullptr;
+        ASSERT_TRUE(esperar([&] { return (config = TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoes"))) != nullptr; }));
+        conferirPaginasESalvar(config);
+        EXPECT_TRUE(esperar([] { return !TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoes")); }));
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(u.messages(), QStringList()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    db.conexao().Rollback();
+    const QMap<QString, QString> configDepois = configuracoes();
+    QStringList mudadas;
+    for (auto it = configDepois.cbegin(); it != configDepois.cend(); ++it)
+        if (it.key() != QLatin1String("INFOGERAL/DHENTRADACONTINGENCIA") && configAntes.contains(it.key()) &&
+            AbrirSegredo(configAntes.value(it.key()), TEscopoSegredo::Loja) != AbrirSegredo(it.value(), TEscopoSegredo::Loja))
+            mudadas << it.key() + QStringLiteral(": ") + configAntes.value(it.key(), QStringLiteral("<ausente>")) + QStringLiteral(" -> ") + it.value();
+    for (auto it = configAntes.cbegin(); it != configAntes.cend(); ++it)
+        if (!configDepois.contains(it.key())) mudadas << it.key() + QStringLiteral(": apagada");
+    EXPECT_EQ(mudadas, QStringList()) << mudadas.join(QLatin1Char('\n')).toStdString();
+    // A setting the shop lacked is written as the window read it, its default. A list's setting
+    // would be written as the list's first entry, which nobody chose: the shop has each one.
+    for (const char *lista : {"INFOGERAL/CODCONTASCAIXAVENDA", "INFOGERAL/CODCONTACAIXAFRETE", "INFOGERAL/CODCONTACAIXACOMISSAOTERCEIROS",
+                              "INFOGERAL/CODCONTACAIXAESTORNO", "INFOGERAL/CODCONTASCAIXASUPRIMENTO", "INFOGERAL/CODCONTASCAIXABATENTRADA",
+                              "INFOGERAL/CODCONTASCAIXART", "INFOGERAL/IDCAIXASUPRIMENTOSANGRIA", "INFOGERAL/CODCONTASCAIXASANGRIA",
+                              "INFOGERAL/CODCONTASCAIXABATSAIDA", "INFOGERAL/CODCONTASCAIXATAXACARTAO", "INFOGERAL/IDESTOQUEPADRAOVENDA",
+                              "INFOGERAL/IDPRECOPADRAOVENDA", "INFOGERAL/MODOVENDA", "INFOGERAL/TPEMISSAO", "INFOGERAL/TIPOCOMISSAO",
+                              "INFOGERAL/NATOPENT", "INFOGERAL/NATOPSAI", "NFE/ESTOQUEPADRAOUSO", "NFE/ESTOQUEPADRAOENT",
+                              "NFE/ESTOQUEPADRAOSAIDA", "CARTAOFIDELIDADE/NATOP", "CARTAOFIDELIDADE/CFOP"})
+        EXPECT_TRUE(configAntes.contains(QString::fromLatin1(lista))) << lista << " fora da semente";
+    QStringList empresaMudada;
+    const QMap<QString, QString> empresaDepois = empresa();
+    for (auto it = empresaDepois.cbegin(); it != empresaDepois.cend(); ++it)
+        if (it.key() != QLatin1String("alterado") && empresaAntes.value(it.key()) != it.value()) empresaMudada << it.key() + QStringLiteral(": ") + empresaAntes.value(it.key()) + QStringLiteral(" -> ") + it.value();
+    EXPECT_EQ(empresaMudada, QStringList()) << empresaMudada.join(QLatin1Char('\n')).toStdString();
+    TConfigIni::DeleteInstance();
+    QStringList arquivoMudado;
+    const QMap<QString, QString> arquivoDepois = arquivoConfig();
+    for (auto it = arquivoDepois.cbegin(); it != arquivoDepois.cend(); ++it)
+        if (arquivoAntes.contains(it.key()) &&
+            AbrirSegredo(arquivoAntes.value(it.key()), TEscopoSegredo::Maquina) != AbrirSegredo(it.value(), TEscopoSegredo::Maquina))
+            arquivoMudado << it.key() + QStringLiteral(": ") + arquivoAntes.value(it.key(), QStringLiteral("<ausente>")) + QStringLiteral(" -> ") + it.value();
+    EXPECT_EQ(arquivoMudado, QStringList()) << arquivoMudado.join(QLatin1Char('\n')).toStdString();
+
+    // The register opened with a supply from the central register, and a withdrawal to it.
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdYes).expectPassword(QStringLiteral("demo"));
+        quandoAbrir<TfrmSuprimento>([](TfrmSuprimento *) {
+            digitar(QStringLiteral("50,00"));
+            teclar(Qt::Key_Return);
+        });
+        menuPrincipal(QStringLiteral("Vendas"), QStringLiteral("Venda Balcão"));
+        ASSERT_TRUE(esperar([&] { return (w = balcao()) != nullptr && foco() == VendaBalcaoTest::codigo(w); }));
+        adm(QStringLiteral("Abertura de Caixa"));
+        quandoAbrir<TfrmSangria>([](TfrmSangria *) {
+            digitar(QStringLiteral("20,00"));
+            teclar(Qt::Key_Return);
+        });
+        adm(QStringLiteral("Sangria"));
+        EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', idCaixa, tipo, FORMAT(valor, 2)) ORDER BY idLivroCaixa SEPARATOR ' | ') FROM livro_caixa"),
+              "99 D 50.00 | 1 C 50.00 | 1 D 20.00 | 99 C 20.00");
 }
 
 TEST_F(DiaDeLoja, EstacaoSAT) { diaCFe(demo::TDocumento::SAT); }
