@@ -30,6 +30,10 @@ QSqlQuery prepared(TConexao &con, const QString &sql, const QVariantList &binds 
 }
 
 QString g_idOperador;
+const QString kRecusado = QStringLiteral("Tentativa recusada");
+const QString kLiberacaoRecusada = QStringLiteral("Senha de liberação recusada");
+const QString kLiberacao = QStringLiteral("Senha de liberação aceita");
+
 QString g_nomeOperador;
 }
 
@@ -108,7 +112,7 @@ QList<TOperador> TControleAcesso::Listar(const QString &tipo) const
     return select(QStringLiteral("WHERE tipo = ? ORDER BY idOperador"), {tipo});
 }
 
-TConexao &TControleAcesso::registro()
+TConexao &TControleAcesso::registro() const
 {
     if (!m_registro) m_registro = std::make_unique<TConexao>();
     if (!m_registro->isOpen() || !m_registro->ping())
@@ -117,12 +121,12 @@ TConexao &TControleAcesso::registro()
     return *m_registro;
 }
 
-void TControleAcesso::commitRegistro()
+void TControleAcesso::commitRegistro() const
 {
     if (!m_registro->Commit()) throw EMavoError(m_registro->lastErrorText());
 }
 
-void TControleAcesso::log(int id, const QString &login, const QString &evento, const QString &mensagem)
+void TControleAcesso::log(int id, const QString &login, const QString &evento, const QString &mensagem) const
 {
     prepared(registro(),
              QStringLiteral("INSERT INTO logs (idOperador, login, modulo, maquina, data, evento, mensagem) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -137,9 +141,39 @@ TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QS
     Resultado r = Resultado::Recusado;
     // The hash runs for an unknown login too: the answer's time tells nothing.
     const bool senhaConfere = PasswordHash::verifyUniform(senha, op ? op->senha : QString());
+int TControleAcesso::contar(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q = prepared(registro(), sql, binds);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int TControleAcesso::EsperaDaRecusa(int recusasSeguidas)
+{
+    if (recusasSeguidas < 4) return 0;
+    return qMin(30000, 1000 << qMin(recusasSeguidas - 4, 5));
+}
+
+int TControleAcesso::RecusarLiberacao(const QString &tipo) const
+{
+    const QString modulo = QString::fromLatin1(kModulo), maquina = m_maquina.left(100);
+    log(IdUsuario(), m_user ? m_user->login : QString(), kLiberacaoRecusada, tipo);
+    commitRegistro();
+    return contar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE modulo = ? AND maquina = ? AND evento = ? AND mensagem = ? AND idLog > "
+                                 "(SELECT COALESCE(MAX(idLog), 0) FROM logs WHERE modulo = ? AND maquina = ? AND evento = ? AND mensagem = ?)"),
+                  {modulo, maquina, kLiberacaoRecusada, tipo, modulo, maquina,
+                   kLiberacao, tipo});
+}
+
+void TControleAcesso::RegistrarLiberacao(const QString &tipo) const
+{
+    log(IdUsuario(), m_user ? m_user->login : QString(), kLiberacao, tipo);
+    commitRegistro();
+}
+
     if (op && ChaveValida(*op) && senhaConfere) {
         if (op->status != 0) {
             r = Resultado::Inativo;
+    m_espera = 0;
         } else if (op->expira && op->dataExpiracao.isValid() && op->dataExpiracao < Clock::today()) {
             m_pendente = op;
             m_falhas = 0;
@@ -152,7 +186,8 @@ TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QS
     }
     ++m_falhas;
     m_erro = r == Resultado::Inativo ? QStringLiteral("Usuário inativo.") : QStringLiteral("Usuário ou senha inválidos.");
-    log(op ? op->id : 0, login, QStringLiteral("Tentativa recusada"), m_erro);
+    const QString nome = login.trimmed().left(30);
+    log(op ? op->id : 0, nome, kRecusado, m_erro);
     commitRegistro();
     return m_falhas >= kMaxTentativas ? Resultado::TentativasEsgotadas : r;
 }
@@ -161,6 +196,13 @@ void TControleAcesso::completarLogin(const TOperador &op)
 {
     m_user = op;
     m_perfilValido = 0;
+    // Counted by name, not in memory: a restart of the program does not start the guessing again.
+    const QString modulo = QString::fromLatin1(kModulo);
+    m_espera = EsperaDaRecusa(
+        contar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE modulo = ? AND evento = ? AND UPPER(login) = UPPER(?) AND data >= ? "
+                              "AND idLog > (SELECT COALESCE(MAX(idLog), 0) FROM logs WHERE modulo = ? AND evento = 'Login' "
+                              "AND UPPER(login) = UPPER(?))"),
+               {modulo, kRecusado, nome, Clock::now().addSecs(-15 * 60), modulo, nome}));
     if (op.grupo > 0)
         if (auto perfil = Buscar(op.grupo); perfil && perfil->tipo == QLatin1String("P") && ChaveValida(*perfil))
             m_perfilValido = perfil->id;
