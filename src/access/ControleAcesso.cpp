@@ -4,6 +4,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/InstallSettings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +39,12 @@ QString g_nomeOperador;
 }
 
 QByteArray TControleAcesso::defaultCheckSecret() { return QByteArrayLiteral("MavoPDV-QXRT5-acesso"); }
+
+QByteArray TControleAcesso::segredoDaEstacao()
+{
+    const QByteArray segredo = InstallSettings::value(QStringLiteral("SegredoAcesso")).toUtf8();
+    return segredo.isEmpty() ? defaultCheckSecret() : segredo;
+}
 
 TControleAcesso::TControleAcesso(TConexao &con, const QByteArray &checkSecret, const QString &maquina)
     : m_con(con), m_secret(checkSecret), m_maquina(maquina)

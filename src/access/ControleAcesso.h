@@ -41,6 +41,9 @@ public:
     static constexpr int kMaxTentativas = 4;
     // The check keys' secret: a setting whose default is this value.
     static QByteArray defaultCheckSecret();
+    // This installation's secret: instalacao.ini SegredoAcesso, the default when it is not set
+    // (the back office shares the rows and keys them with the same secret).
+    static QByteArray segredoDaEstacao();
 
     enum class Resultado { Ok, Recusado, Inativo, TrocarSenha, TentativasEsgotadas };
 

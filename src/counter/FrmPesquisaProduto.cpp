@@ -679,7 +679,7 @@ const TControleAcesso &TfrmPesquisaProduto::acesso()
     if (const TControleAcesso *a = lists::Acesso()) return *a;
     // Nobody's rights registered: only the shop's release password can release.
     if (!m_acessoLocal)
-        m_acessoLocal = std::make_unique<TControleAcesso>(*m_con, TControleAcesso::defaultCheckSecret(), QString());
+        m_acessoLocal = std::make_unique<TControleAcesso>(*m_con, TControleAcesso::segredoDaEstacao(), QString());
     return *m_acessoLocal;
 }
 
