@@ -204,7 +204,7 @@ TEST_F(FinalizaVendaTest, WrongReleasePasswordsAreLoggedAndAnsweredLaterFromTheF
         EXPECT_EQ(tentar(QStringLiteral("11%1").arg(i, 2, 10, QLatin1Char('0')), false), esperas[i]);
     }
     const auto linhas = [this](const char *onde) {
-        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE ") + QLatin1String(onde));
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE ") + QString::fromUtf8(onde));
     };
     EXPECT_EQ(linhas("evento = 'Senha de liberação recusada' AND mensagem = 'SenhaDesconto' AND login = 'caixa'"
                      " AND maquina = 'PDV01' AND idOperador IS NOT NULL"),

@@ -442,7 +442,7 @@ TEST_F(DeliveryManipulatorTest, NoPollWhileAMailWaitsOnItsServer)
     EXPECT_GT(disparos, 0);
     EXPECT_TRUE(caminhos("GET").isEmpty()) << caminhos("GET").join(' ').toStdString();
     m.Refresh();
-    EXPECT_EQ(caminhos("GET"), QStringList{"/pdv/events "});
+    EXPECT_EQ(caminhos("GET"), QStringList{"/pdv/events:polling "});
 }
 
 TEST(DeliveryPagamentoTest, PaymentLinesAndChange)
