@@ -18,23 +18,23 @@ const QString kCols = QStringLiteral(
 
 void run(QSqlQuery &q)
 {
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
 
 QSqlQuery prepared(TConexao &con, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(con.database());
-    if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
     for (const QVariant &b : binds) q.addBindValue(b);
     run(q);
     return q;
 }
 
-QString g_idOperador;
 const QString kRecusado = QStringLiteral("Tentativa recusada");
 const QString kLiberacaoRecusada = QStringLiteral("Senha de liberação recusada");
 const QString kLiberacao = QStringLiteral("Senha de liberação aceita");
 
+QString g_idOperador;
 QString g_nomeOperador;
 }
 
@@ -141,13 +141,6 @@ void TControleAcesso::log(int id, const QString &login, const QString &evento, c
               Clock::now(), evento, mensagem.left(250)});
 }
 
-TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QString &senha)
-{
-    m_erro.clear();
-    std::optional<TOperador> op = BuscarPorLogin(login);
-    Resultado r = Resultado::Recusado;
-    // The hash runs for an unknown login too: the answer's time tells nothing.
-    const bool senhaConfere = PasswordHash::verifyUniform(senha, op ? op->senha : QString());
 int TControleAcesso::contar(const QString &sql, const QVariantList &binds) const
 {
     QSqlQuery q = prepared(registro(), sql, binds);
@@ -177,10 +170,17 @@ void TControleAcesso::RegistrarLiberacao(const QString &tipo) const
     commitRegistro();
 }
 
+TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QString &senha)
+{
+    m_erro.clear();
+    m_espera = 0;
+    std::optional<TOperador> op = BuscarPorLogin(login);
+    Resultado r = Resultado::Recusado;
+    // The hash runs for an unknown login too: the answer's time tells nothing.
+    const bool senhaConfere = PasswordHash::verifyUniform(senha, op ? op->senha : QString());
     if (op && ChaveValida(*op) && senhaConfere) {
         if (op->status != 0) {
             r = Resultado::Inativo;
-    m_espera = 0;
         } else if (op->expira && op->dataExpiracao.isValid() && op->dataExpiracao < Clock::today()) {
             m_pendente = op;
             m_falhas = 0;
@@ -196,13 +196,6 @@ void TControleAcesso::RegistrarLiberacao(const QString &tipo) const
     const QString nome = login.trimmed().left(30);
     log(op ? op->id : 0, nome, kRecusado, m_erro);
     commitRegistro();
-    return m_falhas >= kMaxTentativas ? Resultado::TentativasEsgotadas : r;
-}
-
-void TControleAcesso::completarLogin(const TOperador &op)
-{
-    m_user = op;
-    m_perfilValido = 0;
     // Counted by name, not in memory: a restart of the program does not start the guessing again.
     const QString modulo = QString::fromLatin1(kModulo);
     m_espera = EsperaDaRecusa(
@@ -210,6 +203,13 @@ void TControleAcesso::completarLogin(const TOperador &op)
                               "AND idLog > (SELECT COALESCE(MAX(idLog), 0) FROM logs WHERE modulo = ? AND evento = 'Login' "
                               "AND UPPER(login) = UPPER(?))"),
                {modulo, kRecusado, nome, Clock::now().addSecs(-15 * 60), modulo, nome}));
+    return m_falhas >= kMaxTentativas ? Resultado::TentativasEsgotadas : r;
+}
+
+void TControleAcesso::completarLogin(const TOperador &op)
+{
+    m_user = op;
+    m_perfilValido = 0;
     if (op.grupo > 0)
         if (auto perfil = Buscar(op.grupo); perfil && perfil->tipo == QLatin1String("P") && ChaveValida(*perfil))
             m_perfilValido = perfil->id;

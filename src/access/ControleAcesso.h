@@ -54,12 +54,12 @@ public:
     // through TrocarSenhaExpirada. The fourth refusal in a row gives TentativasEsgotadas.
     Resultado Login(const QString &login, const QString &senha);
     int Tentativas() const { return m_falhas; }
-    bool TrocarSenhaExpirada(const QString &novaSenha);
-    void Logoff();
-
     // After a refused Login: how long (ms) the window waits before answering, from the login
     // name's refusals since its last login, of the last 15 minutes, in this run or an earlier one.
     int Espera() const { return m_espera; }
+    bool TrocarSenhaExpirada(const QString &novaSenha);
+    void Logoff();
+
     bool Logado() const { return m_user.has_value(); }
     int IdUsuario() const { return m_user ? m_user->id : 0; }
     QString NomeUsuario() const { return m_user ? m_user->nome : QString(); }
@@ -88,9 +88,6 @@ public:
     bool SenhaDeAlgum(const QList<int> &ids, const QString &senha) const;
     bool ChaveValida(const TOperador &op) const;
 
-    // The (window, component) rights held by one user or profile, counting only rows whose check key holds.
-    using Direitos = QSet<QPair<QString, QString>>;
-    Direitos DireitosDe(int idOperador) const;
     // A wrong password is answered late from the fourth wrong try in a row: 1, 2, 4 ... at most
     // 30 s (in ms; 0 before the fourth), so that guessing one takes long.
     static int EsperaDaRecusa(int recusasSeguidas);
@@ -100,6 +97,9 @@ public:
     int RecusarLiberacao(const QString &tipo) const;
     void RegistrarLiberacao(const QString &tipo) const;
 
+    // The (window, component) rights held by one user or profile, counting only rows whose check key holds.
+    using Direitos = QSet<QPair<QString, QString>>;
+    Direitos DireitosDe(int idOperador) const;
     TConexao &Conexao() const { return m_con; }
 
     QString Erro() const { return m_erro; }
@@ -125,10 +125,10 @@ private:
     std::optional<TOperador> m_pendente;   // waiting for the forced password change
     int m_perfilValido = 0;                // the logged user's profile, when its row verifies
     int m_falhas = 0;
+    int m_espera = 0;
     QString m_idLogin;
     QString m_erro;
 };
-    int m_espera = 0;
 
 // The program-wide values of the logged operator.
 namespace Operador {

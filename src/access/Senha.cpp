@@ -60,7 +60,7 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
                                      "JOIN setores_por_operador spo ON (spo.idOperador = ao.idOperador) "
                                      "WHERE spo.%1 = 1 AND ao.status = 0")
                           .arg(QLatin1String(tipo.direito)));
-            if (!q.exec()) throw EMavoError(q.lastError().text());
+            if (!q.exec()) throw EMavoError(TextoErroBanco(q));
             QList<int> ids;
             while (q.next()) ids << q.value(0).toInt();
             r.Value = m_acesso.SenhaDeAlgum(ids, digitada);

@@ -1,6 +1,7 @@
 #include "core/Blo.h"
 
 #include "core/Conversion.h"
+#include "core/ErroBanco.h"
 #include "core/Query.h"
 #include "core/SqlLiteral.h"
 
@@ -150,8 +151,8 @@ void TBLOBase::readList(const QStringList &aSQL, const QString &aTableName, bool
         aHasError = false;
     } catch (const std::exception &e) {
         aHasError = true;
-        aMensage = (aRegistroSet ? aTableName : QString()) + (lastField.isEmpty() ? QString() : QLatin1Char('.') + lastField)
-                 + QStringLiteral(": ") + errorText(e);
+        aMensage = ErroBanco::wrapColon((aRegistroSet ? aTableName : QString()) + (lastField.isEmpty() ? QString() : QLatin1Char('.') + lastField),
+                                         errorText(e));
     }
 }
 
@@ -322,7 +323,7 @@ TReturnBoolean TBLOBase::insertRecords(const std::vector<TDto *> &aRecords, cons
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }
@@ -365,7 +366,7 @@ TReturnBoolean TBLOBase::updateRecord(TDto *aRecord, const QString &aTableName)
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }
@@ -400,7 +401,7 @@ TReturnBoolean TBLOBase::deleteRecord(TDto *aRecord, const QString &aTableName)
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "sale/CFeVendaBlo.h"
 #include "sale/Calculo.h"
@@ -1197,7 +1198,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
             fMovimentacaoBlo->ConfirmarNumeracao();
         } catch (const EMavoError &e) {
             // As the movement's save would say it.
-            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            r.Mensage = ErroBanco::wrapColon(QStringLiteral("TMovimentacaoBlo"), e.message());
             return r;
         }
     }
@@ -1249,7 +1250,7 @@ TReturnBoolean TVenda::conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao)
             mov.ExigirNumeracao(TTipoNota::tnCFe);
         } catch (const EMavoError &e) {
             // As the movement's save would say it.
-            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            r.Mensage = ErroBanco::wrapColon(QStringLiteral("TMovimentacaoBlo"), e.message());
             return r;
         }
         origem = true;
