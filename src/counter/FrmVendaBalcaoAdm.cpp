@@ -83,8 +83,7 @@ bool TfrmVendaBalcao::liberar(const QString &texto)
 
 void TfrmVendaBalcao::AberturadeCaixa1Click()
 {
-    // The supply is offered only to whom holds its right.
-    if (caixa().AbrirCaixa(IdCaixaEstacao, operador(), true) && Suprimento1->isEnabled() &&
+    if (caixa().AbrirCaixa(IdCaixaEstacao, operador(), true) &&
         MsgBox(QStringLiteral("Deseja fazer o suprimento?"), caption(), MB_YESNO | MB_ICONQUESTION) != IDNO)
         Suprimento1Click();
     ExibirAviso();
@@ -111,7 +110,6 @@ void TfrmVendaBalcao::VisualizarCaixa1Click()
 
 void TfrmVendaBalcao::Suprimento1Click()
 {
-    if (!Suprimento1->isEnabled()) return;
     if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
     TfrmSuprimento janela(fConexao, caixa(), this);
     janela.exec();
