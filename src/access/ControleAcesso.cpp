@@ -4,6 +4,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/InstallSettings.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,23 +18,33 @@ const QString kCols = QStringLiteral(
 
 void run(QSqlQuery &q)
 {
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 }
 
 QSqlQuery prepared(TConexao &con, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(con.database());
-    if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
     for (const QVariant &b : binds) q.addBindValue(b);
     run(q);
     return q;
 }
+
+const QString kRecusado = QStringLiteral("Tentativa recusada");
+const QString kLiberacaoRecusada = QStringLiteral("Senha de liberação recusada");
+const QString kLiberacao = QStringLiteral("Senha de liberação aceita");
 
 QString g_idOperador;
 QString g_nomeOperador;
 }
 
 QByteArray TControleAcesso::defaultCheckSecret() { return QByteArrayLiteral("MavoPDV-QXRT5-acesso"); }
+
+QByteArray TControleAcesso::segredoDaEstacao()
+{
+    const QByteArray segredo = InstallSettings::value(QStringLiteral("SegredoAcesso")).toUtf8();
+    return segredo.isEmpty() ? defaultCheckSecret() : segredo;
+}
 
 TControleAcesso::TControleAcesso(TConexao &con, const QByteArray &checkSecret, const QString &maquina)
     : m_con(con), m_secret(checkSecret), m_maquina(maquina)
@@ -108,7 +119,7 @@ QList<TOperador> TControleAcesso::Listar(const QString &tipo) const
     return select(QStringLiteral("WHERE tipo = ? ORDER BY idOperador"), {tipo});
 }
 
-TConexao &TControleAcesso::registro()
+TConexao &TControleAcesso::registro() const
 {
     if (!m_registro) m_registro = std::make_unique<TConexao>();
     if (!m_registro->isOpen() || !m_registro->ping())
@@ -117,12 +128,12 @@ TConexao &TControleAcesso::registro()
     return *m_registro;
 }
 
-void TControleAcesso::commitRegistro()
+void TControleAcesso::commitRegistro() const
 {
     if (!m_registro->Commit()) throw EMavoError(m_registro->lastErrorText());
 }
 
-void TControleAcesso::log(int id, const QString &login, const QString &evento, const QString &mensagem)
+void TControleAcesso::log(int id, const QString &login, const QString &evento, const QString &mensagem) const
 {
     prepared(registro(),
              QStringLiteral("INSERT INTO logs (idOperador, login, modulo, maquina, data, evento, mensagem) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -130,9 +141,39 @@ void TControleAcesso::log(int id, const QString &login, const QString &evento, c
               Clock::now(), evento, mensagem.left(250)});
 }
 
+int TControleAcesso::contar(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q = prepared(registro(), sql, binds);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int TControleAcesso::EsperaDaRecusa(int recusasSeguidas)
+{
+    if (recusasSeguidas < 4) return 0;
+    return qMin(30000, 1000 << qMin(recusasSeguidas - 4, 5));
+}
+
+int TControleAcesso::RecusarLiberacao(const QString &tipo) const
+{
+    const QString modulo = QString::fromLatin1(kModulo), maquina = m_maquina.left(100);
+    log(IdUsuario(), m_user ? m_user->login : QString(), kLiberacaoRecusada, tipo);
+    commitRegistro();
+    return contar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE modulo = ? AND maquina = ? AND evento = ? AND mensagem = ? AND idLog > "
+                                 "(SELECT COALESCE(MAX(idLog), 0) FROM logs WHERE modulo = ? AND maquina = ? AND evento = ? AND mensagem = ?)"),
+                  {modulo, maquina, kLiberacaoRecusada, tipo, modulo, maquina,
+                   kLiberacao, tipo});
+}
+
+void TControleAcesso::RegistrarLiberacao(const QString &tipo) const
+{
+    log(IdUsuario(), m_user ? m_user->login : QString(), kLiberacao, tipo);
+    commitRegistro();
+}
+
 TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QString &senha)
 {
     m_erro.clear();
+    m_espera = 0;
     std::optional<TOperador> op = BuscarPorLogin(login);
     Resultado r = Resultado::Recusado;
     // The hash runs for an unknown login too: the answer's time tells nothing.
@@ -152,8 +193,16 @@ TControleAcesso::Resultado TControleAcesso::Login(const QString &login, const QS
     }
     ++m_falhas;
     m_erro = r == Resultado::Inativo ? QStringLiteral("Usuário inativo.") : QStringLiteral("Usuário ou senha inválidos.");
-    log(op ? op->id : 0, login, QStringLiteral("Tentativa recusada"), m_erro);
+    const QString nome = login.trimmed().left(30);
+    log(op ? op->id : 0, nome, kRecusado, m_erro);
     commitRegistro();
+    // Counted by name, not in memory: a restart of the program does not start the guessing again.
+    const QString modulo = QString::fromLatin1(kModulo);
+    m_espera = EsperaDaRecusa(
+        contar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE modulo = ? AND evento = ? AND UPPER(login) = UPPER(?) AND data >= ? "
+                              "AND idLog > (SELECT COALESCE(MAX(idLog), 0) FROM logs WHERE modulo = ? AND evento = 'Login' "
+                              "AND UPPER(login) = UPPER(?))"),
+               {modulo, kRecusado, nome, Clock::now().addSecs(-15 * 60), modulo, nome}));
     return m_falhas >= kMaxTentativas ? Resultado::TentativasEsgotadas : r;
 }
 

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,9 @@ public:
     static constexpr int kMaxTentativas = 4;
     // The check keys' secret: a setting whose default is this value.
     static QByteArray defaultCheckSecret();
+    // This installation's secret: instalacao.ini SegredoAcesso, the default when it is not set
+    // (the back office shares the rows and keys them with the same secret).
+    static QByteArray segredoDaEstacao();
 
     enum class Resultado { Ok, Recusado, Inativo, TrocarSenha, TentativasEsgotadas };
 
@@ -50,6 +54,9 @@ public:
     // through TrocarSenhaExpirada. The fourth refusal in a row gives TentativasEsgotadas.
     Resultado Login(const QString &login, const QString &senha);
     int Tentativas() const { return m_falhas; }
+    // After a refused Login: how long (ms) the window waits before answering, from the login
+    // name's refusals since its last login, of the last 15 minutes, in this run or an earlier one.
+    int Espera() const { return m_espera; }
     bool TrocarSenhaExpirada(const QString &novaSenha);
     void Logoff();
 
@@ -81,6 +88,15 @@ public:
     bool SenhaDeAlgum(const QList<int> &ids, const QString &senha) const;
     bool ChaveValida(const TOperador &op) const;
 
+    // A wrong password is answered late from the fourth wrong try in a row: 1, 2, 4 ... at most
+    // 30 s (in ms; 0 before the fourth), so that guessing one takes long.
+    static int EsperaDaRecusa(int recusasSeguidas);
+    // A supervisor release on this machine, written to logs on the own connection with the logged
+    // operator and the kind, never the typed text. A refusal answers the refusals of the kind on
+    // this machine since its last release, this one included; a release starts them again.
+    int RecusarLiberacao(const QString &tipo) const;
+    void RegistrarLiberacao(const QString &tipo) const;
+
     // The (window, component) rights held by one user or profile, counting only rows whose check key holds.
     using Direitos = QSet<QPair<QString, QString>>;
     Direitos DireitosDe(int idOperador) const;
@@ -95,19 +111,21 @@ private:
     QList<TOperador> select(const QString &where, const QVariantList &binds) const;
     int gravar(TConexao &con, TOperador &op, const QString &novaSenha);
     // The own connection, opened (again) when it is not answering.
-    TConexao &registro();
-    void commitRegistro();
-    void log(int id, const QString &login, const QString &evento, const QString &mensagem);
+    TConexao &registro() const;
+    void commitRegistro() const;
+    void log(int id, const QString &login, const QString &evento, const QString &mensagem) const;
+    int contar(const QString &sql, const QVariantList &binds) const;
     void completarLogin(const TOperador &op);
 
     TConexao &m_con;
-    std::unique_ptr<TConexao> m_registro;
+    mutable std::unique_ptr<TConexao> m_registro;   // written by const callers too (a release's trace)
     QByteArray m_secret;
     QString m_maquina;
     std::optional<TOperador> m_user;
     std::optional<TOperador> m_pendente;   // waiting for the forced password change
     int m_perfilValido = 0;                // the logged user's profile, when its row verifies
     int m_falhas = 0;
+    int m_espera = 0;
     QString m_idLogin;
     QString m_erro;
 };

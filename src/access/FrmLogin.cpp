@@ -1,6 +1,7 @@
 #include "access/FrmLogin.h"
 
 #include "access/ControleAcesso.h"
+#include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -51,7 +52,14 @@ void TfrmLoginWindow::Entrar()
 {
     const QString senha = m_senha->text();
     m_senha->clear();
-    switch (m_acesso.Login(m_login->text(), senha)) {
+    const TControleAcesso::Resultado r = m_acesso.Login(m_login->text(), senha);
+    if (m_acesso.Espera() > 0) {
+        // A guessed password is answered late; the window paints meanwhile.
+        m_ok->setEnabled(false);
+        DeviceWait::sleep(m_acesso.Espera());
+        m_ok->setEnabled(true);
+    }
+    switch (r) {
     case TControleAcesso::Resultado::Ok:
         concluir();
         return;

@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/DeviceWait.h"
 #include "core/Mensagens.h"
 #include "core/SettingsCipher.h"
 
@@ -59,11 +60,15 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
                                      "JOIN setores_por_operador spo ON (spo.idOperador = ao.idOperador) "
                                      "WHERE spo.%1 = 1 AND ao.status = 0")
                           .arg(QLatin1String(tipo.direito)));
-            if (!q.exec()) throw EMavoError(q.lastError().text());
+            if (!q.exec()) throw EMavoError(TextoErroBanco(q));
             QList<int> ids;
             while (q.next()) ids << q.value(0).toInt();
             r.Value = m_acesso.SenhaDeAlgum(ids, digitada);
         }
+        // Each wrong try leaves its trace and, from the fourth in a row, is answered late; an
+        // empty answer guesses nothing.
+        if (r.Value) m_acesso.RegistrarLiberacao(QLatin1String(tipo.chave));
+        else if (!digitada.isEmpty()) DeviceWait::sleep(TControleAcesso::EsperaDaRecusa(m_acesso.RecusarLiberacao(QLatin1String(tipo.chave))));
         r.Mensage = r.Value ? QStringLiteral("Senha correta.") : QStringLiteral("Senha errada.");
     } catch (const EMavoError &e) {
         r.HasError = true;

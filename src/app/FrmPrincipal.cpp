@@ -105,10 +105,8 @@ TfrmPrincipal::TfrmPrincipal(TConexao &conexao, QWidget *parent)
     connect(&TimerMFe, &QTimer::timeout, this, [this] { TimerMFeTimer(); });
 
     // The check keys' secret is the shop's own setting; the built-in value only when none is set.
-    QByteArray segredo = InstallSettings::value(QStringLiteral("SegredoAcesso")).toUtf8();
-    if (segredo.isEmpty()) segredo = TControleAcesso::defaultCheckSecret();
     TMDI::instance().SetFormPai(this);
-    fModulo = std::make_unique<TModuloAcesso>(fConexao, segredo, GetSerialMaquina(), TMDI::instance(), TFormRegistry::instance(), this);
+    fModulo = std::make_unique<TModuloAcesso>(fConexao, TControleAcesso::segredoDaEstacao(), GetSerialMaquina(), TMDI::instance(), TFormRegistry::instance(), this);
     fModulo->Ciclo().aoEntrar = [this](const QString &id, const QString &nome) {
         fPanels[1]->setText(QStringLiteral(" Operador: ") + nome);
         TVenda::SetEstacao({IdCaixaEstacao, id, nome, bMultiEstoque, TConfigIni::GetInstance().BaixaAutomatica()});

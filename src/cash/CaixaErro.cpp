@@ -1,6 +1,7 @@
 #include "cash/CaixaErro.h"
 
 #include "core/ClassErrors.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
@@ -15,7 +16,7 @@ void Mostrar(const QString &onde, const QString &caption, std::exception_ptr err
         return;   // the silent abort shows nothing
     } catch (...) {
     }
-    const QString texto = ErrorChain::wrap(onde, ErrorReport::textOf(erro));
+    const QString texto = ErroBanco::wrap(onde, ErrorReport::textOf(erro));
     try {
         GravarLogErro(texto, false);
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/Mensagens.h"
 #include "sale/LivroCaixa.h"
 
@@ -71,7 +72,7 @@ bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &in
         con.Rollback();
         const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
                                                                   : QString::fromUtf8(e.what());
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.BatimentoCaixa"), texto));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.BatimentoCaixa"), texto));
     }
 }
 

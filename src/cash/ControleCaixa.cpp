@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/EsperaTrava.h"
 #include "core/Mensagens.h"
@@ -61,10 +62,10 @@ TControleCaixa *TControleCaixa::GetInstance(TConexao *conetor)
             try {
                 fInstance = new TControleCaixa(PrivateTag{}, conetor);
             } catch (const EMavoError &e) {
-                throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.PrivateCreate"), e.message()));
+                throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TControleCaixa.PrivateCreate"), e.message()));
             }
         } catch (const EMavoError &e) {
-            throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.GetInstance"), e.message()));
+            throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TControleCaixa.GetInstance"), e.message()));
         }
     }
     return fInstance;
@@ -204,7 +205,7 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
         return aberto;
     } catch (const std::exception &) {
         fConexao->Rollback();
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
     }
 }
 
@@ -261,7 +262,7 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
         return ConflitoBanco::Repetir(*fConexao, fechar);
     } catch (const std::exception &) {
         fConexao->Rollback();
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));
     }
 }
 
@@ -347,7 +348,7 @@ bool TControleCaixa::GetVendaEmAberto()
         exec(q);
         return q.next() && q.value(0).toInt() > 0;
     } catch (const EMavoError &e) {
-        throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TControleCaixa.GetVendaEmAberto"), e.message()));
+        throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TControleCaixa.GetVendaEmAberto"), e.message()));
     }
 }
 
@@ -461,7 +462,7 @@ bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QStri
                                                  CaixaDestino, Operador, Login, DescricaoPG);
         return true;
     } catch (const EMavoError &e) {
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LancaSuprimentoSangria"), e.message()));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.LancaSuprimentoSangria"), e.message()));
     }
 }
 
@@ -475,7 +476,7 @@ bool TControleCaixa::LancaDespesa(const QString &ContasCaixa, const QString &For
         if (fServicos) fServicos->ImprimirDespesa(Descricao, CaixaOrigem, DescricaoPG, Login, Operador, Valor, t);
         return true;
     } catch (const EMavoError &e) {
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LancaDespesa"), e.message()));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.LancaDespesa"), e.message()));
     }
 }
 
@@ -554,7 +555,7 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
         }
         return entradas - saidas;
     } catch (const EMavoError &e) {
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TControleCaixa.LimiteSangriaDespesa"), e.message()));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.LimiteSangriaDespesa"), e.message()));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/ChavesEstacao.h"
 
 #include "core/Conversion.h"
+#include "core/ErroBanco.h"
 #include "core/Query.h"
 #include "core/SqlLiteral.h"
 
@@ -151,8 +152,8 @@ void TBLOBase::readList(const QStringList &aSQL, const QString &aTableName, bool
         aHasError = false;
     } catch (const std::exception &e) {
         aHasError = true;
-        aMensage = (aRegistroSet ? aTableName : QString()) + (lastField.isEmpty() ? QString() : QLatin1Char('.') + lastField)
-                 + QStringLiteral(": ") + errorText(e);
+        aMensage = ErroBanco::wrapColon((aRegistroSet ? aTableName : QString()) + (lastField.isEmpty() ? QString() : QLatin1Char('.') + lastField),
+                                         errorText(e));
     }
 }
 
@@ -328,7 +329,7 @@ TReturnBoolean TBLOBase::insertRecords(const std::vector<TDto *> &aRecords, cons
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }
@@ -371,7 +372,7 @@ TReturnBoolean TBLOBase::updateRecord(TDto *aRecord, const QString &aTableName)
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }
@@ -406,7 +407,7 @@ TReturnBoolean TBLOBase::deleteRecord(TDto *aRecord, const QString &aTableName)
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = aTableName + QStringLiteral(": ") + errorText(e);
+        r.Mensage = ErroBanco::wrapColon(aTableName, errorText(e));
     }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 
 #include <QSqlError>
 #include <QSet>
@@ -130,7 +131,7 @@ QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &p
         if (!q.next() || q.value(0).isNull()) return padrao;
         return q.value(0);
     } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("Erro GetConfig.\r") + e.message());
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("Erro GetConfig."), e.message()));
     }
 }
 
@@ -158,7 +159,7 @@ QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const Q
         }
         return valores;
     } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("Erro GetConfig.\r") + e.message());
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("Erro GetConfig."), e.message()));
     }
 }
 
@@ -178,7 +179,7 @@ void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor
         }
         gravarConfig(grupo, chave, valor, conexao);
     } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("Erro SetConfig.\r") + e.message());
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("Erro SetConfig."), e.message()));
     }
 }
 

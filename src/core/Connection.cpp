@@ -2,6 +2,7 @@
 
 #include "core/ChavesEstacao.h"
 #include "core/DeviceWait.h"
+#include "core/ErroBanco.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -85,12 +86,9 @@ QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver)
     const int codigo = erro.nativeErrorCode().toInt();
     ConflitoBanco::Notar(codigo);
     if (ConflitoBanco::Repetivel(codigo) || codigo == 1205) return ConflitoBanco::Texto();
-    // Client-side codes 2000..2999: the server could not be reached or the link was lost.
-    const bool semConexao = !driver || !driver->isOpen() || erro.type() == QSqlError::ConnectionError ||
-                            (codigo >= 2000 && codigo < 3000) || texto.isEmpty();
-    if (!semConexao) return erro.text();
-    const QString base = QStringLiteral("Sem conexão com o banco de dados.");
-    return texto.isEmpty() ? base : base + QLatin1Char('\r') + texto;
+    if (driver && !ErroBanco::semLink(erro, driver)) return erro.text();
+    ErroBanco::registrar(ErroBanco::semConexao(), texto);
+    return ErroBanco::semConexao();
 }
 
 QString TextoErroBanco(const QSqlQuery &q) { return TextoErroBanco(q.lastError(), q.driver()); }

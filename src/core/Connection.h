@@ -9,9 +9,9 @@ class QSqlDriver;
 class QSqlQuery;
 class TConexao;
 
-// The text the operator reads for a failed statement: the server's own, or, when the link to the
-// server is gone (the driver then often has no text at all), "Sem conexão com o banco de dados."
-// followed by the driver's text when there is one; for a conflict with another station's
+// The one text the operator reads for a failed statement: the server's own; when the link to the
+// server is gone or it cannot be reached, "Sem conexão com o banco de dados." alone (the driver's
+// text goes to the error log: core/ErroBanco.h); for a conflict with another station's
 // transaction, ConflitoBanco::Texto(). The error is noted (ConflitoBanco::Notar).
 QString TextoErroBanco(const QSqlError &erro, const QSqlDriver *driver);
 QString TextoErroBanco(const QSqlQuery &q);

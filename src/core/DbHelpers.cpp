@@ -40,7 +40,7 @@ qint64 GetIdTabela(TConexao &conexao, const QString &tabela)
     q.addBindValue(tabela);
     if (!q.exec() || !q.next()) {
         ConflitoBanco::Notar(q.lastError());
-        throw EMavoError(q.lastError().text());
+        throw EMavoError(TextoErroBanco(q));
     }
     return q.value(0).toLongLong();
 }
@@ -101,7 +101,7 @@ void SincronizarContadores(TConexao &conexao)
 QString GetUUID(TConexao &conexao)
 {
     QSqlQuery q(conexao.database());
-    if (!q.exec(QStringLiteral("select uuid() AS uuid")) || !q.next()) throw EMavoError(q.lastError().text());
+    if (!q.exec(QStringLiteral("select uuid() AS uuid")) || !q.next()) throw EMavoError(TextoErroBanco(q));
     return q.value(QStringLiteral("uuid")).toString();
 }
 
@@ -118,9 +118,9 @@ bool ExecutarSQL(TConexao &conexao, const QString &sql, const QVariantList &valo
     // statement's uncommitted work.
     exigirAberta(conexao);
     QSqlQuery q(conexao.database());
-    if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
     for (const QVariant &v : valores) q.addBindValue(v);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     if (commit && !conexao.Commit()) throw EMavoError(conexao.lastErrorText());
     return true;
 }
@@ -129,7 +129,7 @@ bool ExecutarSQL(TConexao &conexao, const QString &sql, bool commit)
 {
     exigirAberta(conexao);
     QSqlQuery q(conexao.database());
-    if (!q.exec(sql)) throw EMavoError(q.lastError().text());
+    if (!q.exec(sql)) throw EMavoError(TextoErroBanco(q));
     if (commit && !conexao.Commit()) throw EMavoError(conexao.lastErrorText());
     return true;
 }
@@ -141,7 +141,7 @@ bool VerificarVersaoMySQL(TConexao &conexao)
     QString versao;
     {
         QSqlQuery q(temporaria.database());
-        if (!q.exec(QStringLiteral("SELECT VERSION() AS VersaoMySQL"))) throw EMavoError(q.lastError().text());
+        if (!q.exec(QStringLiteral("SELECT VERSION() AS VersaoMySQL"))) throw EMavoError(TextoErroBanco(q));
         if (!q.next()) {
             UserInteraction::instance().messageBox(QStringLiteral("Não foi possível recuperar a versão do MySQL."),
                                                    QStringLiteral("MySQL"), 16, true);
@@ -221,7 +221,7 @@ QByteArray GetImagemProduto(const QString &id, bool grupo, TConexao &conexao)
     q.prepare(grupo ? QStringLiteral("SELECT base64\nFROM grupo_produtos_imagem\nWHERE idGrupoProduto = ?")
                     : QStringLiteral("SELECT base64\nFROM produtos_imagem\nWHERE idProduto = ?"));
     q.addBindValue(chave);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     QByteArray jpeg;
     if (q.next() && !q.value(0).isNull()) {
         if (auto s = Base64ToStream(q.value(0).toString())) jpeg = s->data();

@@ -194,9 +194,9 @@ void TEditQuery::Open()
     const QString texto = positional(m_sql.join(QLatin1Char('\n')), nomes);
     QSqlQuery q(m_conn->database());
     q.setForwardOnly(true);
-    if (!q.prepare(texto)) throw EFalhaSQL(q.lastError().text(), q.lastError().nativeErrorCode().toInt());
+    if (!q.prepare(texto)) throw EFalhaSQL(TextoErroBanco(q), q.lastError().nativeErrorCode().toInt());
     for (const QString &n : nomes) q.addBindValue(ParamByName(n));
-    if (!q.exec()) throw EFalhaSQL(q.lastError().text(), q.lastError().nativeErrorCode().toInt());
+    if (!q.exec()) throw EFalhaSQL(TextoErroBanco(q), q.lastError().nativeErrorCode().toInt());
     const QSqlRecord rec = q.record();
     carregarCampos(rec);
     QVector<int> coluna(int(m_fields.size()), -1);
@@ -432,7 +432,7 @@ void TEditQuery::executarAtualizacao(const QStringList &sql, const QVector<QVari
     QStringList nomes;
     const QString texto = positional(ajustado, nomes);
     QSqlQuery q(m_conn->database());
-    if (!q.prepare(texto)) throw EFalhaSQL(q.lastError().text(), q.lastError().nativeErrorCode().toInt());
+    if (!q.prepare(texto)) throw EFalhaSQL(TextoErroBanco(q), q.lastError().nativeErrorCode().toInt());
     for (const QString &n : nomes) {
         const bool novo = n.startsWith(QLatin1String("new_"), Qt::CaseInsensitive);
         const bool velho = n.startsWith(QLatin1String("old_"), Qt::CaseInsensitive);
@@ -444,7 +444,7 @@ void TEditQuery::executarAtualizacao(const QStringList &sql, const QVector<QVari
             q.addBindValue(ParamByName(n));
         }
     }
-    if (!q.exec()) throw EFalhaSQL(q.lastError().text(), q.lastError().nativeErrorCode().toInt());
+    if (!q.exec()) throw EFalhaSQL(TextoErroBanco(q), q.lastError().nativeErrorCode().toInt());
 }
 
 void TEditQuery::Post()

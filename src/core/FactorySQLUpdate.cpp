@@ -30,7 +30,7 @@ QList<TFieldsForUpdateSQL> TFactorySQLUpdate::Colunas(TEditQuery &query)
     q.prepare(sql.join(QLatin1Char('\n')));
     q.addBindValue(query.Connection()->database().databaseName());
     q.addBindValue(GetNomeTabela(query));
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     QList<TFieldsForUpdateSQL> r;
     while (q.next()) {
         TFieldsForUpdateSQL f;

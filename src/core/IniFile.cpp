@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 
 #include "core/ClassErrors.h"
+#include "core/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,7 @@ QString comoTexto(const QString &path, QByteArray b)
     // installation's file in the Windows code page, which holds no UTF-8 character at all.
     if (u.multibyte)
         recusar(path, QStringLiteral("tem um caractere inválido (%1 %2).").arg(byteTexto(b, u.invalido), lugarDoByte(b, u.invalido)));
-    return QString::fromLatin1(b);
+    return CP1252ParaTexto(b);
 }
 
 struct Conteudo {

@@ -1,6 +1,7 @@
 #include "core/Query.h"
 
 #include "core/Currency.h"
+#include "core/ErroBanco.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +14,10 @@ ESqlError::ESqlError(const QSqlError &e) : EMavoError(sqlErrorText(e)), m_number
 QString sqlErrorText(const QSqlError &e)
 {
     if (ConflitoBanco::Repetivel(e.nativeErrorCode().toInt())) return ConflitoBanco::Texto();
+    if (ErroBanco::semLink(e, nullptr)) {
+        ErroBanco::registrar(ErroBanco::semConexao(), e.text().trimmed());
+        return ErroBanco::semConexao();
+    }
     const QString db = e.databaseText().trimmed();
     return db.isEmpty() ? e.text().trimmed() : db;
 }

@@ -121,7 +121,7 @@ QStringList CarregarItensSQL(TConexao &conexao, const QString &sql, const QStrin
 {
     QStringList lista;
     QSqlQuery q(conexao.database());
-    if (!q.exec(sql)) throw EMavoError(q.lastError().text());
+    if (!q.exec(sql)) throw EMavoError(TextoErroBanco(q));
     if (!primeiroItem.isEmpty()) lista << QStringLiteral("- ") + primeiroItem;
     while (q.next()) {
         const QString codigo = QStringLiteral("[") + q.value(campoCodigo).toString() + QStringLiteral("] ");

@@ -13,7 +13,7 @@ TTravaAtualizacao::TTravaAtualizacao(TConexao &conexao) : m_con(conexao) {}
 QString TTravaAtualizacao::serialAtual(bool *haLinha)
 {
     QSqlQuery q(m_con.database());
-    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) throw EMavoError(q.lastError().text());
+    if (!q.exec(QStringLiteral("SELECT serial FROM block"))) throw EMavoError(TextoErroBanco(q));
     *haLinha = q.next();
     return *haLinha ? q.value(0).toString() : QString();
 }
@@ -54,14 +54,14 @@ void TTravaAtualizacao::DerrubarConexoes()
     QSqlQuery lista(m_con.database());
     if (!lista.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
                                    "AND COMMAND NOT IN ('Daemon', 'Binlog Dump') AND USER NOT IN ('system user', 'event_scheduler')")))
-        throw EMavoError(lista.lastError().text());
+        throw EMavoError(TextoErroBanco(lista));
     QList<qint64> ids;
     while (lista.next()) ids << lista.value(0).toLongLong();
     for (qint64 id : ids) {
         QSqlQuery k(m_con.database());
         // A connection that ended meanwhile is no error.
         if (!k.exec(QStringLiteral("KILL %1").arg(id)) && k.lastError().nativeErrorCode() != QLatin1String("1094"))
-            throw EMavoError(k.lastError().text());
+            throw EMavoError(TextoErroBanco(k));
         m_con.Commit();
     }
 }

@@ -4,6 +4,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/Conversion.h"
+#include "core/ErroBanco.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -75,7 +76,7 @@ TEstoque &TEstoque::GetInstance(QWidget *AOwner, TConexao &Conector)
     try {
         return Preparar(AOwner, Conector, Configuracao::de(GetConfigs(kInfoGeral, Configuracao::chaves(), QVariant(), Conector)));
     } catch (const EMavoError &x) {
-        throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TEstoque.GetInstance"), x.message()));
+        throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TEstoque.GetInstance"), x.message()));
     }
 }
 
@@ -223,7 +224,7 @@ int TEstoque::GegIdTabelaPreco()
         estado().ultimaTabelaPreco = IdTabelaPreco;
         return IdTabelaPreco;
     } catch (const EMavoError &x) {
-        throw EMavoError(ErrorChain::wrapColon(QStringLiteral("TEstoque.GegIdTabelaPreco"), x.message()));
+        throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TEstoque.GegIdTabelaPreco"), x.message()));
     }
 }
 

@@ -103,11 +103,11 @@ void TfrmEscolhaCFe::Consultar(const QDateTime &inicio, const QDateTime &fim)
             " WHERE m.stMov = 'E' AND m.tpNota = ?"
             "   AND TIMESTAMP(m.dtEmissao, IFNULL(m.hrEmissao, '00:00:00')) BETWEEN ? AND ?"
             " ORDER BY m.dtEmissao DESC, m.hrEmissao DESC, m.idMovimentacao DESC");
-        if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+        if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
         q.addBindValue(codigoTipo(fTipo));
         q.addBindValue(inicio.toString(kMomento));
         q.addBindValue(fim.toString(kMomento));
-        if (!q.exec()) throw EMavoError(q.lastError().text());
+        if (!q.exec()) throw EMavoError(TextoErroBanco(q));
         while (q.next()) {
             const QDate data = q.value(0).toDate();
             auto *dt = celula(data.toString(QStringLiteral("dd/MM/yyyy")));

@@ -596,7 +596,7 @@ const TControleAcesso &TfrmFinalizaVendaBalcao::acesso()
     if (fAcesso) return *fAcesso;
     // Nobody's rights registered: only the shop's release passwords can release.
     if (!fAcessoLocal)
-        fAcessoLocal = std::make_unique<TControleAcesso>(fConexao, TControleAcesso::defaultCheckSecret(), QString());
+        fAcessoLocal = std::make_unique<TControleAcesso>(fConexao, TControleAcesso::segredoDaEstacao(), QString());
     return *fAcessoLocal;
 }
 

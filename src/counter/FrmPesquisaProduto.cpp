@@ -330,7 +330,7 @@ void TfrmPesquisaProduto::executar()
         cbPlanoVendas->clear();
         QSqlQuery q(con.database());
         if (!q.exec(QStringLiteral("SELECT idPlanoVenda, nome FROM plano_vendas ORDER BY idPlanoVenda")))
-            throw EMavoError(q.lastError().text());
+            throw EMavoError(TextoErroBanco(q));
         while (q.next()) cbPlanoVendas->addItem(QStringLiteral("[%1]  %2").arg(q.value(0).toString(), q.value(1).toString()));
         cbPlanoVendas->setCurrentIndex(cbPlanoVendas->count() > 0 ? 0 : -1);
     }
@@ -341,7 +341,7 @@ void TfrmPesquisaProduto::executar()
         cbTabelaPreco->addItem(QStringLiteral("- Padrão"));
         QSqlQuery q(con.database());
         if (!q.exec(QStringLiteral("SELECT idTabelaPreco, nome FROM tabela_precos WHERE status = 'A' ORDER BY idTabelaPreco")))
-            throw EMavoError(q.lastError().text());
+            throw EMavoError(TextoErroBanco(q));
         while (q.next()) cbTabelaPreco->addItem(QStringLiteral("[%1]  %2").arg(q.value(0).toString(), q.value(1).toString()));
         cbTabelaPreco->SetIndexByCode(padrao, 0);
     }
@@ -399,13 +399,13 @@ void TfrmPesquisaProduto::Pesquisar()
     const QString padrao = TlstAuxiliar::Padrao(sFiltro, bEmBranco, false);
     QSqlQuery q(m_con->database());
     q.setForwardOnly(true);
-    if (!q.prepare(sqlProdutos(idTabela))) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sqlProdutos(idTabela))) throw EMavoError(TextoErroBanco(q));
     if (idTabela != 0) {
         q.addBindValue(idTabela);
         q.addBindValue(idTabela);
     }
     for (int i = 0; i < 12; ++i) q.addBindValue(padrao);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
 
     const QSignalBlocker bloqueio(m_grid->selectionModel());
     m_produtos.removeRows(0, m_produtos.rowCount());
@@ -681,7 +681,7 @@ const TControleAcesso &TfrmPesquisaProduto::acesso()
     if (const TControleAcesso *a = lists::Acesso()) return *a;
     // Nobody's rights registered: only the shop's release password can release.
     if (!m_acessoLocal)
-        m_acessoLocal = std::make_unique<TControleAcesso>(*m_con, TControleAcesso::defaultCheckSecret(), QString());
+        m_acessoLocal = std::make_unique<TControleAcesso>(*m_con, TControleAcesso::segredoDaEstacao(), QString());
     return *m_acessoLocal;
 }
 

@@ -72,9 +72,9 @@ void TfrmTabela::Atualizar()
     sql.replace(QLatin1String("\"%%\""), QLatin1String("?"));
     QSqlQuery q(m_con.database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
     for (int i = 0; i < usos; ++i) q.addBindValue(padrao);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     m_lista.removeRows(0, m_lista.rowCount());
     auto linha = [this](int id, const QString &nome) {
         auto *cid = new QStandardItem;

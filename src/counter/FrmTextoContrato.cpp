@@ -45,7 +45,7 @@ QStringList TfrmTextoContrato::Campos(TConexao &conexao)
             "LEFT JOIN cidades AS c ON c.codCidade = p.codCidade\n"
             "CROSS JOIN empresa AS e\n"
             "WHERE 1 = 0")))
-        throw EMavoError(q.lastError().text());
+        throw EMavoError(TextoErroBanco(q));
     const QSqlRecord r = q.record();
     QStringList nomes;
     for (int i = 0; i < r.count(); ++i) nomes << r.fieldName(i);

@@ -49,7 +49,7 @@ QVariant valorDe(TConexao &c, const QString &sql, const QVariantList &valores = 
     QSqlQuery q(c.database());
     q.prepare(sql);
     for (const QVariant &v : valores) q.addBindValue(v);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     return q.next() ? q.value(0) : QVariant();
 }
 

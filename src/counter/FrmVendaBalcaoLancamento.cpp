@@ -68,7 +68,8 @@ void TfrmVendaBalcao::edtLancamentoKeyPress(QKeyEvent *k, bool &aceita)
     }
     const QChar c = KeyFilters::typedChar(k);
     if (c.isNull()) return;
-    static const QString permitidos = QStringLiteral("*,/0123456789ACEFGIPV");
+    // "." passes so that a quantity before "*" is read whole ("1.5*" is refused, never 15).
+    static const QString permitidos = QStringLiteral("*,./0123456789ACEFGIPV");
     aceita = permitidos.contains(c.toUpper());
 }
 

@@ -295,7 +295,7 @@ bool TDeliveryManipulator::JaImportado(const QString &correlationId, TTipoDelive
     q.addBindValue(correlationId);
     q.addBindValue(int(tipo));
     if (!q.exec()) {
-        aErro = q.lastError().text();
+        aErro = TextoErroBanco(q);
         return false;
     }
     aExiste = q.next();

@@ -3,6 +3,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -356,7 +357,7 @@ bool TfrmDeliveryWeb::tecla(QKeyEvent *k)
 void TfrmDeliveryWeb::CarregarDeliverys()
 {
     QSqlQuery q(fConexao.database());
-    if (!q.exec(QString::fromLatin1(kSqlVendas))) throw EMavoError(QStringLiteral("TfrmDeliveryWeb.CarregarDeliverys: ") + q.lastError().text());
+    if (!q.exec(QString::fromLatin1(kSqlVendas))) throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TfrmDeliveryWeb.CarregarDeliverys"), TextoErroBanco(q)));
     std::vector<TLinhaDelivery> linhas;
     int abertos = 0, entregar = 0, pendentes = 0;
     const QDateTime agora = Clock::now();
@@ -392,7 +393,7 @@ void TfrmDeliveryWeb::CarregarDeliverys()
     }
 
     QSqlQuery qi(fConexao.database());
-    if (!qi.exec(QString::fromLatin1(kSqlItens))) throw EMavoError(QStringLiteral("TfrmDeliveryWeb.CarregarDeliverys: ") + qi.lastError().text());
+    if (!qi.exec(QString::fromLatin1(kSqlItens))) throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TfrmDeliveryWeb.CarregarDeliverys"), TextoErroBanco(qi)));
     std::vector<TLinhaItemDelivery> itens;
     while (qi.next()) {
         TLinhaItemDelivery i;
@@ -551,9 +552,9 @@ void TfrmDeliveryWeb::BuscarDelivery()
 void TfrmDeliveryWeb::gravar(const QString &sql, const QVariantMap &valores)
 {
     QSqlQuery q(fConexao.database());
-    if (!q.prepare(sql)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(sql)) throw EMavoError(TextoErroBanco(q));
     for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
 }
 

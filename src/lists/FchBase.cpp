@@ -5,6 +5,7 @@
 #include "core/Connection.h"
 #include "core/DbHelpers.h"
 #include "core/EditQuery.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "lists/Acesso.h"
@@ -125,7 +126,7 @@ void TfchBase::BtnOkClick()
         const QString texto = con->lastErrorText();
         con->Rollback();
         m_mestre->DesfazerPost();
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TfchBase.BtnOkClick"), QStringLiteral("Registro não gravado.\r") + texto));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TfchBase.BtnOkClick"), QStringLiteral("Registro não gravado.\r") + texto));
     }
     if (m_state == TDataSetState::dsInsert && m_continuar) {
         if (MsgBox(QStringLiteral("Deseja inserir outro registro?"), windowTitle(), 36, true) == IUserInteraction::IdYes) {

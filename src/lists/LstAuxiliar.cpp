@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/DeviceWait.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/StringUtils.h"
 #include "ui/DBGridEx.h"
@@ -198,7 +199,7 @@ TlstAuxiliar::TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia)
         try {
             m_ok->click();
         } catch (const EMavoError &e) {
-            throw EMavoError(ErrorChain::wrap(QStringLiteral("TlstAuxiliar.DBGrid1DblClick"), e.message()));
+            throw EMavoError(ErroBanco::wrap(QStringLiteral("TlstAuxiliar.DBGrid1DblClick"), e.message()));
         }
     }));
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
@@ -252,9 +253,9 @@ void TlstAuxiliar::Pesquisar(bool preview)
     m_sqlExecutado = bindPlaceholders(sql.join(QLatin1Char('\n')), padrao, m_parametros, binds);
     QSqlQuery q(m_con.database());
     q.setForwardOnly(true);
-    if (!q.prepare(m_sqlExecutado)) throw EMavoError(q.lastError().text());
+    if (!q.prepare(m_sqlExecutado)) throw EMavoError(TextoErroBanco(q));
     for (const QVariant &b : binds) q.addBindValue(b);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     QStringList cols;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) cols << rec.fieldName(i);
@@ -372,7 +373,7 @@ void TlstAuxiliar::TitleClick(int column)
             m_consulta->Ordem = m_ordem;
         }
     } catch (const EMavoError &e) {
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TlstAuxiliar.DBGrid1TitleClick"), e.message()));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TlstAuxiliar.DBGrid1TitleClick"), e.message()));
     }
 }
 

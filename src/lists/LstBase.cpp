@@ -6,6 +6,7 @@
 #include "core/Connection.h"
 #include "core/DbHelpers.h"
 #include "core/EditQuery.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "lists/Acesso.h"
@@ -46,7 +47,7 @@ template <class F> void comNome(const char *nome, F &&f)
     } catch (const EAbortError &) {
         throw;
     } catch (const std::exception &e) {
-        throw EMavoError(ErrorChain::wrap(QString::fromLatin1(nome), textoDe(e)));
+        throw EMavoError(ErroBanco::wrap(QString::fromLatin1(nome), textoDe(e)));
     }
 }
 

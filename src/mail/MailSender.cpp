@@ -1,6 +1,7 @@
 #include "mail/MailSender.h"
 
 #include "core/Clock.h"
+#include "core/DeviceWait.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -229,6 +230,8 @@ bool TMailSender::EnviarSemTravar(const TMailConta &conta, const TMailMensagem &
 {
     bool ok = false;
     QString e;
+    // The server may keep us up to the time-out: the shared connection's timers skip meanwhile.
+    DeviceWait::TDeviceWaitGuard espera;
     QEventLoop loop;
     QThread *worker = QThread::create([&] { ok = Enviar(conta, msg, e); });
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);

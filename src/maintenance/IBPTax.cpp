@@ -91,7 +91,7 @@ int Gravar(TConexao &conexao, const QList<TIBPTaxLinha> &linhas, const std::func
             "INSERT INTO ncm (codNcm, descricao, pInternacional, pNacional, pEstadual, pMunicipal) VALUES (?, ?, ?, ?, ?, ?) "
             "ON DUPLICATE KEY UPDATE descricao = VALUES(descricao), pInternacional = VALUES(pInternacional), "
             "pNacional = VALUES(pNacional), pEstadual = VALUES(pEstadual), pMunicipal = VALUES(pMunicipal)")))
-        throw EMavoError(q.lastError().text());
+        throw EMavoError(TextoErroBanco(q));
     int n = 0;
     const int total = int(linhas.size());
     for (int i = 0; i < total; ++i) {
@@ -103,7 +103,7 @@ int Gravar(TConexao &conexao, const QList<TIBPTaxLinha> &linhas, const std::func
             q.bindValue(3, l.nacionalFederal);
             q.bindValue(4, l.estadual);
             q.bindValue(5, l.municipal);
-            if (!q.exec()) throw EMavoError(q.lastError().text());
+            if (!q.exec()) throw EMavoError(TextoErroBanco(q));
             ++n;
         }
         if (progresso && ((i + 1) % 500 == 0 || i + 1 == total)) progresso(i + 1, total);

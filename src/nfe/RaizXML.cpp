@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/DocumentChecks.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/NFeAccessKey.h"
@@ -78,11 +79,11 @@ QSqlQuery consultar(TConexao &con, const QString &sql, const QVariantList &valor
     QSqlQuery q(con.database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw EMavoError(q.lastError().text());
+        throw EMavoError(TextoErroBanco(q));
     for (const QVariant &v : valores)
         q.addBindValue(v);
     if (!q.exec())
-        throw EMavoError(q.lastError().text());
+        throw EMavoError(TextoErroBanco(q));
     return q;
 }
 
@@ -694,7 +695,7 @@ bool TRaizXML::Salvar()
     } catch (...) {
         fFxNFe->NotasFiscais().Clear();
         fFileName.clear();
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TRaizXML.Salvar"), ErrorReport::textOf(std::current_exception())));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TRaizXML.Salvar"), ErrorReport::textOf(std::current_exception())));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/UserInteraction.h"
 #include "sale/PessoaDto.h"
 #include "sale/PlanoVendasBlo.h"
@@ -158,7 +159,7 @@ TReturnBoolean TVendaBlo::Gravar()
         r.HasError = false;
         r.Value = true;
     } catch (const std::exception &e) {
-        r.Mensage = className(e) + QLatin1Char('\r') + message(e);
+        r.Mensage = ErroBanco::wrap(className(e), message(e));
     }
     return r;
 }

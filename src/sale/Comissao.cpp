@@ -1,6 +1,7 @@
 #include "sale/Comissao.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
 #include <QSqlQuery>
@@ -81,6 +82,6 @@ void TComissaoBlo::Gravar(TReturnBoolean &result)
         result.Value = true;
     } catch (const EMavoError &e) {
         dto->IdComissao = 0;  // a later Gravar inserts it anew
-        throw EMavoError(QStringLiteral("TComissaoBlo.Gravar: Erro ao Gravar Comissão.\r") + e.message());
+        throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TComissaoBlo.Gravar"), QStringLiteral("Erro ao Gravar Comissão.\r") + e.message()));
     }
 }

@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "sale/LivroCaixa.h"
@@ -91,7 +92,7 @@ bool TEstorno::Estornar(bool Cancelar)
         SqlValues::exec(del);
         return true;
     } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("TContas.Estornar\r") + e.message());
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TContas.Estornar"), e.message()));
     }
 }
 

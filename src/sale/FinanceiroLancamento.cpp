@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "sale/Calculo.h"
 #include "sale/FinanceiroDiferenca.h"
 #include "sale/LivroCaixa.h"
@@ -155,7 +156,7 @@ bool TLancamento::Lancar(TStatusConta status, bool credito)
         lancar(status, credito);
         return true;
     } catch (const EMavoError &e) {
-        throw EMavoError(QStringLiteral("TContas.Lancar\r") + e.message());
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TContas.Lancar"), e.message()));
     }
 }
 

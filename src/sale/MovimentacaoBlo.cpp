@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Connection.h"
 #include "core/CstFields.h"
+#include "core/ErroBanco.h"
 #include "core/EsperaTrava.h"
 #include "core/NFeAccessKey.h"
 #include "sale/CalcularImpostos.h"
@@ -639,7 +640,7 @@ TReturnBoolean TMovimentacaoBlo::Gravar()
     } catch (const EMavoError &e) {
         r.HasError = true;
         r.Value = false;
-        r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+        r.Mensage = ErroBanco::wrapColon(QStringLiteral("TMovimentacaoBlo"), e.message());
     }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
 #include <QSqlQuery>
@@ -91,7 +92,7 @@ void TplanoVendasBlo::Gravar()
         exec(q);
     } catch (const EMavoError &e) {
         r.IdPlanoVenda = 0;
-        throw EMavoError(ErrorChain::wrap(QStringLiteral("TplanoVendasBlo.Gravar: Erro ao Gravar plano de venda."),
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TplanoVendasBlo.Gravar: Erro ao Gravar plano de venda."),
                                           e.message()));
     }
 }

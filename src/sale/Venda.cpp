@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "sale/CFeVendaBlo.h"
@@ -1321,7 +1322,7 @@ TReturnBoolean TVenda::finalizar(TTipoEmissaoDocumento TipoEmissao)
             fMovimentacaoBlo->ConfirmarNumeracao();
         } catch (const EMavoError &e) {
             // As the movement's save would say it.
-            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            r.Mensage = ErroBanco::wrapColon(QStringLiteral("TMovimentacaoBlo"), e.message());
             return r;
         }
     }
@@ -1373,7 +1374,7 @@ TReturnBoolean TVenda::conferirFinalizacao(TTipoEmissaoDocumento TipoEmissao)
             mov.ExigirNumeracao(TTipoNota::tnCFe);
         } catch (const EMavoError &e) {
             // As the movement's save would say it.
-            r.Mensage = QStringLiteral("TMovimentacaoBlo: ") + e.message();
+            r.Mensage = ErroBanco::wrapColon(QStringLiteral("TMovimentacaoBlo"), e.message());
             return r;
         }
         origem = true;

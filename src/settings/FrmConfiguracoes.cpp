@@ -12,6 +12,7 @@
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
+#include "core/Connection.h"
 #include "lists/LstAuxiliar.h"
 #include "printers/MiniImpressora.h"
 #include "sale/FinanceiroEstorno.h"
@@ -1113,7 +1114,7 @@ void TfrmConfiguracoes::CarregarCnaesSecundarios()
     QSqlQuery q(m_con.database());
     q.prepare(QStringLiteral("SELECT idCnae, descricao FROM cnaes WHERE idCnae IN (%1) ORDER BY idCnae").arg(marcas.join(QLatin1Char(','))));
     for (const QString &c : codigos) q.addBindValue(c);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     while (q.next())
         m_cnaes->appendRow({new QStandardItem(q.value(0).toString()), new QStandardItem(q.value(1).toString())});
 }

@@ -558,7 +558,7 @@ void TfrmConfiguracoesLivres::carregarImpressoras()
     QSqlQuery q(m_con.database());
     q.prepare(QStringLiteral("SELECT chave, valor FROM configuracoes WHERE grupo = ? ORDER BY chave"));
     q.addBindValue(kGrupoImpressoras);
-    if (!q.exec()) throw EMavoError(q.lastError().text());
+    if (!q.exec()) throw EMavoError(TextoErroBanco(q));
     QSignalBlocker silencio(m_impressoras);
     m_impressoras->removeRows(0, m_impressoras->rowCount());
     while (q.next()) {

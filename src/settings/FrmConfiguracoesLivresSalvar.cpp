@@ -7,6 +7,7 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/Conversion.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
@@ -289,14 +290,14 @@ void TfrmConfiguracoesLivres::gravarImpressoras()
     QSqlQuery apagar(m_con.database());
     apagar.prepare(QStringLiteral("DELETE FROM configuracoes WHERE grupo = ?"));
     apagar.addBindValue(kGrupoImpressoras);
-    if (!apagar.exec()) throw EMavoError(QStringLiteral("Erro SetConfig.\r") + apagar.lastError().text());
+    if (!apagar.exec()) throw EMavoError(ErroBanco::wrap(QStringLiteral("Erro SetConfig."), TextoErroBanco(apagar)));
     for (int i = 0; i < m_impressoras->rowCount(); ++i) {
         QSqlQuery q(m_con.database());
         q.prepare(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
         q.addBindValue(kGrupoImpressoras);
         q.addBindValue(m_impressoras->item(i, kNome)->text());
         q.addBindValue(m_impressoras->item(i, kEndereco)->text());
-        if (!q.exec()) throw EMavoError(QStringLiteral("Erro SetConfig.\r") + q.lastError().text());
+        if (!q.exec()) throw EMavoError(ErroBanco::wrap(QStringLiteral("Erro SetConfig."), TextoErroBanco(q)));
     }
 }
 

@@ -256,6 +256,69 @@ TEST_F(AccessFixture, LoginWindowEndsTheProgramAfterFourFailures)
     EXPECT_FALSE(acesso->Logado());
 }
 
+// The count of wrong passwords is kept by login name in the log, not in the run: after a restart
+// the guessing goes on slower, "Entrar" disabled while the answer waits; an unknown name alike.
+// A login, or a quarter of an hour, starts it again.
+TEST_F(AccessFixture, LoginWindowAnswersGuessesLaterAcrossARestart)
+{
+    TManualClock clock(QDateTime(QDate(2026, 6, 10), QTime(8, 0)));
+    Clock::install(&clock);
+    operador("lu", "boa");
+    QPushButton *entrar = nullptr;
+    bool habilitadoNaEspera = false;
+    clock.onAdvance = [&](int) { habilitadoNaEspera = habilitadoNaEspera || (entrar && entrar->isEnabled()); };
+    // One run of the program: a new module and window, `senhas` typed in turn; answers the waits.
+    const auto execucao = [&](const QString &login, const QStringList &senhas) {
+        acesso = std::make_unique<TControleAcesso>(db.conexao(), TControleAcesso::defaultCheckSecret(), "CAIXA-TESTE");
+        TfrmLoginWindow w(*acesso);
+        entrar = w.BtnOk();
+        w.EdtLogin()->setText(login);
+        QList<qint64> esperas;
+        for (const QString &senha : senhas) {
+            w.EdtSenha()->setText(senha);
+            const qint64 antes = clock.elapsedMs();
+            w.BtnOk()->click();
+            esperas << clock.elapsedMs() - antes;
+            EXPECT_TRUE(w.BtnOk()->isEnabled());
+        }
+        entrar = nullptr;
+        return esperas;
+    };
+    const QStringList quatro{"ruim", "ruim", "ruim", "ruim"};
+    for (const char *login : {"lu", "ninguem"}) {
+        SCOPED_TRACE(login);
+        QList<qint64> esperas;
+        for (int vez = 0; vez < 2; ++vez) {
+            TScriptedUser user;
+            user.expectMessage("Usuário ou senha inválidos.")
+                .expectMessage("Usuário ou senha inválidos.")
+                .expectMessage("Usuário ou senha inválidos.")
+                .expectMessage("Número máximo de tentativas")
+                .expectQuit();
+            esperas += execucao(login, quatro);
+            EXPECT_TRUE(user.allConsumed());
+        }
+        EXPECT_EQ(esperas, (QList<qint64>{0, 0, 0, 1000, 2000, 4000, 8000, 16000}));
+        EXPECT_FALSE(habilitadoNaEspera);
+    }
+    {
+        TScriptedUser user;
+        user.expectMessage("Usuário ou senha inválidos.");
+        EXPECT_EQ(execucao("lu", {"ruim", "boa"}), (QList<qint64>{30000, 0}));
+        EXPECT_TRUE(user.allConsumed());
+    }
+    acesso->Logoff();
+    clock.advance(16 * 60 * 1000);
+    for (const char *login : {"lu", "ninguem"}) {
+        SCOPED_TRACE(login);
+        TScriptedUser user;
+        user.expectMessage("Usuário ou senha inválidos.");
+        EXPECT_EQ(execucao(login, {"ruim"}), QList<qint64>{0});
+    }
+    clock.onAdvance = nullptr;
+    Clock::install(nullptr);
+}
+
 TEST_F(AccessFixture, LoginWindowLogsInAndChangesAnExpiredPassword)
 {
     TOperador op;

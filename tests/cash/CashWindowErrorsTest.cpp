@@ -48,12 +48,16 @@ TEST_F(CashWindowsTest, HandlerErrorsAreShownAndTheWindowStaysUsable)
         SCOPED_TRACE(r.name);
         frm.reset(r.janela());
         TScriptedUser user;
-        user.expectMessage(QString::fromUtf8(r.onde));
+        // A failed statement's box says only that the connection is gone; the window's name goes to
+        // the error log. The reprint's settings read refuses the closed connection with its own chain.
+        const bool leitura = QLatin1String(r.name) == QLatin1String("reprint");
+        user.expectMessage(leitura ? QString::fromUtf8(r.onde) : QStringLiteral("Sem conexão com o banco de dados."));
         db.conexao().close();
         frm->show();
         EXPECT_TRUE(frm->isVisible());
         EXPECT_TRUE(user.allConsumed());
         ASSERT_EQ(user.seen().size(), 1);
+        if (!leitura) EXPECT_EQ(user.seen()[0].text, QStringLiteral("Sem conexão com o banco de dados."));
         EXPECT_EQ(user.seen()[0].flags & 0xF0, 16);
         EXPECT_EQ(user.seen()[0].caption, frm->windowTitle());
         EXPECT_TRUE(logDeErros().contains(QString::fromUtf8(r.onde).trimmed())) << logDeErros().toStdString();
@@ -70,7 +74,7 @@ TEST_F(CashWindowsTest, HandlerErrorsAreShownAndTheWindowStaysUsable)
     EXPECT_EQ(sangria.vLimiteSangria, Currency::parse("40"));
     {
         TScriptedUser user;
-        user.expectMessage("TfrmSangria.cbTipoSangriaChange\r");
+        user.expectMessage("Sem conexão com o banco de dados.");   // the window's name goes to the error log
         db.conexao().close();
         sangria.cbTipoSangria->setCurrentIndex(2);
         EXPECT_TRUE(user.allConsumed());
@@ -90,7 +94,7 @@ TEST_F(CashWindowsTest, HandlerErrorsAreShownAndTheWindowStaysUsable)
     reimprimir.show();
     ASSERT_EQ(reimprimir.Model()->rowCount(), 1);
     TScriptedUser user;
-    user.expectMessage("TfrmReimprimirSuprimentoSangria.Consultar\r");
+    user.expectMessage("Sem conexão com o banco de dados.");   // the operation's name goes to the error log
     db.conexao().close();
     reimprimir.cbTipo->setCurrentIndex(2);
     EXPECT_EQ(reimprimir.Model()->rowCount(), 0);

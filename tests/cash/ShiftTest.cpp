@@ -1,12 +1,15 @@
 #include "CashFixture.h"
 #include "core/DeviceWait.h"
+#include "core/ErrorLog.h"
 #include "core/Mensagens.h"
 #include "support/CommitRecusado.h"
 #include "support/ConflitoInjetado.h"
 #include "ui/FonteMensagem.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QWidget>
 
@@ -422,12 +425,16 @@ TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
     EXPECT_TRUE(cc->GetVendaEmAberto());
 }
 
-// The link to the server lost before an opening or in the middle of a closing (the row written, the
-// voucher printing): the failure says the connection is gone under the operation's name, with the
-// driver's text, and nothing is stored; a query after it says so too. (An opening prints its
+// The link to the server lost in the middle of an opening or a closing (the row written, the voucher
+// printing): the failure says only that the connection is gone (the operation's name and the
+// driver's text go to the error log), and nothing is stored; a query after it says so too. (An opening prints its
 // voucher only once committed.)
 TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
 {
+    const auto registrado = [] {
+        QFile f(ArquivoLogErro());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
     const auto derrubar = [&] {
         const qint64 id = db.conexao().connectionId();
         ASSERT_GT(id, 0);
@@ -452,14 +459,17 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
         TScriptedUser user;
         servicos.aoImprimir = r.antes ? std::function<void()>() : std::function<void()>(derrubar);
         if (r.antes) derrubar();
-        const QString esperado = QString::fromUtf8(r.onde) + QStringLiteral("Sem conexão com o banco de dados.\r");
+        const QString esperado = QStringLiteral("Sem conexão com o banco de dados.");
         try {
             r.operacao();
             ADD_FAILURE() << "no error";
         } catch (const EMavoError &e) {
-            EXPECT_TRUE(e.message().startsWith(esperado)) << e.message().toStdString();
-            EXPECT_GT(e.message().size(), esperado.size()) << "the driver's text is kept";
+            EXPECT_EQ(e.message(), esperado);
         }
+        // The operation's name and the driver's text are kept for the technician.
+        EXPECT_TRUE(registrado().contains(QString::fromUtf8(r.onde) + esperado)) << registrado().toStdString();
+        EXPECT_TRUE(registrado().contains(QRegularExpression(QRegularExpression::escape(esperado) + QStringLiteral("\r[^\r\n]+"))))
+            << registrado().toStdString();
         servicos.aoImprimir = {};
         ASSERT_TRUE(db.conexao().reconnect());
         EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idEntradaOperador, ' ', idCaixa, ' ', "

@@ -299,6 +299,21 @@ TEST_F(ConfigFixture, OneReadOfTheFileAnOlderInstallationsCodePageAndOwnerOnlyWr
     EXPECT_EQ(QFile::permissions(ArquivoConfig) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A file of the Windows code page is read as Windows-1252, not Latin-1: the euro sign, the
+// typographic quotes and the dash are characters, not controls, and stay so when another key is written.
+TEST_F(ConfigFixture, AWindowsCodePageFileKeepsItsEuroQuotesAndDashes)
+{
+    ArquivoConfig = home.file("loja.cfg");
+    gravar(ArquivoConfig, "[MiniImpressora]\r\nmensagem=\x80 \x93Oferta\x94 \x96 caf\xe9\r\n[InfoGeral]\r\nidCaixa=7\r\n");
+    const QString esperada = QStringLiteral("\u20ac \u201cOferta\u201d \u2013 caf\u00e9");
+    EXPECT_EQ(TConfigIni::GetInstance().MiniImpressora().Mensagem(), esperada);
+    TConfigIni::GetInstance().SetIdCaixa(3);
+    EXPECT_TRUE(ler(ArquivoConfig).contains(esperada.toUtf8())) << ler(ArquivoConfig).toStdString();
+    TConfigIni::DeleteInstance();
+    EXPECT_EQ(TConfigIni::GetInstance().MiniImpressora().Mensagem(), esperada);
+    EXPECT_EQ(TConfigIni::GetInstance().IdCaixa(), 3);
+}
+
 TEST_F(ConfigFixture, RestPasswordKeptUnderAnotherMachineIsAskedForAgain)
 {
     ArquivoConfig = home.file("rest.cfg");

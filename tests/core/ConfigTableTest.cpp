@@ -1,20 +1,25 @@
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
+#include "core/ErrorLog.h"
 #include "support/CommitRecusado.h"
 #include "support/ConflitoInjetado.h"
 #include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
 
-// With the server stopped, every read and write of the settings says the connection is gone, under
-// its own prefix and with the driver's text; a commit the server refuses keeps the server's words.
+// With the server stopped, every read and write of the settings says only that the connection is
+// gone (its prefix and the driver's text go to the error log); a commit the server refuses keeps
+// the server's words.
 TEST(ConfigTable, AStoppedServerSaysTheConnectionIsGone)
 {
+    TTestHome home;
     TPrivateServer servidor;
     ASSERT_TRUE(servidor.ok());
     auto db = servidor.database();
@@ -41,14 +46,20 @@ TEST(ConfigTable, AStoppedServerSaysTheConnectionIsGone)
     };
     for (const Caso &k : casos) {
         SCOPED_TRACE(k.nome);
-        const QString esperado = k.prefixo + "Sem conexão com o banco de dados.\r";
+        const QString esperado = "Sem conexão com o banco de dados.";
         try {
             k.operacao();
             ADD_FAILURE();
         } catch (const EMavoError &e) {
-            EXPECT_TRUE(e.message().startsWith(esperado)) << e.message().toStdString();
-            EXPECT_GT(e.message().size(), esperado.size()) << "the driver's text is kept";
+            EXPECT_EQ(e.message(), esperado);
         }
+        // The prefix and the driver's text go to the error log.
+        QFile log(ArquivoLogErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString registrado = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(registrado.contains(k.prefixo + esperado)) << registrado.toStdString();
+        EXPECT_TRUE(registrado.contains(QRegularExpression(QRegularExpression::escape(esperado) + "\r[^\r\n]+")))
+            << registrado.toStdString();
     }
 }
 

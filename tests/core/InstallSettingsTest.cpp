@@ -74,6 +74,12 @@ TEST(InstallSettings, ADamagedFileIsRefusedNamingTheKey)
     f.close();
     EXPECT_EQ(InstallSettings::senhaBanco(), QStringLiteral("S3nh@Forte!"));
     EXPECT_EQ(InstallSettings::emailRemetente(), QStringLiteral("jo\u00e3o@loja.com"));
+    // That code page is Windows-1252: 0x80-0x9F are its euro sign, quotes and dashes.
+    InstallSettings::reset();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Instalacao]\nSenhaBanco=\x80\x93\x94\x96\xe9\n");
+    f.close();
+    EXPECT_EQ(InstallSettings::senhaBanco(), QStringLiteral("\u20ac\u201c\u201d\u2013\u00e9"));
     InstallSettings::reset();
 }
 

@@ -182,6 +182,46 @@ TEST_F(FinalizaVendaTest, OnlyTheFirstTenPaymentTypesGetAFieldAndTermCombosSkipV
     EXPECT_FALSE(dlg->findChild<TEditEx *>(QStringLiteral("edtFormaPg11")));
 }
 
+// The 4-digit release password cannot be guessed unseen: each wrong try leaves a row (who, where,
+// the kind, never the typed text) and from the fourth on this machine the answer comes later,
+// 1, 2, 4 ... s on the program clock, a new dialog counting on; the right one releases at once.
+TEST_F(FinalizaVendaTest, WrongReleasePasswordsAreLoggedAndAnsweredLaterFromTheFourth)
+{
+    senha("SenhaDesconto", "4321");
+    abrir();
+    TScriptedUser u;
+    const auto tentar = [&](const QString &digitada, bool aceita) {
+        u.expectPassword(digitada);
+        if (!aceita) u.expectMessage(QStringLiteral("Senha errada."));
+        const qint64 antes = clock.elapsedMs();
+        digitar("edtpDesconto", QStringLiteral("10"));
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(texto("edtvDesconto"), aceita ? QStringLiteral("10,00") : QStringLiteral("0,00"));
+        return clock.elapsedMs() - antes;
+    };
+    const qint64 esperas[] = {0, 0, 0, 1000, 2000, 4000};
+    for (size_t i = 0; i < std::size(esperas); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(tentar(QStringLiteral("11%1").arg(i, 2, 10, QLatin1Char('0')), false), esperas[i]);
+    }
+    const auto linhas = [this](const char *onde) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM logs WHERE ") + QString::fromUtf8(onde));
+    };
+    EXPECT_EQ(linhas("evento = 'Senha de liberação recusada' AND mensagem = 'SenhaDesconto' AND login = 'caixa'"
+                     " AND maquina = 'PDV01' AND idOperador IS NOT NULL"),
+              QStringLiteral("6"));
+    EXPECT_EQ(linhas("CONCAT_WS('|', login, maquina, evento, mensagem) LIKE '%110%'"), QStringLiteral("0"));
+
+    // A new dialog, as after a restart, keeps the count; the right password releases at once and
+    // starts it again.
+    dlg.reset();
+    abrir();
+    EXPECT_EQ(tentar(QStringLiteral("errada"), false), 8000);
+    EXPECT_EQ(tentar(QStringLiteral("4321"), true), 0);
+    digitar("edtvDesconto", QStringLiteral("0"));
+    EXPECT_EQ(tentar(QStringLiteral("errada"), false), 0);
+}
+
 TEST_F(FinalizaVendaTest, SurchargeAndDiscountNeedThePasswordAndExcludeEachOther)
 {
     senha("SenhaDesconto", "4321");

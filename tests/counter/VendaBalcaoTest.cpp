@@ -263,7 +263,7 @@ TEST_F(VendaBalcaoTest, KeyFiltersOfTheCustomerAndCodeFields)
         {"edtCpfCnpj", "12a.3-4/5", "12345"},
         {"edtNumero", "12-a/B3", "12-3"},
         {"edtNome", "ana-1", "ANA-1"},
-        {"edtLancamento", "3*ab,c/e.f-gipvxz9", "3*A,C/EFGIPV9"},
+        {"edtLancamento", "3*ab,c/e.f-gipvxz9", "3*A,C/E.FGIPV9"},   // "." for a quantity such as "1.500*"
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.campo);

@@ -5,11 +5,15 @@
 #include "core/MachineId.h"
 #include "core/SecretStore.h"
 #include "delivery/DeliveryManipulator.h"
+#include "mail/MailSender.h"
+#include "SmtpStandin.h"
 #include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
 
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace delivery;
@@ -400,6 +404,45 @@ TEST_F(DeliveryManipulatorTest, OtherMachinesAndAFailedTokenRenewalDoNotPoll)
     // Status changes still reach the platform.
     ASSERT_EQ(standin->controlar(R"(pedido 2me P-1 {"id":"P-1"})"), "ok");
     EXPECT_FALSE(m.SetStatusOrder(0, "P-1", TStatusOrder::soApproved).HasError);
+}
+
+// The mail of a note or a password reminder waits on its server as a device does: the order poll
+// on the shared connection skips meanwhile and runs after it.
+TEST_F(DeliveryManipulatorTest, NoPollWhileAMailWaitsOnItsServer)
+{
+    supermenu();
+    TDeliveryManipulator &m = manager();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TSmtpStandin smtp(pasta.filePath("caixa"));
+    smtp.setModo(TSmtpStandin::Modo::Silencio);
+    ASSERT_TRUE(smtp.iniciar());
+    TMailConta conta;
+    conta.servidor = "127.0.0.1";
+    conta.porta = smtp.serverPort();
+    conta.emailRemetente = "loja@mavo.test";
+    conta.tempoLimiteMs = 1000;
+    TMailMensagem msg;
+    msg.para = {"ana@mavo.test"};
+    msg.assunto = "NFC-e";
+    msg.corpo = "Sua nota.";
+
+    // The manager's poll as its timer runs it, every few milliseconds during the mail.
+    int disparos = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++disparos;
+        m.Refresh();
+    });
+    timer.start();
+    QString erro;
+    EXPECT_FALSE(TMailSender::EnviarSemTravar(conta, msg, erro));
+    timer.stop();
+    EXPECT_GT(disparos, 0);
+    EXPECT_TRUE(caminhos("GET").isEmpty()) << caminhos("GET").join(' ').toStdString();
+    m.Refresh();
+    EXPECT_EQ(caminhos("GET"), QStringList{"/pdv/events:polling "});
 }
 
 TEST(DeliveryPagamentoTest, PaymentLinesAndChange)

@@ -4,6 +4,7 @@
 // of the shop's products as the sale's movement writer stores them, signed and checked.
 #include "EstacaoDemo.h"
 
+#include "access/ControleAcesso.h"
 #include "app/InstalarSchemas.h"
 
 #include "core/AppPaths.h"
@@ -12,6 +13,7 @@
 #include "core/DocumentChecks.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
+#include "core/InstallSettings.h"
 #include "counter/Estoque.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "fiscal_print/RegistrarExtratos.h"
@@ -36,6 +38,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -201,6 +204,45 @@ TEST_F(LojaDemo, DocumentosCodigosDeBarrasECESTPassamNasConferencias)
         if (q.value(2).toString() == QLatin1String("60")) {
             EXPECT_EQ(q.value(3).toString().size(), 7);
         }
+    }
+}
+
+TEST_F(LojaDemo, OArquivoDeSegredosESoDoDono)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(InstallSettings::arquivo()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The demo checks its access rows with a secret of its own: the seed's logins and rights hold
+// after every set-up, a row forged with the built-in secret grants nothing.
+TEST_F(LojaDemo, OsAcessosDaDemonstracaoUsamOSegredoDaEstacao)
+{
+    const QString segredo = InstallSettings::value(QStringLiteral("SegredoAcesso"));
+    EXPECT_GE(segredo.size(), 20);
+    EXPECT_NE(segredo.toUtf8(), TControleAcesso::defaultCheckSecret());
+    TOperador forjado;
+    forjado.nome = forjado.login = QStringLiteral("forjado");
+    forjado.master = true;
+    TControleAcesso(db.conexao(), TControleAcesso::defaultCheckSecret(), QString()).Gravar(forjado, QStringLiteral("forjada"));
+    ASSERT_TRUE(db.conexao().Commit());
+    for (int setup = 0; setup < 2; ++setup) {
+        SCOPED_TRACE(setup);
+        TControleAcesso acesso(db.conexao(), TControleAcesso::segredoDaEstacao(), QStringLiteral("DEMO"));
+        ASSERT_EQ(acesso.Login(QStringLiteral("demo"), QStringLiteral("demo")), TControleAcesso::Resultado::Ok);
+        EXPECT_TRUE(acesso.UsuarioMaster());
+        acesso.Logoff();
+        ASSERT_EQ(acesso.Login(QStringLiteral("caixa"), QStringLiteral("caixa")), TControleAcesso::Resultado::Ok);
+        EXPECT_TRUE(acesso.TemDireito(QStringLiteral("frmVendaBalcao"), QStringLiteral("AberturadeCaixa1")));
+        EXPECT_FALSE(acesso.TemDireito(QStringLiteral("frmVendaBalcao"), QStringLiteral("BtnCancel")));
+        acesso.Logoff();
+        EXPECT_EQ(acesso.Login(QStringLiteral("forjado"), QStringLiteral("forjada")), TControleAcesso::Resultado::Recusado);
+        EXPECT_EQ(acesso.Erro(), QStringLiteral("Usuário ou senha inválidos."));
+        // The next run sets the station up again on the same database and file.
+        demo::CriarSegredosInstalacao();
+        demo::TEstacao e;
+        e.impressora = QStringLiteral("127.0.0.1:9");
+        ASSERT_NO_THROW(demo::ConfigurarEstacao(e, db.conexao()));
     }
 }
 

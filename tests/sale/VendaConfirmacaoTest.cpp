@@ -3,8 +3,12 @@
 // of reach every failure says so.
 #include "sale/Venda.h"
 #include "AmbienteVenda.h"
+#include "core/ErrorLog.h"
 #include "support/TestDatabase.h"
+#include "support/TestEnv.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
@@ -22,6 +26,7 @@ const char *const kLoja =
 
 class VendaConfirmacao : public ::testing::Test {
 protected:
+    TTestHome home;   // the error log's folder
     void SetUp() override
     {
         ASSERT_DB(db);
@@ -89,26 +94,28 @@ TEST_F(VendaConfirmacao, ALostCommitTheControllerWasNotToldOfMakesTheRetryWriteN
 
 TEST_F(VendaConfirmacao, WithoutTheServerTheFailureSaysTheConnectionIsGone)
 {
-    const QString semConexao = QStringLiteral("ESQLError\rSem conexão com o banco de dados.");
-    struct Caso { const char *nome; bool derrubar; bool comTextoDoDriver; };
-    for (const Caso &c : {Caso{"conexão derrubada pelo servidor", true, true}, Caso{"conexão fechada", false, false}}) {
+    // The sentence alone: the class name and the driver's text go to the error log.
+    const QString semConexao = QStringLiteral("Sem conexão com o banco de dados.");
+    struct Caso { const char *nome; bool derrubar; };
+    for (const Caso &c : {Caso{"conexão derrubada pelo servidor", true}, Caso{"conexão fechada", false}}) {
         SCOPED_TRACE(c.nome);
         if (c.derrubar) derrubarConexao();
         else db.conexao().close();
         const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
         EXPECT_TRUE(r.HasError);
-        if (c.comTextoDoDriver) {
-            EXPECT_TRUE(r.Mensage.startsWith(semConexao + QLatin1Char('\r'))) << r.Mensage.toStdString();
-            EXPECT_GT(r.Mensage.size(), semConexao.size() + 1);
-        } else {
-            EXPECT_EQ(r.Mensage, semConexao);
-        }
+        EXPECT_EQ(r.Mensage, semConexao);
         ASSERT_TRUE(db.conexao().reconnect());
     }
+    QFile log(ArquivoLogErro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString registrado = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(registrado.contains(QRegularExpression(QRegularExpression::escape(semConexao) + QStringLiteral("\r[^\r\n]+"))))
+        << registrado.toStdString();
+    EXPECT_TRUE(registrado.contains(QStringLiteral("ESQLError\r") + semConexao)) << registrado.toStdString();
 }
 
 // The link lost while the numbering waits for the range another station holds: the sale says the
-// connection is gone, under the movement's name, as every other statement of the sale does.
+// connection is gone, as every other statement of the sale does.
 TEST_F(VendaConfirmacao, TheLinkLostWhileTheNumberingWaitsSaysTheConnectionIsGone)
 {
     auto outra = db.newConnection();
@@ -129,7 +136,7 @@ TEST_F(VendaConfirmacao, TheLinkLostWhileTheNumberingWaitsSaysTheConnectionIsGon
     amb.clock.onAdvance = nullptr;
     ASSERT_TRUE(derrubada);
     EXPECT_TRUE(r.HasError);
-    EXPECT_TRUE(r.Mensage.contains(QStringLiteral("TMovimentacaoBlo: Sem conexão com o banco de dados.\r"))) << r.Mensage.toStdString();
+    EXPECT_EQ(r.Mensage, QStringLiteral("Sem conexão com o banco de dados."));
     outra->Rollback();
     ASSERT_TRUE(db.conexao().reconnect());
     EXPECT_EQ(gravado(), QStringLiteral("0:0:0:0:0:0:0:0"));

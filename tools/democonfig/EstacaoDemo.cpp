@@ -1,5 +1,6 @@
 #include "EstacaoDemo.h"
 
+#include "access/ControleAcesso.h"
 #include "app/FrmPrincipal.h"
 #include "core/AppPaths.h"
 #include "core/BaseConfig.h"
@@ -8,6 +9,7 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Globais.h"
+#include "core/IniFile.h"
 #include "core/InstallSettings.h"
 #include "core/SecretStore.h"
 #include "printers/MiniImpressora.h"
@@ -27,6 +29,29 @@ namespace demo {
 
 namespace {
 
+const QString kSegredoAcesso = QStringLiteral("SegredoAcesso");
+
+// The seed's operators and rights are keyed with the built-in check secret, which anyone can
+// compute: keyed again with the station's own, a row forged with the built-in one grants nothing.
+// Only a database none of whose rows holds under the station's secret yet (a new seed) is keyed
+// again, and only its rows that hold under the built-in one: a row forged later stays refused.
+void chavearAcesso(TConexao &conexao)
+{
+    const QByteArray segredo = TControleAcesso::segredoDaEstacao();
+    if (segredo == TControleAcesso::defaultCheckSecret()) return;
+    TControleAcesso semente(conexao, TControleAcesso::defaultCheckSecret(), QString());
+    TControleAcesso estacao(conexao, segredo, QString());
+    QList<TOperador> linhas = semente.Listar(QStringLiteral("P")) + semente.Listar(QStringLiteral("U"));
+    for (const TOperador &op : std::as_const(linhas))
+        if (estacao.ChaveValida(op)) return;
+    for (TOperador op : linhas) {
+        if (!semente.ChaveValida(op)) continue;
+        const TControleAcesso::Direitos direitos = semente.DireitosDe(op.id);
+        estacao.Gravar(op);
+        for (const auto &[nomeForm, componente] : direitos) estacao.Conceder(op.id, nomeForm, componente);
+    }
+}
+
 // The device's activation code (the software house's signature is the shop's setting).
 const QString kCodigoAtivacaoSat = QStringLiteral("12345678");
 constexpr int kUFSaoPaulo = 35;
@@ -38,10 +63,13 @@ QString aleatorio()
     return s;
 }
 
-void gravarArquivo(const QString &arquivo, const QByteArray &conteudo)
+// A file of secrets is the owner's alone from before its first byte lands under its name.
+void gravarArquivo(const QString &arquivo, const QByteArray &conteudo, bool soDoDono = false)
 {
     QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) ||
+        (soDoDono && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        f.write(conteudo) != conteudo.size() || !f.commit())
         throw EMavoError(QStringLiteral("Não foi possível gravar ") + arquivo + QStringLiteral(": ") + f.errorString());
 }
 
@@ -161,10 +189,13 @@ QString PastaNotasEnviadas() { return pasta(QStringLiteral("NFe/Enviadas")); }
 void CriarSegredosInstalacao()
 {
     const QString arquivo = InstallSettings::arquivo();
-    if (QFile::exists(arquivo)) return;
-    gravarArquivo(arquivo, QStringLiteral("[Instalacao]\nSegredoCodigoSuporte=%1\nChaveSegredos=%2\n")
-                               .arg(aleatorio(), aleatorio())
-                               .toUtf8());
+    if (!QFile::exists(arquivo))
+        gravarArquivo(arquivo, QStringLiteral("[Instalacao]\nSegredoCodigoSuporte=%1\nChaveSegredos=%2\nSegredoAcesso=%3\n")
+                                   .arg(aleatorio(), aleatorio(), aleatorio())
+                                   .toUtf8(),
+                      true);
+    else if (InstallSettings::value(kSegredoAcesso).isEmpty())
+        IniFile::write(arquivo, QStringLiteral("Instalacao"), kSegredoAcesso, aleatorio());   // a station set up before it had one
     InstallSettings::reset();
 }
 
@@ -189,6 +220,7 @@ void ConfigurarEstacao(const TEstacao &estacao, TConexao &conexao)
         configurarArquivo(estacao);
         configurarTabela(estacao, conexao);
         gravarPastasEmpresa(conexao);
+        chavearAcesso(conexao);
         if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
         copiarServicos(estacao.servicosNFe);
         LerEmpresa(conexao);

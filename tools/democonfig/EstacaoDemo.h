@@ -30,8 +30,9 @@ struct TEstacao {
     QString urlAtualizacao;     // the update service; empty leaves the setting as it is
 };
 
-// The installation's own secrets (support code, protected settings) in the data folder's
-// instalacao.ini: made once, with random values, and kept for later runs.
+// The installation's own secrets (support code, protected settings, the access rows' check
+// secret) in the data folder's instalacao.ini, the owner's alone: made once, with random values,
+// and kept for later runs.
 void CriarSegredosInstalacao();
 
 // The data folder's configuration file (<COD>.cfg) pointed at the database; the file is made with
@@ -41,7 +42,8 @@ void ApontarBanco(const TConexao::Params &banco);
 // The shop of the demo database, also put in DadosEmpresa; raises EMavoError when it is missing.
 TEmpresa LerEmpresa(TConexao &conexao);
 
-// Writes the station's settings and commits them on `conexao`; with a SAT or MF-e, activates the
+// Writes the station's settings and commits them on `conexao`, the seed's access rows keyed with
+// the station's check secret; with a SAT or MF-e, activates the
 // device for the shop and associates it with the shop's software signature (a device already
 // activated stays so). The shared settings' readers are left on `conexao` (SetConexaoDados).
 // Raises EMavoError with the reason.
