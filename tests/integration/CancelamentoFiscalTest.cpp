@@ -2,11 +2,14 @@
 // the in-process emitter at the stand-in tax authority, the SAT back-end on the stand-in device,
 // the DANFE and the CF-e extract on the stand-in receipt printer.
 #include "AdmVendaBalcaoFixture.h"
+#include "DFeTestSupport.h"
 #include "EmissorNoSimulador.h"
+#include "core/Connection.h"
 #include "core/ErrorLog.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "SatNaEstacao.h"
 #include "sat/SatDto.h"
+#include "support/ConflitoInjetado.h"
 #include "support/SatSimBiblioteca.h"
 
 #include <QDir>
@@ -153,6 +156,70 @@ TEST_F(NFCeAnteriorTest, AProofThatCannotBeFiledIsShownWithTheKeyAndLoggedAndThe
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(falha));
     fechar(w);
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+// The server aborts the sale's own cancellation for a conflict with another station (a trigger on
+// the cash book answers as it does): the local part is repeated and done once; past every attempt
+// the operator reads it with the key, the error log keeps it, and the spent release stays committed.
+TEST_F(NFCeAnteriorTest, TheSalesCancellationIsRepeatedOnAConflictAndAFailurePastTheAttemptsIsShownAndLogged)
+{
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("livro_caixa"))));
+    ConflitoBanco::SetPausaMaximaMs(0);
+    const QString caixaAntes = livroCaixa(db);
+    const QString outra = emissor->autorizarNFCe(42);
+    ASSERT_EQ(outra.size(), 44) << emissor->erro().toStdString();
+    auto senhaGravada = [&] {
+        db.conexao().Rollback();
+        return db.scalar("SELECT valor FROM configuracoes WHERE grupo = 'InfoGeral' AND chave = 'SenhaDesconto'");
+    };
+    struct Caso {
+        const char *nome;
+        QString nota;
+        int conflitos;
+        bool cancelada;
+    };
+    const Caso casos[] = {
+        {"conflicting past every attempt", outra, ConflitoBanco::kTentativas, false},
+        {"one conflict", chave, 1, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        senha(QStringLiteral("4321"));
+        const QString liberacao = senhaGravada();
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, c.nota);
+        ASSERT_NE(w, nullptr);
+        const QString antes = foto(db);
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = %1").arg(c.conflitos)));
+        const QString falha = QStringLiteral("A NFC-e ") + c.nota +
+                              QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r") + ConflitoBanco::Texto();
+        TScriptedUser u;
+        u.expectPassword(QStringLiteral("4321"))
+            .expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(QStringLiteral("CLIENTE DESISTIU DA COMPRA"), true);
+        if (c.cancelada)
+            u.expectMessage(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), IUserInteraction::IdNo);
+        else
+            u.expectMessage(falha);
+        const long long repeticoes = ConflitoBanco::RepeticoesFeitas();
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_NE(senhaGravada(), liberacao);
+        if (c.cancelada) {
+            EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - repeticoes, 1);
+            EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+            EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+        } else {
+            EXPECT_EQ(foto(db), antes);
+            QFile log(ArquivoLogErro());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(falha));
+        }
+        fechar(w);
+    }
     TConfigIni::GetInstance().SetImpComprovante(true);
 }
 
