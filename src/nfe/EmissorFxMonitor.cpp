@@ -142,6 +142,9 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         MarcarEnvio(0, false);
         if (!Comandar(chave + QStringLiteral("-nfe.txt"), comando, 300)) {
             r.Mensage = kTempoEnviar;
+            // A command the program took stays with it and may still go out; one still waiting is
+            // taken back, so it never runs.
+            if (!QFile::remove(comandoEm(chave + QStringLiteral("-nfe.txt")))) MarcarPedidoTomado();
             return r;
         }
         const TResposta resp = resposta(sRetorno);

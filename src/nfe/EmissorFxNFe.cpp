@@ -9,6 +9,7 @@
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
 #include "nfe/WebServices.h"
+#include "sat/Integrador.h"
 #include <QDir>
 
 namespace {
@@ -89,6 +90,9 @@ void TEmissorFxNFe::avaliarEnvio(NotaFiscal &nota)
         cStat = 105;
     }
     MarcarEnvio(cStat, definitiva);
+    // The Integrador took the note and never answered: it may still send it.
+    const TFxIntegrador *integrador = GetFxNFe().Integrador();
+    if (!definitiva && integrador && integrador->ComandoTomado()) MarcarPedidoTomado();
 }
 
 TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)

@@ -521,6 +521,7 @@ void TEmissorNFe::MarcarEnvio(int cStat, bool definitiva)
 {
     MarcarConsulta(cStat, definitiva);
     fCStatEnvio = cStat;
+    fPedidoTomado = false;
 }
 TFxNFeDANFeRL *TEmissorNFe::DANFeRL() { return unidade().rl.get(); }
 TFxNFeDANFCeFortes *TEmissorNFe::DANFCeFortes() { return unidade().fortes.get(); }

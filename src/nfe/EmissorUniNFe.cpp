@@ -353,6 +353,9 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
         case TDesfecho::TempoEsgotado:
             r.Mensage = kTempoEnviar;
             MarcarEnvio(0, false);
+            // A request UniNFe took stays with it and may still go out; one still in the sending
+            // folder is taken back, so it never leaves.
+            if (!QFile::remove(enviar(nome))) MarcarPedidoTomado();
             break;
         }
         return r;

@@ -60,7 +60,7 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
     }
     d.Denegada = emissor.DenegadaNFe();
     const bool naoConsta = !consulta.HasError && !d.Denegada;
-    d.PodeCancelar = naoConsta && cStat != 105;
+    d.PodeCancelar = naoConsta && cStat != 105 && !emissor.PedidoTomadoSemResposta();
     // The look-up speaks for a duplicate and a denial; for a send without answer its failure stays
     // the reason.
     if ((duplicidade || d.Denegada || d.Mensage.isEmpty()) && !consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;

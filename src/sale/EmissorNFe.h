@@ -35,6 +35,10 @@ public:
     // cannot be read, an error text in its place, a batch still in processing), so the note may
     // stand authorised or not.
     virtual bool SemRespostaDaAutoridade() { return false; }
+    // The last send handed the note to an outside program (a file emitter, the Integrador) that
+    // took it and gave no answer in time: it may still send it, so the authority not holding the
+    // note yet (217) settles nothing. False when the request was taken back untaken.
+    virtual bool PedidoTomadoSemResposta() { return false; }
     // The code the authority gave the note in the last send, as far as one was read: its
     // protocol's, a refusal of the whole batch, 105 for a batch still in processing; else 0.
     virtual int CStatEnvio() { return 0; }
@@ -71,7 +75,8 @@ IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOpe
 // definite answer are looked up by key; 539 (the number authorised under another key) keeps the
 // sale pending. The number may be given back only after a definite refusal, or when the look-up
 // answers that the authority holds no such note (217), and not even then after a batch still in
-// processing (the authority may not know the note yet). Any other look-up settles nothing.
+// processing or a request an outside program took and left unanswered (the authority may not know
+// the note yet). Any other look-up settles nothing.
 struct TDesfechoEnvio {
     bool Autorizada = false;
     bool Denegada = false;       // the authority denied the note; it is to be filed as it stands

@@ -398,10 +398,11 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"ERRO: after a refusal, not at the authority", "RS", "nfe.enviarnfe cstat=778 erro-tardio=\"Falha\"\n", false, false,
          false, true, situacao, "Falha"},
         {"SP reply written in two steps", "SP", "nfe.enviarnfe escrita=duas-etapas\n", false, true, false, false, situacao},
-        // No reply: the look-up decides, and a failed look-up settles nothing.
+        // No reply: the look-up decides, and a failed look-up settles nothing; the program took the
+        // command, so not even the authority's 217 gives the number back.
         {"no reply, found authorised", "RS", "nfe.enviarnfe mudo\n", false, true, false, false, situacao},
         {"no reply, found denied 110", "RS", "nfe.enviarnfe mudo cstat=110\n", false, false, true, false, situacao},
-        {"no reply, not at the authority", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe cstat=217\n", false, false, false, true,
+        {"no reply, not at the authority", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe cstat=217\n", false, false, false, false,
          situacao},
         {"no reply, look-up ERRO:", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe erro=\"Servico indisponivel\"\n", false, false,
          false, false, situacao},

@@ -667,8 +667,9 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"error text after a refusal, not at the authority", "envio cstat=778 erro-tardio=\"Falha\"\n", false, false, false, true,
          situacao, "Falha"},
         {"a denial's refusal chain without its code", "envio cstat=302\n", false, false, true, false, situacao, "", true},
-        // Nothing answers the send: the look-up decides, and a failed look-up settles nothing.
-        {"no answer, not at the authority", "envio mudo\n", false, false, false, true, situacao},
+        // Nothing answers the send: the look-up decides, and a failed look-up settles nothing; UniNFe
+        // took the request, so not even the authority's 217 gives the number back.
+        {"no answer, not at the authority", "envio mudo\n", false, false, false, false, situacao},
         {"no answer, look-up error text", "envio mudo\nsituacao erro=\"Servico indisponivel\"\n", false, false, false, false,
          situacao},
         {"no answer, look-up silent", "envio mudo\nsituacao mudo\n", false, false, false, false, situacao},

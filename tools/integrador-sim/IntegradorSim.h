@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
 
 class TIntegradorSim : public QObject {
     Q_OBJECT
@@ -30,6 +31,8 @@ private:
     void atender(const QString &arquivo);
     QString falhaTomada(const QString &nome, QString *argumento = nullptr);
     void responder(int identificador, const QString &corpo, const QString &nome);
+    // Carries out the command held by "tardio", its answer never written.
+    void executarTardio();
     QString mfe(const TComando &c);
     QString vfpe(const TComando &c);
     QString nfce(const TComando &c);
@@ -38,4 +41,5 @@ private:
     QTimer m_timer;
     std::map<QString, TTratador> m_tratadores;
     std::map<QString, QString> m_falhas;   // taken by this command
+    std::optional<TComando> m_tardio;      // taken, unanswered, carried out after the next answer is made
 };
