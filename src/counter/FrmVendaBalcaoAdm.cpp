@@ -266,9 +266,16 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
     }
     IEmissorNFe *emissor = emissorNFCe(janela.Chave());
     if (!emissor) return false;
-    const TReturnInteger cancelado = emissor->CancelarNFe(motivo);
-    if (cancelado.HasError) {
-        MsgBox(QString::number(cancelado.Value) + QStringLiteral(" - ") + cancelado.Mensage, caption(), MB_ICONERROR);
+    const EmissorNFe::TDesfechoCancelamento cancelado = EmissorNFe::ConferirCancelamento(*emissor, motivo);
+    if (cancelado.Incerto) {
+        relatarFalhaLocal(QStringLiteral("O cancelamento da NFC-e ") + janela.Chave() +
+                          QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.\r") +
+                          cancelado.Mensage);
+        return false;
+    }
+    if (!cancelado.Cancelada) {
+        MsgBox((cancelado.CStat > 0 ? QString::number(cancelado.CStat) + QStringLiteral(" - ") : QString()) + cancelado.Mensage,
+               caption(), MB_ICONERROR);
         return false;
     }
     // The note stands cancelled at the authority whatever happens here: a proof that could not be

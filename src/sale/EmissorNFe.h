@@ -58,6 +58,11 @@ public:
     virtual TReturnBoolean CarregarPelaChave(EmissorNFe::TTipoXML TipoXML, const QString &chave, const QString &numCCe) = 0;
     // Sends the cancellation event of the loaded note; Value = the answer's status code.
     virtual TReturnInteger CancelarNFe(const QString &motivo) = 0;
+    // Looks the loaded note's cancellation up at the authority. Value true: cancelled (101) with
+    // its registered cancellation event, which GravarEvento(txCancelamento) then files. HasError
+    // false with Value false: the authority holds the note, not cancelled. HasError true: anything
+    // else (no readable answer, no event with the cancellation).
+    virtual TReturnBoolean VerificarCancelamento() { return {}; }
     // Stores the last event reply (txCancelamento or txCCe).
     virtual bool GravarEvento(EmissorNFe::TTipoXML TipoEvento, const QString &PathNomeArquivo) = 0;
 };
@@ -85,4 +90,16 @@ struct TDesfechoEnvio {
 };
 // `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.
 TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado);
+
+// What a sale makes of a cancellation request. Only the registered event (135, 155) cancels, or a
+// look-up finding the note cancelled with its event; a definite refusal leaves the sale. Anything
+// else (the request raised, no code read, 218 "already cancelled") is looked up at once, and a
+// failed look-up leaves the sale with the cancellation unconfirmed.
+struct TDesfechoCancelamento {
+    bool Cancelada = false;
+    bool Incerto = false;   // not cancelled as far as is known: the authority may hold it cancelled
+    int CStat = 0;          // the request's code, as far as one was read
+    QString Mensage;        // the reason of a failure
+};
+TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &motivo);
 }

@@ -56,6 +56,8 @@ QString TEmissorNoSimulador::autorizarNFCe(int numero)
     fx.NotasFiscais().Clear();
     NotaFiscal &nota = fx.NotasFiscais().Add();
     nfeteste::preencherNotaBase(nota.NFe(), 65);
+    // Issued now: the authority refuses an NFC-e issued more than five minutes before.
+    nota.NFe().Ide.dEmi = Clock::now();
     nota.NFe().Ide.nNF = numero;
     nota.NFe().Ide.cNF = 10203040 + numero;
     const TReturnBoolean enviado = e->Enviar(1, false, true);

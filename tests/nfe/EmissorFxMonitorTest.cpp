@@ -385,6 +385,11 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"duplicate, found authorised", "SP", "", true, true, false, false, situacao},
         {"duplicate, not at the authority", "SP", "nfe.consultarnfe cstat=217\n", true, false, false, true, situacao},
         {"duplicate, found denied", "SP", "nfe.consultarnfe cstat=302\n", true, false, true, false, situacao},
+        // A protocol of another key answers for another note: looked up, or settling nothing.
+        {"duplicate, found under another key", "SP", "nfe.consultarnfe protocolo=outra-chave\n", true, false, false, false, situacao,
+         "Protocolo recebido para outra chave: "},
+        {"the exchange file under another key, found authorised", "RS", "nfe.enviarnfe protocolo=outra-chave\n", false, true,
+         false, false, situacao},
         {"number authorised under another key", "RS",
          "nfe.enviarnfe cstat=539 xmotivo=\"Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso "
          "[chNFe:43240311222333000181650010000009991102030415]\"\n",
@@ -436,8 +441,8 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
             if (arquivo.startsWith(chave)) ultimo = arquivo;
         }
         EXPECT_EQ(ultimo, chave + c.ultimo);
-        // As the sale does: the authorised note is filed with the authority's protocol.
-        if (c.autorizada) {
+        // As the sale does: the authorised and the denied note are filed with the authority's protocol.
+        if (c.autorizada || c.denegada) {
             ASSERT_TRUE(e.GravarXML(QString()));
             const auto nota = estado->registro("notas", chave);
             ASSERT_TRUE(nota);

@@ -93,6 +93,8 @@ protected:
         fx().NotasFiscais().Clear();
         NotaFiscal &nota = fx().NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
+        // Issued now: the authority refuses an NFC-e issued more than five minutes before.
+        nota.NFe().Ide.dEmi = Clock::now();
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;
