@@ -80,7 +80,7 @@ TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &
         perdido = true;
         pedido.Mensage = ErrorReport::textOf(std::current_exception());
     }
-    d.CStat = perdido ? 0 : pedido.Value;
+    d.CStat = !perdido && pedido.Value > 0 ? pedido.Value : 0;
     d.Mensage = pedido.Mensage;
     if (!perdido && !pedido.HasError) {
         d.Cancelada = true;

@@ -269,7 +269,7 @@ TEST_F(NFCeAnteriorTest, TheSalesCancellationIsRepeatedOnAConflictAndAFailurePas
         QSqlQuery q(db.conexao().database());
         ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = %1").arg(c.conflitos)));
         const QString falha = QStringLiteral("A NFC-e ") + c.nota +
-                              QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r") + ConflitoBanco::Texto();
+                              QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r");
         TScriptedUser u;
         u.expectPassword(QStringLiteral("4321"))
             .expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
@@ -288,6 +288,8 @@ TEST_F(NFCeAnteriorTest, TheSalesCancellationIsRepeatedOnAConflictAndAFailurePas
             EXPECT_EQ(situacao(), QStringLiteral("C C C"));
             EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
         } else {
+            // The conflict's own words end what the operator reads, after where it happened.
+            EXPECT_TRUE(u.seen().last().text.endsWith(ConflitoBanco::Texto())) << u.seen().last().text.toStdString();
             EXPECT_EQ(foto(db), antes);
             QFile log(ArquivoLogErro());
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
