@@ -15,7 +15,6 @@
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
-#include "core/PontoSalvo.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
 #include "counter/FrmEscolhaCFe.h"
@@ -237,6 +236,12 @@ void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
 void TfrmVendaBalcao::CancelarVendaAnterior()
 {
     if (!liberar(QStringLiteral("Digite a senha para cancelar a venda"))) return;
+    // The spent release is kept on its own: whatever fails after, it never releases again.
+    if (!fConexao.Commit()) {
+        const QString causa = fConexao.lastErrorText();
+        fConexao.Rollback();
+        throw EMavoError(causa);
+    }
     if (MsgBox(QStringLiteral("Deseja cancelar venda anteriores?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
     if (IdCaixaEstacao <= 0)
         throw EMavoError(QStringLiteral("Selecione um caixa em: Manutenção >> Configurações livres >> Vendas >> Caixa padrão."));
@@ -275,9 +280,16 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
     }
     IEmissorNFe *emissor = emissorNFCe(janela.Chave());
     if (!emissor) return false;
-    const TReturnInteger cancelado = emissor->CancelarNFe(motivo);
-    if (cancelado.HasError) {
-        MsgBox(QString::number(cancelado.Value) + QStringLiteral(" - ") + cancelado.Mensage, caption(), MB_ICONERROR);
+    const EmissorNFe::TDesfechoCancelamento cancelado = EmissorNFe::ConferirCancelamento(*emissor, motivo);
+    if (cancelado.Incerto) {
+        relatarFalhaLocal(QStringLiteral("O cancelamento da NFC-e ") + janela.Chave() +
+                          QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.\r") +
+                          cancelado.Mensage);
+        return false;
+    }
+    if (!cancelado.Cancelada) {
+        MsgBox((cancelado.CStat > 0 ? QString::number(cancelado.CStat) + QStringLiteral(" - ") : QString()) + cancelado.Mensage,
+               caption(), MB_ICONERROR);
         return false;
     }
     // The note stands cancelled at the authority whatever happens here: a proof that could not be
@@ -402,19 +414,28 @@ bool TfrmVendaBalcao::recusarComCFe()
 
 bool TfrmVendaBalcao::cancelarDocumentoLocal(const QString &chave, const QString &falha)
 {
-    // The authority or the device has already cancelled the document: a failure here must not
-    // vanish, and undoes only these status updates (the filed event stays).
-    TPontoSalvo ponto(fConexao, QStringLiteral("cancelamento_documento"));
+    // The authority or the device has already cancelled the document: what the emitter noted is
+    // kept first, then the sale's rows go in a transaction of their own, repeated from its start
+    // when the server aborts it for a conflict. A failure after that is shown and logged, never lost.
+    if (!fConexao.Commit()) {
+        const QString causa = fConexao.lastErrorText();
+        fConexao.Rollback();
+        relatarFalhaLocal(falha + causa);
+        return false;
+    }
     try {
-        const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
-        if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
-        fVenda->GetVendaBlo()->Cancelar(mov.Value);
-        if (!::CancelarContas(fConexao, TTipoOrigem::MOV, false, mov.Value, {operador(), IdCaixaEstacao}))
-            throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda."));
-        ponto.liberar();
+        ConflitoBanco::Repetir(fConexao, [&] {
+            const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
+            if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
+            fVenda->GetVendaBlo()->Cancelar(mov.Value);
+            if (!::CancelarContas(fConexao, TTipoOrigem::MOV, false, mov.Value, {operador(), IdCaixaEstacao}))
+                throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda."));
+            if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
+            return true;
+        });
     } catch (...) {
         const QString texto = falha + ErrorReport::textOf(std::current_exception());
-        ponto.desfazer();
+        fConexao.Rollback();
         relatarFalhaLocal(texto);
         return false;
     }

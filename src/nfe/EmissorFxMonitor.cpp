@@ -69,6 +69,8 @@ int inteiro(const QString &texto)
 }
 
 bool autorizada(int cStat) { return cStat == 100 || cStat == 150; }
+const QString kOutraChave = QStringLiteral("Protocolo recebido para outra chave: ");
+const QString kSemProtocolo = QStringLiteral("NF-e sem o protocolo de autorização no arquivo de troca.");
 
 } // namespace
 
@@ -142,6 +144,9 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         MarcarEnvio(0, false);
         if (!Comandar(chave + QStringLiteral("-nfe.txt"), comando, 300)) {
             r.Mensage = kTempoEnviar;
+            // A command the program took stays with it and may still go out; one still waiting is
+            // taken back, so it never runs.
+            if (!QFile::remove(comandoEm(chave + QStringLiteral("-nfe.txt")))) MarcarPedidoTomado();
             return r;
         }
         const TResposta resp = resposta(sRetorno);
@@ -167,11 +172,22 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         const bool porNFE28 = envio == 100 || envio == 103 || envio == 150;
         r.Mensage = ini.Ler(porNFE28 ? QStringLiteral("NFE28") : QStringLiteral("ENVIO"), QStringLiteral("XMotivo"));
         MarcarEnvio(g_ultimoCStat, TFxNFe::CstatProcessado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
-        if (r.Value) {
-            // The exchange file is now the authorised note; one that cannot be read stays for the look-up.
-            r = LerArquivoXML(xml);
-            if (r.HasError) MarcarEnvio(g_ultimoCStat, false);
-            else QFile::remove(xml);
+        if (TFxNFe::CstatProcessado(g_ultimoCStat)) {
+            // The exchange file is now the authorised or denied note with its protocol; one that
+            // cannot be read, or lacks this key's protocol, stays for the look-up.
+            const bool autorizadaNoEnvio = r.Value;
+            const TReturnBoolean lido = LerArquivoXML(xml);
+            const fis::TProcNFe prot = !lido.HasError && notas.Count() == 1 ? notas.GetItem(0).NFe().procNFe : fis::TProcNFe();
+            const QString chaveProt = SomenteNumeros(prot.chNFe);
+            if (prot.cStat != g_ultimoCStat || prot.nProt.isEmpty() || chaveProt != chave) {
+                MarcarEnvio(g_ultimoCStat, false);
+                r.HasError = true;
+                r.Value = false;
+                r.Mensage = !chaveProt.isEmpty() && chaveProt != chave ? kOutraChave + chaveProt : kSemProtocolo;
+            } else if (autorizadaNoEnvio) {
+                r = lido;
+                QFile::remove(xml);
+            }
         }
         return r;
     });
@@ -441,12 +457,19 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
             r.Mensage = kSemSituacao;
             return r;
         }
+        // An answer about another note settles nothing.
+        const QString chaveResposta = SomenteNumeros(ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("chNFe")));
+        if (!chaveResposta.isEmpty() && chaveResposta != chave) {
+            r.Mensage = kOutraChave + chaveResposta;
+            return r;
+        }
         // Authorised, also out of time; 217 (not at the authority) is an answer, no error.
         r.Value = autorizada(cStat);
         r.HasError = !r.Value && cStat != 217;
         r.Mensage = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("XMotivo"));
         MarcarConsulta(cStat, true);
-        if (r.Value) {
+        // An authorised or a denied note takes its protocol, and is filed with it.
+        if (r.Value || TFxNFe::CstatDenegado(cStat)) {
             emissornfe::MostrarLegenda(kStatusRecebendo);
             fis::TProcNFe &p = nota.NFe().procNFe;
             auto campo = [&](const char *nome) { return ini.Ler(QStringLiteral("CONSULTA"), QLatin1String(nome)); };
@@ -462,6 +485,44 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
             nota.GerarXML();
         }
         QFile::remove(xml);
+        return r;
+    });
+}
+
+TReturnBoolean TEmissorFxMonitor::VerificarCancelamento()
+{
+    return Executar([this] {
+        TReturnBoolean r;
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (const QString m = ChecarVerificacao(notas.Count()); !m.isEmpty()) {
+            r.Mensage = m;
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(kStatusConsultar);
+        const QString chave = notas.GetItem(0).NumID();
+        // The program looks a note up by its file in the exchange folder.
+        const QString xml = trocaEm(chave + QStringLiteral("-nfe.xml"));
+        notas.GravarXML(xml);
+        const bool respondeu =
+            Comandar(chave + QStringLiteral("-ped-sit.txt"), QStringLiteral("NFE.CONSULTARNFE(\"") + xml + QStringLiteral("\")"), 60);
+        QFile::remove(xml);
+        if (!respondeu) {
+            r.Mensage = kTempoVerificar;
+            return r;
+        }
+        const TResposta resp = resposta(sRetorno);
+        if (resp.erro()) {
+            r.Mensage = Decodificar(resp.texto);
+            return r;
+        }
+        const TIniResposta ini = resp.ini();
+        bool lido = false;
+        const int cStat = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("CStat")).trimmed().toInt(&lido);
+        r.Mensage = lido ? ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("XMotivo")) : kSemSituacao;
+        r.Value = lido && TFxNFe::CstatCancelada(cStat);
+        r.HasError = !r.Value && !(lido && autorizada(cStat));
+        m_eventoRetorno.reset();
         return r;
     });
 }

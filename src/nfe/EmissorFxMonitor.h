@@ -28,6 +28,8 @@ public:
     // Value true only for an authorised note (100, 150), whose protocol is then filled in;
     // HasError false also for 217 (the authority holds no such note).
     TReturnBoolean VerificarNFe() override;
+    // The situation query: 101 counts as cancelled (the program's look-up carries no event).
+    TReturnBoolean VerificarCancelamento() override;
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;
     TReturnBoolean ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave) override;

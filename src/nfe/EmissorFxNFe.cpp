@@ -9,6 +9,7 @@
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
 #include "nfe/WebServices.h"
+#include "sat/Integrador.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -112,6 +113,9 @@ void TEmissorFxNFe::avaliarEnvio(NotaFiscal &nota)
         cStat = 105;
     }
     MarcarEnvio(cStat, definitiva);
+    // The Integrador took the note and never answered: it may still send it.
+    const TFxIntegrador *integrador = GetFxNFe().Integrador();
+    if (!definitiva && integrador && integrador->ComandoTomado()) MarcarPedidoTomado();
 }
 
 TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
@@ -208,6 +212,7 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     TReturnInteger r;
     r.Value = -1;
     r.Mensage = kErroDesconhecido;
+    m_cancelamentoConsultado.clear();
     TFxNFe &fx = GetFxNFe();
     if (fx.NotasFiscais().Count() != 1) {
         r.Mensage = QStringLiteral("Informe uma NFe para cancelamento");
@@ -236,6 +241,40 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     return r;
 }
 
+TReturnBoolean TEmissorFxNFe::VerificarCancelamento()
+{
+    TReturnBoolean r;
+    r.Mensage = kErroDesconhecido;
+    m_cancelamentoConsultado.clear();
+    TFxNFe &fx = GetFxNFe();
+    if (fx.NotasFiscais().Count() != 1) {
+        r.Mensage = QStringLiteral("Informe uma NFe para verificar");
+        return r;
+    }
+    TOperacao operacao;
+    comoComponente(r, [&] {
+        fx.Consultar(QString(), false);
+        const TNFeConsulta &consulta = fx.WebServices().Consulta;
+        r.Mensage = consulta.Msg;
+        if (consulta.ChaveRecusada) return;   // an answer about another note settles nothing
+        if (TFxNFe::CstatCancelada(consulta.cStat)) {
+            // Cancelled counts only with its registered event, which is then the proof.
+            m_cancelamentoConsultado = consulta.ProcEventoCancelamento;
+            r.Value = !m_cancelamentoConsultado.isEmpty();
+            r.HasError = !r.Value;
+        } else {
+            r.Value = false;
+            r.HasError = !TFxNFe::CstatAutorizado(consulta.cStat);
+        }
+    });
+    return r;
+}
+
+QString TEmissorFxNFe::XMLRetornoEvento()
+{
+    return m_cancelamentoConsultado.isEmpty() ? TEmissorNFe::XMLRetornoEvento() : m_cancelamentoConsultado;
+}
+
 TReturnInteger TEmissorFxNFe::CartaCorrecaoEletronica(int nSeqEvento, const QString &texto)
 {
     TReturnInteger r;
@@ -255,6 +294,7 @@ TReturnInteger TEmissorFxNFe::CartaCorrecaoEletronica(int nSeqEvento, const QStr
         return r;
     }
     TOperacao operacao;
+    m_cancelamentoConsultado.clear();
     NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
     TEventoNFe &eventos = fx.EventoNFe();
     eventos.Evento.Clear();

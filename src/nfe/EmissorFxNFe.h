@@ -29,6 +29,7 @@ public:
     TReturnBoolean VerificarNFe() override;
     TReturnBoolean ConsultaServico() override;
     TReturnInteger CancelarNFe(const QString &motivo) override;
+    TReturnBoolean VerificarCancelamento() override;
     TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const QString &texto) override;
     TReturnBoolean InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
                                        int ANumeroInicial, int ANumeroFinal) override;
@@ -37,7 +38,12 @@ protected:
     TEmissorFxNFe() = default;
     static TEmissorFxNFe *CreatePrivate();
 
+    // The cancellation a look-up found, else the last event exchange's reply.
+    QString XMLRetornoEvento() override;
+
 private:
     // After a send that failed: what the authority definitely answered for the note, if anything.
     void avaliarEnvio(NotaFiscal &nota);
+
+    QString m_cancelamentoConsultado;   // the procEventoNFe of the last VerificarCancelamento that found one
 };

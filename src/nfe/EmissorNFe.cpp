@@ -456,6 +456,7 @@ bool TEmissorNFe::GravarEvento(TfisTpEvento TipoEvento, const QString &PathNomeA
     if (fx.NotasFiscais().Count() == 0) throw EMavoError(QStringLiteral("Xml não carregada."));
     NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
     const QString xml = XMLRetornoEvento();
+    if (xml.isEmpty()) return false;   // no reply is no proof
     QString pasta = fx.Configuracoes().Arquivos().GetPathNFe(nota.NFe().Ide.dEmi, nota.NFe().Emit.CNPJCPF, QString(),
                                                              nota.NFe().Ide.modelo);
     QString nome = juntar(pasta, nota.NumID());
@@ -554,6 +555,7 @@ void TEmissorNFe::MarcarEnvio(int cStat, bool definitiva)
 {
     MarcarConsulta(cStat, definitiva);
     fCStatEnvio = cStat;
+    fPedidoTomado = false;
 }
 TFxNFeDANFeRL *TEmissorNFe::DANFeRL() { return unidade().rl.get(); }
 TFxNFeDANFCeFortes *TEmissorNFe::DANFCeFortes() { return unidade().fortes.get(); }

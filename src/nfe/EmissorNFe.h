@@ -75,6 +75,7 @@ public:
     bool SemRespostaDaAutoridade() override { return fSemResposta; }
     int CStatEnvio() override { return fCStatEnvio; }
     bool DenegadaNFe() override { return fDenegada; }
+    bool PedidoTomadoSemResposta() override { return fPedidoTomado; }
     // Slot 12: one recipient-manifestation event at the national environment; the component's
     // exceptions pass.
     virtual TReturnBoolean ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave);
@@ -151,6 +152,8 @@ protected:
     // (0, true) when an exchange starts.
     void MarcarConsulta(int cStat, bool definitiva);
     void MarcarEnvio(int cStat, bool definitiva);
+    // After MarcarEnvio: the outside program took the request and gave no answer in time.
+    void MarcarPedidoTomado() { fPedidoTomado = true; }
     // A readable code that only a refusal carries (the published rejections start at 200).
     static bool CodigoDeRecusa(int cStat) { return cStat >= 200; }
     void DefinirArquivoNota(const QString &arquivo);
@@ -166,4 +169,5 @@ private:
     bool fSemResposta = false;
     bool fDenegada = false;
     int fCStatEnvio = 0;
+    bool fPedidoTomado = false;
 };

@@ -103,6 +103,37 @@ QDateTime lerDataRetorno(const QString &arquivo, const QString &campo)
     return l.rCampo(tcDatHor, campo).toDateTime();
 }
 
+const QString kOutraChave = QStringLiteral("Protocolo recebido para outra chave: ");
+
+// The key a reply answers for when it is not `chave` (its protocol's, else its own), or empty.
+QString outraChave(const QString &arquivo, const QString &chave)
+{
+    for (const bool consulta : {false, true}) {
+        const QString ch = lerCampoRetorno(arquivo, QStringLiteral("chNFe"), consulta);
+        if (!ch.isEmpty() && ch != chave) return ch;
+    }
+    return {};
+}
+
+// The reply's protocol attached to the loaded note, which is then filed as an nfeProc where
+// GetCaminhoPelaChave finds it.
+void arquivarComProtocolo(TNotasFiscais &notas, const QString &arquivo)
+{
+    NotaFiscal &nota = notas.GetItem(0);
+    fis::TProcNFe &p = nota.NFe().procNFe;
+    bool ok = false;
+    p.tpAmb = StrToTipoAmbiente(ok, lerCampoRetorno(arquivo, QStringLiteral("tpAmb"), false));
+    p.verAplic = lerCampoRetorno(arquivo, QStringLiteral("verAplic"), false);
+    p.chNFe = lerCampoRetorno(arquivo, QStringLiteral("chNFe"), false);
+    p.dhRecbto = lerDataRetorno(arquivo, QStringLiteral("dhRecbto"));
+    p.nProt = lerCampoRetorno(arquivo, QStringLiteral("nProt"), false);
+    p.digVal = lerCampoRetorno(arquivo, QStringLiteral("digVal"), false);
+    p.cStat = lerCampoRetorno(arquivo, QStringLiteral("cStat"), false).toInt();
+    p.xMotivo = Decodificar(lerCampoRetorno(arquivo, QStringLiteral("xMotivo"), false));
+    nota.GerarXML();
+    notas.GravarXML(armazenado(nota.NFe().Ide.dEmi, nota.NumID() + QStringLiteral("-procNFe.xml")));
+}
+
 // The event time with the standard (never daylight) offset of the machine's zone.
 QString horaEvento()
 {
@@ -173,6 +204,21 @@ TDesfecho aguardar(int limite, const std::function<bool()> &sucesso, const std::
         return d != TDesfecho::TempoEsgotado;
     });
     return d;
+}
+
+// The note's situation request, and UniNFe's answer in `resposta` or its error text in `falha`.
+TDesfecho consultarSituacao(NotaFiscal &nota, const QString &resposta, const QString &falha)
+{
+    QFile::remove(resposta);
+    QFile::remove(falha);
+    const QString q = QStringLiteral("    ");
+    gravarPedido(enviar(nota.NumID() + QStringLiteral("-ped-sit.xml")),
+                 {xmlDecl(), QStringLiteral("<consSitNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
+                  q + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
+                  q + elemento(QStringLiteral("xServ"), QStringLiteral("CONSULTAR")),
+                  q + elemento(QStringLiteral("tpEmis"), TipoEmissaoToStr(nota.NFe().Ide.tpEmis)),
+                  q + elemento(QStringLiteral("chNFe"), nota.NumID()), QStringLiteral("</consSitNFe>")});
+    return aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); });
 }
 
 int loteEvento(TConexao &con)
@@ -278,7 +324,20 @@ TReturnList<QString> TEmissorUniNFe::GetXMLsPeriodo(const QDate &aInicio, const 
 }
 
 bool TEmissorUniNFe::GravarXML(const QString &) { return true; }
-bool TEmissorUniNFe::GravarEvento(TfisTpEvento, const QString &) { return true; }
+bool TEmissorUniNFe::GravarEvento(TfisTpEvento TipoEvento, const QString &)
+{
+    // UniNFe files the events it registered; one a look-up found after a lost reply is filed here.
+    if (TipoEvento != teCancelamento || m_cancelamentoConsultado.isEmpty()) return true;
+    TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+    if (notas.Count() == 0) return false;
+    const TReturnString caminho = GetCaminhoPelaChave(TTipoXML::txCancelamento, notas.GetItem(0).NumID(), QString());
+    if (caminho.HasError) return false;
+    if (existe(caminho.Value)) return true;
+    QDir().mkpath(QFileInfo(caminho.Value).path());
+    QFile f(caminho.Value);
+    const QByteArray dados = m_cancelamentoConsultado.toUtf8();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dados) == dados.size();
+}
 bool TEmissorUniNFe::DuplicidadeNFe() { return g_ultimoCStat == 204; }
 
 // ---- send
@@ -319,6 +378,15 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             // denial is definite, anything else stored settles nothing.
             TNotasFiscais &lidas = GetFxNFe().NotasFiscais();
             const fis::TProcNFe *prot = lidas.Count() ? &lidas.GetItem(0).NFe().procNFe : nullptr;
+            // A protocol of another key answers for another note: the outcome stays unknown.
+            if (prot && !prot->chNFe.isEmpty() && prot->chNFe != chave) {
+                r.HasError = true;
+                r.Value = false;
+                r.Mensage = kOutraChave + prot->chNFe;
+                g_ultimoCStat = 0;
+                MarcarEnvio(0, false);
+                break;
+            }
             g_ultimoCStat = prot ? prot->cStat : 0;
             if (g_ultimoCStat == 100 || g_ultimoCStat == 150) {
                 MarcarEnvio(g_ultimoCStat, true);
@@ -336,6 +404,12 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
                                          QStringLiteral("0"), 15);
             const QString recibo = lerCampoRetorno(retorno(lote + QStringLiteral("-rec.xml")), QStringLiteral("nRec"), false);
             const QString pro = retorno(recibo + QStringLiteral("-pro-rec.xml"));
+            if (const QString outra = outraChave(pro, chave); !outra.isEmpty()) {
+                g_ultimoCStat = 0;
+                r.Mensage = kOutraChave + outra;
+                MarcarEnvio(0, false);
+                break;
+            }
             bool ok = false;
             const int cStat = lerCampoRetorno(pro, QStringLiteral("cStat"), false).toInt(&ok);
             g_ultimoCStat = ok ? cStat : 0;
@@ -343,6 +417,9 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             if (!ok && r.Mensage.isEmpty()) r.Mensage = kCadeiaIlegivel;
             // Only a code read is a refusal or a denial; a chain that cannot be read settles nothing.
             MarcarEnvio(g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
+            // A denial spends the number: the note is filed with its protocol.
+            if (TFxNFe::CstatDenegado(g_ultimoCStat) && GetFxNFe().NotasFiscais().Count())
+                arquivarComProtocolo(GetFxNFe().NotasFiscais(), pro);
             break;
         }
         case TDesfecho::Erro:
@@ -353,6 +430,9 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
         case TDesfecho::TempoEsgotado:
             r.Mensage = kTempoEnviar;
             MarcarEnvio(0, false);
+            // A request UniNFe took stays with it and may still go out; one still in the sending
+            // folder is taken back, so it never leaves.
+            if (!QFile::remove(enviar(nome))) MarcarPedidoTomado();
             break;
         }
         return r;
@@ -413,6 +493,7 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
 
 TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
 {
+    m_cancelamentoConsultado.clear();
     return Executar([&] {
         TReturnInteger r;
         r.Value = -1;
@@ -569,18 +650,14 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
         NotaFiscal &nota = notas.GetItem(0);
         const QString chave = nota.NumID();
         const QString resposta = retorno(chave + QStringLiteral("-sit.xml")), falha = retorno(chave + QStringLiteral("-sit.err"));
-        QFile::remove(resposta);
-        QFile::remove(falha);
-        const QString q = QStringLiteral("    ");
-        gravarPedido(enviar(chave + QStringLiteral("-ped-sit.xml")),
-                     {xmlDecl(), QStringLiteral("<consSitNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
-                      q + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
-                      q + elemento(QStringLiteral("xServ"), QStringLiteral("CONSULTAR")),
-                      q + elemento(QStringLiteral("tpEmis"), TipoEmissaoToStr(nota.NFe().Ide.tpEmis)),
-                      q + elemento(QStringLiteral("chNFe"), chave), QStringLiteral("</consSitNFe>")});
-        switch (aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); })) {
+        switch (consultarSituacao(nota, resposta, falha)) {
         case TDesfecho::Sucesso: {
             emissornfe::MostrarLegenda(kStatusRecebendo);
+            // An answer about another note settles nothing.
+            if (const QString outra = outraChave(resposta, chave); !outra.isEmpty()) {
+                r.Mensage = kOutraChave + outra;
+                break;
+            }
             bool lido = false;
             const int cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true).toInt(&lido);
             // Authorised, also out of time; 217 (not at the authority) is an answer, no error.
@@ -588,22 +665,59 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
             r.HasError = !r.Value && !(lido && cStat == 217);
             r.Mensage = lerCampoRetorno(resposta, QStringLiteral("xMotivo"), true);
             MarcarConsulta(lido ? cStat : 0, lido);
-            if (r.Value) {
-                const QDateTime emissao = nota.NFe().Ide.dEmi;
-                notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-nfe.xml")));
-                fis::TProcNFe &p = nota.NFe().procNFe;
-                bool ok = false;
-                p.tpAmb = StrToTipoAmbiente(ok, lerCampoRetorno(resposta, QStringLiteral("tpAmb"), false));
-                p.verAplic = lerCampoRetorno(resposta, QStringLiteral("verAplic"), false);
-                p.chNFe = lerCampoRetorno(resposta, QStringLiteral("chNFe"), false);
-                p.dhRecbto = lerDataRetorno(resposta, QStringLiteral("dhRecbto"));
-                p.nProt = lerCampoRetorno(resposta, QStringLiteral("nProt"), false);
-                p.digVal = lerCampoRetorno(resposta, QStringLiteral("digVal"), false);
-                p.cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), false).toInt();
-                p.xMotivo = Decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), false));
-                nota.GerarXML();
-                notas.GravarXML(armazenado(emissao, chave + QStringLiteral("-procNFe.xml")));
+            if (r.Value) notas.GravarXML(armazenado(nota.NFe().Ide.dEmi, chave + QStringLiteral("-nfe.xml")));
+            // An authorised or a denied note is filed with its protocol.
+            if (r.Value || (lido && TFxNFe::CstatDenegado(cStat))) arquivarComProtocolo(notas, resposta);
+            break;
+        }
+        case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + Decodificar(lerTexto(falha)); break;
+        case TDesfecho::Recusa: break;
+        case TDesfecho::TempoEsgotado: r.Mensage = kTempoVerificar; break;
+        }
+        return r;
+    });
+}
+
+TReturnBoolean TEmissorUniNFe::VerificarCancelamento()
+{
+    return Executar([this] {
+        TReturnBoolean r;
+        m_cancelamentoConsultado.clear();
+        TNotasFiscais &notas = GetFxNFe().NotasFiscais();
+        if (const QString m = ChecarVerificacao(notas.Count()); !m.isEmpty()) {
+            r.Mensage = m;
+            return r;
+        }
+        TOperacao operacao;
+        TPasso passo(kStatusConsultar);
+        NotaFiscal &nota = notas.GetItem(0);
+        const QString chave = nota.NumID();
+        const QString resposta = retorno(chave + QStringLiteral("-sit.xml")), falha = retorno(chave + QStringLiteral("-sit.err"));
+        switch (consultarSituacao(nota, resposta, falha)) {
+        case TDesfecho::Sucesso: {
+            bool lido = false;
+            const int cStat = lerCampoRetorno(resposta, QStringLiteral("cStat"), true).toInt(&lido);
+            r.Mensage = Decodificar(lerCampoRetorno(resposta, QStringLiteral("xMotivo"), true));
+            if (lido && (cStat == 100 || cStat == 150) && lerCampoRetorno(resposta, QStringLiteral("chNFe"), true) == chave) {
+                r.HasError = false;
+                break;
             }
+            if (!lido || !TFxNFe::CstatCancelada(cStat)) break;
+            // Cancelled counts only with its registered event of this key.
+            const QString texto = lerTexto(resposta);
+            const QString abre = QStringLiteral("<procEventoNFe"), fecha = QStringLiteral("</procEventoNFe>");
+            for (qsizetype ini = texto.indexOf(abre); ini >= 0; ini = texto.indexOf(abre, ini + 1)) {
+                const qsizetype fim = texto.indexOf(fecha, ini);
+                if (fim < 0) break;
+                const QString evento = texto.mid(ini, fim + fecha.size() - ini);
+                const QString ret = evento.mid(evento.indexOf(QStringLiteral("<retEvento")));
+                if (evento.contains(QStringLiteral("<tpEvento>110111</tpEvento>")) &&
+                    evento.contains(QStringLiteral("<chNFe>") + chave + QStringLiteral("</chNFe>")) &&
+                    (ret.contains(QStringLiteral("<cStat>135</cStat>")) || ret.contains(QStringLiteral("<cStat>155</cStat>"))))
+                    m_cancelamentoConsultado = xmlDecl() + evento;
+            }
+            r.Value = !m_cancelamentoConsultado.isEmpty();
+            r.HasError = !r.Value;
             break;
         }
         case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + Decodificar(lerTexto(falha)); break;

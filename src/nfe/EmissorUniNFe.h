@@ -32,6 +32,9 @@ public:
     // Value true only for an authorised note (100, 150), which is then filed with its protocol;
     // HasError false also for 217 (the authority holds no such note).
     TReturnBoolean VerificarNFe() override;
+    // The situation query; a 101 counts with the cancellation's procEventoNFe it carries, which
+    // GravarEvento then files where UniNFe keeps it (unless UniNFe filed it already).
+    TReturnBoolean VerificarCancelamento() override;
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;
     TReturnBoolean ConsultaServico() override;
@@ -43,4 +46,7 @@ public:
 
 protected:
     TEmissorUniNFe() = default;
+
+private:
+    QString m_cancelamentoConsultado;   // the procEventoNFe the last VerificarCancelamento found
 };

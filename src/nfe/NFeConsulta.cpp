@@ -6,6 +6,7 @@
 #include "nfe/MensagemNFe.h"
 #include "nfe/NotasFiscais.h"
 #include "sat/Integrador.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -82,6 +83,7 @@ void TNFeConsulta::Clear()
     protNFe = fis::TProcNFe();
     retCancNFe = TRetCancNFe();
     procEventoNFe.Clear();
+    ProcEventoCancelamento.clear();
     ChaveRecusada = false;
 }
 
@@ -185,6 +187,13 @@ bool TNFeConsulta::TratarResposta()
         const qsizetype fim = corpo.indexOf(QLatin1String("</retConsSitNFe"), iniEventos);
         bloco = corpo.mid(iniEventos, fim < 0 ? -1 : fim - iniEventos);
     }
+    for (const auto &evento : EventosDoBloco(bloco)) {
+        const QString registro = campo(evento.first.mid(evento.first.indexOf(QLatin1String("<retEvento"))), QStringLiteral("cStat"));
+        if (campo(evento.first, QStringLiteral("tpEvento")) == QLatin1String("110111") &&
+            campo(evento.first, QStringLiteral("chNFe")) == m_chave &&
+            (registro == QLatin1String("135") || registro == QLatin1String("155")))
+            ProcEventoCancelamento = evento.second;
+    }
     TArquivosConfNFe &arquivos = m_configuracoesNFe.Arquivos();
     if (m_notas.Count() == 0) {
         if (ExtrairEventos && arquivos.Salvar && !bloco.isEmpty())
@@ -267,8 +276,9 @@ bool TNFeConsulta::TratarResposta()
     return true;
 }
 
-void TNFeConsulta::GravarEventosExtraidos(const QString &bloco)
+QList<QPair<QString, QString>> TNFeConsulta::EventosDoBloco(const QString &bloco) const
 {
+    QList<QPair<QString, QString>> eventos;
     const QString abre = QStringLiteral("<procEventoNFe"), fecha = QStringLiteral("</procEventoNFe>");
     qsizetype pos = 0;
     while ((pos = bloco.indexOf(abre, pos)) >= 0) {
@@ -276,10 +286,20 @@ void TNFeConsulta::GravarEventosExtraidos(const QString &bloco)
         const qsizetype fim = gt < 0 ? -1 : bloco.indexOf(fecha, gt);
         if (fim < 0)
             break;
+        // The event's own layout version (1.00), else the reply's.
+        static const QRegularExpression versaoEvento(QStringLiteral("versao=\"([0-9.]+)\""));
+        const QRegularExpressionMatch v = versaoEvento.match(bloco.mid(pos, gt - pos));
         const QString conteudo = bloco.mid(gt + 1, fim - gt - 1);
         pos = fim + fecha.size();
-        const QString xml = QStringLiteral("<procEventoNFe versao=\"") + versao + QStringLiteral("\" ") +
-                            nfemsg::AtributoNamespaceNFe() + QLatin1Char('>') + conteudo + fecha;
+        eventos.append({conteudo, QStringLiteral("<procEventoNFe versao=\"") + (v.hasMatch() ? v.captured(1) : versao) +
+                                      QStringLiteral("\" ") + nfemsg::AtributoNamespaceNFe() + QLatin1Char('>') + conteudo + fecha});
+    }
+    return eventos;
+}
+
+void TNFeConsulta::GravarEventosExtraidos(const QString &bloco)
+{
+    for (const auto &[conteudo, xml] : EventosDoBloco(bloco)) {
         // The event's id names the file only when it is what an id is, 52 digits: a reply never
         // chooses a path.
         QString nome;

@@ -31,6 +31,9 @@ public:
     fis::TProcNFe protNFe;
     TRetCancNFe retCancNFe;
     TRetEventoNFeCollection procEventoNFe;
+    // The cancellation's registered event (procEventoNFe of a 110111 answered 135 or 155) as the
+    // reply carried it, its namespace declared; empty when the reply holds none.
+    QString ProcEventoCancelamento;
 
     void Clear() override;
     void DefinirURL() override;
@@ -46,6 +49,8 @@ protected:
 
 private:
     void GravarEventosExtraidos(const QString &bloco);
+    // Each procEventoNFe of the reply's block: its content and the element as a document of its own.
+    QList<QPair<QString, QString>> EventosDoBloco(const QString &bloco) const;
 
     TNotasFiscais &m_notas;
     QString m_chave;

@@ -1,5 +1,7 @@
 #include "sale/EmissorNFe.h"
 
+#include "core/ErrorReport.h"
+
 #include <QRegularExpression>
 
 namespace EmissorNFe {
@@ -66,10 +68,42 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
     }
     d.Denegada = emissor.DenegadaNFe();
     const bool naoConsta = !consulta.HasError && !d.Denegada;
-    d.PodeCancelar = naoConsta && cStat != 105;
+    d.PodeCancelar = naoConsta && cStat != 105 && !emissor.PedidoTomadoSemResposta();
     // The look-up speaks for a duplicate and a denial; for a send without answer its failure stays
     // the reason.
     if ((duplicidade || d.Denegada || d.Mensage.isEmpty()) && !consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
+    return d;
+}
+
+TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &motivo)
+{
+    TDesfechoCancelamento d;
+    TReturnInteger pedido;
+    bool perdido = false;
+    try {
+        pedido = emissor.CancelarNFe(motivo);
+    } catch (...) {
+        perdido = true;
+        pedido.Mensage = ErrorReport::textOf(std::current_exception());
+    }
+    d.CStat = !perdido && pedido.Value > 0 ? pedido.Value : 0;
+    d.Mensage = pedido.Mensage;
+    if (!perdido && !pedido.HasError) {
+        d.Cancelada = true;
+        return d;
+    }
+    // A readable refusal is definite, but 218 says the authority holds it cancelled already.
+    if (!perdido && pedido.Value >= 200 && pedido.Value != 218) return d;
+    TReturnBoolean consulta;
+    try {
+        consulta = emissor.VerificarCancelamento();
+    } catch (...) {
+        consulta.HasError = true;
+        consulta.Mensage = ErrorReport::textOf(std::current_exception());
+    }
+    d.Cancelada = !consulta.HasError && consulta.Value;
+    d.Incerto = consulta.HasError;
+    if (d.Incerto && !consulta.Mensage.isEmpty()) d.Mensage += QLatin1Char('\r') + consulta.Mensage;
     return d;
 }
 }

@@ -35,6 +35,10 @@ public:
     // cannot be read, an error text in its place, a batch still in processing), so the note may
     // stand authorised or not.
     virtual bool SemRespostaDaAutoridade() { return false; }
+    // The last send handed the note to an outside program (a file emitter, the Integrador) that
+    // took it and gave no answer in time: it may still send it, so the authority not holding the
+    // note yet (217) settles nothing. False when the request was taken back untaken.
+    virtual bool PedidoTomadoSemResposta() { return false; }
     // The code the authority gave the note in the last send, as far as one was read: its
     // protocol's, a refusal of the whole batch, 105 for a batch still in processing; else 0.
     virtual int CStatEnvio() { return 0; }
@@ -54,6 +58,11 @@ public:
     virtual TReturnBoolean CarregarPelaChave(EmissorNFe::TTipoXML TipoXML, const QString &chave, const QString &numCCe) = 0;
     // Sends the cancellation event of the loaded note; Value = the answer's status code.
     virtual TReturnInteger CancelarNFe(const QString &motivo) = 0;
+    // Looks the loaded note's cancellation up at the authority. Value true: cancelled (101) with
+    // its registered cancellation event, which GravarEvento(txCancelamento) then files. HasError
+    // false with Value false: the authority holds the note, not cancelled. HasError true: anything
+    // else (no readable answer, no event with the cancellation).
+    virtual TReturnBoolean VerificarCancelamento() { return {}; }
     // Stores the last event reply (txCancelamento or txCCe).
     virtual bool GravarEvento(EmissorNFe::TTipoXML TipoEvento, const QString &PathNomeArquivo) = 0;
 };
@@ -71,7 +80,8 @@ IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOpe
 // definite answer are looked up by key; 539 (the number authorised under another key) keeps the
 // sale pending. The number may be given back only after a definite refusal, or when the look-up
 // answers that the authority holds no such note (217), and not even then after a batch still in
-// processing (the authority may not know the note yet). Any other look-up settles nothing.
+// processing or a request an outside program took and left unanswered (the authority may not know
+// the note yet). Any other look-up settles nothing.
 struct TDesfechoEnvio {
     bool Autorizada = false;
     bool Denegada = false;       // the authority denied the note; it is to be filed as it stands
@@ -80,4 +90,16 @@ struct TDesfechoEnvio {
 };
 // `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.
 TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado);
+
+// What a sale makes of a cancellation request. Only the registered event (135, 155) cancels, or a
+// look-up finding the note cancelled with its event; a definite refusal leaves the sale. Anything
+// else (the request raised, no code read, 218 "already cancelled") is looked up at once, and a
+// failed look-up leaves the sale with the cancellation unconfirmed.
+struct TDesfechoCancelamento {
+    bool Cancelada = false;
+    bool Incerto = false;   // not cancelled as far as is known: the authority may hold it cancelled
+    int CStat = 0;          // the request's code, as far as one was read
+    QString Mensage;        // the reason of a failure
+};
+TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &motivo);
 }

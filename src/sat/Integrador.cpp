@@ -184,6 +184,7 @@ void TComandoIntegrador::Clear()
 {
     Erro.clear();
     ErroTimeout = false;
+    ComandoTomado = false;
     Resposta.clear();
     IntegradorResposta.Clear();
 }
@@ -260,12 +261,15 @@ QString TComandoIntegrador::EnviaComando(int numeroSessao, const QString &Nome, 
         QFile::remove(arquivo);
         throw;
     }
+    bool retirado = false;
     if (QFileInfo::exists(arquivo)) {
         m_dono.DoLog(QStringLiteral("Apagando arquivo: ") + arquivo);
-        QFile::remove(arquivo);
+        retirado = QFile::remove(arquivo);
     }
     if (resposta.isEmpty()) {
         ErroTimeout = true;
+        // Only a command taken back here never reaches the Integrador.
+        ComandoTomado = !retirado;
         falhar(QStringLiteral("Sem Resposta do Integrador"));
     }
     m_dono.DoLog(QStringLiteral("RespostaIntegrador: ") + resposta);

@@ -80,6 +80,7 @@ public:
     int Timeout = 30;                               // seconds
     QString Erro;                                   // the Erro element of the last reply
     bool ErroTimeout = false;
+    bool ComandoTomado = false;                     // timed out after the Integrador took the command
     QString Resposta;                               // whole text of the last reply file
     TIntegradorResposta IntegradorResposta;
 
@@ -139,6 +140,8 @@ public:
     QString UltimaResposta() const { return m_comando.Resposta; }
     QString ErroResposta() const { return m_comando.Erro; }
     bool ErroTimeout() const { return m_comando.ErroTimeout; }
+    // The last exchange timed out with its command taken by the Integrador, which may still carry it out.
+    bool ComandoTomado() const { return m_comando.ComandoTomado; }
     TComandoIntegrador &ComandoIntegrador() { return m_comando; }
     bool AguardandoResposta() const { return m_aguardando; }
 

@@ -2,11 +2,14 @@
 // the in-process emitter at the stand-in tax authority, the SAT back-end on the stand-in device,
 // the DANFE and the CF-e extract on the stand-in receipt printer.
 #include "AdmVendaBalcaoFixture.h"
+#include "DFeTestSupport.h"
 #include "EmissorNoSimulador.h"
+#include "core/Connection.h"
 #include "core/ErrorLog.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "SatNaEstacao.h"
 #include "sat/SatDto.h"
+#include "support/ConflitoInjetado.h"
 #include "support/SatSimBiblioteca.h"
 
 #include <QDir>
@@ -72,10 +75,6 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
     TConfigIni::GetInstance().SetImpComprovante(false);
     const QString caixaAntes = livroCaixa(db);
     ASSERT_EQ(caixaAntes, QStringLiteral("C 8.00 1.01.001"));
-    // The stand-in registers the event whose reply it then replaces by an HTTP 500: the note of
-    // that case is another one, so that the last case still finds its own authorised.
-    const QString perdida = emissor->autorizarNFCe(42);
-    ASSERT_EQ(perdida.size(), 44) << emissor->erro().toStdString();
     struct Caso {
         const char *nome;
         QByteArray controle;   // the stand-in's failure switch
@@ -85,7 +84,6 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
     };
     const Caso casos[] = {
         {"refused by the authority", "evento cstat=501\n", chave, QStringLiteral("501 - "), false},
-        {"the reply is lost", "evento fault=http500\n", perdida, QStringLiteral("Erro HTTP: 500"), false},
         {"registered", "", chave, QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), true},
     };
     int eventos = 0;
@@ -128,6 +126,86 @@ TEST_F(NFCeAnteriorTest, CancelledAtTheAuthorityWithItsProofFiledAndTheRowsCance
     TConfigIni::GetInstance().SetImpComprovante(true);
 }
 
+// The stand-in registers the cancellation, then its reply is lost (an HTTP 500): the note is looked
+// up at once, found cancelled with its event, and the sale is cancelled with that event filed as
+// the proof.
+TEST_F(NFCeAnteriorTest, ALostCancellationReplyIsLookedUpAndTheSaleCancelledWithTheRegisteredEventAsProof)
+{
+    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    const QString caixaAntes = livroCaixa(db);
+    emissor->controle("evento fault=http500\n");
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+    ASSERT_NE(w, nullptr);
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+        .expectInput(motivo, true)
+        .expectMessage(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), IUserInteraction::IdNo);
+    escolher();
+    tecla(w, Qt::Key_F8);
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_EQ(emissor->eventosRecebidos(), 1);
+    EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+    EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+    const QString prova = emissor->provaCancelamento(chave);
+    ASSERT_TRUE(QFileInfo::exists(prova)) << prova.toStdString();
+    EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>" + motivo.toUtf8() + "</xJust>"));
+    TEmissorNoSimulador::conferirProva(prova);
+    fechar(w);
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+// While the look-up fails too, the sale stays and the operator reads that the cancellation is
+// unconfirmed; F8 again meets "already cancelled" (218), looked up likewise and completed.
+TEST_F(NFCeAnteriorTest, ALostCancellationWhoseLookUpFailsStaysUnconfirmedAndF8AgainMeets218AndCompletesIt)
+{
+    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    const QString caixaAntes = livroCaixa(db);
+    const QString incerto = QStringLiteral("O cancelamento da NFC-e ") + chave +
+                            QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.");
+    struct Caso {
+        const char *nome;
+        QByteArray controle;   // the stand-in's failure switches
+        QString mensagem;
+        bool cancelada;
+    };
+    const Caso casos[] = {
+        {"reply lost, the look-up failing", "evento fault=http500\nconsulta fault=http500\n", incerto, false},
+        {"F8 again: already cancelled", "", QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), true},
+    };
+    const QString prova = emissor->provaCancelamento(chave);
+    int eventos = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor->controle(c.controle);
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+        ASSERT_NE(w, nullptr);
+        const QString antes = foto(db);
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(motivo, true)
+            .expectMessage(c.mensagem, IUserInteraction::IdNo);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(emissor->eventosRecebidos(), ++eventos);
+        if (!c.cancelada) {
+            EXPECT_EQ(foto(db), antes);
+            EXPECT_FALSE(QFileInfo::exists(prova));
+            fechar(w);
+            continue;
+        }
+        EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+        EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+        ASSERT_TRUE(QFileInfo::exists(prova)) << prova.toStdString();
+        EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>" + motivo.toUtf8() + "</xJust>"));
+        TEmissorNoSimulador::conferirProva(prova);
+        fechar(w);
+    }
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
 // The authority has cancelled the note, but its proof cannot be filed (a folder stands where the
 // file goes): the operator reads it with the key, the error log keeps it, the rows are cancelled.
 TEST_F(NFCeAnteriorTest, AProofThatCannotBeFiledIsShownWithTheKeyAndLoggedAndTheSaleIsCancelledAllTheSame)
@@ -153,6 +231,72 @@ TEST_F(NFCeAnteriorTest, AProofThatCannotBeFiledIsShownWithTheKeyAndLoggedAndThe
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(falha));
     fechar(w);
+    TConfigIni::GetInstance().SetImpComprovante(true);
+}
+
+// The server aborts the sale's own cancellation for a conflict with another station (a trigger on
+// the cash book answers as it does): the local part is repeated and done once; past every attempt
+// the operator reads it with the key, the error log keeps it, and the spent release stays committed.
+TEST_F(NFCeAnteriorTest, TheSalesCancellationIsRepeatedOnAConflictAndAFailurePastTheAttemptsIsShownAndLogged)
+{
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("livro_caixa"))));
+    ConflitoBanco::SetPausaMaximaMs(0);
+    const QString caixaAntes = livroCaixa(db);
+    const QString outra = emissor->autorizarNFCe(42);
+    ASSERT_EQ(outra.size(), 44) << emissor->erro().toStdString();
+    auto senhaGravada = [&] {
+        db.conexao().Rollback();
+        return db.scalar("SELECT valor FROM configuracoes WHERE grupo = 'InfoGeral' AND chave = 'SenhaDesconto'");
+    };
+    struct Caso {
+        const char *nome;
+        QString nota;
+        int conflitos;
+        bool cancelada;
+    };
+    const Caso casos[] = {
+        {"conflicting past every attempt", outra, ConflitoBanco::kTentativas, false},
+        {"one conflict", chave, 1, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        senha(QStringLiteral("4321"));
+        const QString liberacao = senhaGravada();
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, c.nota);
+        ASSERT_NE(w, nullptr);
+        const QString antes = foto(db);
+        QSqlQuery q(db.conexao().database());
+        ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = %1").arg(c.conflitos)));
+        const QString falha = QStringLiteral("A NFC-e ") + c.nota +
+                              QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r");
+        TScriptedUser u;
+        u.expectPassword(QStringLiteral("4321"))
+            .expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(QStringLiteral("CLIENTE DESISTIU DA COMPRA"), true);
+        if (c.cancelada)
+            u.expectMessage(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), IUserInteraction::IdNo);
+        else
+            u.expectMessage(falha);
+        const long long repeticoes = ConflitoBanco::RepeticoesFeitas();
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_NE(senhaGravada(), liberacao);
+        if (c.cancelada) {
+            EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - repeticoes, 1);
+            EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+            EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+        } else {
+            // The conflict's own words end what the operator reads, after where it happened.
+            EXPECT_TRUE(u.seen().last().text.endsWith(ConflitoBanco::Texto())) << u.seen().last().text.toStdString();
+            EXPECT_EQ(foto(db), antes);
+            QFile log(ArquivoLogErro());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(falha));
+        }
+        fechar(w);
+    }
     TConfigIni::GetInstance().SetImpComprovante(true);
 }
 

@@ -385,6 +385,11 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"duplicate, found authorised", "SP", "", true, true, false, false, situacao},
         {"duplicate, not at the authority", "SP", "nfe.consultarnfe cstat=217\n", true, false, false, true, situacao},
         {"duplicate, found denied", "SP", "nfe.consultarnfe cstat=302\n", true, false, true, false, situacao},
+        // A protocol of another key answers for another note: looked up, or settling nothing.
+        {"duplicate, found under another key", "SP", "nfe.consultarnfe protocolo=outra-chave\n", true, false, false, false, situacao,
+         "Protocolo recebido para outra chave: "},
+        {"the exchange file under another key, found authorised", "RS", "nfe.enviarnfe protocolo=outra-chave\n", false, true,
+         false, false, situacao},
         {"number authorised under another key", "RS",
          "nfe.enviarnfe cstat=539 xmotivo=\"Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso "
          "[chNFe:43240311222333000181650010000009991102030415]\"\n",
@@ -398,10 +403,11 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"ERRO: after a refusal, not at the authority", "RS", "nfe.enviarnfe cstat=778 erro-tardio=\"Falha\"\n", false, false,
          false, true, situacao, "Falha"},
         {"SP reply written in two steps", "SP", "nfe.enviarnfe escrita=duas-etapas\n", false, true, false, false, situacao},
-        // No reply: the look-up decides, and a failed look-up settles nothing.
+        // No reply: the look-up decides, and a failed look-up settles nothing; the program took the
+        // command, so not even the authority's 217 gives the number back.
         {"no reply, found authorised", "RS", "nfe.enviarnfe mudo\n", false, true, false, false, situacao},
         {"no reply, found denied 110", "RS", "nfe.enviarnfe mudo cstat=110\n", false, false, true, false, situacao},
-        {"no reply, not at the authority", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe cstat=217\n", false, false, false, true,
+        {"no reply, not at the authority", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe cstat=217\n", false, false, false, false,
          situacao},
         {"no reply, look-up ERRO:", "RS", "nfe.enviarnfe mudo\nnfe.consultarnfe erro=\"Servico indisponivel\"\n", false, false,
          false, false, situacao},
@@ -435,8 +441,8 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
             if (arquivo.startsWith(chave)) ultimo = arquivo;
         }
         EXPECT_EQ(ultimo, chave + c.ultimo);
-        // As the sale does: the authorised note is filed with the authority's protocol.
-        if (c.autorizada) {
+        // As the sale does: the authorised and the denied note are filed with the authority's protocol.
+        if (c.autorizada || c.denegada) {
             ASSERT_TRUE(e.GravarXML(QString()));
             const auto nota = estado->registro("notas", chave);
             ASSERT_TRUE(nota);

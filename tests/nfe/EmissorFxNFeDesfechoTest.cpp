@@ -265,7 +265,8 @@ TEST_F(EmissorFxNFeDesfechoTest, AnAuthorisedNoteWithoutItsNfeProcIsNeverFiledBa
 }
 
 // An NFC-e of Ceará through the Integrador: an answer the Integrador relays that cannot be read, or
-// no answer from the Integrador at all, is looked up (through the Integrador) and found authorised.
+// no answer from the Integrador at all, is looked up (through the Integrador); a note the Integrador
+// took and left unanswered is never given back, even when the authority does not hold it yet.
 TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswerIsLookedUp)
 {
     TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
@@ -285,12 +286,15 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
         const char *nome;
         QByteArray controle, falha;   // the stand-in authority's, the Integrador's
         bool autorizada, podeCancelar;
+        int notasDepois;   // of that number the stand-in authority holds after the look-up
     };
     const QList<CasoIntegrador> casos = {
-        {"relayed garbage", "autorizacao fault=garbage\n", "", true, false},
-        // The Integrador took the note and never answered: nothing reached the authority, as the
-        // look-up then tells.
-        {"the Integrador silent", "", "mudo\n", false, true},
+        {"relayed garbage", "autorizacao fault=garbage\n", "", true, false, 1},
+        // The Integrador took the note and never answered: the authority does not hold it yet, but
+        // the Integrador still may send it, so the number is not given back.
+        {"the Integrador silent", "", "mudo\n", false, false, 0},
+        // ... as it does here, once it has answered the look-up (217).
+        {"the Integrador sends it after the wait", "", "tardio\n", false, false, 1},
     };
     int numero = 400;
     for (const CasoIntegrador &c : casos) {
@@ -310,6 +314,7 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
         EXPECT_EQ(d.PodeCancelar, c.podeCancelar) << d.Mensage.toStdString();
         EXPECT_EQ(nota.cStat(), c.autorizada ? 100 : 0);
         EXPECT_TRUE(integradorSim.metodos().last().contains("Consulta")) << integradorSim.metodos().join(' ').toStdString();
+        EXPECT_EQ(notasNoSimulador(numero), c.notasDepois);
     }
     sat.SetEquipamentoSAT(0);
 }

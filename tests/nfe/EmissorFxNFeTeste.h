@@ -93,6 +93,10 @@ protected:
         fx().NotasFiscais().Clear();
         NotaFiscal &nota = fx().NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
+        // Issued now, in the shop's wall time (-03:00) as the fixture's other times: the authority refuses
+        // an NFC-e issued more than five minutes before.
+        const QDateTime agora = Clock::now().toOffsetFromUtc(-3 * 3600);
+        nota.NFe().Ide.dEmi = QDateTime(agora.date(), agora.time(), Qt::UTC);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;

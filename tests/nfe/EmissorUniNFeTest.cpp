@@ -5,6 +5,7 @@
 #include "EmissorNFeTeste.h"
 #include "DFeTestSupport.h"
 #include "NotasFixture.h"
+#include "SefazSimTeste.h"
 #include "UniNFeSim.h"
 #include "core/ClassErrors.h"
 #include "nfe/EmissorUniNFe.h"
@@ -654,6 +655,10 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"duplicate, found authorised", "", true, true, false, false, situacao},
         {"duplicate, not at the authority", "situacao cstat=217\n", true, false, false, true, situacao},
         {"duplicate, found denied", "situacao cstat=302\n", true, false, true, false, situacao},
+        // A protocol of another key answers for another note: looked up, or settling nothing.
+        {"duplicate, found under another key", "situacao protocolo=outra-chave\n", true, false, false, false, situacao,
+         "Protocolo recebido para outra chave: "},
+        {"stored under another key, found authorised", "envio protocolo=outra-chave\n", false, true, false, false, situacao},
         {"number authorised under another key", "envio cstat=539 xmotivo=\"Rejeicao: Duplicidade de NF-e com diferenca na Chave "
          "de Acesso [chNFe:35240311222333000181650010000009991102030415]\"\n", false, false, false, false, envio,
          "35240311222333000181650010000009991102030415"},
@@ -667,8 +672,9 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"error text after a refusal, not at the authority", "envio cstat=778 erro-tardio=\"Falha\"\n", false, false, false, true,
          situacao, "Falha"},
         {"a denial's refusal chain without its code", "envio cstat=302\n", false, false, true, false, situacao, "", true},
-        // Nothing answers the send: the look-up decides, and a failed look-up settles nothing.
-        {"no answer, not at the authority", "envio mudo\n", false, false, false, true, situacao},
+        // Nothing answers the send: the look-up decides, and a failed look-up settles nothing; UniNFe
+        // took the request, so not even the authority's 217 gives the number back.
+        {"no answer, not at the authority", "envio mudo\n", false, false, false, false, situacao},
         {"no answer, look-up error text", "envio mudo\nsituacao erro=\"Servico indisponivel\"\n", false, false, false, false,
          situacao},
         {"no answer, look-up silent", "envio mudo\nsituacao mudo\n", false, false, false, false, situacao},
@@ -706,10 +712,11 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         const QList<QJsonObject> j = diario();
         ASSERT_FALSE(j.isEmpty());
         EXPECT_TRUE(j.last().value("arquivo").toString().endsWith(c.ultimo)) << j.last().value("arquivo").toString().toStdString();
-        // UniNFe files the authorised note; after a look-up this program files it with its protocol.
-        EXPECT_EQ(QFile::exists(proc), c.autorizada);
-        if (c.autorizada) {
-            EXPECT_TRUE(TFxNFe::CstatAutorizado(e.GetFxNFe().NotasFiscais().GetItem(0).NFe().procNFe.cStat));
+        // UniNFe files the authorised note; after a look-up, and for a denial, this program files it
+        // with its protocol.
+        EXPECT_EQ(QFile::exists(proc), c.autorizada || c.denegada);
+        if (c.autorizada || c.denegada) {
+            if (c.autorizada) EXPECT_TRUE(TFxNFe::CstatAutorizado(e.GetFxNFe().NotasFiscais().GetItem(0).NFe().procNFe.cStat));
             const auto nota = estado->registro("notas", chave);
             ASSERT_TRUE(nota);
             EXPECT_TRUE(dfetest::lerArquivo(proc).contains("<nProt>" + nota->value("nProt").toString().toUtf8() + "</nProt>"));
@@ -779,6 +786,48 @@ TEST_F(EmissorUniNFeTest, AReplyTellingTheEventRegisteredIsASuccessAlsoWhenTheSt
     }
     // Before: the reply first made the cancellation a refusal of the sale's note.
     EXPECT_TRUE(QFile::exists(pasta("retorno/") + chave + "-ret-env-canc.xml"));
+}
+
+// UniNFe registered the cancellation, then an error text came in place of its answer: the sale
+// looks the note up at once, finds it cancelled (101) with the registered event and files that
+// event where UniNFe keeps it; a look-up that fails too leaves the cancellation unconfirmed, and a
+// second request meets 218, looked up likewise.
+TEST_F(EmissorUniNFeTest, ALostCancellationIsLookedUpAndCompletedWithTheRegisteredEvent)
+{
+    TEmissorNFe &e = emissor();
+    const QString chave = enviarAutorizada(e);
+    const QString prova = periodo(chave + "_110111_01-procEventoNFe.xml");
+    struct Caso {
+        const char *nome;
+        QByteArray controle;
+        bool cancelada, incerto;
+        int cStat;
+    };
+    const QList<Caso> casos = {
+        {"error after the registration, look-up failing", "cancelamento erro-tardio=\"Falha\"\nsituacao erro=\"Servico indisponivel\"\n",
+         false, true, 0},
+        {"again: already cancelled", "", true, false, 218},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.controle);
+        TScriptedUser u;
+        if (c.incerto) u.expectMessage("Falha");
+        const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(d.Cancelada, c.cancelada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Incerto, c.incerto) << d.Mensage.toStdString();
+        EXPECT_EQ(d.CStat, c.cStat);
+        const auto nota = estado->registro("notas", chave);
+        ASSERT_TRUE(nota);
+        EXPECT_TRUE(nota->value("cancelada").toBool());
+        EXPECT_FALSE(QFile::exists(prova));
+        if (!c.cancelada) continue;
+        EXPECT_TRUE(e.GravarEvento(TTipoXML::txCancelamento, QString()));
+        ASSERT_TRUE(QFile::exists(prova));
+        EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>Cliente desistiu da compra</xJust>"));
+        dfetest::conferirProcEvento(prova);
+    }
 }
 
 } // namespace

@@ -82,6 +82,9 @@ protected:
         fx.Configuracoes().Geral().setModeloDF(modelo == 55 ? moNFe : moNFCe);
         NotaFiscal &nota = fx.NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
+        // Issued two minutes before the stand-in's clock (12:00 -03:00): it refuses an NFC-e issued more than
+        // five minutes before.
+        nota.NFe().Ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(11, 58), Qt::UTC);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;

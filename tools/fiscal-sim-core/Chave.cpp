@@ -1,6 +1,7 @@
 #include "Chave.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace fsim {
 
@@ -67,6 +68,29 @@ bool cpfValido(const QString &d)
     const QList<int> p1{10, 9, 8, 7, 6, 5, 4, 3, 2};
     const QList<int> p2{11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
     return dv(d, p1) == d.at(9).digitValue() && dv(d, p2) == d.at(10).digitValue();
+}
+
+QByteArray chaveDosProtocolos(const QByteArray &resposta, const QString &modo)
+{
+    static const QRegularExpression protocolo("<infProt\\b.*?<chNFe>(\\d{44})</chNFe>",
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QString t = QString::fromUtf8(resposta);
+    QString saida;
+    qsizetype pos = 0;
+    for (QRegularExpressionMatchIterator it = protocolo.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString chave = m.captured(1);
+        if (modo == "digito-errado") {
+            chave[43] = QChar('0' + (chave.at(43).digitValue() + 1) % 10);
+        } else {
+            const qint64 nNF = (chave.mid(25, 9).toLongLong() + 1) % 1000000000;
+            chave = chave.left(25) + QString::number(nNF).rightJustified(9, '0') + chave.mid(34, 9);
+            chave += QString::number(modulo11(chave));
+        }
+        saida += t.mid(pos, m.capturedStart(1) - pos) + chave;
+        pos = m.capturedEnd(1);
+    }
+    return (saida + t.mid(pos)).toUtf8();
 }
 
 } // namespace fsim

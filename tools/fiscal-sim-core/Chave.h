@@ -1,6 +1,7 @@
 #pragma once
 // The 44-digit access key of a note and the tax ids it carries, checked as the authority checks them.
 
+#include <QByteArray>
 #include <QString>
 
 namespace fsim {
@@ -21,6 +22,11 @@ struct Chave {
 };
 
 int modulo11(const QString &digits);   // the key's check digit of the first 43
+
+// The control's protocolo=outra-chave: each protocol (infProt) of the reply names the next number's
+// key (its check digit recomputed), as an answer about another note; protocolo=digito-errado: the
+// key with its check digit changed. The note itself was decided and kept as usual.
+QByteArray chaveDosProtocolos(const QByteArray &resposta, const QString &modo);
 bool cnpjValido(const QString &digits);
 bool cpfValido(const QString &digits);
 QString soDigitos(const QString &s);

@@ -304,8 +304,10 @@ QByteArray FxMonitorSim::enviarNFe(const Comando &c, const QMap<QString, QString
     const QString nRec = m_estado.novoRecibo(Chave::of(chave).cUF);
     const ContextoNota ctx{.estado = m_estado, .relogio = m_relogio, .confianca = m_confianca, .schemas = &m_schemas,
                            .nRec = nRec, .ctl = ctl};
-    const ResultadoNota rn = autorizarNota(*doc, doc->root(), ctx);
-    if (autorizado(rn.prot.cStat)) antes << Arquivo{xml, nfeProc(nota, rn.protXml)};
+    ResultadoNota rn = autorizarNota(*doc, doc->root(), ctx);
+    if (ctl.contains("protocolo")) rn.protXml = chaveDosProtocolos(rn.protXml, ctl.value("protocolo"));
+    // Authorised or denied, the exchange file becomes the note with its protocol.
+    if (autorizado(rn.prot.cStat) || denegado(rn.prot.cStat)) antes << Arquivo{xml, nfeProc(nota, rn.protXml)};
     Ini ini;
     if (sincrono)
         ini.secao("ENVIO").chave("CStat", QString::number(rn.prot.cStat)).chave("XMotivo", rn.prot.xMotivo);
@@ -442,7 +444,11 @@ QByteArray FxMonitorSim::consultar(const Comando &c, const QMap<QString, QString
     const QByteArray ret = retConsSitNFe(m_estado, chave, m_op.tpAmb, Chave::of(chave).cUF, m_relogio.dh(), ctl, &cStat);
     Ini ini;
     ini.secao("CONSULTA").chave("CStat", QString::number(cStat)).chave("XMotivo", campoXml(ret, "xMotivo"));
-    ini.chave("tpAmb", campoXml(ret, "tpAmb")).chave("verAplic", campoXml(ret, "verAplic")).chave("chNFe", chave);
+    // The protocol's key, as the program copies it (the control's protocolo= may name another).
+    const QByteArray prot = ctl.contains("protocolo") ? chaveDosProtocolos(ret, ctl.value("protocolo")) : ret;
+    const QString chaveProt = campoXml(prot, "chNFe", 1);
+    ini.chave("tpAmb", campoXml(ret, "tpAmb")).chave("verAplic", campoXml(ret, "verAplic"))
+        .chave("chNFe", chaveProt.isEmpty() ? chave : chaveProt);
     // the protocol's reception time, without its offset
     ini.chave("dhRecbto", campoXml(ret, "dhRecbto", 1).left(19))
         .chave("nProt", campoXml(ret, "nProt"))

@@ -201,6 +201,10 @@ void TIntegradorSim::executar(const TComando &c, const QString &erro)
 {
     if (falhaTomada("mudo").size())
         return;
+    if (falhaTomada("tardio").size()) {
+        m_tardio = c;
+        return;
+    }
     QString corpo;
     if (!erro.isEmpty())
         corpo = erroEE(erro);
@@ -218,6 +222,9 @@ void TIntegradorSim::executar(const TComando &c, const QString &erro)
         identificador = 0;
         corpo = QStringLiteral("<IntegradorResposta><Codigo>AP</Codigo><Valor>NFCE HABILITADA</Valor></IntegradorResposta>");
     }
+    // A command held earlier goes out now, before this answer is written: whoever reads this
+    // answer finds the held one already done.
+    executarTardio();
     QString atraso;
     const QString nome = c.metodo.toLower() + '-' + QString::number(c.identificador);
     if (falhaTomada("atraso", &atraso).size()) {
@@ -225,6 +232,16 @@ void TIntegradorSim::executar(const TComando &c, const QString &erro)
         return;
     }
     responder(identificador, corpo, nome);
+}
+
+void TIntegradorSim::executarTardio()
+{
+    if (!m_tardio)
+        return;
+    const TComando c = *m_tardio;
+    m_tardio.reset();
+    if (m_tratadores.count(c.componente))
+        m_tratadores[c.componente](c);
 }
 
 void TIntegradorSim::responder(int identificador, const QString &corpo, const QString &nome)

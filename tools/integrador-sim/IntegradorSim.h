@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 class TIntegradorSim : public QObject {
@@ -33,6 +34,8 @@ private:
     void executar(const TComando &c, const QString &erro);
     QString falhaTomada(const QString &nome, QString *argumento = nullptr);
     void responder(int identificador, const QString &corpo, const QString &nome);
+    // Carries out the command held by "tardio", its answer never written.
+    void executarTardio();
     QString mfe(const TComando &c);
     QString vfpe(const TComando &c);
     QString nfce(const TComando &c);
@@ -42,4 +45,5 @@ private:
     std::map<QString, TTratador> m_tratadores;
     std::map<QString, QString> m_falhas;   // taken by this command
     std::set<QString> m_emMaos;             // commands read whose delete is still to come (apagar_depois)
+    std::optional<TComando> m_tardio;      // taken, unanswered, carried out after the next answer is made
 };

@@ -63,32 +63,6 @@ Resposta faultResposta(int http, const QString &code, const QString &reason)
     return r;
 }
 
-// The control's protocolo=outra-chave: each protocol names the next number's key (its check digit
-// recomputed), as an answer about another note; protocolo=digito-errado: the key with its check
-// digit changed. The note itself was decided and kept as usual.
-QByteArray chaveDosProtocolos(const QByteArray &resposta, const QString &modo)
-{
-    static const QRegularExpression protocolo("<infProt\\b.*?<chNFe>(\\d{44})</chNFe>",
-                                              QRegularExpression::DotMatchesEverythingOption);
-    const QString t = QString::fromUtf8(resposta);
-    QString saida;
-    qsizetype pos = 0;
-    for (QRegularExpressionMatchIterator it = protocolo.globalMatch(t); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString chave = m.captured(1);
-        if (modo == "digito-errado") {
-            chave[43] = QChar('0' + (chave.at(43).digitValue() + 1) % 10);
-        } else {
-            const qint64 nNF = (chave.mid(25, 9).toLongLong() + 1) % 1000000000;
-            chave = chave.left(25) + QString::number(nNF).rightJustified(9, '0') + chave.mid(34, 9);
-            chave += QString::number(modulo11(chave));
-        }
-        saida += t.mid(pos, m.capturedStart(1) - pos) + chave;
-        pos = m.capturedEnd(1);
-    }
-    return (saida + t.mid(pos)).toUtf8();
-}
-
 } // namespace
 
 const ServicoWs *servicoPorNome(const QString &nome)

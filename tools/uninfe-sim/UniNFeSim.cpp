@@ -276,8 +276,9 @@ Entrega UniNFeSim::envio(Pedido &p, const QMap<QString, QString> &ctl, QString &
     const QString nRec = m_estado.novoRecibo(Chave::of(chave).cUF);
     const ContextoNota ctx{.estado = m_estado, .relogio = m_relogio, .confianca = m_confianca, .schemas = &m_schemas,
                            .nRec = nRec, .ctl = ctl};
-    const ResultadoNota rn = autorizarNota(*assinadaDoc, assinadaDoc->root(), ctx);
+    ResultadoNota rn = autorizarNota(*assinadaDoc, assinadaDoc->root(), ctx);
     p.campos.insert("cStat", rn.prot.cStat);
+    if (ctl.contains("protocolo")) rn.protXml = chaveDosProtocolos(rn.protXml, ctl.value("protocolo"));
     // Decided and kept, then an error in place of the answer, as a link lost on the way back.
     if (ctl.contains("erro-tardio")) {
         erro(ctl.value("erro-tardio"));
@@ -343,6 +344,12 @@ Entrega UniNFeSim::evento(Pedido &p, const QMap<QString, QString> &ctl, QString 
     ContextoEvento ctx{m_estado, m_relogio, m_confianca, &m_schemas, QString(), false, ctl};
     const ResultadoEvento re = registrarEvento(*assinadoDoc, find(assinadoDoc->root(), "evento"), ctx);
     p.campos.insert("cStat", re.cStat);
+    // Decided and kept, then an error in place of the answer, as a link lost on the way back.
+    if (ctl.contains("erro-tardio")) {
+        erro(ctl.value("erro-tardio"));
+        desfecho = QString::number(re.cStat) + " e " + desfecho;
+        return r;
+    }
     const Arquivo resposta{retorno + ".xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><retEnvEvento versao=\"1.00\" xmlns=\"" +
                                QByteArray(kNsNFe) + "\">" + el("idLote", childText(doc->root(), "idLote")) +
@@ -420,7 +427,9 @@ Entrega UniNFeSim::situacao(Pedido &p, const QMap<QString, QString> &ctl, QStrin
                                               ctl, &cStat);
     desfecho = "situacao " + QString::number(cStat);
     p.campos.insert("cStat", cStat);
-    r.arquivos = {{em(m_pastas.retorno, chave + "-sit.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + resposta}};
+    r.arquivos = {{em(m_pastas.retorno, chave + "-sit.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+                       (ctl.contains("protocolo") ? chaveDosProtocolos(resposta, ctl.value("protocolo")) : resposta)}};
     return r;
 }
 
