@@ -11,6 +11,7 @@
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "core/IniFile.h"
@@ -247,7 +248,8 @@ void TStartupCheck::ChkBanco()
     } catch (const std::exception &e) {
         const auto *m = dynamic_cast<const EMavoError *>(&e);
         const QString texto = m ? m->message() : QString::fromUtf8(e.what());
-        if (texto.contains(QStringLiteral("t connect")))
+        // The driver's "Can't connect" reaches here as the outage sentence.
+        if (texto.contains(QStringLiteral("t connect")) || texto.startsWith(ErroBanco::semConexao()))
             MsgBox(QStringLiteral("Erro na conexão.\rNão foi possivel se conectar ao servidor."), QStringLiteral("MySQL"), MB_ICONERROR);
         else
             MsgBox(QStringLiteral("Erro na conexão.\r") + texto, QStringLiteral("MySQL"), MB_ICONERROR);

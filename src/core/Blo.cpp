@@ -259,7 +259,8 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
     if (aKeys <= 0) return keys;
     if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
     if (ChavesEstacao::EmBlocos(aTableName)) {
-        for (qint64 k : ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}}).first()) keys << k;
+        const QList<QList<qint64>> tomadas = ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}});
+        for (qint64 k : tomadas.first()) keys << k;
         if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
         return keys;
     }

@@ -135,7 +135,22 @@ void TfrmVendaBalcao::FinalizarVenda()
     TFecharStatus fechar;
     TVendaDto *d = fVenda->GetDados();
 
-    // A request or cancellation that may have reached the device is settled with it first.
+    // A sale whose commit lost its answer is looked up before anything reads the sale (the look-up
+    // reconnects): stored, its road goes on without the closing dialog; absent, this pass starts
+    // afresh; still unknown, nothing is sent or undone.
+    if (fVenda->GravacaoIncerta()) {
+        const TReturnBoolean c = fVenda->ConferirGravacao();
+        if (c.HasError) {
+            MsgBox(c.Mensage, caption(), MB_ICONERROR);
+            return;
+        }
+        if (c.Value) {
+            emitirTratando(tipoConfigurado(), true);
+            return;
+        }
+        desfazerCartoes(true);
+    }
+    // A request or cancellation that may have reached the device is settled with it next.
     switch (resolverCFe()) {
     case TResolucaoCFe::Parar: return;
     case TResolucaoCFe::Cancelada: {
@@ -151,20 +166,6 @@ void TfrmVendaBalcao::FinalizarVenda()
     if (fVenda->CFeEmitido()) {
         repetirCFe();
         return;
-    }
-    // A sale whose commit lost its answer is looked up first: stored, its road goes on without the
-    // closing dialog; absent, this pass starts afresh; still unknown, nothing is sent or undone.
-    if (fVenda->GravacaoIncerta()) {
-        const TReturnBoolean c = fVenda->ConferirGravacao();
-        if (c.HasError) {
-            MsgBox(c.Mensage, caption(), MB_ICONERROR);
-            return;
-        }
-        if (c.Value) {
-            emitirTratando(tipoConfigurado(), true);
-            return;
-        }
-        desfazerCartoes(true);
     }
 
     const Currency total = d->GetTotal(true, true, true);

@@ -234,7 +234,7 @@ TEST_F(LojaDemo, OsAcessosDaDemonstracaoUsamOSegredoDaEstacao)
         acesso.Logoff();
         ASSERT_EQ(acesso.Login(QStringLiteral("caixa"), QStringLiteral("caixa")), TControleAcesso::Resultado::Ok);
         EXPECT_TRUE(acesso.TemDireito(QStringLiteral("frmVendaBalcao"), QStringLiteral("AberturadeCaixa1")));
-        EXPECT_FALSE(acesso.TemDireito(QStringLiteral("frmVendaBalcao"), QStringLiteral("BtnCancel")));
+        EXPECT_FALSE(acesso.TemDireito(QStringLiteral("frmPrincipal"), QStringLiteral("Backup1")));
         acesso.Logoff();
         EXPECT_EQ(acesso.Login(QStringLiteral("forjado"), QStringLiteral("forjada")), TControleAcesso::Resultado::Recusado);
         EXPECT_EQ(acesso.Erro(), QStringLiteral("Usuário ou senha inválidos."));

@@ -12,6 +12,7 @@
 #include "nfe/EmissorFxNFe.h"
 #include "nfe/WebServices.h"
 #include "support/ScriptedUser.h"
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -86,6 +87,7 @@ protected:
         return *static_cast<TEmissorFxNFe *>(e);
     }
     TFxNFe &fx() { return TEmissorNFe::Instancia()->GetFxNFe(); }
+    QHash<int, QDateTime> m_emissao;   // each note number's instant of issue
 
     // A complete NFC-e of the shop, number n, as the only loaded note.
     NotaFiscal &novaNota(int n, int modelo = 65)
@@ -94,9 +96,13 @@ protected:
         NotaFiscal &nota = fx().NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
         // Issued now, in the shop's wall time (-03:00) as the fixture's other times: the authority refuses
-        // an NFC-e issued more than five minutes before.
-        const QDateTime agora = Clock::now().toOffsetFromUtc(-3 * 3600);
-        nota.NFe().Ide.dEmi = QDateTime(agora.date(), agora.time(), Qt::UTC);
+        // an NFC-e issued more than five minutes before. The same number built again is the same note
+        // (a resend after a lost reply), so it keeps its first instant and its digest.
+        if (!m_emissao.contains(n)) {
+            const QDateTime agora = Clock::now().toOffsetFromUtc(-3 * 3600);
+            m_emissao.insert(n, QDateTime(agora.date(), agora.time(), Qt::UTC));
+        }
+        nota.NFe().Ide.dEmi = m_emissao.value(n);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;

@@ -1,9 +1,10 @@
 #pragma once
 // A relay on 127.0.0.1 in front of the test server's TCP port, on a thread of its own (the driver
 // waits for the server on the caller's thread). It passes every byte both ways; once armed, it
-// passes the next COMMIT to the server, takes the server's answer and drops the link instead of
-// passing it on: the server holds the transaction, the client only learns that the link went.
-// The links after it pass whole, unless new links are refused.
+// passes the next COMMIT of a transaction that wrote the sale's movement to the server, takes the
+// server's answer and drops the link instead of passing it on: the server holds the transaction,
+// the client only learns that the link went. (COMMITs of earlier writes pass.) The links after it
+// pass whole, unless new links are refused.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -40,7 +41,8 @@ public:
 
     int porta() const { return m_porta;  }   // 0: not listening
     void cortarNoProximoCommit() { m_armado = true; }
-    // While set, a new link is closed as soon as it comes: the server cannot be reached.
+    // While set, a new link after the cut is closed as soon as it comes: the server cannot be
+    // reached again (the links the step opens before its COMMIT pass).
     void recusarLigacoes(bool sim) { m_recusar = sim; }
     // COMMITs the server answered whose answer was dropped.
     int cortados() const { return m_cortados; }
@@ -49,6 +51,7 @@ private:
     struct Par {
         int cliente, servidor;
         bool cortar = false;   // the COMMIT went out: the server's next answer ends the link
+        bool movimento = false;   // since armed, this link inserted a movement
         bool fechado = false;
     };
     static sockaddr_in endereco(int porta)
@@ -92,7 +95,9 @@ private:
                     const ssize_t n = ::recv(p.cliente, buf, sizeof buf, 0);
                     if (n <= 0) p.fechado = true;
                     else {
-                        if (m_armado && temCommit(buf, n)) {
+                        if (m_armado && std::search(buf, buf + n, kMovimento, kMovimento + sizeof kMovimento - 1) != buf + n)
+                            p.movimento = true;
+                        if (m_armado && p.movimento && temCommit(buf, n)) {
                             m_armado = false;
                             p.cortar = true;
                         }
@@ -116,7 +121,7 @@ private:
             if (fds[0].revents & POLLIN) {
                 const int cliente = ::accept(m_escuta, nullptr, nullptr);
                 if (cliente < 0) continue;
-                if (m_recusar) {
+                if (m_recusar && m_cortados > 0) {
                     ::close(cliente);
                     continue;
                 }
@@ -136,6 +141,7 @@ private:
         }
     }
 
+    static constexpr char kMovimento[] = "INSERT INTO movimentacao\n";
     int m_destino;
     int m_escuta = -1;
     int m_porta = 0;
