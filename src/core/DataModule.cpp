@@ -315,8 +315,9 @@ void TDM1::CriaUpdateSQL()
                 TEditField &f = q->Field(i);
                 if (f.Visible && f.DisplayWidth < f.DisplayName().length()) f.DisplayWidth = int(f.DisplayName().length());
             }
-            TFactorySQLUpdate::Create(q);
         }
+        // Every table's columns in one statement: start-up waits for it.
+        TFactorySQLUpdate::Create(m_consultas);
     } catch (const EMavoError &e) {
         throw EMavoError(QStringLiteral("TDM1.CriaUpdateSQL: ") + e.message());
     }

@@ -7,39 +7,52 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
-QList<TFieldsForUpdateSQL> TFactorySQLUpdate::Colunas(TEditQuery &query)
+QHash<QString, QList<TFieldsForUpdateSQL>> TFactorySQLUpdate::Colunas(TConexao &conexao, const QStringList &tabelas)
 {
-    // The schema and table are bound values; the lines are kept as the column query reads.
+    QHash<QString, QList<TFieldsForUpdateSQL>> r;
+    if (tabelas.isEmpty()) return r;
+    // The schema and tables are bound values; within a table the order is the one the column
+    // query has always given (key columns first).
     const QStringList sql = {
         QStringLiteral("SELECT"),
+        QStringLiteral("  TABLE_NAME,"),
         QStringLiteral("  COLUMN_NAME,"),
         QStringLiteral("  IF(POSITION(\"PRI\" IN COLUMN_KEY) > 0, \"S\", \"N\") AS pk,"),
         QStringLiteral("  IF(POSITION(\"auto_increment\" IN EXTRA) > 0, \"S\", \"N\") AS autoInc"),
         QStringLiteral("FROM information_schema.`COLUMNS`"),
         QStringLiteral("WHERE"),
         QStringLiteral("  TABLE_SCHEMA = ?"),
-        QStringLiteral("  AND TABLE_NAME = ?"),
+        QStringLiteral("  AND TABLE_NAME IN (") + QStringList(tabelas.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+            QLatin1Char(')'),
         QStringLiteral("  AND COLUMN_NAME <> \"alterado\""),
         QStringLiteral("ORDER BY"),
+        QStringLiteral("  TABLE_NAME,"),
         QStringLiteral("  pk DESC,"),
         QStringLiteral("  autoInc DESC,"),
         QStringLiteral("  COLUMN_NAME"),
     };
-    QSqlQuery q(query.Connection()->database());
+    QSqlQuery q(conexao.database());
+    q.setForwardOnly(true);
     q.prepare(sql.join(QLatin1Char('\n')));
-    q.addBindValue(query.Connection()->database().databaseName());
-    q.addBindValue(GetNomeTabela(query));
+    q.addBindValue(conexao.database().databaseName());
+    for (const QString &t : tabelas) q.addBindValue(t);
     if (!q.exec()) throw EMavoError(TextoErroBanco(q));
-    QList<TFieldsForUpdateSQL> r;
     while (q.next()) {
         TFieldsForUpdateSQL f;
-        f.Name = q.value(0).toString();
-        f.PK = q.value(1).toString() == QLatin1String("S");
-        f.AutoInc = q.value(2).toString() == QLatin1String("S");
-        r << f;
+        f.Name = q.value(1).toString();
+        f.PK = q.value(2).toString() == QLatin1String("S");
+        f.AutoInc = q.value(3).toString() == QLatin1String("S");
+        r[q.value(0).toString().toLower()] << f;
     }
     return r;
+}
+
+QList<TFieldsForUpdateSQL> TFactorySQLUpdate::Colunas(TEditQuery &query)
+{
+    const QString tabela = GetNomeTabela(query);
+    return Colunas(*query.Connection(), {tabela}).value(tabela.toLower());
 }
 
 namespace {
@@ -86,15 +99,43 @@ QStringList TFactorySQLUpdate::ModifySQL(const QString &tabela, const QList<TFie
     return r + sets + QStringList{QStringLiteral("WHERE")} + linhasChave(campos);
 }
 
-void TFactorySQLUpdate::Create(TEditQuery *query)
+namespace {
+void conferir(const TEditQuery *query)
 {
     if (!query) throw EParamError(QStringLiteral("Informe o objeto query"));
     if (!query->Connection()) throw EParamError(QStringLiteral("Informe o conector do query ") + query->Name());
-    const QList<TFieldsForUpdateSQL> campos = Colunas(*query);
-    const QString tabela = GetNomeTabela(*query);
+}
+
+void anexar(TEditQuery &query, const QList<TFieldsForUpdateSQL> &campos)
+{
+    const QString tabela = GetNomeTabela(query);
     auto u = std::make_unique<TUpdateSQL>();
-    u->DeleteSQL = DeleteSQL(tabela, campos);
-    u->InsertSQL = InsertSQL(tabela, campos);
-    u->ModifySQL = ModifySQL(tabela, campos);
-    query->SetUpdateObject(std::move(u));
+    u->DeleteSQL = TFactorySQLUpdate::DeleteSQL(tabela, campos);
+    u->InsertSQL = TFactorySQLUpdate::InsertSQL(tabela, campos);
+    u->ModifySQL = TFactorySQLUpdate::ModifySQL(tabela, campos);
+    query.SetUpdateObject(std::move(u));
+}
+}
+
+void TFactorySQLUpdate::Create(TEditQuery *query)
+{
+    conferir(query);
+    anexar(*query, Colunas(*query));
+}
+
+void TFactorySQLUpdate::Create(const std::vector<TEditQuery *> &queries)
+{
+    for (const TEditQuery *q : queries) conferir(q);
+    // One read per connection (the shared queries all use the data module's).
+    std::vector<TConexao *> conexoes;
+    for (TEditQuery *q : queries)
+        if (std::find(conexoes.begin(), conexoes.end(), q->Connection()) == conexoes.end()) conexoes.push_back(q->Connection());
+    for (TConexao *c : conexoes) {
+        QStringList tabelas;
+        for (TEditQuery *q : queries)
+            if (q->Connection() == c && !tabelas.contains(GetNomeTabela(*q))) tabelas << GetNomeTabela(*q);
+        const QHash<QString, QList<TFieldsForUpdateSQL>> colunas = Colunas(*c, tabelas);
+        for (TEditQuery *q : queries)
+            if (q->Connection() == c) anexar(*q, colunas.value(GetNomeTabela(*q).toLower()));
+    }
 }

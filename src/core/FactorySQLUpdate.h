@@ -1,8 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
+class TConexao;
 class TEditQuery;
 
 // One column of a table for the generated statements.
@@ -21,7 +24,13 @@ public:
     // Raises "Informe o objeto query" / "Informe o conector do query <name>"; column-query
     // errors reach the caller.
     static void Create(TEditQuery *query);
+    // Every query of the list, its tables' columns read in one statement per connection (the
+    // data module's start-up); same errors as Create.
+    static void Create(const std::vector<TEditQuery *> &queries);
     static QList<TFieldsForUpdateSQL> Colunas(TEditQuery &query);
+    // The columns of several tables of the connection's database, keyed by the table name in
+    // lower case, each list in the order Colunas gives; a table the server does not know is absent.
+    static QHash<QString, QList<TFieldsForUpdateSQL>> Colunas(TConexao &conexao, const QStringList &tabelas);
     static QStringList DeleteSQL(const QString &tabela, const QList<TFieldsForUpdateSQL> &campos);
     static QStringList InsertSQL(const QString &tabela, const QList<TFieldsForUpdateSQL> &campos);
     static QStringList ModifySQL(const QString &tabela, const QList<TFieldsForUpdateSQL> &campos);

@@ -6,6 +6,7 @@
 #include "core/FactorySQLUpdate.h"
 #include "core/MachineId.h"
 #include "core/UpdateLock.h"
+#include "support/ContadoresSessao.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 #include "support/TestEnv.h"
@@ -227,9 +228,21 @@ TEST_F(DmFixture, GeneratedStatementsAndDisplayWidths)
     dm.UsarConexao(&db.conexao());
     TEditField &parcelas = dm.zqContas->FieldByName("Parcelas");
     EXPECT_EQ(parcelas.DisplayWidth, 5);
+    TContadoresSessao contadores(db.conexao());
     dm.CriaUpdateSQL();
+    // All the shared tables' columns in one statement.
+    EXPECT_EQ(contadores.comandos(), 1);
     EXPECT_EQ(parcelas.DisplayWidth, 14);
-    for (TEditQuery *s : dm.Consultas()) EXPECT_TRUE(s->UpdateObject()) << s->Name().toStdString();
+    // Each query's statements as its own column read gives them.
+    for (TEditQuery *s : dm.Consultas()) {
+        SCOPED_TRACE(s->Name().toStdString());
+        ASSERT_TRUE(s->UpdateObject());
+        const TUpdateSQL juntos = *s->UpdateObject();
+        TFactorySQLUpdate::Create(s);
+        EXPECT_EQ(juntos.DeleteSQL, s->UpdateObject()->DeleteSQL);
+        EXPECT_EQ(juntos.InsertSQL, s->UpdateObject()->InsertSQL);
+        EXPECT_EQ(juntos.ModifySQL, s->UpdateObject()->ModifySQL);
+    }
     dm.UsarConexao(nullptr);
 }
 
