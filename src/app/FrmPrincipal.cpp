@@ -22,6 +22,7 @@
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
 #include "counter/RegistrarJanelas.h"
+#include "delivery/ConfigDelivery.h"
 #include "delivery/DeliveryManipulator.h"
 #include "lists/RegistrarJanelas.h"
 #include "maintenance/Atualizador.h"
@@ -314,6 +315,17 @@ void TfrmPrincipal::TimerInicioTimer()
     InstanciaSat.reset();
     InstanciaTEF.reset();
     try {
+        // What the steps below read of the settings (the login's mail account, web delivery), in
+        // one statement.
+        QList<QPair<QString, QString>> chaves;
+        for (const TChaveConfig *k : {&ConfigChaves::NomeRemetente, &ConfigChaves::EmailRemetente, &ConfigChaves::UsuarioEmail,
+                                      &ConfigChaves::SenhaEmail, &ConfigChaves::PortaEmail, &ConfigChaves::ServidorSMTP,
+                                      &ConfigChaves::AtivarDeliveryWeb, &delivery::ChavesDelivery::Chave2Me,
+                                      &delivery::ChavesDelivery::CredencialIfood, &delivery::ChavesDelivery::SenhaShIfood,
+                                      &delivery::ChavesDelivery::UsuarioIfood, &delivery::ChavesDelivery::SenhaIfood,
+                                      &delivery::ChavesDelivery::MaquinaDeliveryWeb})
+            chaves << qMakePair(QString::fromLatin1(k->grupo), QString::fromLatin1(k->chave));
+        const TConfigLida lidas(fConexao, chaves);
         setWindowTitle(windowTitle() + QLatin1Char(' ') + GetFileVersion(ExecutavelPrograma()));
         fPanels[0]->setText(DadosEmpresa.RazaoSocial);
         const QString fundo = AppPaths::file(QStringLiteral("Imagens/fundo.bmp"));

@@ -9,6 +9,8 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
+#include "core/ConfigKeys.h"
+#include "core/ConfigTable.h"
 #include "core/DataModule.h"
 #include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
@@ -229,6 +231,7 @@ void TStartupCheck::ChkBanco()
         // Opening runs the update-lock test; another machine's lock ends the start here.
         if (!con.open(p)) throw EMavoError(con.lastErrorText());
         if (!bBancoVerificado) return;
+        if (aoConectar) aoConectar(con);
         int r = VerificarVersaoBanco(QString::fromLatin1(BuildInfo::COD), con, VersaoBDPrograma);
         if (r == 1) AtualizarStatusSplash(QStringLiteral("Verificando estrutura do banco de dados"));
         if (r == 3) {
@@ -258,6 +261,16 @@ void TStartupCheck::ChkBanco()
     }
 }
 
+QList<QPair<QString, QString>> ConfiguracoesDaPartida()
+{
+    QList<QPair<QString, QString>> l;
+    for (const TChaveConfig *k : {&ConfigChaves::QtdeServ, &ConfigChaves::IdServ, &ConfigChaves::VersaoBD, &ConfigChaves::IBPTaxSemestre,
+                                  &ConfigChaves::IBPTaxURL})
+        l << qMakePair(QString::fromLatin1(k->grupo), QString::fromLatin1(k->chave));
+    l << qMakePair(QString::fromLatin1(BuildInfo::COD), QStringLiteral("VersaoAtual"));
+    return l;
+}
+
 std::unique_ptr<TfrmPrincipal> TStartup::Iniciar(QApplication &app)
 {
     app.setQuitOnLastWindowClosed(false);
@@ -276,6 +289,9 @@ std::unique_ptr<TfrmPrincipal> TStartup::Iniciar(QApplication &app)
 
     TDM1 &dm = TDM1::GetInstance();
     TStartupCheck check;
+    // The settings of the check and of the main window's construction, read in one statement.
+    std::unique_ptr<TConfigLida> lidas;
+    check.aoConectar = [&lidas](TConexao &c) { lidas = std::make_unique<TConfigLida>(c, ConfiguracoesDaPartida()); };
     check.obterControleCaixa = [](TConexao &c) { TControleCaixa::GetInstance(&c)->SetServicos(&TCaixaServicos::instance()); };
     check.ChkBanco();
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -20,6 +22,9 @@ void SetLabelStatus(QLabel *label);
 void AtualizarStatusSplash(const QString &texto);
 // The pause after each status text (100 ms; 0 in tests and benchmarks).
 void SetPausaStatusSplash(int ms);
+// The settings the database check and the main window's construction read: start-up reads them
+// ahead in one statement (TConfigLida) as soon as the connection is open.
+QList<QPair<QString, QString>> ConfiguracoesDaPartida();
 
 // The splash: borderless 500 x 520, an animation played once and the status line.
 class TfrmAbertura : public QWidget {
@@ -71,6 +76,8 @@ public:
     // Obtains the cash-register singleton with the connection (TStartup::Iniciar sets it; a check
     // run by tests leaves the register alone).
     std::function<void(TConexao &)> obterControleCaixa;
+    // Called once the data module's connection is open, before its first setting is read.
+    std::function<void(TConexao &)> aoConectar;
     void ChkBanco();
 };
 
