@@ -76,6 +76,7 @@ struct Figuras {
     double idasPrograma = 0, idasReferencia = 0;   // round trips per lookup
     double preview = 0, previewReferencia = 0;     // name fragment, medians (ms)
     int linhasPreview = 0, linhasReferencia = 0;
+    double janela = 0;                             // of the preview, the list window's construction (ms)
 };
 
 // The reference of a barcode lookup: the product row by its own barcode, else by the extra
@@ -187,13 +188,14 @@ void fragmento(Banco &b, QWidget &owner)
     o.idOperacao = 1;
     o.codigo = QStringLiteral("PRODUTO 1");
     const TConsultaProduto consulta = TConsultaProduto::montar(o);
-    std::vector<double> vp, vr;
+    std::vector<double> vp, vr, vj;
     for (int n = 0; n < 21; ++n) {
         QElapsedTimer t;
         t.start();
         TlstAuxiliar lista(&owner, c, false);
         lista.SQL() = consulta.linhas;
         for (const QVariant &v : consulta.parametros) lista.AddParametro(v);
+        vj.push_back(double(t.nsecsElapsed()) / 1e6);
         lista.Open();
         vp.push_back(double(t.nsecsElapsed()) / 1e6);
         b.f.linhasPreview = lista.RecordCount();
@@ -220,6 +222,7 @@ void fragmento(Banco &b, QWidget &owner)
         vr.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     b.f.preview = bench::median(vp);
+    b.f.janela = bench::median(vj);
     b.f.previewReferencia = bench::median(vr);
 }
 
@@ -280,5 +283,6 @@ int main(int argc, char **argv)
                 p.linhasReferencia, p.preview, p.previewReferencia, p.previewReferencia > 0 ? p.preview / p.previewReferencia : 0.0);
     std::printf("  100 000 products: %d rows / %d rows                       %7.2f   %7.2f                   %5.2f\n", g.linhasPreview,
                 g.linhasReferencia, g.preview, g.previewReferencia, g.previewReferencia > 0 ? g.preview / g.previewReferencia : 0.0);
+    std::printf("  of the program's preview, the list window's construction: %.2f ms / %.2f ms\n", p.janela, g.janela);
     return 0;
 }
