@@ -369,7 +369,8 @@ Numeracao lerLog(TConexao &admin)
     }
     static const QRegularExpression trava(QStringLiteral("FROM\\s+aidfs.*FOR\\s+UPDATE"),
                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression renumera(QStringLiteral("^\\s*UPDATE\\s+movimentacao\\s+SET\\s+numNF"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression renumera(QStringLiteral("UPDATE\\s+movimentacao\\s+SET\\b.*\\bnumNF\\b"),
+                                             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     struct Fio {
         int desde = -1;        // round trips since the lock was taken, -1 before
         bool velha = false;
