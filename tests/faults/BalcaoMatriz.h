@@ -32,8 +32,16 @@ public:
         return r;
     }
     TReturnBoolean LerArquivoXML(const QString &) override { return ok(); }
+    bool rejeitar = false;   // the authority rejects the note (nothing of it is kept there)
     TReturnBoolean Enviar(int, bool, bool) override
     {
+        if (rejeitar) {
+            diario << QStringLiteral("rejeitada");
+            TReturnBoolean r;
+            r.Clear();
+            r.Mensage = QStringLiteral("Rejeição: 999 - teste");
+            return r;
+        }
         QString numero = QStringLiteral("?");
         if (conexao) {
             QSqlQuery q(conexao->database());
