@@ -259,6 +259,30 @@ void f6CancelarOperacao(F falha)
     EXPECT_EQ(f.w->Venda()->GetDados()->Itens.Count(), 0);
 }
 
+// F6 of a cash sale on a CF-e station: the device authorises, and the COMMIT of the CF-e's mark
+// (committed alone, before the finishing) is met by the fault. The mark found or written again,
+// the sale is finished with that CF-e, never sent twice.
+void f6MarcaCFe(F falha)
+{
+    TBalcaoMatriz f;
+    if (!f.Iniciar("SAT")) return;
+    TBalcaoMatriz::digitar(f.w, QStringLiteral("1*10"));
+    TScriptedUser u;
+    u.expectMessage(kPagar, IUserInteraction::IdYes);
+    f.repasse->armar(falha, "VALUES (?, ?, ?, ?, ?, ?, 'E')", kConsulta);   // the mark's own statement
+    f.venderEmDinheiro();
+    EXPECT_EQ(f.repasse->cortados(), 1);
+    EXPECT_TRUE(u.allConsumed()) << vistas(u).toStdString();
+    // "Stored" exactly as the server holds it: no box says the mark was lost.
+    EXPECT_EQ(u.seen().size(), 1) << vistas(u).toStdString();
+    EXPECT_EQ(f.sat->enviadas, 1);
+    // One CF-e: marked issued, and the movement carries its number.
+    EXPECT_TRUE(f.cfes().startsWith(QStringLiteral("E "))) << f.cfes().toStdString();
+    EXPECT_EQ(f.movimentos(), f.cfes());
+    EXPECT_EQ(f.vendasGravadas(), QStringLiteral("1:F"));
+    EXPECT_EQ(f.w->Venda()->GetDados()->Itens.Count(), 0);
+}
+
 using matriz::TLinha;
 namespace mz = matriz;
 const QString kF6 = QStringLiteral("Venda balcão (NFC-e): F6");
@@ -279,6 +303,10 @@ const matriz::TRegistro linhas{
      mz::falha::RespostaPerdida, mz::passo::Nenhum, [] { f6CancelarOperacao(F::RespostaPerdida); }},
     {QStringLiteral("Venda balcão (NFC-e): F6, nota rejeitada, \"Deseja cancelar a operação?\""), mz::par::Commit,
      mz::falha::CaiuAntes, mz::passo::Nenhum, [] { f6CancelarOperacao(F::CaiAntes); }},
+    {QStringLiteral("Venda balcão (CF-e): F6, marca do CF-e emitido"), mz::par::Commit, mz::falha::RespostaPerdida, mz::passo::Nenhum,
+     [] { f6MarcaCFe(F::RespostaPerdida); }},
+    {QStringLiteral("Venda balcão (CF-e): F6, marca do CF-e emitido"), mz::par::Commit, mz::falha::CaiuAntes, mz::passo::Nenhum,
+     [] { f6MarcaCFe(F::CaiAntes); }},
     {kF11, mz::par::Commit, mz::falha::RespostaPerdida, mz::passo::MesmaTecla, [] { f11Regravar({F::RespostaPerdida, false, false}); }},
     {kF11, mz::par::Commit, mz::falha::CaiuAntes, mz::passo::MesmaTecla, [] { f11Regravar({F::CaiAntes, false, false}); }},
     {kF11, mz::par::Commit, mz::falha::CommitAtrasado, mz::passo::MesmaTecla, [] { f11Regravar({F::CommitAtrasado, false, false}); }},

@@ -6,6 +6,7 @@
 // without running anything, and a new link and window come up as at a restart.
 #include "FinalizarVendaBalcaoFixture.h"
 #include "support/RepasseBanco.h"
+#include "support/SatRoteirizado.h"
 #include "support/StatusGravado.h"
 
 #include <QSqlError>
@@ -70,6 +71,7 @@ public:
     std::unique_ptr<TConexao> via;   // the station's link, through the relay
     TfrmVendaBalcao *w = nullptr;
     TEmissorDiario emissor;
+    std::shared_ptr<TSatRoteirizado> sat;   // a CF-e station's device
     TStatusGravado status;
 
     void TestBody() override {}
@@ -78,7 +80,7 @@ public:
         if (m_iniciado) Encerrar();
     }
 
-    // `documento`: "NFCe" or "" (no fiscal document). False when the set-up failed (reported).
+    // `documento`: "NFCe", "SAT" or "" (no fiscal document). False when the set-up failed (reported).
     bool Iniciar(const char *documento)
     {
         const int antes = fatais();
@@ -95,6 +97,11 @@ public:
         EmissorNFe::Registrar([this](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) -> IEmissorNFe * { return &emissor; });
         if (!db.runSql("DELETE FROM configuracoes WHERE grupo = 'NFCE';")) return false;
         if (QLatin1String(documento) == QLatin1String("NFCe")) config("NFCe", "ativado", "True");
+        if (QLatin1String(documento) == QLatin1String("SAT")) {
+            sat = std::make_shared<TSatRoteirizado>();
+            InstanciaSat = sat;
+            TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(1);
+        }
         if (!db.conexao().Commit()) return false;
         repasse = std::make_unique<TRepasseBanco>(db.port());
         if (repasse->porta() == 0) {
@@ -107,6 +114,7 @@ public:
     {
         m_iniciado = false;
         fecharEstacao();
+        InstanciaSat.reset();
         ProgressDisplay::install(nullptr);
         TearDown();
         repasse.reset();
@@ -144,6 +152,7 @@ public:
     }
     QString itensGravados() { return db.scalar("SELECT COUNT(*) FROM itens_vendas"); }
     QString contas() { return db.scalar("SELECT COUNT(*) FROM contas WHERE status <> 'C'"); }
+    QString cfes() { return db.scalar("SELECT IFNULL(GROUP_CONCAT(CONCAT(status, ' ', numCFe) ORDER BY idVenda), '') FROM vendas_cfe"); }
     QString impresso()
     {
         impressora->sync();
