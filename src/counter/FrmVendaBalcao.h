@@ -281,14 +281,35 @@ private:
     // A card the sale could not settle: logged with the sale and shown.
     void avisarCartao(const QString &texto);
     void AtualizarStatusDelivery();
-    // Commits the step just run; false (message shown) when the server refused it.
+    // Commits the step just run through the sale's marked write; false (message shown) when the
+    // server refused it, when it is not stored, or when that cannot be told (GravacaoIncerta()).
     bool confirmar();
+    // What of the sale a write left unknown, so that the next key settles it as its road needs.
+    enum class TIncerta { Nenhuma, Passo, Gravar, FinalizarCFe, Cancelamento, Marca };
+    struct TConferencia {
+        bool parar = false;       // still unknown (told), or a cancel settled here
+        TIncerta incerta = TIncerta::Nenhuma;   // what was looked up
+        bool gravada = false;     // found stored (absent: the controller was given its state back)
+    };
+    // Before F4, F6, F8 or F11 reads the sale: a write of it left unknown is looked up (the look-up
+    // reconnects and ends the old session first). An open sale's cancel is settled here: stored,
+    // the window clears; absent, the sale is shown again as the server holds it.
+    TConferencia conferirIncerta();
+    // After a write of the road `incerta` that may have left the sale's write unknown.
+    void notarIncerta(TIncerta incerta);
+    // A mark of the sale written alone (its CF-e's record, its note issued) and committed through
+    // the sale's marked write, the attempt repeated for a conflict. Incerta leaves it for the next
+    // key; causa: why it is not (or not surely) stored.
+    TGravacaoMarcada::TDesfecho gravarMarca(const std::function<TReturnBoolean()> &escrita, QString &causa);
     TControleCaixa &caixa() const;
     // The supervisor's release with that prompt; false (message shown) when refused.
     bool liberar(const QString &texto);
     // F8: the open or loaded sale, else an earlier one.
     void EscolherCancelamento();
     void CancelarVendaAberta(bool pedirSenha);
+    // The cancel of the open sale `id` (0: never saved) committed; false when not surely stored
+    // (told: refused, the sale shown again as stored; unknown, kept for the next key).
+    bool confirmarCancelamento(qint64 id);
     void CancelarVendaAnterior();
     // The earlier NFC-e or CF-e chosen and cancelled; false when a step stopped the cancel
     // (nothing to commit), true when the caller commits and clears.
@@ -333,6 +354,8 @@ private:
     bool fImprimirCFe = false;               // the print answer of the pass that sent the held CF-e
     Currency fDescontoCartao;                // the acquirers' discount the last closing dialog put on the sale
     bool fImprimirGravada = false;           // the print answer of the pass whose commit lost its answer
+    TIncerta fIncerta = TIncerta::Nenhuma;   // the road of the sale's write left unknown
+    qint64 fIdIncerta = 0;                   // the sale whose cancel was left unknown
     bool fFechando = false;                  // "Sair" accepted: the close request is ours
     int fLinhasVisiveis = 1;
     QMetaObject::Connection fAtivacao;       // activation of our sub-window

@@ -196,7 +196,7 @@ void TfrmVendaBalcao::BtnCacelaItemClick()
 
 void TfrmVendaBalcao::BtnCancelClick()
 {
-    if (!ativo(BtnCancel)) return;
+    if (!ativo(BtnCancel) || conferirIncerta().parar) return;
     EscolherCancelamento();
 }
 
@@ -223,14 +223,28 @@ void TfrmVendaBalcao::CancelarVendaAberta(bool pedirSenha)
     const qint64 id = fVenda->GetDados()->IdVenda;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
-    if (!confirmar()) {
-        // The cancel emptied the controller, but the server kept the sale: the window shows it
-        // as stored.
-        if (id > 0) AbrirVenda(id, false, false);
-        else LimparTela(true);
-        return;
-    }
+    if (!confirmarCancelamento(id)) return;
     LimparTela(true);
+}
+
+bool TfrmVendaBalcao::confirmarCancelamento(qint64 id)
+{
+    const TReturnBoolean r = fVenda->Confirmar();
+    if (!r.HasError) return true;
+    if (fVenda->GravacaoIncerta()) {
+        // The server may hold it cancelled: the window keeps showing the sale, and the next key
+        // asks first.
+        MsgBox(QStringLiteral("Não foi possível saber se a venda foi cancelada: ") + fVenda->GravacaoBanco().Mensagem(), caption(),
+               MB_ICONERROR);
+        fIncerta = TIncerta::Cancelamento;
+        fIdIncerta = id;
+        return false;
+    }
+    MsgBox(r.Mensage, caption(), MB_ICONERROR);
+    // The cancel emptied the controller, but the server kept the sale: the window shows it as stored.
+    if (id > 0) AbrirVenda(id, false, false);
+    else LimparTela(true);
+    return false;
 }
 
 void TfrmVendaBalcao::CancelarVendaAnterior()
@@ -361,15 +375,18 @@ bool TfrmVendaBalcao::cancelarCFeDaVenda()
     if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
     // Said durably before the device is asked: a reply lost, or a mark lost after, is settled by
     // asking the device, and the sale is never finished with a CF-e it may have cancelled.
-    const TReturnBoolean pedido = fVenda->PedirCancelamentoCFe();
-    if (pedido.HasError || !fConexao.Commit()) {
-        const QString causa = pedido.HasError ? pedido.Mensage : fConexao.lastErrorText();
-        fConexao.Rollback();
+    QString causa;
+    const TGravacaoMarcada::TDesfecho pedido = gravarMarca([this] { return fVenda->PedirCancelamentoCFe(); }, causa);
+    if (pedido != TGravacaoMarcada::TDesfecho::Gravada) {
         try {
             GravarLogErro(QStringLiteral("Cancelamento do CF-e %1 não gravado: %2").arg(chave, causa), false);
         } catch (...) {
         }
-        MsgBox(QStringLiteral("Não foi possível gravar o cancelamento: nada foi cancelado."), caption(), MB_ICONERROR);
+        // Perhaps noted: nothing goes to the device until the next key has looked it up.
+        MsgBox(pedido == TGravacaoMarcada::TDesfecho::Incerta
+                   ? QStringLiteral("Não foi possível saber se o cancelamento foi gravado: nada foi enviado ao SAT/MFe.\r") + causa
+                   : QStringLiteral("Não foi possível gravar o cancelamento: nada foi cancelado."),
+               caption(), MB_ICONERROR);
         return false;
     }
     if (!InstanciaSat->Cancelar(arquivo)) {
@@ -388,8 +405,8 @@ bool TfrmVendaBalcao::cancelarCFeDaVenda()
         }
         const TResposta r = InstanciaSat->GetResposta();
         // Refused: the CF-e stands issued; a mark that cannot be put back is settled the same way later.
-        const TReturnBoolean volta = fVenda->DesistirCancelamentoCFe();
-        if (volta.HasError || !fConexao.Commit()) fConexao.Rollback();
+        QString semVolta;
+        gravarMarca([this] { return fVenda->DesistirCancelamentoCFe(); }, semVolta);
         MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
                caption(), MB_ICONERROR);
         return false;
@@ -415,28 +432,40 @@ bool TfrmVendaBalcao::recusarComCFe()
 bool TfrmVendaBalcao::cancelarDocumentoLocal(const QString &chave, const QString &falha)
 {
     // The authority or the device has already cancelled the document: what the emitter noted is
-    // kept first, then the sale's rows go in a transaction of their own, repeated from its start
-    // when the server aborts it for a conflict. A failure after that is shown and logged, never lost.
+    // kept first, then the sale's rows go in a marked transaction of their own, repeated from its
+    // start when the server aborts it for a conflict; a lost answer is looked up by its mark. A
+    // failure after that is shown and logged, never lost.
     if (!fConexao.Commit()) {
         const QString causa = fConexao.lastErrorText();
         fConexao.Rollback();
         relatarFalhaLocal(falha + causa);
         return false;
     }
+    QString causa;
+    TGravacaoMarcada::TDesfecho d = TGravacaoMarcada::TDesfecho::NaoGravada;
     try {
-        ConflitoBanco::Repetir(fConexao, [&] {
-            const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
-            if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
-            fVenda->GetVendaBlo()->Cancelar(mov.Value);
-            if (!::CancelarContas(fConexao, TTipoOrigem::MOV, false, mov.Value, {operador(), IdCaixaEstacao}))
-                throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda."));
-            if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
-            return true;
-        });
+        d = gravarMarca(
+            [&] {
+                const TReturnInt64 mov = fVenda->GetMovimentancaoBlo()->Cancelar(chave, 0);
+                if (mov.HasError) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
+                fVenda->GetVendaBlo()->Cancelar(mov.Value);
+                if (!::CancelarContas(fConexao, TTipoOrigem::MOV, false, mov.Value, {operador(), IdCaixaEstacao}))
+                    throw EMavoError(QStringLiteral("Não foi possível cancelar as contas da venda."));
+                TReturnBoolean r;
+                r.HasError = false;
+                r.Value = true;
+                return r;
+            },
+            causa);
     } catch (...) {
-        const QString texto = falha + ErrorReport::textOf(std::current_exception());
-        fConexao.Rollback();
-        relatarFalhaLocal(texto);
+        causa = ErrorReport::textOf(std::current_exception());
+    }
+    if (d == TGravacaoMarcada::TDesfecho::Incerta) {
+        relatarFalhaLocal(falha + QStringLiteral("Não foi possível saber se a venda foi cancelada: ") + causa);
+        return false;
+    }
+    if (d != TGravacaoMarcada::TDesfecho::Gravada) {
+        relatarFalhaLocal(falha + causa);
         return false;
     }
     fVenda->CancelarVenda();
@@ -481,7 +510,8 @@ void TfrmVendaBalcao::ReimprimirVenda1Click()
 
 void TfrmVendaBalcao::btnGravarClick()
 {
-    if (!ativo(btnGravar, true) || recusarComCFe()) return;
+    // A save left unknown is settled first; found or absent, this F11 saves the sale as it is now.
+    if (!ativo(btnGravar, true) || conferirIncerta().parar || recusarComCFe()) return;
     TVendaDto *d = fVenda->GetDados();
     if ((d->GetTotal(true, true, true) + fValorTaxa).isZero()) return;
     if (MsgBox(QStringLiteral("Deseja gravar a venda?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
@@ -494,6 +524,7 @@ void TfrmVendaBalcao::btnGravarClick()
         d->Cliente->Cpfcnpj = SomenteNumeros(edtCpfCnpj->text());
         const TReturnBoolean r = fVenda->GravarConfirmando();
         if (r.HasError) {
+            notarIncerta(TIncerta::Gravar);
             MsgBox(r.Mensage, caption(), MB_ICONERROR);
             return;
         }
@@ -506,7 +537,7 @@ void TfrmVendaBalcao::btnGravarClick()
 
 void TfrmVendaBalcao::btnVendasClick()
 {
-    if (!ativo(btnVendas, true) || recusarComCFe()) return;
+    if (!ativo(btnVendas, true) || conferirIncerta().parar || recusarComCFe()) return;
     TlstAuxiliar lista(this, fConexao, true);
     lista.setWindowTitle(QStringLiteral("Lista auxiliar de Vendas"));
     lista.SQL() = QStringList{

@@ -51,11 +51,12 @@ TfrmVendaBalcao::TResolucaoCFe TfrmVendaBalcao::resolverCFe()
     }
     // Refused: nothing was issued (the record goes, the cards are undone and F6 starts afresh), or
     // the CF-e still stands issued.
-    const TReturnBoolean r = pendente ? fVenda->DescartarCFePendente() : fVenda->DesistirCancelamentoCFe();
-    if (r.HasError || !fConexao.Commit()) {
-        const QString causa = r.HasError ? r.Mensage : fConexao.lastErrorText();
-        fConexao.Rollback();
-        MsgBox(causa, caption(), MB_ICONERROR);
+    QString causa;
+    const TGravacaoMarcada::TDesfecho d = gravarMarca(
+        [&] { return pendente ? fVenda->DescartarCFePendente() : fVenda->DesistirCancelamentoCFe(); }, causa);
+    if (d != TGravacaoMarcada::TDesfecho::Gravada) {
+        MsgBox(d == TGravacaoMarcada::TDesfecho::Incerta ? QStringLiteral("Não foi possível saber se a venda foi gravada: ") + causa : causa,
+               caption(), MB_ICONERROR);
         return TResolucaoCFe::Parar;
     }
     if (pendente) desfazerCartoes(true);
@@ -69,9 +70,10 @@ bool TfrmVendaBalcao::cfeSemDesfecho()
     } catch (...) {
         return true;   // the note cannot be read: the outcome stays unknown
     }
-    // Nothing of it is at the device: a record that cannot be cleared now is settled the same way at the next F6.
-    const TReturnBoolean r = fVenda->DescartarCFePendente();
-    if (r.HasError || !fConexao.Commit()) fConexao.Rollback();
+    // Nothing of it is at the device: a record that cannot be cleared now is settled the same way
+    // at the next F6 (one left unknown is looked up first).
+    QString causa;
+    gravarMarca([this] { return fVenda->DescartarCFePendente(); }, causa);
     return false;
 }
 
@@ -111,11 +113,7 @@ bool TfrmVendaBalcao::cancelarVendaComCFeCancelado()
     const qint64 id = fVenda->GetDados()->IdVenda;
     fVenda->CancelarVenda();
     limparTransacoesTEF(true);
-    if (!confirmar()) {
-        // The cancel emptied the controller, but the server kept the sale: the window shows it as stored.
-        AbrirVenda(id, false, false);
-        return false;
-    }
+    if (!confirmarCancelamento(id)) return false;
     LimparTela(true);
     return true;
 }

@@ -30,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <utility>
 
 namespace {
 constexpr int MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONINFORMATION = 64;
@@ -83,7 +84,54 @@ bool TfrmVendaBalcao::confirmar()
 {
     const TReturnBoolean r = fVenda->Confirmar();
     if (r.HasError) MsgBox(r.Mensage, caption(), MB_ICONERROR);
+    if (r.HasError && fVenda->GravacaoIncerta() && fIncerta == TIncerta::Nenhuma) fIncerta = TIncerta::Marca;
     return !r.HasError;
+}
+
+void TfrmVendaBalcao::notarIncerta(TIncerta incerta)
+{
+    if (fVenda && fVenda->GravacaoIncerta()) fIncerta = incerta;
+}
+
+TfrmVendaBalcao::TConferencia TfrmVendaBalcao::conferirIncerta()
+{
+    TConferencia c;
+    if (!fVenda || !fVenda->GravacaoIncerta()) {
+        fIncerta = TIncerta::Nenhuma;
+        return c;
+    }
+    const TReturnBoolean r = fVenda->ConferirGravacao();
+    if (r.HasError) {
+        MsgBox(r.Mensage, caption(), MB_ICONERROR);
+        c.parar = true;
+        return c;
+    }
+    c.incerta = std::exchange(fIncerta, TIncerta::Nenhuma);
+    c.gravada = r.Value;
+    if (c.incerta == TIncerta::Cancelamento) {
+        // The cancel emptied the controller: stored, the window clears; absent, it shows the sale
+        // as the server kept it.
+        const qint64 id = std::exchange(fIdIncerta, 0);
+        if (c.gravada || id <= 0) LimparTela(true);
+        else AbrirVenda(id, false, false);
+        c.parar = true;
+    }
+    return c;
+}
+
+TGravacaoMarcada::TDesfecho TfrmVendaBalcao::gravarMarca(const std::function<TReturnBoolean()> &escrita, QString &causa)
+{
+    TReturnBoolean r;
+    r.Clear();
+    r.HasError = false;
+    TGravacaoMarcada &gravacao = fVenda->GravacaoBanco();
+    const TGravacaoMarcada::TDesfecho d = gravacao.Gravar([&] {
+        r = escrita();
+        return !r.HasError;
+    });
+    causa = r.HasError ? r.Mensage : gravacao.Mensagem();
+    if (d == TGravacaoMarcada::TDesfecho::Incerta) fIncerta = TIncerta::Marca;
+    return d;
 }
 
 bool TfrmVendaBalcao::conferirCliente()
@@ -136,19 +184,22 @@ void TfrmVendaBalcao::FinalizarVenda()
     TVendaDto *d = fVenda->GetDados();
 
     // A sale whose commit lost its answer is looked up before anything reads the sale (the look-up
-    // reconnects): stored, its road goes on without the closing dialog; absent, this pass starts
+    // reconnects): a finishing stored goes on without the closing dialog; absent, this pass starts
     // afresh; still unknown, nothing is sent or undone.
-    if (fVenda->GravacaoIncerta()) {
-        const TReturnBoolean c = fVenda->ConferirGravacao();
-        if (c.HasError) {
-            MsgBox(c.Mensage, caption(), MB_ICONERROR);
-            return;
-        }
-        if (c.Value) {
+    const TConferencia conferencia = conferirIncerta();
+    if (conferencia.parar) return;
+    if (conferencia.incerta == TIncerta::Passo) {
+        if (conferencia.gravada) {
             emitirTratando(tipoConfigurado(), true);
             return;
         }
         desfazerCartoes(true);
+    } else if (conferencia.incerta == TIncerta::FinalizarCFe && conferencia.gravada) {
+        // The CF-e's sale is finished: only the tail is left.
+        TipoEmissao = TTipoEmissaoDocumento::CFe;
+        AtualizarStatusDelivery();
+        concluirVenda(fImprimirCFe, nullptr);
+        return;
     }
     // A request or cancellation that may have reached the device is settled with it next.
     switch (resolverCFe()) {
@@ -309,6 +360,7 @@ void TfrmVendaBalcao::emitir(TTipoEmissaoDocumento configurado)
         // Perhaps stored: the sale and its cards stay, and the next F6 asks the server first.
         if (fVenda->GravacaoIncerta()) {
             fImprimirGravada = imprimir;
+            notarIncerta(TIncerta::Passo);
             return;
         }
         desfazerCartoes(true);
@@ -401,8 +453,17 @@ void TfrmVendaBalcao::seguirGravada(TTipoEmissaoDocumento configurado, bool impr
             MsgBox(erro + QStringLiteral("\rDeseja cancelar a operação?"), caption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             fVenda->CancelarVenda();
             // A refused cancel leaves the server's sale finished with its note pending: the window
-            // lets it go as such, never offering a finished sale to the closing dialog again.
-            if (!confirmar()) MsgBox(kPendente, caption(), MB_ICONINFORMATION);
+            // lets it go as such, never offering a finished sale to the closing dialog again. A
+            // cancel found stored is a cancel; one that cannot be told is said so.
+            const TReturnBoolean r = fVenda->Confirmar();
+            if (r.HasError && fVenda->GravacaoIncerta())
+                MsgBox(QStringLiteral("Não foi possível saber se a venda foi cancelada: ") + fVenda->GravacaoBanco().Mensagem() +
+                           QLatin1Char('\r') + kPendente,
+                       caption(), MB_ICONERROR);
+            else if (r.HasError) {
+                MsgBox(r.Mensage, caption(), MB_ICONERROR);
+                MsgBox(kPendente, caption(), MB_ICONINFORMATION);
+            }
             LimparTela(true);
             TipoEmissao = configurado;
             return;
@@ -489,8 +550,10 @@ IEmissorNFe *TfrmVendaBalcao::emissorNFCe(const QString &chave)
 void TfrmVendaBalcao::concluirCFe(bool imprimir)
 {
     TipoEmissao = TTipoEmissaoDocumento::CFe;
+    fImprimirCFe = imprimir;
     const TReturnBoolean r = fVenda->FinalizarConfirmando(TTipoEmissaoDocumento::CFe);
     if (r.HasError) {
+        notarIncerta(TIncerta::FinalizarCFe);
         FecharStatus();
         MsgBox(r.Mensage, caption(), MB_ICONERROR);
         return;
@@ -515,10 +578,11 @@ void TfrmVendaBalcao::repetirCFe()
 bool TfrmVendaBalcao::marcarCFeEmitido()
 {
     // Committed alone, before the finishing writes: a finishing that fails then leaves the mark.
+    // A mark the server may hold is not written again: the next key looks it up.
     QString causa;
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        const TReturnBoolean r = fVenda->GravarCFeEmitido();
-        if (!r.HasError && fConexao.Commit()) {
+        const TGravacaoMarcada::TDesfecho d = gravarMarca([this] { return fVenda->GravarCFeEmitido(); }, causa);
+        if (d == TGravacaoMarcada::TDesfecho::Gravada) {
             // Recorded with the sale: the back-end's note of the request is no longer needed.
             try {
                 if (InstanciaSat) InstanciaSat->EncerrarVendaSemResposta(fVenda->GetDados()->IdVenda);
@@ -527,8 +591,7 @@ bool TfrmVendaBalcao::marcarCFeEmitido()
             }
             return true;
         }
-        causa = r.HasError ? r.Mensage : fConexao.lastErrorText();
-        fConexao.Rollback();
+        if (d == TGravacaoMarcada::TDesfecho::Incerta) break;
     }
     // The back-end keeps its note: the next F6 or F8 asks the device again and marks it then.
     relatarFalhaLocal(QStringLiteral("O CF-e ") + fVenda->GetSAT()->Chave +
@@ -573,13 +636,19 @@ bool TfrmVendaBalcao::marcarNFCeEmitida()
     QString causa;
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         try {
-            fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
-            const TReturnBoolean r = fVenda->Confirmar();
-            if (!r.HasError) return true;
-            causa = r.Mensage;
+            const TGravacaoMarcada::TDesfecho d = gravarMarca(
+                [this] {
+                    fVenda->GetMovimentancaoBlo()->Finalizar(fVenda->GetIdMovimentacao());
+                    TReturnBoolean r;
+                    r.HasError = false;
+                    r.Value = true;
+                    return r;
+                },
+                causa);
+            if (d == TGravacaoMarcada::TDesfecho::Gravada) return true;
+            if (d == TGravacaoMarcada::TDesfecho::Incerta) break;
         } catch (...) {
             causa = ErrorReport::textOf(std::current_exception());
-            fConexao.Rollback();
         }
     }
     relatarFalhaLocal(QStringLiteral("A NFC-e ") + fVenda->GetMovimentancaoBlo()->Registro().ChaveNfe +

@@ -62,7 +62,8 @@ TVenda::TVenda(TConexao *conector, TModoVenda pTipoVenda)
       fMovimentacaoBlo(std::make_unique<TMovimentacaoBlo>(conector)),
       fServicoBlo(std::make_unique<TServicoBlo>(conector)),
       fSatDto(std::make_unique<TSATDto>()),
-      fLstFormaPgto(std::make_shared<TListaFormaPgto>())
+      fLstFormaPgto(std::make_shared<TListaFormaPgto>()),
+      fGravacao(*conector)
 {
     TVenda::Clear();
 }
@@ -82,7 +83,7 @@ void TVenda::checkVenda() const
 void TVenda::Clear()
 {
     fDesfazerPasso = nullptr;
-    fGravacaoIncerta = false;
+    fGravacao.Esquecer();
     if (fVendaBlo) fVendaBlo->Clear();
     if (fMovimentacaoBlo) fMovimentacaoBlo->Clear();
     if (fServicoBlo) fServicoBlo->Clear();
@@ -1035,33 +1036,38 @@ TReturnBoolean TVenda::tudoOuNada(const std::function<TReturnBoolean()> &passo, 
     return r;
 }
 
+namespace {
+const QString kNaoConfirmada = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r");
+const QString kIncerta = QStringLiteral("Não foi possível saber se a venda foi gravada: ");
+}
+
+void TVenda::desfazerPasso()
+{
+    if (!fDesfazerPasso) return;
+    const std::function<void()> desfazer = std::move(fDesfazerPasso);
+    fDesfazerPasso = nullptr;
+    desfazer();
+}
+
 TReturnBoolean TVenda::Confirmar()
 {
     TReturnBoolean r;
     r.Clear();
-    if (fConector->Commit()) {
+    switch (fGravacao.Confirmar()) {
+    case TGravacaoMarcada::TDesfecho::Gravada:
         fDesfazerPasso = nullptr;
         r.HasError = false;
         r.Value = true;
         return r;
-    }
-    r.Mensage = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r") + fConector->lastErrorText();
-    // Client-side codes: the link went, and the server may have made the COMMIT before it.
-    const int codigo = fConector->lastErrorNumber();
-    if (fDesfazerPasso && codigo >= 2000 && codigo < 3000) {
-        fGravacaoIncerta = true;
-        const TReturnBoolean c = ConferirGravacao();
-        if (c.HasError) return c;
-        if (c.Value) return c;
+    case TGravacaoMarcada::TDesfecho::Incerta:
+        // Perhaps stored: the controller stays as after the step until a look-up says.
+        r.Mensage = kIncerta + fGravacao.Mensagem();
         return r;
+    case TGravacaoMarcada::TDesfecho::NaoGravada: break;
     }
     // The server has none of the step: the controller must not think it has.
-    fConector->Rollback();
-    if (fDesfazerPasso) {
-        const std::function<void()> desfazer = std::move(fDesfazerPasso);
-        fDesfazerPasso = nullptr;
-        desfazer();
-    }
+    r.Mensage = kNaoConfirmada + fGravacao.Mensagem();
+    desfazerPasso();
     return r;
 }
 
@@ -1069,41 +1075,19 @@ TReturnBoolean TVenda::ConferirGravacao()
 {
     TReturnBoolean r;
     r.Clear();
-    if (!fGravacaoIncerta) {
+    if (!fGravacao.Incerta()) {
         r.HasError = false;
         return r;
     }
-    bool gravada = false;
-    try {
-        if (!fConector->ping() && !fConector->reconnect()) throw EMavoError(fConector->lastErrorText());
-        const TVendaDto &v = *GetDados();
-        QSqlQuery q(fConector->database());
-        SqlValues::prepare(q, QStringLiteral("SELECT COUNT(*) FROM vendas v\n"
-                                             "WHERE v.idVenda = ? AND v.status = ?\n"
-                                             "  AND (? = 0 OR EXISTS (SELECT 1 FROM movimentacao m WHERE m.idMovimentacao = ?"
-                                             " AND m.idVenda = v.idVenda AND IFNULL(m.chaveNFe, '') = ?))"));
-        q.addBindValue(v.IdVenda);
-        q.addBindValue(VendaStatus::letra(v.Status));
-        q.addBindValue(fIdMov);
-        q.addBindValue(fIdMov);
-        q.addBindValue(fMovimentacaoBlo->Registro().ChaveNfe);
-        SqlValues::exec(q);
-        gravada = q.next() && q.value(0).toLongLong() > 0;
-    } catch (...) {
-        r.Mensage = QStringLiteral("Não foi possível saber se a venda foi gravada: ") + ErrorReport::textOf(std::current_exception());
-        return r;
+    switch (fGravacao.Conferir()) {
+    case TGravacaoMarcada::TDesfecho::Incerta: r.Mensage = kIncerta + fGravacao.Mensagem(); return r;
+    case TGravacaoMarcada::TDesfecho::Gravada:
+        fDesfazerPasso = nullptr;
+        r.Value = true;
+        break;
+    case TGravacaoMarcada::TDesfecho::NaoGravada: desfazerPasso(); break;
     }
-    fGravacaoIncerta = false;
-    if (!gravada) {
-        fConector->Rollback();
-        if (fDesfazerPasso) {
-            const std::function<void()> desfazer = std::move(fDesfazerPasso);
-            desfazer();
-        }
-    }
-    fDesfazerPasso = nullptr;
     r.HasError = false;
-    r.Value = gravada;
     return r;
 }
 
@@ -1111,17 +1095,31 @@ TReturnBoolean TVenda::confirmando(const std::function<TReturnBoolean()> &passo)
 {
     TReturnBoolean r;
     r.Clear();
+    // What was left unknown is settled first: written again on top of a step the server may hold,
+    // the sale would be saved twice.
+    if (fGravacao.Incerta()) {
+        const TReturnBoolean c = ConferirGravacao();
+        if (c.HasError) return c;
+    }
     // What the window wrote before the step (a spent one-time release, "Imprimir promissória") is
     // not the step's: committed first, a repeat's rollback cannot throw it away.
     if (!fConector->Commit()) {
-        r.Mensage = QStringLiteral("Não foi possível confirmar a venda no banco de dados.\r") + fConector->lastErrorText();
+        r.Mensage = kNaoConfirmada + fConector->lastErrorText();
         fConector->Rollback();
         return r;
     }
     ConflitoBanco::Repetir(*fConector, [&] {
+        // The mark first: the step's rows and the mark are one transaction.
+        if (!fGravacao.Marcar()) {
+            r.Clear();
+            r.Mensage = kNaoConfirmada + fGravacao.Mensagem();
+            fConector->Rollback();
+            return false;
+        }
         r = passo();
         if (!r.HasError) r = Confirmar();
-        return !r.HasError;
+        // Perhaps stored: never run again.
+        return !r.HasError || fGravacao.Incerta();
     });
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "sale/TipoComissao.h"
 #include "core/Currency.h"
+#include "core/GravacaoMarcada.h"
 #include "core/ReturnRecords.h"
 #include "sale/BloVendas.h"
 #include "sale/VendaFormaPgtoDto.h"
@@ -91,20 +92,23 @@ public:
     // Never raise; not committed.
     TReturnBoolean PedirCancelamentoCFe();
     TReturnBoolean DesistirCancelamentoCFe();
-    // The window's commit after a successful Gravar, PreFinalizar or Finalizar. When the server
-    // refuses it, rolls back and puts the controller back as it was before that step, so doing it
-    // again writes the whole sale; the failed result says why. When the link went at the COMMIT
-    // the server may hold the step: it is looked up at once (ConferirGravacao); found, the commit
-    // stands; absent, as for a refusal; the look-up failing, the result fails with its text and
-    // the controller stays as after the step, GravacaoIncerta() until a look-up settles it.
+    // The window's commit after a successful Gravar, PreFinalizar or Finalizar, or after any write
+    // of the sale it makes itself (CancelarVenda, a CF-e's or note's mark): through the sale's
+    // marked write (GravacaoBanco(), core/GravacaoMarcada.h). Refused, or absent after a lost link:
+    // rolled back and the controller put back as it was before the step, so doing it again writes
+    // the whole sale; the failed result says why. The link lost and the look-up failing: the result
+    // fails ("Não foi possível saber se a venda foi gravada: ...") and the controller stays as after
+    // the step, GravacaoIncerta() until a look-up settles it.
     TReturnBoolean Confirmar();
-    bool GravacaoIncerta() const { return fGravacaoIncerta; }
-    // Asks the server (reconnecting when the link is gone) for the sale by its id with what only
-    // the uncommitted step wrote (its status and its movement's id and key). Value true: stored,
-    // the step stands; false: absent, rolled back and the controller put back as before the step.
+    bool GravacaoIncerta() const { return fGravacao.Incerta(); }
+    // Settles the write left unknown (reconnecting, the old session ended first). Value true:
+    // stored, the step stands; false: absent, the controller put back as before the step.
     // HasError: the server could not say ("Não foi possível saber se a venda foi gravada: ..."),
-    // nothing changed. Never raises.
+    // nothing changed. Nothing unknown: HasError false, Value false. Never raises.
     TReturnBoolean ConferirGravacao();
+    // The sale's marked write, for the window's own marks of this sale (one per sale controller,
+    // so the next key settles whatever of the sale was left unknown).
+    TGravacaoMarcada &GravacaoBanco() { return fGravacao; }
     // What the window wrote before (its earlier steps, the settings it writes uncommitted) is
     // committed first, with Confirmar's text when refused; then
     // Gravar, PreFinalizar or Finalizar and then Confirmar, the whole run again from its start
@@ -265,8 +269,10 @@ private:
     // What the controller is now, as a function that puts it back so.
     std::function<void()> estadoAtual();
     TReturnBoolean confirmando(const std::function<TReturnBoolean()> &passo);
+    // Gives the controller the state it had before the step left unconfirmed, once.
+    void desfazerPasso();
     std::function<void()> fDesfazerPasso;
-    bool fGravacaoIncerta = false;   // the step's COMMIT lost its answer, not yet looked up
+    TGravacaoMarcada fGravacao;
     // Set while a finishing goes on with a sale it has just written under a fresh key.
     bool fVendaRecemGravada = false;
     enum class Alvo { Acrescimo, Desconto, Taxa, Juros };
