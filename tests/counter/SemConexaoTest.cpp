@@ -154,3 +154,39 @@ TEST_F(SemConexaoTest, EachBoxOfTheCashiersRoadSaysOnlyThatTheConnectionIsGone)
     EXPECT_TRUE(log().contains(QRegularExpression(QRegularExpression::escape(kSemConexao) + QStringLiteral("\r[^\r\n]+"))))
         << log().toStdString();
 }
+
+// The program already closed the lost link (and the server cannot be reached to open it again):
+// the settings a step reads first say the sentence alone too, never "Erro GetConfig." nor the
+// closed connection's own words.
+TEST_F(SemConexaoTest, WithTheLinkAlreadyClosedEachBoxSaysOnlyThatTheConnectionIsGone)
+{
+    senha(QStringLiteral("4321"));
+    ASSERT_TRUE(db.conexao().Commit());
+    struct Caso {
+        const char *nome;
+        std::function<void(TfrmVendaBalcao *)> passo;
+    };
+    const Caso casos[] = {
+        {"code + Enter", [](TfrmVendaBalcao *w) { digitar(w, QStringLiteral("10")); }},
+        {"product search", [](TfrmVendaBalcao *w) { const auto f = fecharJanelas(); tecla(w, Qt::Key_F3); }},
+        {"withdrawal", [](TfrmVendaBalcao *w) { w->MenuADM()->findChild<QAction *>(QStringLiteral("Sangria1"))->trigger(); }},
+    };
+    const TConexao::Params banco = db.conexao().params();
+    TConexao::Params fora = banco;
+    fora.socket = home.file(QStringLiteral("sem-servidor.sock"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(db.conexao().Commit());
+        db.conexao().close();
+        db.conexao().setParams(fora);
+        TScriptedUser u;
+        u.allowUnexpectedMessages(true);
+        c.passo(w);
+        EXPECT_EQ(u.messages(), QStringList{kSemConexao});
+        db.conexao().setParams(banco);
+        ASSERT_TRUE(db.conexao().reconnect());
+        fechar(w);
+    }
+}
