@@ -1,11 +1,13 @@
 #include "access/Senha.h"
 
 #include "access/ControleAcesso.h"
+#include "access/EsperaRecusa.h"
 #include "access/PasswordHash.h"
 #include "core/ConfigTable.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "core/DeviceWait.h"
+#include "core/ErroBanco.h"
+#include "core/EsperaTrava.h"
 #include "core/Mensagens.h"
 #include "core/SettingsCipher.h"
 
@@ -14,6 +16,7 @@
 
 namespace {
 constexpr int kAlfabeto = 2;
+constexpr int kEsperaS = 10;   // another station spending the same value, at most
 const char *kGrupo = "InfoGeral";
 }
 
@@ -30,14 +33,50 @@ QString TSenha::lerSenha(const Tipo &tipo)
     return cifrada.isEmpty() ? QString() : Descriptografar(cifrada, m_chave, kAlfabeto);
 }
 
-void TSenha::gravarNova(const Tipo &tipo, const QString &atual)
+bool TSenha::conferir(const Tipo &tipo, const QString &digitada, bool renovar, bool *serve)
 {
-    QString nova;
-    do {
-        nova = PasswordHash::randomDigits(4);
-    } while (nova == atual);
-    // Committed with the caller's work.
-    SetConfig(QLatin1String(kGrupo), QLatin1String(tipo.chave), Criptografar(nova, m_chave, kAlfabeto), m_con, false);
+    TConexao &c = m_acesso.ConexaoPropria();
+    bool guardada = false;
+    try {
+        ConflitoBanco::Repetir(c, [&] {
+            guardada = false;
+            *serve = false;
+            QSqlQuery q(c.database());
+            q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ? FOR UPDATE NOWAIT"));
+            q.addBindValue(QString::fromLatin1(kGrupo).toUpper());
+            q.addBindValue(QString::fromLatin1(tipo.chave).toUpper());
+            if (!EsperaTrava::Executar(q, kEsperaS)) {
+                if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+                throw EMavoError(TextoErroBanco(q));
+            }
+            const QString cifrada = q.next() ? ConfigTexto(q.value(0)) : QString();
+            const QString atual = cifrada.isEmpty() ? QString() : Descriptografar(cifrada, m_chave, kAlfabeto);
+            guardada = !atual.isEmpty();
+            *serve = guardada && (digitada.isNull() || digitada == atual);
+            if (!*serve || !renovar) {
+                c.Rollback();
+                return true;
+            }
+            QString nova;
+            do {
+                nova = PasswordHash::randomDigits(4);
+            } while (nova == atual);
+            QSqlQuery w(c.database());
+            w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
+            w.addBindValue(Criptografar(nova, m_chave, kAlfabeto));
+            w.addBindValue(QString::fromLatin1(kGrupo).toUpper());
+            w.addBindValue(QString::fromLatin1(tipo.chave).toUpper());
+            if (!w.exec()) throw EMavoError(TextoErroBanco(w));
+            if (!c.Commit()) throw EMavoError(c.lastErrorText());
+            return true;
+        });
+    } catch (...) {
+        // Nothing of a failed attempt stays, and the row is free again.
+        *serve = false;
+        c.Rollback();
+        throw;
+    }
+    return guardada;
 }
 
 TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
@@ -47,13 +86,15 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
     r.Value = true;
     r.Mensage = QStringLiteral("Sem Senha");
     try {
-        const QString atual = lerSenha(tipo);
-        if (atual.isEmpty()) return r;
+        if (lerSenha(tipo).isEmpty()) return r;
         const QString digitada = InputBoxSenha(Titulo, Texto, QString());
-        if (digitada == atual) {
-            r.Value = true;
-            if (mudarSenha) gravarNova(tipo, atual);
-        } else {
+        bool serve = !digitada.isEmpty() && m_gastas.value(QLatin1String(tipo.chave)) == digitada;
+        if (!serve && !digitada.isEmpty()) {
+            conferir(tipo, digitada, mudarSenha, &serve);
+            if (serve && mudarSenha) m_gastas.insert(QLatin1String(tipo.chave), digitada);
+        }
+        r.Value = serve;
+        if (!serve) {
             // Only active operators count: a deactivated operator's password releases nothing.
             QSqlQuery q(m_con.database());
             q.prepare(QStringLiteral("SELECT ao.idOperador FROM acesso_operadores ao "
@@ -68,7 +109,8 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
         // Each wrong try leaves its trace and, from the fourth in a row, is answered late; an
         // empty answer guesses nothing.
         if (r.Value) m_acesso.RegistrarLiberacao(QLatin1String(tipo.chave));
-        else if (!digitada.isEmpty()) DeviceWait::sleep(TControleAcesso::EsperaDaRecusa(m_acesso.RecusarLiberacao(QLatin1String(tipo.chave))));
+        else if (!digitada.isEmpty())
+            EsperaRecusa::Aguardar(Titulo, TControleAcesso::EsperaDaRecusa(m_acesso.RecusarLiberacao(QLatin1String(tipo.chave))));
         r.Mensage = r.Value ? QStringLiteral("Senha correta.") : QStringLiteral("Senha errada.");
     } catch (const EMavoError &e) {
         r.HasError = true;
@@ -84,10 +126,10 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
 
 bool TSenha::resetar(const Tipo &tipo)
 {
-    const QString atual = lerSenha(tipo);
-    if (atual.isEmpty()) return false;
-    gravarNova(tipo, atual);
-    return true;
+    // Renewed already when this object's release spent it.
+    if (m_gastas.contains(QLatin1String(tipo.chave))) return true;
+    bool serve = false;
+    return conferir(tipo, QString(), true, &serve);
 }
 
 namespace {

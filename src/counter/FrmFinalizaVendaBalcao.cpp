@@ -8,6 +8,7 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Conversion.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
@@ -437,8 +438,8 @@ void TfrmFinalizaVendaBalcao::showEvent(QShowEvent *e)
     fMostrado = true;
     ErrorReport::guard([&] {
         bDeliveryVFPe = ConfigBool(GetConfig(QStringLiteral("SAT"), QStringLiteral("DeliveryVFPe"), false, fConexao), false);
-        chkPromissoria->setChecked(
-            ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), false, fConexao), false));
+        fPromissoriaPadrao = ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), false, fConexao), false);
+        chkPromissoria->setChecked(fPromissoriaPadrao);
     });
     if (edtFormaPg[0]->isEnabled()) {
         edtFormaPg[0]->setFocus(Qt::OtherFocusReason);
@@ -938,8 +939,18 @@ void TfrmFinalizaVendaBalcao::pagar()
     fVenda->SetPagamento(fLstFormaPgto);
     EnviarValidador();
 
-    // Committed by the finishing, which reads it to print the promissory notes.
-    SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, false);
+    // The choice goes with the sale; the shop's setting is only the next dialog's default, written
+    // at once when the box differs from it. The cards are charged by now: a default that cannot be
+    // written holds up nothing (the error log keeps why).
+    fVenda->SetImprimirPromissoria(chkPromissoria->isChecked());
+    if (chkPromissoria->isChecked() != fPromissoriaPadrao) {
+        try {
+            SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, true);
+            fPromissoriaPadrao = chkPromissoria->isChecked();
+        } catch (...) {
+            ErroBanco::registrar(QStringLiteral("TfrmFinalizaVendaBalcao.habilitarPromissoria"), ErrorReport::textOf(std::current_exception()));
+        }
+    }
     QDialog::done(QDialog::Accepted);
 }
 
@@ -1232,7 +1243,9 @@ bool TfrmFinalizaVendaBalcao::VerificarLimiteCliente(Currency valorPrazo)
     bool pediu = false;
     const auto liberar = [&](const QString &texto) {
         senha.Texto = texto;
-        const TReturnBoolean r = senha.ParaCliente(false);
+        // Spent at once: another station cannot release with the same value meanwhile; the same
+        // value still answers this check's second question.
+        const TReturnBoolean r = senha.ParaCliente(true);
         if (!r.Value) {
             MsgBox(r.Mensage, caption(), MB_ICONERROR);
             return false;
