@@ -8,6 +8,7 @@
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
 #include "core/EsperaTrava.h"
+#include "core/GravacaoMarcada.h"
 #include "core/Mensagens.h"
 #include "core/SettingsCipher.h"
 
@@ -27,6 +28,8 @@ TSenha::TSenha(TConexao &conetor, const TControleAcesso &acesso, int chaveCifra)
 {
 }
 
+TSenha::~TSenha() = default;
+
 QString TSenha::lerSenha(const Tipo &tipo)
 {
     const QString cifrada = ConfigTexto(GetConfig(QLatin1String(kGrupo), QLatin1String(tipo.chave), QString(), m_con));
@@ -35,48 +38,69 @@ QString TSenha::lerSenha(const Tipo &tipo)
 
 bool TSenha::conferir(const Tipo &tipo, const QString &digitada, bool renovar, bool *serve)
 {
+    *serve = false;
     TConexao &c = m_acesso.ConexaoPropria();
-    bool guardada = false;
-    try {
-        ConflitoBanco::Repetir(c, [&] {
-            guardada = false;
-            *serve = false;
-            QSqlQuery q(c.database());
-            q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ? FOR UPDATE NOWAIT"));
-            q.addBindValue(QString::fromLatin1(kGrupo).toUpper());
-            q.addBindValue(QString::fromLatin1(tipo.chave).toUpper());
-            if (!EsperaTrava::Executar(q, kEsperaS)) {
-                if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
-                throw EMavoError(TextoErroBanco(q));
-            }
-            const QString cifrada = q.next() ? ConfigTexto(q.value(0)) : QString();
-            const QString atual = cifrada.isEmpty() ? QString() : Descriptografar(cifrada, m_chave, kAlfabeto);
-            guardada = !atual.isEmpty();
-            *serve = guardada && (digitada.isNull() || digitada == atual);
-            if (!*serve || !renovar) {
-                c.Rollback();
-                return true;
-            }
-            QString nova;
-            do {
-                nova = PasswordHash::randomDigits(4);
-            } while (nova == atual);
-            QSqlQuery w(c.database());
-            w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
-            w.addBindValue(Criptografar(nova, m_chave, kAlfabeto));
-            w.addBindValue(QString::fromLatin1(kGrupo).toUpper());
-            w.addBindValue(QString::fromLatin1(tipo.chave).toUpper());
-            if (!w.exec()) throw EMavoError(TextoErroBanco(w));
-            if (!c.Commit()) throw EMavoError(c.lastErrorText());
+    if (!m_gravacao) m_gravacao = std::make_unique<TGravacaoMarcada>(c);
+    const QString chave = QLatin1String(tipo.chave);
+    // A renewal of this object whose answer was lost is settled first.
+    if (m_gravacao->Incerta()) {
+        const TGravacaoMarcada::TDesfecho d = m_gravacao->Conferir();
+        if (d == TGravacaoMarcada::TDesfecho::Incerta) throw EMavoError(m_gravacao->Mensagem());
+        const bool mesma = m_incertaChave == chave && (digitada.isNull() || digitada == m_incertaValor);
+        const QString valor = m_incertaValor;
+        m_incertaChave.clear();
+        m_incertaValor.clear();
+        if (d == TGravacaoMarcada::TDesfecho::Gravada && mesma) {
+            m_gastas.insert(chave, valor);
+            *serve = true;
             return true;
-        });
-    } catch (...) {
-        // Nothing of a failed attempt stays, and the row is free again.
-        *serve = false;
-        c.Rollback();
-        throw;
+        }
     }
-    return guardada;
+    bool guardada = false, confere = false;
+    const TGravacaoMarcada::TDesfecho d = m_gravacao->Gravar([&] {
+        guardada = confere = false;
+        QSqlQuery q(c.database());
+        q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ? FOR UPDATE NOWAIT"));
+        q.addBindValue(QString::fromLatin1(kGrupo).toUpper());
+        q.addBindValue(chave.toUpper());
+        if (!EsperaTrava::Executar(q, kEsperaS)) {
+            if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+            throw EMavoError(TextoErroBanco(q));
+        }
+        const QString cifrada = q.next() ? ConfigTexto(q.value(0)) : QString();
+        const QString atual = cifrada.isEmpty() ? QString() : Descriptografar(cifrada, m_chave, kAlfabeto);
+        guardada = !atual.isEmpty();
+        confere = guardada && (digitada.isNull() || digitada == atual);
+        // Nothing to write: the attempt ends here, rolled back, the row free again.
+        if (!confere || !renovar) return false;
+        QString nova;
+        do {
+            nova = PasswordHash::randomDigits(4);
+        } while (nova == atual);
+        QSqlQuery w(c.database());
+        w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
+        w.addBindValue(Criptografar(nova, m_chave, kAlfabeto));
+        w.addBindValue(QString::fromLatin1(kGrupo).toUpper());
+        w.addBindValue(chave.toUpper());
+        if (!w.exec()) throw EMavoError(TextoErroBanco(w));
+        return true;
+    });
+    if (!confere || !renovar) {
+        *serve = confere;
+        return guardada;
+    }
+    switch (d) {
+    case TGravacaoMarcada::TDesfecho::Gravada:
+        *serve = true;
+        return true;
+    case TGravacaoMarcada::TDesfecho::Incerta:
+        m_incertaChave = chave;
+        m_incertaValor = digitada;
+        throw EMavoError(m_gravacao->Mensagem());
+    case TGravacaoMarcada::TDesfecho::NaoGravada:
+        break;
+    }
+    throw EMavoError(m_gravacao->Mensagem().isEmpty() ? ConflitoBanco::Texto() : m_gravacao->Mensagem());
 }
 
 TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
@@ -88,7 +112,9 @@ TReturnBoolean TSenha::liberar(const Tipo &tipo, bool mudarSenha)
     try {
         if (lerSenha(tipo).isEmpty()) return r;
         const QString digitada = InputBoxSenha(Titulo, Texto, QString());
-        bool serve = !digitada.isEmpty() && m_gastas.value(QLatin1String(tipo.chave)) == digitada;
+        // A further question of the same check that renews nothing (the customer's limit after its
+        // debt) takes the value this object spent.
+        bool serve = !mudarSenha && !digitada.isEmpty() && m_gastas.value(QLatin1String(tipo.chave)) == digitada;
         if (!serve && !digitada.isEmpty()) {
             conferir(tipo, digitada, mudarSenha, &serve);
             if (serve && mudarSenha) m_gastas.insert(QLatin1String(tipo.chave), digitada);

@@ -1243,9 +1243,9 @@ bool TfrmFinalizaVendaBalcao::VerificarLimiteCliente(Currency valorPrazo)
     bool pediu = false;
     const auto liberar = [&](const QString &texto) {
         senha.Texto = texto;
-        // Spent at once: another station cannot release with the same value meanwhile; the same
-        // value still answers this check's second question.
-        const TReturnBoolean r = senha.ParaCliente(true);
+        // Spent at once by the first question: another station cannot release with the same value
+        // meanwhile; the same value still answers this check's second question.
+        const TReturnBoolean r = senha.ParaCliente(!pediu);
         if (!r.Value) {
             MsgBox(r.Mensage, caption(), MB_ICONERROR);
             return false;

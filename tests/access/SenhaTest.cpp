@@ -145,7 +145,7 @@ TEST_F(SenhaFixture, AValueServesOnceAcrossStations)
     EXPECT_TRUE(cliente.ParaCliente(true).Value);
     const QString novaCliente = guardada("SenhaCliente");
     EXPECT_NE(novaCliente, "1357");
-    EXPECT_TRUE(cliente.ParaCliente(true).Value);
+    EXPECT_TRUE(cliente.ParaCliente(false).Value);
     EXPECT_TRUE(cliente.ResetarSenhaCliente());
     EXPECT_EQ(guardada("SenhaCliente"), novaCliente);
     EXPECT_TRUE(user.allConsumed());

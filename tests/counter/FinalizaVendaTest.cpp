@@ -360,8 +360,9 @@ TEST_F(FinalizaVendaTest, CustomerInDebtOrOverTheLimitNeedsTheCustomerPassword)
         EXPECT_EQ(prompts, c.textos);
         EXPECT_EQ(dlg->result() == QDialog::Accepted, c.fecha);
         EXPECT_EQ(aberto(), !c.fecha);
-        // An accepted password is renewed; a refused one is kept.
-        EXPECT_EQ(senhaGuardada("SenhaCliente") != QStringLiteral("9876"), c.fecha && !c.senhas.isEmpty());
+        // An accepted password is spent at once, though a later question of the check is refused
+        // (another station cannot release with it meanwhile); a refused one is kept.
+        EXPECT_EQ(senhaGuardada("SenhaCliente") != QStringLiteral("9876"), c.senhas.contains(true));
     }
 }
 

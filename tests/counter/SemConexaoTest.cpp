@@ -61,6 +61,21 @@ private:
     std::atomic<bool> m_travada{false}, m_derrubou{false}, m_parar{false};
 };
 
+// The link's read bound out of the way while it lives (for the connections opened meanwhile).
+class TLimitesLongos {
+public:
+    TLimitesLongos() : m_antes(TConexao::limites())
+    {
+        TConexao::Limites l = m_antes;
+        l.lerS = l.escreverS = 600;
+        TConexao::SetLimites(l);
+    }
+    ~TLimitesLongos() { TConexao::SetLimites(m_antes); }
+
+private:
+    TConexao::Limites m_antes;
+};
+
 // Closes the lookup windows a step opens after its failure, as the cashier's Esc does, while it lives.
 std::unique_ptr<QTimer> fecharJanelas()
 {
@@ -92,6 +107,10 @@ protected:
 
 TEST_F(SemConexaoTest, EachBoxOfTheCashiersRoadSaysOnlyThatTheConnectionIsGone)
 {
+    // The link is cut by the killer once the step's statement waits for the table: a loaded
+    // machine may take longer to see it than the read's bound, which would end the link first.
+    TLimitesLongos longos;
+    ASSERT_TRUE(db.conexao().reconnect());
     senha(QStringLiteral("4321"));
     ASSERT_TRUE(db.runSql("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (4, 'ATACADO');"));
     ASSERT_TRUE(db.conexao().Commit());
