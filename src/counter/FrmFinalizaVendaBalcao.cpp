@@ -8,7 +8,6 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Conversion.h"
-#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
@@ -940,16 +939,12 @@ void TfrmFinalizaVendaBalcao::pagar()
     EnviarValidador();
 
     // The choice goes with the sale; the shop's setting is only the next dialog's default, written
-    // at once when the box differs from it. The cards are charged by now: a default that cannot be
-    // written holds up nothing (the error log keeps why).
+    // and committed at once when the box differs from it (a failure is the payment's, as before:
+    // the charged cards are undone).
     fVenda->SetImprimirPromissoria(chkPromissoria->isChecked());
     if (chkPromissoria->isChecked() != fPromissoriaPadrao) {
-        try {
-            SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, true);
-            fPromissoriaPadrao = chkPromissoria->isChecked();
-        } catch (...) {
-            ErroBanco::registrar(QStringLiteral("TfrmFinalizaVendaBalcao.habilitarPromissoria"), ErrorReport::textOf(std::current_exception()));
-        }
+        SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, true);
+        fPromissoriaPadrao = chkPromissoria->isChecked();
     }
     QDialog::done(QDialog::Accepted);
 }
