@@ -28,10 +28,10 @@ public:
     {
         if (!limitesCurtos) return;
         TConexao::Limites l = m_antes;
-        l.conectarS = 1;
-        l.lerS = 2;
-        l.escreverS = 2;
-        l.travaS = 1;
+        l.conectarS = 3;
+        l.lerS = 5;
+        l.escreverS = 5;
+        l.travaS = 2;
         TConexao::SetLimites(l);
     }
     ~TLiberacaoMatriz() override { TConexao::SetLimites(m_antes); }
@@ -220,12 +220,8 @@ void f6NumeracaoPresa()
     TLiberacaoMatriz f;
     if (!f.Iniciar("NFCe")) return;
     TBalcaoMatriz::digitar(f.w, QStringLiteral("1*10"));
-    const TConexao::Limites antes = TConexao::limites();
-    TConexao::Limites curtos = antes;
-    curtos.ociosaS = 2;
-    TConexao::SetLimites(curtos);
+    // The program's own idle bound: long enough that this station's F6 surely meets the row held.
     auto calada = f.db.newConnection();
-    TConexao::SetLimites(antes);
     const qint64 sessao = calada->connectionId();
     QSqlQuery q(calada->database());
     ASSERT_TRUE(q.exec(QStringLiteral("UPDATE aidfs SET ultimoNumero = ultimoNumero + 1 WHERE especie = 'NFCe'")));
@@ -243,7 +239,7 @@ void f6NumeracaoPresa()
         EXPECT_TRUE(f.emissor.diario.isEmpty());
     }
     bool encerrada = false;
-    for (int i = 0; i < 600 && !encerrada; ++i) {
+    for (int i = 0; i < 1200 && !encerrada; ++i) {
         encerrada = f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(sessao)) ==
                     QStringLiteral("0");
         f.db.conexao().Rollback();

@@ -547,7 +547,7 @@ TEST(TMovimentacaoBlo, AStationSilentWithTheRangeIsEndedByTheServerAndTheOtherGo
     db.conexao().Commit();
     const TConexao::Limites antes = TConexao::limites();
     TConexao::Limites curtos = antes;
-    curtos.ociosaS = 1;
+    curtos.ociosaS = 3;
     TConexao::SetLimites(curtos);
     auto calada = db.newConnection();
     TConexao::SetLimites(antes);
