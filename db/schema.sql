@@ -3,9 +3,12 @@
 -- Names in SQL are written in double quotes as string literals (no ANSI_QUOTES).
 
 -- Key counters. Transactional like every table, so a replicated server (a Galera cluster)
--- carries them to every node: a counter is raised inside the caller's transaction and stays
--- locked until it commits; a rolled-back key goes back with the rows that used it. Two nodes
--- raising one counter at once conflict, and the later transaction is repeated by its operation.
+-- carries them to every node. The tables every sale writes take their keys in blocks on a
+-- station's second connection, in autocommit, so no sale holds their counters. The other tables
+-- raise theirs inside the caller's transaction, where the counter stays locked until it commits
+-- (a rolled-back key goes back with the rows that used it); another station raising it meanwhile
+-- waits in a device wait for a bounded time. Two nodes raising one counter at once conflict, and
+-- the later transaction is repeated by its operation.
 CREATE TABLE IF NOT EXISTS id_sequencia (
   tabela VARCHAR(64) NOT NULL PRIMARY KEY,
   ultimo BIGINT NOT NULL

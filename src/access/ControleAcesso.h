@@ -101,6 +101,9 @@ public:
     using Direitos = QSet<QPair<QString, QString>>;
     Direitos DireitosDe(int idOperador) const;
     TConexao &Conexao() const { return m_con; }
+    // The module's own connection (opened again when it is not answering), for a write that is
+    // committed at once without ending the shared connection's transaction (a spent release password).
+    TConexao &ConexaoPropria() const { return registro(); }
 
     QString Erro() const { return m_erro; }
     QString IdLogin() const { return m_idLogin; }

@@ -1,7 +1,7 @@
 #include "access/FrmLogin.h"
 
 #include "access/ControleAcesso.h"
-#include "core/DeviceWait.h"
+#include "access/EsperaRecusa.h"
 #include "core/ErrorReport.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -56,7 +56,7 @@ void TfrmLoginWindow::Entrar()
     if (m_acesso.Espera() > 0) {
         // A guessed password is answered late; the window paints meanwhile.
         m_ok->setEnabled(false);
-        DeviceWait::sleep(m_acesso.Espera());
+        EsperaRecusa::Aguardar(kCaption, m_acesso.Espera());
         m_ok->setEnabled(true);
     }
     switch (r) {

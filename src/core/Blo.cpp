@@ -2,6 +2,7 @@
 #include "core/ChavesEstacao.h"
 
 #include "core/Conversion.h"
+#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "core/Query.h"
 #include "core/SqlLiteral.h"
@@ -264,20 +265,7 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
         if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
         return keys;
     }
-    QSqlQuery q(fConector->database());
-    q.setForwardOnly(true);
-    if (aKeys == 1) {
-        q.prepare(QStringLiteral("SELECT getId(?) AS id"));
-    } else {
-        // getId runs once per row of the series: n keys in one round trip.
-        q.prepare(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                 "SELECT getId(?) AS id FROM n"));
-        q.addBindValue(aKeys);
-    }
-    q.addBindValue(aTableName);
-    if (!q.exec()) throw ESqlError(q.lastError());
-    while (q.next()) keys << q.value(0);
-    if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
+    for (qint64 k : ChavesNaTransacao(fConector->database(), aTableName, aKeys)) keys << k;
     return keys;
 }
 

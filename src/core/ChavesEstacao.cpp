@@ -78,7 +78,8 @@ bool abrir(TEstacao &e, const QSqlDatabase &db, QSqlError &erro)
         erro = d.lastError();
         return false;
     }
-    if (!q.exec(QStringLiteral("SET autocommit = 1"))) {
+    // The first connection's bounds on lock waits too (its link bounds came with the clone).
+    if (!q.exec(QStringLiteral("SET autocommit = 1")) || !q.exec(TConexao::ComandoLimites())) {
         erro = q.lastError();
         d.close();
         return false;

@@ -3,12 +3,15 @@
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
+#include "core/EsperaTrava.h"
 
 #include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
 
 namespace {
+constexpr int kEsperaS = 10;   // another station's row, at most
+
 QString textoDoValor(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -30,19 +33,22 @@ void gravarConfig(const QString &grupo, const QString &chave, const QVariant &va
     q.addBindValue(k);
     executar(q);
     const bool existe = q.next() && q.value(0).toInt() > 0;
+    // Another station writing the same row holds it to its commit: waited for in a device wait.
     QSqlQuery w(conexao.database());
     if (existe) {
-        w.prepare(QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
+        w.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
         w.addBindValue(v);
         w.addBindValue(g);
         w.addBindValue(k);
     } else {
-        w.prepare(QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
+        w.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
         w.addBindValue(g);
         w.addBindValue(k);
         w.addBindValue(v);
     }
-    executar(w);
+    if (EsperaTrava::Executar(w, kEsperaS)) return;
+    if (w.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+    throw EMavoError(TextoErroBanco(w));
 }
 
 QString nomeDaChave(const QString &grupo, const QString &chave)
@@ -120,7 +126,7 @@ void TConfigLida::Esquecer(const TConexao &conexao, const QString &grupo, const 
 QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &padrao, TConexao &conexao)
 {
     try {
-        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        if (!conexao.isOpen()) throw EMavoError(ErroBanco::semConexao());
         QVariant lido;
         if (TConfigLida::Lida(conexao, grupo, chave, &lido)) return lido.isValid() ? lido : padrao;
         QSqlQuery q(conexao.database());
@@ -138,7 +144,7 @@ QVariant GetConfig(const QString &grupo, const QString &chave, const QVariant &p
 QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const QVariant &padrao, TConexao &conexao)
 {
     try {
-        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        if (!conexao.isOpen()) throw EMavoError(ErroBanco::semConexao());
         QVariantList valores(chaves.size(), padrao);
         if (chaves.isEmpty()) return valores;
         // The server tells which key a row is, matching it as GetConfig's comparison does (any case).
@@ -166,7 +172,7 @@ QVariantList GetConfigs(const QString &grupo, const QStringList &chaves, const Q
 void SetConfig(const QString &grupo, const QString &chave, const QVariant &valor, TConexao &conexao, bool commit)
 {
     try {
-        if (!conexao.isOpen()) throw EMavoError(QStringLiteral("A conexão com o banco de dados está fechada."));
+        if (!conexao.isOpen()) throw EMavoError(ErroBanco::semConexao());
         TConfigLida::Esquecer(conexao, grupo, chave);
         // Committing, the write is its own transaction: a conflict with another station repeats it.
         if (commit) {

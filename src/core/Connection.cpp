@@ -5,6 +5,7 @@
 #include "core/ErroBanco.h"
 
 #include <QAtomicInt>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
@@ -18,6 +19,8 @@ thread_local bool t_conflito = false;
 thread_local int t_tentativas = 0;
 std::atomic<long long> g_repeticoes{0};
 std::atomic<int> g_pausaMaxima{320};
+QMutex g_limitesMutex;
+TConexao::Limites g_limites;
 }
 
 namespace ConflitoBanco {
@@ -136,6 +139,10 @@ bool TConexao::open(const Params &params)
     const bool local = !params.socket.isEmpty() || params.host == QLatin1String("127.0.0.1") ||
                        params.host == QLatin1String("::1") || params.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
     QString options = local ? QStringLiteral("MYSQL_OPT_RECONNECT=0") : QStringLiteral("CLIENT_COMPRESS=1;MYSQL_OPT_RECONNECT=0");
+    // A second connection cloned from this one (the station's keys) inherits them.
+    const Limites l = limites();
+    options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%3")
+                   .arg(std::max(1, l.conectarS)).arg(std::max(1, l.lerS)).arg(std::max(1, l.escreverS));
     if (!params.socket.isEmpty()) {
         options += QStringLiteral(";UNIX_SOCKET=") + params.socket;
     } else {
@@ -162,6 +169,7 @@ bool TConexao::applySession()
         QStringLiteral("SET NAMES utf8mb4"),
         QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"),
         QStringLiteral("SET autocommit = 0"),
+        ComandoLimites(),
         // Our literals escape backslashes (core/SqlLiteral.h): a server running NO_BACKSLASH_ESCAPES
         // would store them doubled. The server's other modes stay.
         QStringLiteral("SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
@@ -181,6 +189,26 @@ bool TConexao::applySession()
     m_errorNumber = 0;
     m_errorText.clear();
     return true;
+}
+
+void TConexao::SetLimites(const Limites &limites)
+{
+    QMutexLocker trava(&g_limitesMutex);
+    g_limites = limites;
+}
+
+TConexao::Limites TConexao::limites()
+{
+    QMutexLocker trava(&g_limitesMutex);
+    return g_limites;
+}
+
+QString TConexao::ComandoLimites()
+{
+    const Limites l = limites();
+    return QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, idle_write_transaction_timeout = %2")
+        .arg(std::max(1, l.travaS))
+        .arg(std::max(1, l.ociosaS));
 }
 
 void TConexao::setSessionVariable(const QString &name, const QVariant &value)

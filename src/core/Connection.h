@@ -55,8 +55,25 @@ int TentativasDaUltima();
 // QMYSQL over a socket or host/port, utf8mb4, compression on, no auto-commit,
 // READ COMMITTED: a transaction is always open and callers commit explicitly. Backslashes
 // escape inside literals whatever the server's own sql_mode.
+// The link is bounded (Limites): a server that stopped answering, or a pulled cable, is a lost
+// link after a read's bound, as a closed one is; a lock wait ends (1205) before that bound; and a
+// station that vanished with a written transaction open is ended by the server, so no row it held
+// stays taken from the other stations.
 class TConexao {
 public:
+    struct Limites {
+        int conectarS = 5;      // connecting
+        int lerS = 10;          // each read of an answer, each write of a statement
+        int escreverS = 10;
+        int travaS = 5;         // innodb_lock_wait_timeout: under the read's bound, so a wait is 1205, not a lost link
+        int ociosaS = 30;       // idle_write_transaction_timeout: above the longest write step
+    };
+    // The bounds of the connections opened from now on (process-wide; tests shorten them).
+    static void SetLimites(const Limites &limites);
+    static Limites limites();
+    // The statement that sets a session's lock-wait and idle bounds (the key connection runs it too).
+    static QString ComandoLimites();
+
     struct Params {
         QString host = QStringLiteral("127.0.0.1");
         int port = 3306;

@@ -6,8 +6,10 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/EditQuery.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
+#include "core/EsperaTrava.h"
 #include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
@@ -35,14 +37,31 @@ void exigirAberta(TConexao &c)
 qint64 GetIdTabela(TConexao &conexao, const QString &tabela)
 {
     if (ChavesEstacao::EmBlocos(tabela)) return ChavesEstacao::Tomar(conexao.database(), {{tabela, 1}}).first().value(0, -1);
-    QSqlQuery q(conexao.database());
-    q.prepare(QStringLiteral("SELECT getId(?) AS id"));
-    q.addBindValue(tabela);
-    if (!q.exec() || !q.next()) {
-        ConflitoBanco::Notar(q.lastError());
-        throw EMavoError(TextoErroBanco(q));
+    return ChavesNaTransacao(conexao.database(), tabela, 1).value(0, -1);
+}
+
+QList<qint64> ChavesNaTransacao(const QSqlDatabase &db, const QString &tabela, int quantas)
+{
+    QList<qint64> keys;
+    if (quantas <= 0) return keys;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (quantas == 1) {
+        q.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR SELECT getId(?) AS id"));
+    } else {
+        // getId runs once per row of the series: n keys in one round trip.
+        q.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR WITH RECURSIVE n (i) AS "
+                                 "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT getId(?) AS id FROM n"));
+        q.addBindValue(quantas);
     }
-    return q.value(0).toLongLong();
+    q.addBindValue(tabela);
+    if (!EsperaTrava::Executar(q, 10)) {
+        if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+        throw EMavoError(TextoErroBanco(q));   // notes a conflict
+    }
+    while (q.next()) keys << q.value(0).toLongLong();
+    if (keys.size() != quantas) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
+    return keys;
 }
 
 qint64 GetIdTabela(TEditQuery &query)

@@ -3,8 +3,13 @@
 #include "core/ClassErrors.h"
 #include "core/ErrorLog.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+
+namespace {
+QString ultimaLinha(const QString &texto) { return texto.mid(texto.lastIndexOf(QLatin1Char('\r')) + 1); }
+}
 
 namespace ErroBanco {
 
@@ -14,6 +19,20 @@ bool ehSemConexao(const QString &texto)
 {
     const QString s = semConexao();
     return texto == s || texto.endsWith(QLatin1Char('\r') + s);
+}
+
+QString outraEstacao() { return QStringLiteral("Outra estação está gravando no banco de dados. Tente novamente."); }
+
+QString numeracaoEmUso(const QString &tipoNota)
+{
+    return QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(tipoNota);
+}
+
+bool sozinho(const QString &texto)
+{
+    const QString ultima = ultimaLinha(texto);
+    static const QRegularExpression numeracao(QStringLiteral("^Numeração de \\S+ em uso por outro caixa\\. Tente novamente\\.$"));
+    return ultima == semConexao() || ultima == outraEstacao() || numeracao.match(ultima).hasMatch();
 }
 
 bool semLink(const QSqlError &erro, const QSqlDriver *driver)
@@ -33,18 +52,15 @@ void registrar(const QString &where, const QString &detail)
     }
 }
 
-QString wrap(const QString &where, const QString &caught)
+QString prefixar(const QString &prefixo, const QString &caught)
 {
-    if (!ehSemConexao(caught)) return ErrorChain::wrap(where, caught);
-    registrar(where, caught);
-    return caught;
+    if (!sozinho(caught)) return prefixo + caught;
+    registrar(prefixo.trimmed(), caught);
+    return ultimaLinha(caught);
 }
 
-QString wrapColon(const QString &where, const QString &caught)
-{
-    if (!ehSemConexao(caught)) return ErrorChain::wrapColon(where, caught);
-    registrar(where, caught);
-    return caught;
-}
+QString wrap(const QString &where, const QString &caught) { return prefixar(where + QLatin1Char('\r'), caught); }
+
+QString wrapColon(const QString &where, const QString &caught) { return prefixar(where + QStringLiteral(": "), caught); }
 
 } // namespace ErroBanco

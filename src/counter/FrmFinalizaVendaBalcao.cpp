@@ -437,8 +437,8 @@ void TfrmFinalizaVendaBalcao::showEvent(QShowEvent *e)
     fMostrado = true;
     ErrorReport::guard([&] {
         bDeliveryVFPe = ConfigBool(GetConfig(QStringLiteral("SAT"), QStringLiteral("DeliveryVFPe"), false, fConexao), false);
-        chkPromissoria->setChecked(
-            ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), false, fConexao), false));
+        fPromissoriaPadrao = ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), false, fConexao), false);
+        chkPromissoria->setChecked(fPromissoriaPadrao);
     });
     if (edtFormaPg[0]->isEnabled()) {
         edtFormaPg[0]->setFocus(Qt::OtherFocusReason);
@@ -938,8 +938,14 @@ void TfrmFinalizaVendaBalcao::pagar()
     fVenda->SetPagamento(fLstFormaPgto);
     EnviarValidador();
 
-    // Committed by the finishing, which reads it to print the promissory notes.
-    SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, false);
+    // The choice goes with the sale; the shop's setting is only the next dialog's default, written
+    // and committed at once when the box differs from it (a failure is the payment's, as before:
+    // the charged cards are undone).
+    fVenda->SetImprimirPromissoria(chkPromissoria->isChecked());
+    if (chkPromissoria->isChecked() != fPromissoriaPadrao) {
+        SetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), chkPromissoria->isChecked(), fConexao, true);
+        fPromissoriaPadrao = chkPromissoria->isChecked();
+    }
     QDialog::done(QDialog::Accepted);
 }
 
@@ -1232,7 +1238,9 @@ bool TfrmFinalizaVendaBalcao::VerificarLimiteCliente(Currency valorPrazo)
     bool pediu = false;
     const auto liberar = [&](const QString &texto) {
         senha.Texto = texto;
-        const TReturnBoolean r = senha.ParaCliente(false);
+        // Spent at once by the first question: another station cannot release with the same value
+        // meanwhile; the same value still answers this check's second question.
+        const TReturnBoolean r = senha.ParaCliente(!pediu);
         if (!r.Value) {
             MsgBox(r.Mensage, caption(), MB_ICONERROR);
             return false;

@@ -26,9 +26,10 @@ class TVenda;
 // discount on the whole sale, the seller and the delivery or service fee. The finishing sets the
 // properties, calls SetVenda and shows it modally. OK only at the end of a successful "F12 PAGAR":
 // the sale controller then holds the payment lines, surcharge, discount, fee, commission mode and
-// delivery person, and the setting vendas/habilitarPromissoria is written but not committed.
+// delivery person and whether to print the promissory notes; the setting vendas/habilitarPromissoria,
+// the box's default, is written and committed at once when the box differs from it.
 // Cancel from "CANCELAR", Esc or an error while paying; a cancelled dialog puts the surcharge and
-// discount it showed back on the sale. The sale is borrowed, never owned; nothing is committed.
+// discount it showed back on the sale. The sale is borrowed, never owned; nothing of it is committed here.
 // Card lines are charged on the card client (InstanciaTEF) or a POS terminal before the sale
 // closes; a charged line is never charged again by a later press, and the dialog never closes
 // with charged transactions left neither undone nor handed to the sale.
@@ -195,6 +196,7 @@ private:
     std::array<TEditEx *, 3> edtValorPrazo{};
     std::array<QDateEdit *, 3> dtPagamento{};
     QCheckBox *chkPromissoria = nullptr;
+    bool fPromissoriaPadrao = false;   // vendas/habilitarPromissoria as the dialog read it
     QPushButton *btnPagar = nullptr, *btnCancelar = nullptr;
     TEditEx *edtTotal = nullptr, *edtTroco = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
+#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
@@ -531,7 +532,7 @@ void TfrmVendaBalcao::btnGravarClick()
         LimparTela(true);
     } catch (...) {
         fConexao.Rollback();
-        throw EMavoError(QStringLiteral("TfrmVendaBalcao.btnGravarClick: ") + ErrorReport::textOf(std::current_exception()));
+        throw EMavoError(ErroBanco::wrapColon(QStringLiteral("TfrmVendaBalcao.btnGravarClick"), ErrorReport::textOf(std::current_exception())));
     }
 }
 
@@ -590,6 +591,6 @@ void TfrmVendaBalcao::AbrirVenda(qint64 idVenda, bool QXVN, bool PagamentoParcia
         ExibirAviso();
         updateGeometry();
     } catch (...) {
-        throw EMavoError(QStringLiteral("AbrirVenda.") + ErrorReport::textOf(std::current_exception()));
+        throw EMavoError(ErroBanco::prefixar(QStringLiteral("AbrirVenda."), ErrorReport::textOf(std::current_exception())));
     }
 }

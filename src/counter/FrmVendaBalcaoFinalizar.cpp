@@ -699,8 +699,8 @@ void TfrmVendaBalcao::concluirVenda(bool imprimir, IEmissorNFe *emissor)
         }
     }
     ImprimirConfirmarTEF();
-    if (ConfigBool(GetConfig(QStringLiteral("vendas"), QStringLiteral("habilitarPromissoria"), QStringLiteral("False"), fConexao), false))
-        TReciboVenda(*fVenda).ImprimirPromissoria();
+    // As the cashier chose for this sale, whatever another station's box says meanwhile.
+    if (fVenda->GetImprimirPromissoria()) TReciboVenda(*fVenda).ImprimirPromissoria();
     FecharStatus();
     TipoEmissao = tipoConfigurado();
 

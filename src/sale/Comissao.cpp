@@ -1,6 +1,7 @@
 #include "sale/Comissao.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
@@ -52,11 +53,7 @@ void TComissaoBlo::Gravar(TReturnBoolean &result)
     try {
         const bool update = dto->IdComissao > 0;
         if (!update) {
-            QSqlQuery id(fConector->database());
-            SqlValues::prepare(id, QStringLiteral("SELECT getId(\"comissoes\") AS id"));
-            SqlValues::exec(id);
-            if (!id.next()) throw EMavoError(QStringLiteral("Não foi possível obter a id da comissão."));
-            dto->IdComissao = id.value(0).toLongLong();
+            dto->IdComissao = ChavesNaTransacao(fConector->database(), QStringLiteral("comissoes"), 1).value(0);
         }
         QString sql = update ? QStringLiteral("UPDATE comissoes\n") : QStringLiteral("INSERT INTO comissoes\n");
         sql += QStringLiteral("SET\n  idComissao   = :idComissao,\n  idVendedor   = :idVendedor,\n"

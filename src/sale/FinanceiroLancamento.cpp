@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/Calculo.h"
 #include "sale/FinanceiroDiferenca.h"
@@ -14,12 +15,7 @@ namespace {
 
 qint64 novoId(TConexao &c, const char *tabela)
 {
-    QSqlQuery q(c.database());
-    SqlValues::prepare(q, QStringLiteral("SELECT getId(?)"));
-    q.addBindValue(QString::fromLatin1(tabela));
-    SqlValues::exec(q);
-    if (!q.next()) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(QString::fromLatin1(tabela)));
-    return q.value(0).toLongLong();
+    return ChavesNaTransacao(c.database(), QString::fromLatin1(tabela), 1).value(0);
 }
 
 QVariant intOuNulo(qint64 v) { return v > 0 ? QVariant(v) : SqlValues::nullInt(); }

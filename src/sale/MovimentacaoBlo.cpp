@@ -445,7 +445,7 @@ void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
     // cluster another node's commit) is repeated by the operation like any other.
     if (EsperaTrava::Executar(q, 10)) return;
     if (q.lastError().nativeErrorCode() == QLatin1String("1205"))
-        throw ENumeracaoEmUso(QStringLiteral("Numeração de %1 em uso por outro caixa. Tente novamente.").arg(dtoMovi->TpNota));
+        throw ENumeracaoEmUso(ErroBanco::numeracaoEmUso(dtoMovi->TpNota));
     throw EMavoError(TextoErroBanco(q));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
@@ -68,10 +69,7 @@ void TplanoVendasBlo::Gravar()
     try {
         QSqlQuery q(fConector->database());
         q.setForwardOnly(true);
-        prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
-        q.bindValue(QStringLiteral(":tabela"), QStringLiteral("plano_vendas"));
-        exec(q);
-        r.IdPlanoVenda = q.next() ? integer(q, "id") : 0;
+        r.IdPlanoVenda = int(ChavesNaTransacao(fConector->database(), QStringLiteral("plano_vendas"), 1).value(0));
 
         const Colunas cols = {
             {QStringLiteral("idPlanoVenda"), QVariant(qint64(r.IdPlanoVenda))},

@@ -253,8 +253,7 @@ TReturnBoolean TServicoBlo::Gravar()
             q.bindValue(QStringLiteral(":idVenda"), QVariant(s.IdVenda));
             exec(q);
         }
-        QSqlQuery ids(fConector->database());
-        const qint64 id = nextKey(ids, QStringLiteral("servicos"));
+        const qint64 id = nextKey(fConector->database(), QStringLiteral("servicos"));
         if (id <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do serviço."));
         s.IdServico = int(id);
         if (!s.DtEmissao.isValid()) s.DtEmissao = Clock::today();
@@ -266,7 +265,7 @@ TReturnBoolean TServicoBlo::Gravar()
         bool pronto = false;
         for (const auto &i : s.Itens) {
             i->IdServico = s.IdServico;
-            const qint64 idItem = nextKey(ids, QStringLiteral("servicos_itens"));
+            const qint64 idItem = nextKey(fConector->database(), QStringLiteral("servicos_itens"));
             if (idItem <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item do serviço."));
             const Colunas ci = colunasItem(*i);
             if (!pronto) {

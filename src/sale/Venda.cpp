@@ -96,6 +96,7 @@ void TVenda::Clear()
     bTaxaServico = false;
     fTipoComissao = TTipoComissao::Normal;
     fIdEntregador = 0;
+    fImprimirPromissoria = false;
     AcrescimoMaior = false;
     DescontoMaior = false;
     EntradaMenor = false;

@@ -166,6 +166,9 @@ public:
     bool GetTaxaServico() const { return bTaxaServico; }
     void SetEntregador(int id);
     int GetEntregador() const { return fIdEntregador; }
+    // The cashier's choice in "Fechar Venda" to print this sale's promissory notes.
+    void SetImprimirPromissoria(bool imprimir) { fImprimirPromissoria = imprimir; }
+    bool GetImprimirPromissoria() const { return fImprimirPromissoria; }
 
     // Sale-level surcharge and discount, as a value or a percentage, apportioned over the
     // active items; Zerar first clears the items' own discounts, surcharges and fee share.
@@ -231,6 +234,7 @@ protected:
     bool bTaxaServico = false;
     TTipoComissao fTipoComissao = TTipoComissao::Normal;
     int fIdEntregador = 0;
+    bool fImprimirPromissoria = false;
     bool fRegistroAlterado = false;
 
 private:

@@ -1,7 +1,9 @@
 #include "AccessFixture.h"
 
 #include "access/Senha.h"
+#include "core/Clock.h"
 #include "core/ConfigTable.h"
+#include "core/DeviceWait.h"
 #include "core/SettingsCipher.h"
 #include "support/ScriptedUser.h"
 
@@ -70,9 +72,9 @@ TEST_F(SenhaFixture, ReleasePasswordServesOnceWhenChanged)
     EXPECT_FALSE(r.Value);
     EXPECT_FALSE(r.HasError);
     EXPECT_EQ(r.Mensage, "Senha errada.");
-    // Written inside the caller's transaction, not committed by the release.
+    // Committed at once, apart from the caller's transaction: its rollback keeps the new one.
     db.conexao().Rollback();
-    EXPECT_EQ(guardada("SenhaCliente"), "4711");
+    EXPECT_EQ(guardada("SenhaCliente"), nova);
 }
 
 TEST_F(SenhaFixture, OperatorPasswordReleasesOnlyItsRightAndOnlyWhenActive)
@@ -103,4 +105,78 @@ TEST_F(SenhaFixture, ResetReplacesAndUnreadableValueIsAnError)
     EXPECT_TRUE(r.HasError);
     EXPECT_FALSE(r.Value);
     EXPECT_FALSE(r.Mensage.isEmpty());
+}
+
+// Two stations typing the same release value: the first spends it, committed at once on the
+// access module's own connection (the window's transaction keeps whatever it holds); the second
+// meets the new value and is refused. A customer check asking twice takes the value it spent,
+// and its reset after that writes nothing more.
+TEST_F(SenhaFixture, AValueServesOnceAcrossStations)
+{
+    guardar("SenhaDesconto", "4711");
+    guardar("SenhaCliente", "1357");
+    auto conexaoB = db.newConnection();
+    TControleAcesso acessoB(*conexaoB, TControleAcesso::defaultCheckSecret(), "CAIXA-B");
+    TScriptedUser user;
+    user.expectPassword("4711").expectPassword("4711").expectPassword("1357").expectPassword("1357");
+    // Station A's window has work of its own open, kept across the release.
+    ASSERT_TRUE(exec("INSERT INTO setores (idSetor, nome) VALUES (2, 'ABERTO')"));
+    TSenha a(db.conexao(), *acesso, kChave);
+    const TReturnBoolean ra = a.ParaDesconto(true);
+    EXPECT_TRUE(ra.Value) << ra.Mensage.toStdString();
+    const QString nova = [&] {
+        auto leitura = db.newConnection();
+        const QString c = ConfigTexto(GetConfig("InfoGeral", "SenhaDesconto", QString(), *leitura));
+        return c.isEmpty() ? c : Descriptografar(c, kChave, 2);
+    }();
+    EXPECT_NE(nova, "4711");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM setores WHERE idSetor = 2").toInt(), 1);
+
+    TSenha b(*conexaoB, acessoB, kChave);
+    const TReturnBoolean rb = b.ParaDesconto(true);
+    EXPECT_FALSE(rb.HasError);
+    EXPECT_FALSE(rb.Value);
+    EXPECT_EQ(rb.Mensage, "Senha errada.");
+    db.conexao().Rollback();
+    EXPECT_EQ(guardada("SenhaDesconto"), nova);
+
+    // The customer's debt, then its limit, on one check: one value, spent once.
+    TSenha cliente(db.conexao(), *acesso, kChave);
+    EXPECT_TRUE(cliente.ParaCliente(true).Value);
+    const QString novaCliente = guardada("SenhaCliente");
+    EXPECT_NE(novaCliente, "1357");
+    EXPECT_TRUE(cliente.ParaCliente(false).Value);
+    EXPECT_TRUE(cliente.ResetarSenhaCliente());
+    EXPECT_EQ(guardada("SenhaCliente"), novaCliente);
+    EXPECT_TRUE(user.allConsumed());
+}
+
+// Another station holding the release row: the typed value waits in a device wait, then the
+// station is told to try again, nothing released and nothing written; once the row is free the
+// same value serves.
+TEST_F(SenhaFixture, AReleaseRowHeldByAnotherStationIsWaitedForThenRefusedAsBusy)
+{
+    guardar("SenhaDesconto", "4711");
+    TManualClock relogio(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    bool emEspera = false;
+    relogio.onAdvance = [&](int) { emEspera = emEspera || DeviceWait::active(); };
+    auto outra = db.newConnection();
+    QSqlQuery trava(outra->database());
+    ASSERT_TRUE(trava.exec("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'SENHADESCONTO' FOR UPDATE"));
+    Clock::install(&relogio);
+    TScriptedUser user;
+    user.expectPassword("4711").expectPassword("4711");
+    TSenha senha(db.conexao(), *acesso, kChave);
+    const qint64 antes = relogio.elapsedMs();
+    const TReturnBoolean r = senha.ParaDesconto(true);
+    EXPECT_TRUE(r.HasError);
+    EXPECT_FALSE(r.Value);
+    EXPECT_EQ(r.Mensage, "Outra estação está gravando no banco de dados. Tente novamente.");
+    EXPECT_GE(relogio.elapsedMs() - antes, 10000);
+    EXPECT_TRUE(emEspera);
+    outra->Rollback();
+    EXPECT_EQ(guardada("SenhaDesconto"), "4711");
+    EXPECT_TRUE(senha.ParaDesconto(true).Value);
+    EXPECT_NE(guardada("SenhaDesconto"), "4711");
+    Clock::install(nullptr);
 }

@@ -129,9 +129,15 @@ TEST(ConfigTable, GetAndSetConfig)
         GetConfig("a", "b", 1, fechada);
         ADD_FAILURE();
     } catch (const EMavoError &e) {
-        EXPECT_TRUE(e.message().startsWith("Erro GetConfig.\r"));
+        // A closed link is the outage: its sentence alone, without the reader's name.
+        EXPECT_EQ(e.message(), QStringLiteral("Sem conexão com o banco de dados."));
     }
-    EXPECT_THROW(SetConfig("a", "b", 1, fechada, true), EMavoError);
+    try {
+        SetConfig("a", "b", 1, fechada, true);
+        ADD_FAILURE();
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Sem conexão com o banco de dados."));
+    }
 }
 
 // Settings read ahead answer every listed key as GetConfig reads it on its own (any case, NULL,

@@ -1,5 +1,8 @@
 #include "core/ChavesEstacao.h"
+#include "core/ClassErrors.h"
+#include "core/Clock.h"
 #include "core/DbHelpers.h"
+#include "core/DeviceWait.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -109,4 +112,33 @@ TEST(GetId, StartsAboveTheTablesHighestKey)
                                          "CALL sincronizar_ids();")));
     EXPECT_EQ(nextId(db.conexao(), QStringLiteral("amostra")), 42);
     EXPECT_EQ(nextId(db.conexao(), QStringLiteral("AMOSTRA")), 43);
+}
+
+// A counter raised inside another station's transaction is waited for in a device wait (the
+// windows paint, the keep-alive skips), then the station is told to try again; a counter freed
+// meanwhile gives the next key, one or several in one statement.
+TEST(GetId, ACounterAnotherStationHoldsIsWaitedForThenToldBusy)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    auto outra = db.newConnection();
+    TManualClock relogio(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    bool emEspera = false;
+    relogio.onAdvance = [&](int) { emEspera = emEspera || DeviceWait::active(); };
+    const qint64 delaOutra = GetIdTabela(*outra, QStringLiteral("comissoes"));
+    ASSERT_GT(delaOutra, 0);
+    Clock::install(&relogio);
+    try {
+        ChavesNaTransacao(db.conexao().database(), QStringLiteral("comissoes"), 1);
+        ADD_FAILURE() << "no error while the counter is held";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Outra estação está gravando no banco de dados. Tente novamente."));
+    }
+    EXPECT_GE(relogio.elapsedMs(), 10000);
+    EXPECT_TRUE(emEspera);
+    Clock::install(nullptr);
+    ASSERT_TRUE(outra->Commit());
+    EXPECT_EQ(ChavesNaTransacao(db.conexao().database(), QStringLiteral("comissoes"), 3),
+              (QList<qint64>{delaOutra + 1, delaOutra + 2, delaOutra + 3}));
+    db.conexao().Rollback();
 }

@@ -70,10 +70,11 @@ TEST_F(FinalizaVendaTest, PayingCashAndATermLineHandsTheSaleItsLinesFeeAndDelive
     EXPECT_EQ(venda->GetDados()->Comissao, Currency(10));
     EXPECT_EQ(venda->GetTroco(), Currency());
 
-    // Written on the sale's connection, seen by no other until the finishing commits.
-    EXPECT_TRUE(ConfigBool(GetConfig("vendas", "habilitarPromissoria", false, db.conexao()), false));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE chave = 'HABILITARPROMISSORIA'")),
-              QStringLiteral("0"));
+    // The choice goes with the sale; the box differed from the shop's default, which is written
+    // and committed at once: the window's rollback keeps it.
+    EXPECT_TRUE(venda->GetImprimirPromissoria());
+    db.conexao().Rollback();
+    EXPECT_TRUE(ConfigBool(db.scalar(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'HABILITARPROMISSORIA'")), false));
 }
 
 TEST_F(FinalizaVendaTest, MissingAmountAndChangeCases)
@@ -359,8 +360,9 @@ TEST_F(FinalizaVendaTest, CustomerInDebtOrOverTheLimitNeedsTheCustomerPassword)
         EXPECT_EQ(prompts, c.textos);
         EXPECT_EQ(dlg->result() == QDialog::Accepted, c.fecha);
         EXPECT_EQ(aberto(), !c.fecha);
-        // An accepted password is renewed; a refused one is kept.
-        EXPECT_EQ(senhaGuardada("SenhaCliente") != QStringLiteral("9876"), c.fecha && !c.senhas.isEmpty());
+        // An accepted password is spent at once, though a later question of the check is refused
+        // (another station cannot release with it meanwhile); a refused one is kept.
+        EXPECT_EQ(senhaGuardada("SenhaCliente") != QStringLiteral("9876"), c.senhas.contains(true));
     }
 }
 

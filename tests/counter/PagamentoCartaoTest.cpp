@@ -1,5 +1,7 @@
 #include "PagamentoCartaoFixture.h"
 
+#include <QCheckBox>
+
 TEST_F(PagamentoCartaoTest, DebitWithTheAcquirersDiscountClosesWithTheLineAtWhatWasChargedAndItsCardData)
 {
     maquina(1, "BALCAO", 0);   // a single terminal: TEF without asking
@@ -152,6 +154,8 @@ TEST_F(PagamentoCartaoTest, AnErrorAfterTheCardWasChargedUndoesItBeforeClosing)
         " BEGIN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'configuracao recusada'; END//\nDELIMITER ;\n")));
     TScriptedUser u;
     abrir();
+    // The box differs from the shop's default: the default's write, after the charge, is refused.
+    campo<QCheckBox>("chkPromissoria")->setChecked(true);
     digitar("edtFormaPg1", QStringLiteral("50"));
     digitar("edtFormaPg4", QStringLiteral("50"));
     TRespondeCartoes cartoes({tefOk()});

@@ -3,6 +3,7 @@
 #include "core/ObjLst.h"
 #include "core/SettingsCipher.h"
 #include "access/ControleAcesso.h"
+#include "access/Senha.h"
 #include "counter/FrmPesquisaProduto.h"
 #include "counter/RegistrarJanelas.h"
 #include "lists/LstAuxiliar.h"
@@ -457,5 +458,39 @@ TEST_F(PesquisaProdutoTest, PictureAndGridVariantsFollowTheHighlightedRow)
     EXPECT_EQ(imagem->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = 'INFOGERAL' AND chave = 'IMAGEMPESQUISAPRODUTO'")),
               QStringLiteral("False"));
+    sair(w);
+}
+
+// Station A releases a discount in the product search and keeps its sale open; station B typing
+// the same value is refused (the value was spent, committed at once, so A holds nothing B would
+// wait on), and the value A's release left serves B.
+TEST_F(PesquisaProdutoTest, AReleaseSpentInTheSearchServesNoOtherStation)
+{
+    TfrmPesquisaProduto *w = abrir();
+    ASSERT_NE(w, nullptr);
+    destacar(w, QStringLiteral("CANETA AZUL ESFEROGRAFICA"));
+    digitar(w, "edtQtde", QStringLiteral("3"));
+    TScriptedUser user;
+    user.expectPassword(QStringLiteral("1234"));
+    digitar(w, "edtPDesconto", QStringLiteral("10"));
+    ASSERT_TRUE(user.allConsumed());
+    EXPECT_EQ(campo(w, "edtVDesconto")->text(), QStringLiteral("3,00"));
+    auto leitura = db.newConnection();
+    const QString nova =
+        Descriptografar(ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("SenhaDesconto"), QString(), *leitura)), ChaveConfig(), 2);
+    ASSERT_NE(nova, QStringLiteral("1234"));
+
+    auto conexaoB = db.newConnection();
+    TControleAcesso acessoB(*conexaoB, TControleAcesso::defaultCheckSecret(), QStringLiteral("PDV02"));
+    TSenha b(*conexaoB, acessoB);
+    user.expectPassword(QStringLiteral("1234")).expectPassword(nova);
+    const TReturnBoolean gasta = b.ParaDesconto(true);
+    EXPECT_FALSE(gasta.HasError) << gasta.Mensage.toStdString();
+    EXPECT_FALSE(gasta.Value);
+    EXPECT_EQ(gasta.Mensage, QStringLiteral("Senha errada."));
+    const TReturnBoolean serve = b.ParaDesconto(true);
+    EXPECT_TRUE(serve.Value) << serve.Mensage.toStdString();
+    EXPECT_TRUE(user.allConsumed());
+    EXPECT_EQ(campo(w, "edtVDesconto")->text(), QStringLiteral("3,00"));
     sair(w);
 }

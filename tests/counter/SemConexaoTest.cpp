@@ -61,6 +61,21 @@ private:
     std::atomic<bool> m_travada{false}, m_derrubou{false}, m_parar{false};
 };
 
+// The link's read bound out of the way while it lives (for the connections opened meanwhile).
+class TLimitesLongos {
+public:
+    TLimitesLongos() : m_antes(TConexao::limites())
+    {
+        TConexao::Limites l = m_antes;
+        l.lerS = l.escreverS = 600;
+        TConexao::SetLimites(l);
+    }
+    ~TLimitesLongos() { TConexao::SetLimites(m_antes); }
+
+private:
+    TConexao::Limites m_antes;
+};
+
 // Closes the lookup windows a step opens after its failure, as the cashier's Esc does, while it lives.
 std::unique_ptr<QTimer> fecharJanelas()
 {
@@ -92,6 +107,10 @@ protected:
 
 TEST_F(SemConexaoTest, EachBoxOfTheCashiersRoadSaysOnlyThatTheConnectionIsGone)
 {
+    // The link is cut by the killer once the step's statement waits for the table: a loaded
+    // machine may take longer to see it than the read's bound, which would end the link first.
+    TLimitesLongos longos;
+    ASSERT_TRUE(db.conexao().reconnect());
     senha(QStringLiteral("4321"));
     ASSERT_TRUE(db.runSql("INSERT INTO tabela_precos (idTabelaPreco, nome) VALUES (4, 'ATACADO');"));
     ASSERT_TRUE(db.conexao().Commit());
@@ -153,4 +172,40 @@ TEST_F(SemConexaoTest, EachBoxOfTheCashiersRoadSaysOnlyThatTheConnectionIsGone)
     // The driver's own words are kept for the technician.
     EXPECT_TRUE(log().contains(QRegularExpression(QRegularExpression::escape(kSemConexao) + QStringLiteral("\r[^\r\n]+"))))
         << log().toStdString();
+}
+
+// The program already closed the lost link (and the server cannot be reached to open it again):
+// the settings a step reads first say the sentence alone too, never "Erro GetConfig." nor the
+// closed connection's own words.
+TEST_F(SemConexaoTest, WithTheLinkAlreadyClosedEachBoxSaysOnlyThatTheConnectionIsGone)
+{
+    senha(QStringLiteral("4321"));
+    ASSERT_TRUE(db.conexao().Commit());
+    struct Caso {
+        const char *nome;
+        std::function<void(TfrmVendaBalcao *)> passo;
+    };
+    const Caso casos[] = {
+        {"code + Enter", [](TfrmVendaBalcao *w) { digitar(w, QStringLiteral("10")); }},
+        {"product search", [](TfrmVendaBalcao *w) { const auto f = fecharJanelas(); tecla(w, Qt::Key_F3); }},
+        {"withdrawal", [](TfrmVendaBalcao *w) { w->MenuADM()->findChild<QAction *>(QStringLiteral("Sangria1"))->trigger(); }},
+    };
+    const TConexao::Params banco = db.conexao().params();
+    TConexao::Params fora = banco;
+    fora.socket = home.file(QStringLiteral("sem-servidor.sock"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfrmVendaBalcao *w = abrir();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(db.conexao().Commit());
+        db.conexao().close();
+        db.conexao().setParams(fora);
+        TScriptedUser u;
+        u.allowUnexpectedMessages(true);
+        c.passo(w);
+        EXPECT_EQ(u.messages(), QStringList{kSemConexao});
+        db.conexao().setParams(banco);
+        ASSERT_TRUE(db.conexao().reconnect());
+        fechar(w);
+    }
 }

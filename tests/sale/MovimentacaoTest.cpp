@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <set>
@@ -473,7 +474,8 @@ TEST(TMovimentacaoBlo, AStationHoldingTheRangeMakesTheOtherWaitThenFail)
     preparar(b, TTipoNota::tnNFCe);
     const TReturnBoolean r = b.Gravar();
     EXPECT_TRUE(r.HasError);
-    EXPECT_EQ(r.Mensage, QStringLiteral("TMovimentacaoBlo: Numeração de NFCe em uso por outro caixa. Tente novamente."));
+    // A wait on another station stands alone, without the business object's name.
+    EXPECT_EQ(r.Mensage, QStringLiteral("Numeração de NFCe em uso por outro caixa. Tente novamente."));
     outra->Rollback();
     db.conexao().Commit();
     EXPECT_EQ(rows(*outra, QStringLiteral("SELECT COUNT(*), MAX(numNF) FROM movimentacao"))[0], (QStringList{"1", "1"}));
@@ -531,4 +533,45 @@ TEST(TGradeBlo, VariantsWithTheirStockAndGridLinesWithTheirName)
     const auto nenhuma = itens.SelectByIdMovimentacaoItem(301);
     EXPECT_FALSE(nenhuma.HasError);
     EXPECT_EQ(nenhuma.Value->Count(), 0);
+}
+
+// A station that took the numbering range inside its sale and then went silent (a pulled cable,
+// a frozen program) is ended by the server once its written transaction stood idle past the
+// bound, its number given back with it; another station's sale then takes that number.
+TEST(TMovimentacaoBlo, AStationSilentWithTheRangeIsEndedByTheServerAndTheOtherGoesOn)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    Ambiente amb;
+    run(db.conexao(), QStringLiteral("INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'A', 'NFCe', 1, 0, 100)"));
+    db.conexao().Commit();
+    const TConexao::Limites antes = TConexao::limites();
+    TConexao::Limites curtos = antes;
+    curtos.ociosaS = 3;
+    TConexao::SetLimites(curtos);
+    auto calada = db.newConnection();
+    TConexao::SetLimites(antes);
+    const qint64 sessao = calada->connectionId();
+    TMovimentacaoBlo a(calada.get());
+    preparar(a, TTipoNota::tnNFCe);
+    ASSERT_FALSE(a.Gravar().HasError);   // holds the range, and says nothing more
+
+    TConexao &c = db.conexao();
+    bool encerrada = false;
+    for (int i = 0; i < 600 && !encerrada; ++i) {
+        QSqlQuery q(c.database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"));
+        q.addBindValue(sessao);
+        encerrada = q.exec() && q.next() && q.value(0).toInt() == 0;
+        c.Rollback();
+        if (!encerrada) QThread::msleep(100);
+    }
+    ASSERT_TRUE(encerrada) << "the silent station's session is still at the server";
+    TMovimentacaoBlo b(&c);
+    preparar(b, TTipoNota::tnNFCe);
+    const TReturnBoolean r = b.Gravar();
+    ASSERT_FALSE(r.HasError) << r.Mensage.toStdString();
+    ASSERT_TRUE(c.Commit());
+    EXPECT_EQ(b.Registro().NumNf, 1);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT COUNT(*), MAX(numNF) FROM movimentacao"))[0], (QStringList{"1", "1"}));
 }
