@@ -131,7 +131,7 @@ protected:
         const QByteArray evento = simtest::assinar(
             simtest::eventoTemplate(chave, "110111", 1,
                                     "<nProt>" + nProt.toUtf8() + "</nProt><xJust>Cancelamento por erro de digitacao</xJust>",
-                                    "11222333000181", "35", "1"),
+                                    "11222333000181", "35", "1", Clock::now().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)),
             "infEvento");
         const QByteArray msg = "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>9</idLote>" +
                                simtest::semDeclaracao(evento) + "</envEvento>";
