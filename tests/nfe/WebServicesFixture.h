@@ -73,7 +73,7 @@ protected:
         ev.tpEvento = tipo;
         ev.nSeqEvento = seq;
         ev.CNPJ = "11222333000181";
-        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 30));
+        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 59), Qt::UTC);   // after its note, before the clock
         return ev;
     }
     // A complete NFC-e (or, with model 55, NF-e) of the shop, number n, added to the list.
