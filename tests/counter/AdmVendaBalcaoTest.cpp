@@ -299,6 +299,14 @@ public:
         pedidos << QStringLiteral("cancelar ") + motivo;
         return resposta;
     }
+    // The authority's situation: found authorised, not cancelled, as every emitter looks it up.
+    TReturnBoolean VerificarCancelamento() override
+    {
+        TReturnBoolean r;
+        r.HasError = false;
+        r.Value = false;
+        return r;
+    }
     bool GravarEvento(EmissorNFe::TTipoXML, const QString &) override
     {
         pedidos << QStringLiteral("evento");

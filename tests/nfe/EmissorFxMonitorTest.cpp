@@ -477,10 +477,10 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
 
 // A cancellation FxMonitor does not answer through the wait. Left in the command folder (FxMonitor
 // not running) it is taken back, as is the look-up, so FxMonitor running once afterwards finds
-// nothing: the note stays authorised and the cancellation unconfirmed. Taken by FxMonitor and never
-// answered, it may still be carried out: told so, and once FxMonitor has run it the next request
-// finds the note cancelled first and sends nothing. A look-up that names another key settles nothing.
-TEST_F(EmissorFxMonitorTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrToldStillWithTheProgram)
+// nothing: the note stays authorised and the cancellation unconfirmed. Carried out and never
+// answered, the look-up made at once finds the note cancelled, and the next request sends nothing.
+// A look-up that names another key settles nothing.
+TEST_F(EmissorFxMonitorTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrLookedUp)
 {
     TEmissorNFe &e = emissor();
     const QString chave = enviarAutorizada(e);
@@ -489,13 +489,13 @@ TEST_F(EmissorFxMonitorTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrT
         const char *nome;
         bool parado;          // FxMonitor not running through the wait
         QByteArray controle;
-        bool incerto, comOPrograma;
+        bool incerto, cancelada;
     };
     const Caso casos[] = {
         {"an error text, then a look-up for another key", false,
          "nfe.cancelarnfe erro=\"Falha\"\nnfe.consultarnfe protocolo=outra-chave\n", true, false},
         {"FxMonitor idle through the wait", true, "", true, false},
-        {"FxMonitor takes it and never answers", false, "nfe.cancelarnfe mudo\n", false, true},
+        {"FxMonitor carries it out and never answers", false, "nfe.cancelarnfe mudo\n", false, true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -504,23 +504,17 @@ TEST_F(EmissorFxMonitorTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrT
         comandos.clear();
         const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
         parado = false;
-        EXPECT_FALSE(d.Cancelada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Cancelada, c.cancelada) << d.Mensage.toStdString();
         EXPECT_EQ(d.Incerto, c.incerto) << d.Mensage.toStdString();
-        EXPECT_EQ(d.ComOPrograma, c.comOPrograma) << d.Mensage.toStdString();
+        EXPECT_FALSE(d.ComOPrograma) << d.Mensage.toStdString();
         EXPECT_TRUE(d.PorPrograma);
         EXPECT_TRUE(QDir(pasta("comandos")).entryList({"*.txt"}, QDir::Files).isEmpty())
             << QDir(pasta("comandos")).entryList(QDir::Files).join(' ').toStdString();
         controle("");
-        const bool executa = c.comOPrograma && QByteArray(c.nome).startsWith("FxMonitor");
-        if (executa) {
-            // FxMonitor carries out what it took.
-            ASSERT_TRUE(comandos.contains(comando));
-            arquivo(pasta("comandos/") + comando, comandos.value(comando));
-        }
         varrer();
-        EXPECT_EQ(estado->registro("notas", chave)->value("cancelada").toBool(), executa);
+        EXPECT_EQ(estado->registro("notas", chave)->value("cancelada").toBool(), c.cancelada);
         QFile::remove(pasta("respostas/") + chave + "-env-canc-resp.txt");
-        if (!executa) continue;
+        if (!c.cancelada) continue;
         comandos.clear();
         const EmissorNFe::TDesfechoCancelamento depois = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
         EXPECT_TRUE(depois.Cancelada) << depois.Mensage.toStdString();

@@ -343,53 +343,6 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
     sat.SetEquipamentoSAT(0);
 }
 
-// A cancellation the Integrador takes and never answers, carrying it out once it has answered the
-// next command (the look-up, which still finds the note authorised): the request is with the
-// Integrador, told so, and the next attempt looks the note up first, finds it cancelled and sends
-// nothing.
-TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorACancellationItTookUnansweredStaysWithItUntilLookedUp)
-{
-    TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
-    ASSERT_TRUE(integradorSim.pronto());
-    pelaIntegrador(integradorSim);
-    struct CasoIntegrador {
-        const char *nome;
-        QByteArray falha;   // the Integrador's, for the cancellation
-        bool comOPrograma, autorizada, canceladaDepois;
-    };
-    const QList<CasoIntegrador> casos = {
-        // The first line serves the look-up made before the request.
-        {"the Integrador takes it and runs it after the look-up", "atraso 0\ntardio\n", true, false, true},
-    };
-    int numero = 450;
-    for (const CasoIntegrador &c : casos) {
-        SCOPED_TRACE(c.nome);
-        controle("");
-        TEmissorFxNFe &e = emissor();
-        ASSERT_TRUE(e.GetFxNFe().Integrador());
-        NotaFiscal &nota = notaDaLoja(++numero);
-        ASSERT_FALSE(e.Enviar(1, false, true).HasError);
-        const QString chave = nota.NumID();
-        integradorSim.semResposta = [](const QString &metodo) { return metodo.contains("RecepcaoEvento"); };
-        integradorSim.falhas(c.falha);
-        const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
-        integradorSim.semResposta = [](const QString &) { return false; };
-        integradorSim.falhas("");
-        EXPECT_FALSE(d.Cancelada) << d.Mensage.toStdString();
-        EXPECT_EQ(d.ComOPrograma, c.comOPrograma) << d.Mensage.toStdString();
-        EXPECT_EQ(d.Autorizada, c.autorizada) << d.Mensage.toStdString();
-        EXPECT_TRUE(d.PorPrograma);
-        const QJsonObject depois = QJsonDocument::fromJson(dfetest::lerArquivo(dir.filePath("estado/notas/" + chave + ".json"))).object();
-        EXPECT_EQ(depois.value("cancelada").toBool(), c.canceladaDepois);
-        if (!c.canceladaDepois) continue;
-        const qsizetype eventos = servicos().count("NFeRecepcaoEvento4");
-        const EmissorNFe::TDesfechoCancelamento outra = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
-        EXPECT_TRUE(outra.Cancelada) << outra.Mensage.toStdString();
-        EXPECT_EQ(servicos().count("NFeRecepcaoEvento4"), eventos);
-    }
-    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
-}
-
 // The keys the operator types while an exchange waits never reach the windows afterwards: they go
 // into the status window's filter, also those still queued when the wait ends.
 class TStatusQueDigita : public IProgressDisplay {

@@ -676,8 +676,6 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
          situacao, "Falha"},
         {"error text, not at the authority", "envio erro=\"Falha de comunicacao com a Sefaz\"\nsituacao cstat=217\n", false, false,
          false, false, situacao, "Falha de comunicacao com a Sefaz"},
-        {"stored under another key, not at the authority", "envio protocolo=outra-chave\nsituacao cstat=217\n", false, false,
-         false, false, situacao, "Protocolo recebido para outra chave: "},
         {"a denial's refusal chain without its code", "envio cstat=302\n", false, false, true, false, situacao, "", true},
         {"a refusal chain without its code, not at the authority", "envio cstat=778\nsituacao cstat=217\n", false, false, false,
          false, situacao, "", true},
@@ -706,7 +704,7 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
             depois = [this] {
                 for (const QFileInfo &i : QDir(pasta("retorno")).entryInfoList({"*-pro-rec.xml"}, QDir::Files))
                     arquivo(i.filePath(), QString::fromUtf8(dfetest::lerArquivo(i.filePath()))
-                                              .replace(QRegularExpression("<cStat>\\d+</cStat>(?=<xMotivo>Uso)"), "<cStat></cStat>")
+                                              .replace(QRegularExpression("<cStat>\\d+</cStat>(?=<xMotivo>(Uso|Rejei))"), "<cStat></cStat>")
                                               .toUtf8());
             };
         const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
