@@ -5,6 +5,7 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -354,4 +355,12 @@ QString Modulo11(const QString &digitos, int pesoMaximo, const QString &substitu
     const int r = 11 - (soma % 11);
     if (r == 10 || r == 11) return substituto;
     return QString::number(r);
+}
+
+QString SemLinhasVazias(const QString &texto)
+{
+    QStringList linhas;
+    for (const QString &l : texto.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        if (!l.trimmed().isEmpty()) linhas << l;
+    return linhas.join(QLatin1Char('\r'));
 }

@@ -29,6 +29,8 @@ QString RemoverCaracteresEspeciais(const QString &texto, bool removerEspacos);
 // Same length in, same length out.
 QString RemoverAcentos(const QString &texto);
 QString CodificarURL(const QString &texto);
+// The lines of a text that hold something, joined by "\r" (a message box shows no empty line).
+QString SemLinhasVazias(const QString &texto);
 
 // Combo items. Runs the SQL on the connection; database errors raise EMavoError.
 QStringList CarregarItensSQL(TConexao &conexao, const QString &sql, const QString &campoCodigo,

@@ -296,14 +296,33 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
     IEmissorNFe *emissor = emissorNFCe(janela.Chave());
     if (!emissor) return false;
     const EmissorNFe::TDesfechoCancelamento cancelado = EmissorNFe::ConferirCancelamento(*emissor, motivo);
+    const QString chave = janela.Chave();
+    // The transport's texts come with empty lines, which a box does not show.
+    const QString motivoFalha = SemLinhasVazias(cancelado.Mensage);
+    auto comMotivo = [&](const QString &texto) { return motivoFalha.isEmpty() ? texto : texto + QLatin1Char('\r') + motivoFalha; };
+    if (cancelado.ComOPrograma) {
+        // The outside program holds the request and may still carry it out: the next F8 asks first.
+        relatarFalhaLocal(QStringLiteral("O cancelamento da NFC-e ") + chave +
+                          QStringLiteral(" ainda pode ser processado pelo emissor; confira com F8 depois."));
+        return false;
+    }
     if (cancelado.Incerto) {
-        relatarFalhaLocal(QStringLiteral("O cancelamento da NFC-e ") + janela.Chave() +
-                          QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.\r") +
-                          cancelado.Mensage);
+        // The station's own folders are no failure of the authority's.
+        relatarFalhaLocal(comMotivo(QStringLiteral("O cancelamento da NFC-e ") + chave +
+                                    (cancelado.PorPrograma ? QStringLiteral(" não foi confirmado pelo emissor")
+                                                           : QStringLiteral(" não foi confirmado pela Sefaz")) +
+                                    QStringLiteral(", e a venda não foi cancelada. Tente novamente.")));
+        return false;
+    }
+    if (cancelado.Autorizada) {
+        // The event went unanswered and the look-up finds the note as it was.
+        MsgBox(comMotivo(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" continua autorizada, e a venda não foi cancelada.")),
+               caption(), MB_ICONERROR);
         return false;
     }
     if (!cancelado.Cancelada) {
-        MsgBox((cancelado.CStat > 0 ? QString::number(cancelado.CStat) + QStringLiteral(" - ") : QString()) + cancelado.Mensage,
+        MsgBox(SemLinhasVazias((cancelado.CStat > 0 ? QString::number(cancelado.CStat) + QStringLiteral(" - ") : QString()) +
+                               cancelado.Mensage),
                caption(), MB_ICONERROR);
         return false;
     }
@@ -319,7 +338,7 @@ bool TfrmVendaBalcao::cancelarNFCeAnterior()
     if (!gravado)
         relatarFalhaLocal(QStringLiteral("A NFC-e ") + janela.Chave() +
                           QStringLiteral(" foi cancelada na Sefaz, mas o evento de cancelamento não pôde ser gravado") +
-                          (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\r") + causa));
+                          (causa.isEmpty() ? QStringLiteral(".") : QStringLiteral(":\r") + SemLinhasVazias(causa)));
     if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("A NFC-e ") + janela.Chave() +
                                                     QStringLiteral(" foi cancelada na Sefaz, mas a venda não pôde ser cancelada:\r")))
         return false;

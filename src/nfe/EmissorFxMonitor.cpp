@@ -100,7 +100,12 @@ bool TEmissorFxMonitor::Comandar(const QString &arquivo, const QString &comando,
     QFile::remove(resposta);
     gravarComando(comandoEm(arquivo), comando);
     // A reply is read once whole: the program may still be writing it when it is first seen.
-    if (!Aguardar(limite, 500, TTextoInteiro(resposta))) return false;
+    m_retirado = false;
+    if (!Aguardar(limite, 500, TTextoInteiro(resposta))) {
+        // Unanswered: a command still waiting is taken back, so it never runs later.
+        m_retirado = Retirar(comandoEm(arquivo));
+        return false;
+    }
     QFile f(resposta);
     if (!f.open(QIODevice::ReadOnly)) throw EMavoError(QStringLiteral("Não foi possível ler o arquivo ") + resposta);
     const QString texto = DecodificarBytes(f.readAll());
@@ -124,7 +129,7 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
 {
     return Executar([&] {
         TReturnBoolean r;
-        MarcarEnvio(0, true);
+        MarcarEnvio(TSaida::NadaSaiu, 0, true);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarEnvio(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -140,17 +145,18 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         const bool sincrono = Sincrono && uf != QLatin1String("SP") && uf != QLatin1String("GO") && uf != QLatin1String("BA");
         const QString comando = QStringLiteral("NFE.ENVIARNFE(\"") + xml + QStringLiteral("\",1,1,0,1,") +
                                 (sincrono ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')');
-        // From here the note has left: whatever is not a definite answer leaves its outcome unknown.
-        MarcarEnvio(0, false);
+        // From here the note is with the program: whatever is not a definite answer for this key
+        // leaves it taken, its outcome unknown.
+        MarcarEnvio(TSaida::ComOPrograma, 0, false);
         if (!Comandar(chave + QStringLiteral("-nfe.txt"), comando, 300)) {
             r.Mensage = kTempoEnviar;
-            // A command the program took stays with it and may still go out; one still waiting is
-            // taken back, so it never runs.
-            if (!QFile::remove(comandoEm(chave + QStringLiteral("-nfe.txt")))) MarcarPedidoTomado();
+            // A command taken back never runs; one the program took stays with it and may still go out.
+            if (m_retirado) MarcarEnvio(TSaida::Retirado, 0, false);
             return r;
         }
         const TResposta resp = resposta(sRetorno);
         if (resp.erro()) {
+            // The program's error may come after the note left.
             r.Mensage = Decodificar(resp.texto);
             return r;
         }
@@ -171,7 +177,7 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
         r.HasError = !r.Value;
         const bool porNFE28 = envio == 100 || envio == 103 || envio == 150;
         r.Mensage = ini.Ler(porNFE28 ? QStringLiteral("NFE28") : QStringLiteral("ENVIO"), QStringLiteral("XMotivo"));
-        MarcarEnvio(g_ultimoCStat, TFxNFe::CstatProcessado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
+        MarcarEnvio(TSaida::ComOPrograma, g_ultimoCStat, TFxNFe::CstatProcessado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
         if (TFxNFe::CstatProcessado(g_ultimoCStat)) {
             // The exchange file is now the authorised or denied note with its protocol; one that
             // cannot be read, or lacks this key's protocol, stays for the look-up.
@@ -180,7 +186,7 @@ TReturnBoolean TEmissorFxMonitor::Enviar(int, bool, bool Sincrono)
             const fis::TProcNFe prot = !lido.HasError && notas.Count() == 1 ? notas.GetItem(0).NFe().procNFe : fis::TProcNFe();
             const QString chaveProt = SomenteNumeros(prot.chNFe);
             if (prot.cStat != g_ultimoCStat || prot.nProt.isEmpty() || chaveProt != chave) {
-                MarcarEnvio(g_ultimoCStat, false);
+                MarcarEnvio(TSaida::ComOPrograma, g_ultimoCStat, false);
                 r.HasError = true;
                 r.Value = false;
                 r.Mensage = !chaveProt.isEmpty() && chaveProt != chave ? kOutraChave + chaveProt : kSemProtocolo;
@@ -218,6 +224,7 @@ TReturnInteger TEmissorFxMonitor::CancelarNFe(const QString &motivo)
         TReturnInteger r;
         r.Value = -1;
         r.Mensage = kErroDesconhecido;
+        MarcarEnvio(TSaida::NadaSaiu, 0, true);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarCancelamento(notas.Count(), motivo); !m.isEmpty()) {
             r.Mensage = m;
@@ -229,10 +236,17 @@ TReturnInteger TEmissorFxMonitor::CancelarNFe(const QString &motivo)
         const QString comando = QStringLiteral("NFE.CANCELARNFE(") + argumento(chave) + QLatin1Char(',') +
                                 argumento(RemoverAcentos(motivo.trimmed())) + QLatin1Char(',') + argumento(cnpjEmpresa()) +
                                 QLatin1Char(')');
-        if (!Comandar(chave + QStringLiteral("-env-canc.txt"), comando, 60)) {
+        const QString arquivo = chave + QStringLiteral("-env-canc.txt");
+        const bool respondeu = Comandar(arquivo, comando, 60);
+        MarcarEnvio(TSaida::ComOPrograma, 0, false);
+        if (!respondeu) {
             r.Mensage = kTempoCancelar;
+            // A command taken back never runs after the look-up.
+            if (m_retirado) MarcarEnvio(TSaida::Retirado, 0, false);
             return r;
         }
+        // Answered: the program has done with the command, whatever the answer says.
+        MarcarEnvio(TSaida::Saiu, 0, false);
         const TResposta resp = resposta(sRetorno);
         if (resp.erro()) {
             r.Mensage = Decodificar(resp.texto);
@@ -240,6 +254,7 @@ TReturnInteger TEmissorFxMonitor::CancelarNFe(const QString &motivo)
         }
         const TIniResposta ini = resp.ini();
         r.Value = inteiro(ini.Ler(QStringLiteral("CANCELAMENTO"), QStringLiteral("CStat")));
+        MarcarEnvio(TSaida::Saiu, r.Value, r.Value > 0);
         if (!TFxNFe::CstatCancelada(r.Value)) {
             r.Mensage = QStringLiteral("CANCELAMENTO RECUSADO\r") + ini.Ler(QStringLiteral("STATUS"), QStringLiteral("XMotivo"));
             return r;
@@ -457,10 +472,10 @@ TReturnBoolean TEmissorFxMonitor::VerificarNFe()
             r.Mensage = kSemSituacao;
             return r;
         }
-        // An answer about another note settles nothing.
+        // Only an answer naming this key settles anything.
         const QString chaveResposta = SomenteNumeros(ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("chNFe")));
-        if (!chaveResposta.isEmpty() && chaveResposta != chave) {
-            r.Mensage = kOutraChave + chaveResposta;
+        if (chaveResposta != chave) {
+            r.Mensage = chaveResposta.isEmpty() ? kSemSituacao : kOutraChave + chaveResposta;
             return r;
         }
         // Authorised, also out of time; 217 (not at the authority) is an answer, no error.
@@ -517,12 +532,18 @@ TReturnBoolean TEmissorFxMonitor::VerificarCancelamento()
             return r;
         }
         const TIniResposta ini = resp.ini();
+        m_eventoRetorno.reset();
         bool lido = false;
         const int cStat = ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("CStat")).trimmed().toInt(&lido);
+        // Only an answer naming this key settles anything.
+        const QString chaveResposta = SomenteNumeros(ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("chNFe")));
+        if (lido && chaveResposta != chave) {
+            r.Mensage = chaveResposta.isEmpty() ? kSemSituacao : kOutraChave + chaveResposta;
+            return r;
+        }
         r.Mensage = lido ? ini.Ler(QStringLiteral("CONSULTA"), QStringLiteral("XMotivo")) : kSemSituacao;
         r.Value = lido && TFxNFe::CstatCancelada(cStat);
         r.HasError = !r.Value && !(lido && autorizada(cStat));
-        m_eventoRetorno.reset();
         return r;
     });
 }

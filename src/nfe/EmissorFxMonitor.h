@@ -28,7 +28,8 @@ public:
     // Value true only for an authorised note (100, 150), whose protocol is then filled in;
     // HasError false also for 217 (the authority holds no such note).
     TReturnBoolean VerificarNFe() override;
-    // The situation query: 101 counts as cancelled (the program's look-up carries no event).
+    // The situation query of this key (an answer naming another key, or none, settles nothing):
+    // 101 counts as cancelled (the program's look-up carries no event).
     TReturnBoolean VerificarCancelamento() override;
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;
@@ -36,6 +37,7 @@ public:
     // The note's XML by key through the distribution service, whole whatever its length.
     TReturnString DownloadNFe(const QString &chave);
     TReturnBoolean ConsultaServico() override;
+    bool ViaOutroPrograma() override { return true; }
 
     QStringList sRetorno;   // the last reply read, a line an item
 
@@ -46,8 +48,10 @@ protected:
 
 private:
     // Writes the command, waits for its reply and leaves its text in sRetorno; false on a
-    // time-out. The reply file is deleted once read.
+    // time-out, after which a command still in the folder is taken back (m_retirado). The reply
+    // file is deleted once read.
     bool Comandar(const QString &arquivo, const QString &comando, int limite);
+    bool m_retirado = false;   // the last unanswered command was taken back untaken
     // The event document of the component's event list saved as the exchange file.
     void GravarEventoTroca(const QString &caminho);
     // The event reply file loaded into the reply reader, its whole text as the first item's XML.

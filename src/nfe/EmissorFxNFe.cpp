@@ -3,6 +3,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
+#include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
 #include "nfe/EmissorNFeUnidade.h"
@@ -57,6 +58,15 @@ void adotarTextoArquivado(NotaFiscal &nota, const QString &arquivo)
     nota.LerXML(novo);
 }
 
+// Where a request stands that went to the Integrador and got no readable answer: taken back untaken
+// when its command timed out still in the folder, still with the Integrador when it took the
+// command and never answered, else gone to the authority (its own error after posting).
+TEmissorNFe::TSaida saidaPeloIntegrador(const TFxIntegrador *integrador)
+{
+    if (!integrador || !integrador->ErroTimeout()) return TEmissorNFe::TSaida::Saiu;
+    return integrador->ComandoTomado() ? TEmissorNFe::TSaida::ComOPrograma : TEmissorNFe::TSaida::Retirado;
+}
+
 } // namespace
 
 TEmissorFxNFe *TEmissorFxNFe::CreatePrivate() { return new TEmissorFxNFe; }
@@ -93,7 +103,7 @@ void TEmissorFxNFe::avaliarEnvio(NotaFiscal &nota)
     TWebServices &ws = GetFxNFe().WebServices();
     const TNFeRecepcao &envio = ws.Enviar;
     if (!envio.Transmitido) {
-        MarcarEnvio(0, true);   // a check before anything left: nothing is at the authority
+        MarcarEnvio(TSaida::NadaSaiu, 0, true);   // a check before anything left: nothing is at the authority
         return;
     }
     const QString chave = nota.NumID();
@@ -112,10 +122,9 @@ void TEmissorFxNFe::avaliarEnvio(NotaFiscal &nota)
     } else if (ws.Retorno.cStat == 105) {
         cStat = 105;
     }
-    MarcarEnvio(cStat, definitiva);
-    // The Integrador took the note and never answered: it may still send it.
-    const TFxIntegrador *integrador = GetFxNFe().Integrador();
-    if (!definitiva && integrador && integrador->ComandoTomado()) MarcarPedidoTomado();
+    // A submission answered (103) reached the authority, whatever became of the receipt's question.
+    const TSaida saida = envio.cStat != 0 ? TSaida::Saiu : saidaPeloIntegrador(GetFxNFe().Integrador());
+    MarcarEnvio(saida, cStat, definitiva);
 }
 
 TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
@@ -123,7 +132,7 @@ TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
     TReturnBoolean r;
     r.Mensage = kErroDesconhecido;
     TFxNFe &fx = GetFxNFe();
-    MarcarEnvio(0, true);
+    MarcarEnvio(TSaida::NadaSaiu, 0, true);
     if (ALote <= 0) {
         r.Mensage = QStringLiteral("Informe o número do lote.");
         return r;
@@ -154,11 +163,13 @@ TReturnBoolean TEmissorFxNFe::Enviar(int ALote, bool Imprimir, bool Sincrono)
         }
     });
     if (r.HasError) avaliarEnvio(nota);
-    else MarcarEnvio(nota.cStat(), true);
+    else MarcarEnvio(TSaida::Saiu, nota.cStat(), true);
     return r;
 }
 
 bool TEmissorFxNFe::DuplicidadeNFe() { return CStatEnvio() == 204; }
+
+bool TEmissorFxNFe::ViaOutroPrograma() { return GetFxNFe().Integrador() != nullptr; }
 
 TReturnBoolean TEmissorFxNFe::VerificarNFe()
 {
@@ -175,20 +186,40 @@ TReturnBoolean TEmissorFxNFe::VerificarNFe()
     } religar{geral};
     TOperacao operacao;
     int cStat = 0;
+    TNFeConsulta &consulta = fx.WebServices().Consulta;
+    consulta.cStat = 0;
     comoComponente(r, [&] {
         fx.Consultar(QString(), false);
-        const TNFeConsulta &consulta = fx.WebServices().Consulta;
         r.Mensage = consulta.Msg;
         if (consulta.ChaveRecusada) return;   // an answer about another note settles nothing
         cStat = consulta.cStat;
         // Found cancelled or denied is not an authorisation.
         r.Value = TFxNFe::CstatAutorizado(cStat);
         r.HasError = !r.Value && cStat != 217;
-        if (r.Value && fx.NotasFiscais().Count() > 0) {
-            NotaFiscal &nota = fx.NotasFiscais().GetItem(0);
-            adotarTextoArquivado(nota, GetCaminhoPelaChave(TTipoXML::txNFe, nota.NumID(), QString()).Value);
-        }
     });
+    // An authorisation read and attached to the note counts, whatever failed after it (the reply
+    // that could not be filed): the failure is logged.
+    NotaFiscal *nota = fx.NotasFiscais().Count() > 0 ? &fx.NotasFiscais().GetItem(0) : nullptr;
+    if (r.HasError && nota && !consulta.ChaveRecusada && TFxNFe::CstatAutorizado(consulta.cStat) &&
+        nota->NFe().procNFe.cStat == consulta.cStat && nfemsg::Digitos(nota->NFe().procNFe.chNFe) == nota->NumID() &&
+        nota->XMLOriginal().contains("<nfeProc")) {
+        try {
+            GravarLogErro(QStringLiteral("A NFC-e ") + nota->NumID() + QStringLiteral(" foi achada autorizada, mas depois falhou: ") +
+                              r.Mensage, false);
+        } catch (...) {
+        }
+        cStat = consulta.cStat;
+        r.Value = true;
+        r.HasError = false;
+        r.Mensage = consulta.Msg;
+    }
+    if (r.Value && nota) {
+        try {
+            adotarTextoArquivado(*nota, GetCaminhoPelaChave(TTipoXML::txNFe, nota->NumID(), QString()).Value);
+        } catch (...) {
+            // the note keeps the text it was loaded with; GravarXML files it apart if the digest differs
+        }
+    }
     MarcarConsulta(cStat, cStat > 0);
     return r;
 }
@@ -213,6 +244,7 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     r.Value = -1;
     r.Mensage = kErroDesconhecido;
     m_cancelamentoConsultado.clear();
+    MarcarEnvio(TSaida::NadaSaiu, 0, true);
     TFxNFe &fx = GetFxNFe();
     if (fx.NotasFiscais().Count() != 1) {
         r.Mensage = QStringLiteral("Informe uma NFe para cancelamento");
@@ -232,12 +264,21 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     ev.dhEvento = Clock::now();
     ev.tpEvento = teCancelamento;
     ev.detEvento.xJust = motivo;
-    if (fx.EnviarEvento(1) && eventos.Evento.Count() > 0) {
+    bool processado = false;
+    try {
+        processado = fx.EnviarEvento(1);
+    } catch (...) {
+        // Through the Integrador a command it took and never answered may still be carried out.
+        if (fx.WebServices().EnvEvento.Transmitido) MarcarEnvio(saidaPeloIntegrador(fx.Integrador()), 0, false);
+        throw;
+    }
+    if (processado && eventos.Evento.Count() > 0) {
         const TRetInfEvento &ret = eventos.Evento[0].RetInfEvento;
         r.Value = ret.cStat;
         r.Mensage = ret.xMotivo;
         r.HasError = !TFxNFe::CstatCancelada(ret.cStat);
     }
+    MarcarEnvio(TSaida::Saiu, r.Value > 0 ? r.Value : 0, r.Value > 0);
     return r;
 }
 

@@ -30,6 +30,8 @@ public:
     TReturnBoolean ConsultaServico() override;
     TReturnInteger CancelarNFe(const QString &motivo) override;
     TReturnBoolean VerificarCancelamento() override;
+    // Through the Integrador (an NFC-e of Ceará beside an MF-e).
+    bool ViaOutroPrograma() override;
     TReturnInteger CartaCorrecaoEletronica(int nSeqEvento, const QString &texto) override;
     TReturnBoolean InutilizarSequencia(const QString &ACNPJ, const QString &AJustificativa, int AModelo, int ASerie,
                                        int ANumeroInicial, int ANumeroFinal) override;

@@ -551,11 +551,15 @@ void TEmissorNFe::MarcarConsulta(int cStat, bool definitiva)
     fDenegada = definitiva && TFxNFe::CstatDenegado(cStat);
 }
 
-void TEmissorNFe::MarcarEnvio(int cStat, bool definitiva)
+void TEmissorNFe::MarcarEnvio(TSaida saida, int cStat, bool definitiva)
 {
-    MarcarConsulta(cStat, definitiva);
+    const bool saiu = saida == TSaida::Saiu || saida == TSaida::ComOPrograma;
+    // A request taken back is asked after all: the program may have read it before it went.
+    fSemResposta = saida == TSaida::Retirado || (saiu && !definitiva);
+    fDenegada = definitiva && TFxNFe::CstatDenegado(cStat);
     fCStatEnvio = cStat;
-    fPedidoTomado = false;
+    fPedidoTomado = saiu && !definitiva;
+    fComOPrograma = saida == TSaida::ComOPrograma && !definitiva;
 }
 TFxNFeDANFeRL *TEmissorNFe::DANFeRL() { return unidade().rl.get(); }
 TFxNFeDANFCeFortes *TEmissorNFe::DANFCeFortes() { return unidade().fortes.get(); }

@@ -54,6 +54,11 @@ public:
 
     bool bCarregarLogo = false;   // printing and mail load the logo files
 
+    // Where a request (a send, a cancellation) went: nothing left (a check failed before it);
+    // taken back untaken from an outside program's folder; left to the authority; or taken by an
+    // outside program (a file emitter, the Integrador) that may still carry it out.
+    enum class TSaida { NadaSaiu, Retirado, Saiu, ComOPrograma };
+
     // Slot 0: the stored file of a note (txNFe) or its event by access key. Not found in the key's
     // month, the later month folders up to today's are searched (a note built before a month's end
     // is filed in the next); with no file anywhere the key's month path is returned.
@@ -76,6 +81,7 @@ public:
     int CStatEnvio() override { return fCStatEnvio; }
     bool DenegadaNFe() override { return fDenegada; }
     bool PedidoTomadoSemResposta() override { return fPedidoTomado; }
+    bool PedidoComOutroPrograma() override { return fComOPrograma; }
     // Slot 12: one recipient-manifestation event at the national environment; the component's
     // exceptions pass.
     virtual TReturnBoolean ManifestacaoDestinario(TfisTpEvento TipoManifestacao, const QString &chave);
@@ -147,13 +153,14 @@ protected:
 
     // The reply of the last event exchange whose first result GravarEvento stores.
     virtual QString XMLRetornoEvento();
-    // Back-ends tell what the last look-up or send read of the note: the code (0 when none was
-    // read) and whether the answer was definite; a denial is marked from the code. Marked with
-    // (0, true) when an exchange starts.
+    // Back-ends tell what the last look-up read of the note: the code (0 when none was read) and
+    // whether the answer was definite; a denial is marked from the code.
     void MarcarConsulta(int cStat, bool definitiva);
-    void MarcarEnvio(int cStat, bool definitiva);
-    // After MarcarEnvio: the outside program took the request and gave no answer in time.
-    void MarcarPedidoTomado() { fPedidoTomado = true; }
+    // The one mark of a request. `cStat` is the code read for this key (0 when none) and
+    // `definitiva` whether it is a definite answer for this key (an authorisation, a denial, a
+    // refusal; 105 never is). A request that left without a definite answer is taken: its outcome
+    // stays unknown whatever a look-up answers. One taken back is looked up, and a 217 then counts.
+    void MarcarEnvio(TSaida saida, int cStat, bool definitiva);
     // A readable code that only a refusal carries (the published rejections start at 200).
     static bool CodigoDeRecusa(int cStat) { return cStat >= 200; }
     void DefinirArquivoNota(const QString &arquivo);
@@ -170,4 +177,5 @@ private:
     bool fDenegada = false;
     int fCStatEnvio = 0;
     bool fPedidoTomado = false;
+    bool fComOPrograma = false;
 };

@@ -5,6 +5,7 @@
 #include "fiscal_xml/TextoXML.h"
 #include "nfe/EmissorNFeUnidade.h"
 #include "nfe/XmlUTF8.h"
+#include <QFile>
 #include <QFileInfo>
 
 namespace trocaarquivos {
@@ -81,6 +82,8 @@ bool Aguardar(int limite, int intervaloMs, const std::function<bool()> &pronto)
 }
 
 QString Decodificar(const QString &texto) { return DecodificarTextoXML(nfexml::DecodificarEntidadesAcentos(texto)); }
+
+bool Retirar(const QString &arquivo) { return QFileInfo::exists(arquivo) && QFile::remove(arquivo); }
 
 bool TextoPresente(const QString &arquivo)
 {

@@ -67,6 +67,11 @@ QString IdInutilizacao(const QString &cUF, const QDateTime &agora, const QString
 // input is held; false when it never was.
 bool Aguardar(int limite, int intervaloMs, const std::function<bool()> &pronto);
 
+// Takes a request back from an outside program's folder after the wait: true when it was still
+// there and is gone now, so the program never runs it; false when the program took it (or it
+// cannot be removed) and may still carry it out.
+bool Retirar(const QString &arquivo);
+
 // An outside reply's text with its character references and the accent entities undone.
 QString Decodificar(const QString &texto);
 // A text file once it holds something (the program may have only just created it).

@@ -3,6 +3,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
+#include "core/ErrorLog.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
@@ -212,13 +213,17 @@ TDesfecho consultarSituacao(NotaFiscal &nota, const QString &resposta, const QSt
     QFile::remove(resposta);
     QFile::remove(falha);
     const QString q = QStringLiteral("    ");
-    gravarPedido(enviar(nota.NumID() + QStringLiteral("-ped-sit.xml")),
+    const QString pedido = enviar(nota.NumID() + QStringLiteral("-ped-sit.xml"));
+    gravarPedido(pedido,
                  {xmlDecl(), QStringLiteral("<consSitNFe ") + kNamespace + QStringLiteral(" versao=\"4.00\">"),
                   q + elemento(QStringLiteral("tpAmb"), QString::number(DadosEmpresa.Ambiente)),
                   q + elemento(QStringLiteral("xServ"), QStringLiteral("CONSULTAR")),
                   q + elemento(QStringLiteral("tpEmis"), TipoEmissaoToStr(nota.NFe().Ide.tpEmis)),
                   q + elemento(QStringLiteral("chNFe"), nota.NumID()), QStringLiteral("</consSitNFe>")});
-    return aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); });
+    const TDesfecho d = aguardar(30, [&] { return xmlInteiro(resposta); }, nullptr, [&] { return TextoPresente(falha); });
+    // Unanswered: no request of ours stays behind.
+    if (d == TDesfecho::TempoEsgotado) Retirar(pedido);
+    return d;
 }
 
 int loteEvento(TConexao &con)
@@ -346,7 +351,7 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
 {
     return Executar([this] {
         TReturnBoolean r;
-        MarcarEnvio(0, true);
+        MarcarEnvio(TSaida::NadaSaiu, 0, true);
         TNotasFiscais &notas = GetFxNFe().NotasFiscais();
         if (const QString m = ChecarEnvio(notas.Count()); !m.isEmpty()) {
             r.Mensage = m;
@@ -360,6 +365,9 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
         QFile::remove(retorno(chave + QStringLiteral("-nfe.err")));
         QFile::remove(erro(nome));
         notas.GravarXML(enviar(nome));
+        // From here the note is with UniNFe: whatever is not a definite answer for this key leaves it
+        // taken, its outcome unknown.
+        MarcarEnvio(TSaida::ComOPrograma, 0, false);
         const QString sucesso = armazenado(emissao, chave + QStringLiteral("-procNFe.xml"));
         TReturnBoolean lido;
         const TDesfecho d = aguardar(
@@ -384,18 +392,17 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
                 r.Value = false;
                 r.Mensage = kOutraChave + prot->chNFe;
                 g_ultimoCStat = 0;
-                MarcarEnvio(0, false);
                 break;
             }
             g_ultimoCStat = prot ? prot->cStat : 0;
             if (g_ultimoCStat == 100 || g_ultimoCStat == 150) {
-                MarcarEnvio(g_ultimoCStat, true);
+                MarcarEnvio(TSaida::Saiu, g_ultimoCStat, true);
                 break;
             }
             r.HasError = true;
             r.Value = false;
             r.Mensage = g_ultimoCStat ? QString::number(g_ultimoCStat) + QStringLiteral(" - ") + prot->xMotivo : kSemProtocolo;
-            MarcarEnvio(g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat));
+            MarcarEnvio(TSaida::ComOPrograma, g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat));
             break;
         }
         case TDesfecho::Recusa: {
@@ -407,7 +414,6 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             if (const QString outra = outraChave(pro, chave); !outra.isEmpty()) {
                 g_ultimoCStat = 0;
                 r.Mensage = kOutraChave + outra;
-                MarcarEnvio(0, false);
                 break;
             }
             bool ok = false;
@@ -416,7 +422,7 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
             r.Mensage = Decodificar(lerCampoRetorno(pro, QStringLiteral("xMotivo"), false));
             if (!ok && r.Mensage.isEmpty()) r.Mensage = kCadeiaIlegivel;
             // Only a code read is a refusal or a denial; a chain that cannot be read settles nothing.
-            MarcarEnvio(g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
+            MarcarEnvio(TSaida::ComOPrograma, g_ultimoCStat, TFxNFe::CstatDenegado(g_ultimoCStat) || CodigoDeRecusa(g_ultimoCStat));
             // A denial spends the number: the note is filed with its protocol.
             if (TFxNFe::CstatDenegado(g_ultimoCStat) && GetFxNFe().NotasFiscais().Count())
                 arquivarComProtocolo(GetFxNFe().NotasFiscais(), pro);
@@ -425,14 +431,12 @@ TReturnBoolean TEmissorUniNFe::Enviar(int, bool, bool)
         case TDesfecho::Erro:
             // The error may come after the note left: its outcome is unknown.
             r.Mensage = Decodificar(lerTexto(retorno(chave + QStringLiteral("-nfe.err"))));
-            MarcarEnvio(0, false);
             break;
         case TDesfecho::TempoEsgotado:
             r.Mensage = kTempoEnviar;
-            MarcarEnvio(0, false);
-            // A request UniNFe took stays with it and may still go out; one still in the sending
-            // folder is taken back, so it never leaves.
-            if (!QFile::remove(enviar(nome))) MarcarPedidoTomado();
+            // A request still in the sending folder is taken back, so it never leaves; one UniNFe
+            // took stays with it and may still go out.
+            if (Retirar(enviar(nome))) MarcarEnvio(TSaida::Retirado, 0, false);
             break;
         }
         return r;
@@ -450,21 +454,26 @@ struct TEventoUniNFe {
 
 }
 
+// `saida` tells where the request stands: taken back untaken, still with UniNFe, or answered.
 static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &linhas, int lote,
-                                   const std::function<TReturnBoolean(const QString &)> &lerEvento)
+                                   const std::function<TReturnBoolean(const QString &)> &lerEvento, TEmissorNFe::TSaida &saida)
 {
     TReturnInteger r;
     r.Value = -1;
     r.Mensage = kErroDesconhecido;
+    saida = TEmissorNFe::TSaida::NadaSaiu;
     QFile::remove(ev.recusa);
     QFile::remove(ev.erroPedido);
     QFile::remove(ev.erroTexto);
     gravarPedido(ev.pedido, linhas);
+    saida = TEmissorNFe::TSaida::ComOPrograma;
     int registrado = 0;
     const TDesfecho d = aguardar(
         30, [&] { return xmlInteiro(ev.sucesso); }, [&] { return recusado(ev.recusa, registrado, {135, 136, 155}); },
         [&] { return existe(ev.erroPedido); });
+    if (d != TDesfecho::TempoEsgotado) saida = TEmissorNFe::TSaida::Saiu;
     if (d == TDesfecho::Sucesso || (d == TDesfecho::TempoEsgotado && registrado)) {
+        saida = TEmissorNFe::TSaida::Saiu;
         r.Mensage = ev.homologado;
         r.HasError = false;
         r.Value = registrado ? registrado : 135;
@@ -484,9 +493,13 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
     }
     case TDesfecho::Erro:
         r.Mensage = ev.falhou;
-        MsgBox(Decodificar(lerTexto(ev.erroTexto)), ev.caixa, 16);
+        MsgBox(SemLinhasVazias(Decodificar(lerTexto(ev.erroTexto))), ev.caixa, 16);
         break;
-    case TDesfecho::TempoEsgotado: r.Mensage = ev.tempo; break;
+    case TDesfecho::TempoEsgotado:
+        r.Mensage = ev.tempo;
+        // A request still in the sending folder is taken back, so it never runs after the look-up.
+        if (Retirar(ev.pedido)) saida = TEmissorNFe::TSaida::Retirado;
+        break;
     }
     return r;
 }
@@ -494,6 +507,7 @@ static TReturnInteger enviarEvento(const TEventoUniNFe &ev, const QStringList &l
 TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
 {
     m_cancelamentoConsultado.clear();
+    MarcarEnvio(TSaida::NadaSaiu, 0, true);
     return Executar([&] {
         TReturnInteger r;
         r.Value = -1;
@@ -524,7 +538,10 @@ TReturnInteger TEmissorUniNFe::CancelarNFe(const QString &motivo)
                                QStringLiteral("Erro ao Enviar Cancelamento"),
                                QStringLiteral("Cancelamento"),
                                kTempoCancelar};
-        return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
+        TSaida saida = TSaida::NadaSaiu;
+        const TReturnInteger r2 = enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); }, saida);
+        MarcarEnvio(saida, r2.Value > 0 ? r2.Value : 0, r2.Value > 0);
+        return r2;
     });
 }
 
@@ -561,7 +578,8 @@ TReturnInteger TEmissorUniNFe::CartaCorrecaoEletronica(int nSeqEvento, const QSt
                                QStringLiteral("Erro ao Enviar Carta de correção"),
                                QStringLiteral("Carta de Correção"),
                                kTempoCCe};
-        return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); });
+        TSaida saida = TSaida::NadaSaiu;
+        return enviarEvento(ev, linhas, lote, [this](const QString &f) { return LerArquivoEvento(f); }, saida);
     });
 }
 
@@ -665,9 +683,19 @@ TReturnBoolean TEmissorUniNFe::VerificarNFe()
             r.HasError = !r.Value && !(lido && cStat == 217);
             r.Mensage = lerCampoRetorno(resposta, QStringLiteral("xMotivo"), true);
             MarcarConsulta(lido ? cStat : 0, lido);
-            if (r.Value) notas.GravarXML(armazenado(nota.NFe().Ide.dEmi, chave + QStringLiteral("-nfe.xml")));
-            // An authorised or a denied note is filed with its protocol.
-            if (r.Value || (lido && TFxNFe::CstatDenegado(cStat))) arquivarComProtocolo(notas, resposta);
+            // An authorised or a denied note is filed with its protocol; a file that cannot be
+            // written changes nothing of what the authority answered, and is logged.
+            try {
+                if (r.Value) notas.GravarXML(armazenado(nota.NFe().Ide.dEmi, chave + QStringLiteral("-nfe.xml")));
+                if (r.Value || (lido && TFxNFe::CstatDenegado(cStat))) arquivarComProtocolo(notas, resposta);
+            } catch (...) {
+                try {
+                    GravarLogErro(QStringLiteral("A NF-e ") + chave + QStringLiteral(" foi consultada (") + QString::number(cStat) +
+                                      QStringLiteral("), mas não pôde ser arquivada: ") + ErrorReport::textOf(std::current_exception()),
+                                  false);
+                } catch (...) {
+                }
+            }
             break;
         }
         case TDesfecho::Erro: r.Mensage = QStringLiteral("Erro ao Consultar NFe\r") + Decodificar(lerTexto(falha)); break;

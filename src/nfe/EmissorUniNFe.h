@@ -38,6 +38,7 @@ public:
     // The last send's status code was 204.
     bool DuplicidadeNFe() override;
     TReturnBoolean ConsultaServico() override;
+    bool ViaOutroPrograma() override { return true; }
     TReturnList<QString> GetXMLsPeriodo(const QDate &aInicio, const QDate &aFim) override;
 
     // The period subfolder of a date in the system's date notation (yyyy, yy, mm month, dd, hh,

@@ -12,6 +12,20 @@ Fabrica &fabrica()
     return f;
 }
 
+// The cancellation look-up; what raises is a look-up that failed.
+TReturnBoolean verificarCancelamento(IEmissorNFe &emissor)
+{
+    TReturnBoolean r;
+    try {
+        r = emissor.VerificarCancelamento();
+    } catch (...) {
+        r.HasError = true;
+        r.Value = false;
+        r.Mensage = ErrorReport::textOf(std::current_exception());
+    }
+    return r;
+}
+
 // The reason of a 539 as the sale shows it: the key the authority names ("[chNFe:" and 44 digits),
 // or its own words when it names none.
 QString numeroDeOutraChave(const QString &motivo)
@@ -60,7 +74,14 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
         d.PodeCancelar = true;
         return d;
     }
-    const TReturnBoolean consulta = emissor.VerificarNFe();
+    TReturnBoolean consulta;
+    try {
+        consulta = emissor.VerificarNFe();
+    } catch (...) {
+        consulta.HasError = true;   // a look-up that failed settles nothing
+        consulta.Value = false;
+        consulta.Mensage = ErrorReport::textOf(std::current_exception());
+    }
     if (!consulta.HasError && consulta.Value) {
         d.Autorizada = true;
         d.Mensage.clear();
@@ -68,7 +89,8 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
     }
     d.Denegada = emissor.DenegadaNFe();
     const bool naoConsta = !consulta.HasError && !d.Denegada;
-    d.PodeCancelar = naoConsta && cStat != 105 && !emissor.PedidoTomadoSemResposta();
+    // A request that left without a definite answer stays taken: the authority may still process it.
+    d.PodeCancelar = naoConsta && !emissor.PedidoTomadoSemResposta();
     // The look-up speaks for a duplicate and a denial; for a send without answer its failure stays
     // the reason.
     if ((duplicidade || d.Denegada || d.Mensage.isEmpty()) && !consulta.Mensage.isEmpty()) d.Mensage = consulta.Mensage;
@@ -78,6 +100,13 @@ TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado
 TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &motivo)
 {
     TDesfechoCancelamento d;
+    d.PorPrograma = emissor.ViaOutroPrograma();
+    // An earlier attempt may have left the note cancelled: it is asked first and never sent twice.
+    const TReturnBoolean antes = verificarCancelamento(emissor);
+    if (!antes.HasError && antes.Value) {
+        d.Cancelada = true;
+        return d;
+    }
     TReturnInteger pedido;
     bool perdido = false;
     try {
@@ -92,18 +121,29 @@ TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &
         d.Cancelada = true;
         return d;
     }
-    // A readable refusal is definite, but 218 says the authority holds it cancelled already.
-    if (!perdido && pedido.Value >= 200 && pedido.Value != 218) return d;
-    TReturnBoolean consulta;
-    try {
-        consulta = emissor.VerificarCancelamento();
-    } catch (...) {
-        consulta.HasError = true;
-        consulta.Mensage = ErrorReport::textOf(std::current_exception());
+    // Marked also when the request raised (the Integrador's silence).
+    const bool comOPrograma = emissor.PedidoComOutroPrograma();
+    // A refusal is definite only as a code this request got, the note found authorised just
+    // before; 573 (duplicate event), 218 (already cancelled) and 580 speak of another attempt.
+    const bool repetido = d.CStat == 573 || d.CStat == 218 || d.CStat == 580;
+    const bool recusado = !antes.HasError && d.CStat >= 200 && !repetido && !emissor.PedidoTomadoSemResposta();
+    if (recusado) return d;
+    const TReturnBoolean depois = verificarCancelamento(emissor);
+    if (!depois.HasError && depois.Value) {
+        d.Cancelada = true;
+        d.Mensage.clear();
+        return d;
     }
-    d.Cancelada = !consulta.HasError && consulta.Value;
-    d.Incerto = consulta.HasError;
-    if (d.Incerto && !consulta.Mensage.isEmpty()) d.Mensage += QLatin1Char('\r') + consulta.Mensage;
+    if (comOPrograma) {
+        d.ComOPrograma = true;
+        return d;
+    }
+    if (!depois.HasError) {
+        d.Autorizada = true;
+        return d;
+    }
+    d.Incerto = true;
+    if (!depois.Mensage.isEmpty()) d.Mensage += QLatin1Char('\r') + depois.Mensage;
     return d;
 }
 }

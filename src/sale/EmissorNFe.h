@@ -35,10 +35,17 @@ public:
     // cannot be read, an error text in its place, a batch still in processing), so the note may
     // stand authorised or not.
     virtual bool SemRespostaDaAutoridade() { return false; }
-    // The last send handed the note to an outside program (a file emitter, the Integrador) that
-    // took it and gave no answer in time: it may still send it, so the authority not holding the
-    // note yet (217) settles nothing. False when the request was taken back untaken.
+    // The last request (a send, a cancellation) left and no definite answer for this key came (no
+    // reply, one that cannot be read, an error text, another key's protocol, a batch still in
+    // processing): the authority may still act on it, so its not holding the note yet (217)
+    // settles nothing. False when nothing left or the request was taken back untaken.
     virtual bool PedidoTomadoSemResposta() { return false; }
+    // ... and an outside program (a file emitter, the Integrador) holds it: it may carry it out
+    // later, whatever a look-up answers now.
+    virtual bool PedidoComOutroPrograma() { return false; }
+    // This station's requests go through an outside program's folders (a file emitter, the
+    // Integrador): a failure there is the station's, not the authority's.
+    virtual bool ViaOutroPrograma() { return false; }
     // The code the authority gave the note in the last send, as far as one was read: its
     // protocol's, a refusal of the whole batch, 105 for a batch still in processing; else 0.
     virtual int CStatEnvio() { return 0; }
@@ -58,10 +65,11 @@ public:
     virtual TReturnBoolean CarregarPelaChave(EmissorNFe::TTipoXML TipoXML, const QString &chave, const QString &numCCe) = 0;
     // Sends the cancellation event of the loaded note; Value = the answer's status code.
     virtual TReturnInteger CancelarNFe(const QString &motivo) = 0;
-    // Looks the loaded note's cancellation up at the authority. Value true: cancelled (101) with
-    // its registered cancellation event, which GravarEvento(txCancelamento) then files. HasError
-    // false with Value false: the authority holds the note, not cancelled. HasError true: anything
-    // else (no readable answer, no event with the cancellation).
+    // Looks the loaded note's cancellation up at the authority; only an answer naming this key
+    // counts. Value true: cancelled (101) with its registered cancellation event, which
+    // GravarEvento(txCancelamento) then files. HasError false with Value false: the authority
+    // holds the note, not cancelled. HasError true: anything else (no readable answer, another
+    // key's, no event with the cancellation).
     virtual TReturnBoolean VerificarCancelamento() { return {}; }
     // Stores the last event reply (txCancelamento or txCCe).
     virtual bool GravarEvento(EmissorNFe::TTipoXML TipoEvento, const QString &PathNomeArquivo) = 0;
@@ -75,13 +83,14 @@ void Registrar(Fabrica fabrica);
 // registered or configured. The factory's errors reach the caller.
 IEmissorNFe *GetEmissorNFe(TTipoVendaXML TipoVenda, TConexao &Conector, TTipoOperacao TipoOperacao);
 
-// What a sale makes of a send. Only an authorisation (100, 150) finishes it. A denial spends the
-// number: the note is filed, never given back. A duplicate of this key (204) and a send without a
-// definite answer are looked up by key; 539 (the number authorised under another key) keeps the
-// sale pending. The number may be given back only after a definite refusal, or when the look-up
-// answers that the authority holds no such note (217), and not even then after a batch still in
-// processing or a request an outside program took and left unanswered (the authority may not know
-// the note yet). Any other look-up settles nothing.
+// What a sale makes of a send. Only an authorisation (100, 150) finishes it, also one a look-up
+// read whatever failed after it. A denial spends the number: the note is filed, never given back.
+// A duplicate of this key (204) and a send without a definite answer are looked up by key; 539
+// (the number authorised under another key) keeps the sale pending. The number may be given back
+// only after a definite refusal, after nothing left, or when the look-up of a request taken back
+// untaken answers that the authority holds no such note (217): a request that left without a
+// definite answer is taken (PedidoTomadoSemResposta), and the note stays pending whatever the
+// look-up answers short of finding it.
 struct TDesfechoEnvio {
     bool Autorizada = false;
     bool Denegada = false;       // the authority denied the note; it is to be filed as it stands
@@ -91,15 +100,21 @@ struct TDesfechoEnvio {
 // `enviado` is Enviar's result; runs VerificarNFe when the outcome needs it.
 TDesfechoEnvio ConferirEnvio(IEmissorNFe &emissor, const TReturnBoolean &enviado);
 
-// What a sale makes of a cancellation request. Only the registered event (135, 155) cancels, or a
-// look-up finding the note cancelled with its event; a definite refusal leaves the sale. Anything
-// else (the request raised, no code read, 218 "already cancelled") is looked up at once, and a
-// failed look-up leaves the sale with the cancellation unconfirmed.
+// What a sale makes of a cancellation request. The sale is cancelled exactly when the peer holds
+// the cancellation: the registered event (135, 155), or a look-up of this key finding the note
+// cancelled with its event. The note is looked up before every request, so a cancellation an
+// earlier attempt left unconfirmed is found and never sent again. Only a definite refusal of this
+// request leaves the sale as refused; 573, 218, 580, any code after a look-up that failed, a lost,
+// unreadable or late reply, an error text, a request an outside program took: unknown, looked up at
+// once; a failed look-up leaves the cancellation unconfirmed.
 struct TDesfechoCancelamento {
     bool Cancelada = false;
-    bool Incerto = false;   // not cancelled as far as is known: the authority may hold it cancelled
-    int CStat = 0;          // the request's code, as far as one was read
-    QString Mensage;        // the reason of a failure
+    bool Incerto = false;        // unknown: the peer may hold it cancelled; the next attempt looks it up
+    bool ComOPrograma = false;   // an outside program took the request unanswered: it may still run it
+    bool Autorizada = false;     // unanswered, then looked up: the note stands authorised, not cancelled
+    bool PorPrograma = false;    // the request went through an outside program's folders
+    int CStat = 0;               // the request's code, as far as one was read
+    QString Mensage;             // the reason of a failure
 };
 TDesfechoCancelamento ConferirCancelamento(IEmissorNFe &emissor, const QString &motivo);
 }

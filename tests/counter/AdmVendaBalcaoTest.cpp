@@ -299,6 +299,14 @@ public:
         pedidos << QStringLiteral("cancelar ") + motivo;
         return resposta;
     }
+    // The authority's situation: found authorised, not cancelled, as every emitter looks it up.
+    TReturnBoolean VerificarCancelamento() override
+    {
+        TReturnBoolean r;
+        r.HasError = false;
+        r.Value = false;
+        return r;
+    }
     bool GravarEvento(EmissorNFe::TTipoXML, const QString &) override
     {
         pedidos << QStringLiteral("evento");
@@ -355,7 +363,8 @@ TEST_F(CancelamentoAnteriorTest, AnEarlierNFCeIsCancelledAtTheAuthorityWithAReas
     };
     const Caso casos[] = {
         {"the reason prompt cancelled", false, {}, {}, {}, false, false},
-        {"refused by the authority", true, {motivo}, {QStringLiteral("573 - Rejeição: Duplicidade de Evento")},
+        {"refused by the authority", true, {motivo},
+         {QStringLiteral("501 - Rejeição: Prazo de Cancelamento Superior ao Previsto na Legislação")},
          {"carregar 90", "cancelar " + motivo}, false, false},
         {"14 characters asked again, then cancelled and printed", false, {"CURTO DEMAIS 1", "  " + motivo + "  "},
          {QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?")},
@@ -381,8 +390,9 @@ TEST_F(CancelamentoAnteriorTest, AnEarlierNFCeIsCancelledAtTheAuthorityWithAReas
         SCOPED_TRACE(c.nome);
         emissor.pedidos.clear();
         emissor.resposta.HasError = c.recusada;
-        emissor.resposta.Value = c.recusada ? 573 : 135;
-        emissor.resposta.Mensage = c.recusada ? QStringLiteral("Rejeição: Duplicidade de Evento") : QString();
+        emissor.resposta.Value = c.recusada ? 501 : 135;
+        emissor.resposta.Mensage =
+            c.recusada ? QStringLiteral("Rejeição: Prazo de Cancelamento Superior ao Previsto na Legislação") : QString();
         TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe);
         ASSERT_NE(w, nullptr);
         w->BloquearCliente(false);

@@ -284,6 +284,7 @@ class TEmissorNFCe : public TEmissorRoteirizado {
 public:
     bool gera = true, autoriza = true, duplicada = false, encontrada = false, semResposta = false, denegada = false;
     bool naoConsta = false;   // the look-up answers that the authority holds no such note
+    bool retirado = false;    // the send without reply was taken back untaken
     int cStat = 0;            // the send's code
     QString motivo;           // the send's reason, when not the one its kind gives
     QStringList pedidos;
@@ -323,6 +324,7 @@ public:
     }
     bool DuplicidadeNFe() override { return duplicada; }
     bool SemRespostaDaAutoridade() override { return semResposta; }
+    bool PedidoTomadoSemResposta() override { return semResposta && !retirado; }
     bool DenegadaNFe() override { return denegada; }
     int CStatEnvio() override { return cStat; }
     TReturnBoolean VerificarNFe() override
@@ -363,6 +365,7 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         int cStat = 0;             // the send's code
         bool naoConsta = false;    // the look-up answers 217
         QString motivo = {};       // the send's reason
+        bool retirado = false;     // the send without reply was taken back untaken
     };
     const QString erro = QStringLiteral("Ocorreu um erro ao emitir NFCe\r778 - Rejeição: Informado NCM inexistente");
     const QString outraChave = QStringLiteral("Protocolo recebido para outra chave: 35261211222333000181650010000000021000000029 "
@@ -395,10 +398,16 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         {"a batch still in processing, then not at the authority: kept, never offered to cancel", true, false, false, false, true,
          false, 0, {QStringLiteral("Ocorreu um erro ao emitir NFCe\rLote em processamento\r") + pendente},
          {"gerar 9", "ler nfce-9.xml", "enviar", "consultar", "arquivar"}, F, "M", false, 105, true, QStringLiteral("Lote em processamento")},
-        // A protocol for another key answered nothing about this note: looked up, and the question
-        // carries the check's text.
-        {"a protocol for another key, then not at the authority: cancelled", true, false, false, false, true, false,
-         IUserInteraction::IdYes, {}, {"gerar 10", "ler nfce-10.xml", "enviar", "consultar"}, X, "C", false, 104, true, outraChave},
+        // A protocol for another key answered nothing about this note: the request left, so the
+        // authority may hold it whatever its look-up says; kept and filed, never offered to cancel.
+        {"a protocol for another key, then not at the authority: kept, never offered to cancel", true, false, false, false, true,
+         false, 0, {QStringLiteral("Ocorreu um erro ao emitir NFCe\r") + outraChave + QStringLiteral("\r") + pendente},
+         {"gerar 10", "ler nfce-10.xml", "enviar", "consultar", "arquivar"}, F, "M", false, 104, true, outraChave},
+        // A request taken back untaken never reached the authority: its 217 gives the number back, and
+        // the question carries the send's text.
+        {"taken back untaken, then not at the authority: cancelled", true, false, false, false, true, false,
+         IUserInteraction::IdYes, {}, {"gerar 11", "ler nfce-11.xml", "enviar", "consultar"}, X, "C", false, 0, true,
+         QStringLiteral("ERRO AO EMITIR NOTA: Tempo de resposta excedido."), true},
     };
     TEmissorNFCe emissor;
     EmissorNFe::Registrar([&emissor](EmissorNFe::TTipoVendaXML, TConexao &, EmissorNFe::TTipoOperacao) { return &emissor; });
@@ -415,6 +424,7 @@ TEST_F(FinalizarVendaBalcaoTest, NFCeRoadsEndInTheStateTheirOutcomeGives)
         emissor.denegada = c.denegada;
         emissor.cStat = c.cStat;
         emissor.naoConsta = c.naoConsta;
+        emissor.retirado = c.retirado;
         emissor.motivo = c.motivo;
         emissor.pedidos.clear();
         TfrmVendaBalcao *w = abrir();

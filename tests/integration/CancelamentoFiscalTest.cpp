@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -45,6 +46,13 @@ QString agrupada(const QString &chave)
     QStringList grupos;
     for (int i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
     return grupos.join(QLatin1Char(' '));
+}
+
+// No box the operator reads has an empty line (the transport's texts bring them).
+void semLinhaVazia(const TScriptedUser &u)
+{
+    static const QRegularExpression vazia(QStringLiteral("(^\\s*[\\r\\n])|([\\r\\n]\\s*[\\r\\n])|([\\r\\n]\\s*$)"));
+    for (const TScriptedUser::Seen &m : u.seen()) EXPECT_FALSE(vazia.match(m.text).hasMatch()) << m.text.toStdString();
 }
 
 // An earlier NFC-e authorised at the stand-in authority and filed by the in-process emitter.
@@ -156,54 +164,110 @@ TEST_F(NFCeAnteriorTest, ALostCancellationReplyIsLookedUpAndTheSaleCancelledWith
 }
 
 // While the look-up fails too, the sale stays and the operator reads that the cancellation is
-// unconfirmed; F8 again meets "already cancelled" (218), looked up likewise and completed.
-TEST_F(NFCeAnteriorTest, ALostCancellationWhoseLookUpFailsStaysUnconfirmedAndF8AgainMeets218AndCompletesIt)
-{
-    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
-    TConfigIni::GetInstance().SetImpComprovante(false);
-    const QString caixaAntes = livroCaixa(db);
-    const QString incerto = QStringLiteral("O cancelamento da NFC-e ") + chave +
-                            QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.");
-    struct Caso {
-        const char *nome;
-        QByteArray controle;   // the stand-in's failure switches
-        QString mensagem;
-        bool cancelada;
-    };
-    const Caso casos[] = {
-        {"reply lost, the look-up failing", "evento fault=http500\nconsulta fault=http500\n", incerto, false},
-        {"F8 again: already cancelled", "", QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), true},
-    };
-    const QString prova = emissor->provaCancelamento(chave);
-    int eventos = 0;
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        emissor->controle(c.controle);
+// unconfirmed. The next F8 looks the note up before it sends anything: found cancelled with its
+// event, the sale is cancelled and the authority holds one event; when that first look-up fails, the
+// request meets 573 (the duplicate event), is looked up again and completed likewise.
+class NFCeCancelamentoIncertoTest : public NFCeAnteriorTest {
+protected:
+    // `controle`: the stand-in's switches for the next F8; `eventos`: the event requests it makes.
+    void proximoF8(const QByteArray &controle, int eventos)
+    {
+        const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+        TConfigIni::GetInstance().SetImpComprovante(false);
+        const QString prova = emissor->provaCancelamento(chave);
+        const QString caixaAntes = livroCaixa(db);
+        emissor->controle("evento fault=http500\nconsulta fault=http500\n");
         TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
         ASSERT_NE(w, nullptr);
         const QString antes = foto(db);
+        {
+            TScriptedUser u;
+            u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+                .expectInput(motivo, true)
+                .expectMessage(QStringLiteral("O cancelamento da NFC-e ") + chave +
+                               QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente."));
+            escolher();
+            tecla(w, Qt::Key_F8);
+            EXPECT_TRUE(u.allConsumed());
+            semLinhaVazia(u);
+        }
+        EXPECT_EQ(emissor->eventosRecebidos(), 1);
+        EXPECT_EQ(foto(db), antes);
+        EXPECT_FALSE(QFileInfo::exists(prova));
+        // The authority holds it cancelled all the same.
+        EXPECT_TRUE(emissor->nota(chave).value("cancelada").toBool());
+        fechar(w);
+
+        emissor->controle(controle);
+        w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+        ASSERT_NE(w, nullptr);
         TScriptedUser u;
         u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
             .expectInput(motivo, true)
-            .expectMessage(c.mensagem, IUserInteraction::IdNo);
+            .expectMessage(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"), IUserInteraction::IdNo);
         escolher();
         tecla(w, Qt::Key_F8);
         EXPECT_TRUE(u.allConsumed());
-        EXPECT_EQ(emissor->eventosRecebidos(), ++eventos);
-        if (!c.cancelada) {
-            EXPECT_EQ(foto(db), antes);
-            EXPECT_FALSE(QFileInfo::exists(prova));
-            fechar(w);
-            continue;
-        }
+        semLinhaVazia(u);
+        EXPECT_EQ(emissor->eventosRecebidos(), 1 + eventos);
+        EXPECT_EQ(emissor->eventosRegistrados(chave), 1);
         EXPECT_EQ(situacao(), QStringLiteral("C C C"));
         EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
         ASSERT_TRUE(QFileInfo::exists(prova)) << prova.toStdString();
         EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>" + motivo.toUtf8() + "</xJust>"));
         TEmissorNoSimulador::conferirProva(prova);
         fechar(w);
+        TConfigIni::GetInstance().SetImpComprovante(true);
     }
-    TConfigIni::GetInstance().SetImpComprovante(true);
+};
+
+TEST_F(NFCeCancelamentoIncertoTest, TheNextF8FindsItCancelledBeforeSendingAnything) { proximoF8("", 0); }
+
+TEST_F(NFCeCancelamentoIncertoTest, TheNextF8WhoseFirstLookUpFailsMeets573AndIsLookedUpAgain)
+{
+    proximoF8("consulta fault=http500 once\n", 1);
+}
+
+// A cancellation whose reply is lost, looked up by a situation that answers for another key: the
+// look-up settles nothing, the sale stays as it was and the operator reads it unconfirmed. An event
+// sent without a reply and looked up as still authorised says so with the note's key.
+TEST_F(NFCeAnteriorTest, ALookUpForAnotherKeyOrFindingTheNoteStillAuthorisedLeavesTheSale)
+{
+    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    struct Caso {
+        const char *nome;
+        QByteArray controle;
+        QString mensagem;
+    };
+    const QString outra = emissor->autorizarNFCe(44);
+    ASSERT_EQ(outra.size(), 44) << emissor->erro().toStdString();
+    const Caso casos[] = {
+        {"the look-up names another key", "evento fault=http500\nconsulta protocolo=outra-chave\n",
+         QStringLiteral("O cancelamento da NFC-e ") + chave +
+             QStringLiteral(" não foi confirmado pela Sefaz, e a venda não foi cancelada. Tente novamente.")},
+        // The event refused (a 501), its reply lost; the look-up finds the note as it was.
+        {"unanswered, found still authorised", "evento fault=http500 cstat=501\n",
+         QStringLiteral("A NFC-e ") + outra + QStringLiteral(" continua autorizada, e a venda não foi cancelada.")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        emissor->controle(c.controle);
+        const QString nota = &c == casos ? chave : outra;
+        TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, nota);
+        ASSERT_NE(w, nullptr);
+        const QString antes = foto(db);
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(motivo, true)
+            .expectMessage(c.mensagem);
+        escolher();
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        semLinhaVazia(u);
+        EXPECT_EQ(foto(db), antes);
+        EXPECT_FALSE(QFileInfo::exists(emissor->provaCancelamento(nota)));
+        fechar(w);
+    }
 }
 
 // The authority has cancelled the note, but its proof cannot be filed (a folder stands where the

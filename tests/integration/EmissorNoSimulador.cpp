@@ -86,6 +86,11 @@ int TEmissorNoSimulador::eventosRecebidos() const
     return n;
 }
 
+int TEmissorNoSimulador::eventosRegistrados(const QString &chave) const
+{
+    return int(QDir(d->dir.filePath("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size());
+}
+
 QJsonObject TEmissorNoSimulador::nota(const QString &chave) const
 {
     return QJsonDocument::fromJson(dfetest::lerArquivo(d->dir.filePath("estado/notas/" + chave + ".json"))).object();

@@ -26,6 +26,8 @@ public:
     void controle(const QByteArray &texto);
     // The event requests that reached the stand-in.
     int eventosRecebidos() const;
+    // The cancellation events the stand-in holds registered for the key.
+    int eventosRegistrados(const QString &chave) const;
     // What the stand-in holds of the note (cStat, nProt, digVal, ...); empty when none.
     QJsonObject nota(const QString &chave) const;
     // Where the emitter files the cancellation proof of the key.

@@ -6,6 +6,7 @@
 #include "EmissorNoSimulador.h"
 #include "CaixaDeEmailTeste.h"
 #include "core/ErrorLog.h"
+#include "core/Mensagens.h"
 #include "mail/FxMail.h"
 #include "nfe/EmissorNFe.h"
 #include "nfe/EmissorNFeFactory.h"
@@ -167,6 +168,91 @@ TEST_F(NFCeDaVendaTest, APendingNoteIsFiledAsSignedUnderItsKey)
     EXPECT_FALSE(pendente.contains("<nfeProc"));
     EXPECT_EQ(campo(pendente, "DigestValue"), emissor->nota(chave).value("digVal").toString());
     EXPECT_EQ(log(), QString());
+}
+
+// A send that left without a definite answer is taken: the authority may still process it, so its
+// situation answering 217 (its batch still in the queue, or not reached yet) gives nothing back. The
+// sale stays finished with its note pending, never offered for cancellation; the authority
+// authorises it later, and the next sale takes the next number, never the one it holds (539).
+TEST_F(NFCeDaVendaTest, ASendWithoutADefiniteAnswerStaysPendingAndTheNextSaleTakesTheNextNumber)
+{
+    struct Caso {
+        const char *nome;
+        const char *uf;
+        QByteArray controle;   // the stand-in's for the first sale
+    };
+    const Caso casos[] = {
+        {"SP, the batch's receipt lost, not at the authority yet", "SP", "autorizacao fault=close\nconsulta cstat=217\n"},
+        {"SP, the batch still in the authority's queue", "SP", "recibo polls=99\n"},
+        {"CE, the reply lost, not at the authority yet", "CE", "autorizacao fault=close\nconsulta cstat=217\n"},
+    };
+    const QString pendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        loja(c.uf);
+        emissor->controle(c.controle);
+        QString chave;
+        {
+            TScriptedUser u;
+            u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes).expectMessage(QStringLiteral("Ocorreu um erro ao emitir NFCe"));
+            chave = vender(u);
+            for (const QString &m : u.messages()) EXPECT_FALSE(m.contains(QStringLiteral("Deseja cancelar a operação?"))) << m.toStdString();
+            EXPECT_TRUE(u.messages().last().endsWith(pendente)) << u.messages().last().toStdString();
+        }
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(situacao(chave), QStringLiteral("F M"));
+        // The authority holds it, authorised as it decided.
+        EXPECT_EQ(emissor->nota(chave).value("cStat").toInt(), 100);
+        emissor->controle("");
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        const QString proxima = vender(u);
+        ASSERT_EQ(proxima.size(), 44);
+        EXPECT_EQ(situacao(proxima), QStringLiteral("F E"));
+        EXPECT_EQ(proxima.mid(25, 9).toInt(), chave.mid(25, 9).toInt() + 1) << proxima.toStdString();
+        EXPECT_EQ(emissor->nota(proxima).value("cStat").toInt(), 100);
+        EXPECT_EQ(situacao(chave), QStringLiteral("F M"));
+    }
+}
+
+// The send's reply is lost and the look-up finds the note authorised, but its copy cannot be
+// written (a folder stands where `<key>-sit.xml` goes): the authorisation counts, the sale is
+// finished as issued and filed with its protocol, and the failure is logged.
+class TPastaNaConsulta : public IProgressDisplay {
+public:
+    explicit TPastaNaConsulta(TTestDatabase &db) : m_db(db) {}
+    void showStatus(const QString &, const QString &status) override
+    {
+        if (status != QStringLiteral("Consultando NFe...")) return;
+        const QString chave = m_db.scalar("SELECT chaveNFe FROM movimentacao ORDER BY idMovimentacao DESC LIMIT 1");
+        if (chave.size() == 44) QDir().mkpath(DadosEmpresa.Retorno + chave + QStringLiteral("-sit.xml"));
+    }
+    void closeStatus() override {}
+    void showProgress(const QString &, const QString &, const QString &, int) override {}
+    bool advanceProgress() override { return false; }
+    void closeProgress() override {}
+
+private:
+    TTestDatabase &m_db;
+};
+
+TEST_F(NFCeDaVendaTest, ALookUpsAuthorisationStandsWhenItsCopyCannotBeWritten)
+{
+    loja("CE");
+    emissor->controle("autorizacao fault=close\n");
+    TPastaNaConsulta pasta(db);
+    IProgressDisplay *antes = ProgressDisplay::instance();
+    ProgressDisplay::install(&pasta);
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+    const QString chave = vender(u);
+    ProgressDisplay::install(antes);
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_TRUE(QFileInfo(DadosEmpresa.Retorno + chave + QStringLiteral("-sit.xml")).isDir());
+    EXPECT_EQ(situacao(chave), QStringLiteral("F E"));
+    conferirArquivada(chave);
+    EXPECT_TRUE(log().contains(QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi achada autorizada, mas depois falhou: ")))
+        << log().toStdString();
 }
 
 // A customer with an e-mail: the DANFE printed and mailed is the authorised note with its protocol.

@@ -11,6 +11,8 @@
 #include "nfe/IniResposta.h"
 #include "nfe/dfe/XmlSeguro.h"
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <utility>
@@ -82,6 +84,7 @@ protected:
     void avancar(int ms)
     {
         agenda.avancar(ms);
+        if (parado) return;   // FxMonitor not running: nothing is taken
         desdeVarredura += ms;
         if (desdeVarredura < 200) return;
         desdeVarredura = 0;
@@ -103,7 +106,9 @@ protected:
         sim.entregar = [this](const fsim::Entrega &e) { entregas.entregar(e); };
         sim.varrer();
         agenda.avancar(0);
+        if (depois) std::exchange(depois, nullptr)();
     }
+    std::function<void()> depois;   // once, after the next poll
     void controle(const QByteArray &texto) { arquivo(pasta("controle.txt"), texto); }
     // What the stand-in read from the last command file whose name ends so.
     QJsonObject campos(const QString &fim) const
@@ -147,6 +152,7 @@ protected:
     fsim::Entregador entregas{agenda};
     int desdeVarredura = 0;
     QMap<QString, QByteArray> comandos;   // every command file the stand-in found, by name
+    bool parado = false;                  // the stand-in polls nothing while the clock runs
 };
 
 TEST_F(EmissorFxMonitorTest, FoldersAreCheckedAndTheModelIsAnnounced)
@@ -359,8 +365,9 @@ TEST_F(EmissorFxMonitorTest, DownloadsArriveWholeOrSayWhenToTryAgain)
 
 // The outcome of a send as the sale reads it (EmissorNFe::ConferirEnvio): only an authorisation
 // finishes the note, a denial in [ENVIO] or [NFE28] spends the number, a duplicate and every reply
-// that is not definite ("ERRO:", one without the note's status, none) are looked up, and only a
-// refusal or a look-up answering 217 lets the number go back. Each row on a state of its own.
+// that is not definite ("ERRO:", one without the note's status or this key's protocol, none) are
+// looked up, and only a refusal lets the number go back: the program took the command, so the
+// authority's 217 settles nothing. Each row on a state of its own.
 TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
 {
     struct Caso {
@@ -371,6 +378,7 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         bool autorizada, denegada, podeCancelar;
         QString ultimo;             // the end of the last command file the stand-in journalled
         QString mensagem = {};
+        bool semCStat = false;      // the send's reply loses its codes once written
     };
     const QString envio = "-nfe.txt", situacao = "-ped-sit.txt";
     const QList<Caso> casos = {
@@ -401,7 +409,14 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
          false, situacao},
         {"ERRO: after a denial", "RS", "nfe.enviarnfe cstat=302 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
         {"ERRO: after a refusal, not at the authority", "RS", "nfe.enviarnfe cstat=778 erro-tardio=\"Falha\"\n", false, false,
-         false, true, situacao, "Falha"},
+         false, false, situacao, "Falha"},
+        {"ERRO:, not at the authority", "RS", "nfe.enviarnfe erro=\"Falha de comunicacao\"\nnfe.consultarnfe cstat=217\n", false,
+         false, false, false, situacao, "Falha de comunicacao"},
+        {"a reply without [ENVIO] CStat, not at the authority", "RS", "nfe.consultarnfe cstat=217\n", false, false, false, false,
+         situacao, "Resposta do Monitor sem a situação da NF-e.", true},
+        {"the exchange file under another key, not at the authority", "RS",
+         "nfe.enviarnfe protocolo=outra-chave\nnfe.consultarnfe cstat=217\n", false, false, false, false, situacao,
+         "Protocolo recebido para outra chave: "},
         {"SP reply written in two steps", "SP", "nfe.enviarnfe escrita=duas-etapas\n", false, true, false, false, situacao},
         // No reply: the look-up decides, and a failed look-up settles nothing; the program took the
         // command, so not even the authority's 217 gives the number back.
@@ -426,7 +441,14 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
             carregarNota(e);
         }
         controle(c.controle);
+        if (c.semCStat)
+            depois = [this] {
+                for (const QFileInfo &i : QDir(pasta("respostas")).entryInfoList({"*-nfe-resp.txt"}, QDir::Files))
+                    arquivo(i.filePath(),
+                            QString::fromLatin1(dfetest::lerArquivo(i.filePath())).replace(QRegularExpression("CStat=\\d+"), "CStat=").toLatin1());
+            };
         const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
+        depois = nullptr;
         EXPECT_EQ(d.Autorizada, c.autorizada) << d.Mensage.toStdString();
         EXPECT_EQ(d.Denegada, c.denegada) << d.Mensage.toStdString();
         EXPECT_EQ(d.PodeCancelar, c.podeCancelar) << d.Mensage.toStdString();
@@ -450,6 +472,54 @@ TEST_F(EmissorFxMonitorTest, EveryOutcomeOfASendAsTheSaleReadsIt)
                 << e.ArquivoNota().toStdString();
             QFile::remove(e.ArquivoNota());
         }
+    }
+}
+
+// A cancellation FxMonitor does not answer through the wait. Left in the command folder (FxMonitor
+// not running) it is taken back, as is the look-up, so FxMonitor running once afterwards finds
+// nothing: the note stays authorised and the cancellation unconfirmed. Carried out and never
+// answered, the look-up made at once finds the note cancelled, and the next request sends nothing.
+// A look-up that names another key settles nothing.
+TEST_F(EmissorFxMonitorTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrLookedUp)
+{
+    TEmissorNFe &e = emissor();
+    const QString chave = enviarAutorizada(e);
+    const QString comando = chave + "-env-canc.txt";
+    struct Caso {
+        const char *nome;
+        bool parado;          // FxMonitor not running through the wait
+        QByteArray controle;
+        bool incerto, cancelada;
+    };
+    const Caso casos[] = {
+        {"an error text, then a look-up for another key", false,
+         "nfe.cancelarnfe erro=\"Falha\"\nnfe.consultarnfe protocolo=outra-chave\n", true, false},
+        {"FxMonitor idle through the wait", true, "", true, false},
+        {"FxMonitor carries it out and never answers", false, "nfe.cancelarnfe mudo\n", false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.controle);
+        parado = c.parado;
+        comandos.clear();
+        const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        parado = false;
+        EXPECT_EQ(d.Cancelada, c.cancelada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Incerto, c.incerto) << d.Mensage.toStdString();
+        EXPECT_FALSE(d.ComOPrograma) << d.Mensage.toStdString();
+        EXPECT_TRUE(d.PorPrograma);
+        EXPECT_TRUE(QDir(pasta("comandos")).entryList({"*.txt"}, QDir::Files).isEmpty())
+            << QDir(pasta("comandos")).entryList(QDir::Files).join(' ').toStdString();
+        controle("");
+        varrer();
+        EXPECT_EQ(estado->registro("notas", chave)->value("cancelada").toBool(), c.cancelada);
+        QFile::remove(pasta("respostas/") + chave + "-env-canc-resp.txt");
+        if (!c.cancelada) continue;
+        comandos.clear();
+        const EmissorNFe::TDesfechoCancelamento depois = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        EXPECT_TRUE(depois.Cancelada) << depois.Mensage.toStdString();
+        EXPECT_FALSE(comandos.contains(comando));
+        EXPECT_EQ(QDir(pasta("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size(), 1);
     }
 }
 

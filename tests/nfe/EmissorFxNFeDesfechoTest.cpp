@@ -1,8 +1,9 @@
 // The outcome of an in-process send as the sale reads it (EmissorNFe::ConferirEnvio), against the
 // stand-in tax authority: only an authorisation finishes the note, a denial is filed and never
 // given back, a duplicate and every answer that is not definite are looked up by key, and only a
-// definite refusal or a look-up answering 217 lets the number go back. The stand-in decides and
-// keeps a note before a fault spoils its answer, so the look-up finds it as it was decided.
+// definite refusal lets the number go back: a request that left without a definite answer is taken,
+// and a 217 then settles nothing. The stand-in decides and keeps a note before a fault spoils its
+// answer, so the look-up finds it as it was decided.
 #include "EmissorFxNFeTeste.h"
 #include "core/ErrorLog.h"
 #include "core/Mensagens.h"
@@ -35,6 +36,21 @@ protected:
             .object()
             .value("nProt")
             .toString();
+    }
+    // NFC-e of Ceará through the stand-in Integrador, which posts to the stand-in authority.
+    void pelaIntegrador(TIntegradorSimProcesso &integradorSim)
+    {
+        dfetest::gravarArquivo(integradorSim.estado + "nfce.txt",
+                               QString("url=https://127.0.0.1:%1\np12=%2\nsenha=1234\nca=%3\n")
+                                   .arg(sim->porta())
+                                   .arg(dfetest::pki("client.p12"), dfetest::pki("ca.pem"))
+                                   .toUtf8());
+        integradorSim.acompanhar(relogio);
+        TSatConfig &sat = TConfigSATBlo::GetInstance().Sat();
+        sat.SetEquipamentoSAT(2);
+        sat.SetIntegradorInput(integradorSim.entrada);
+        sat.SetIntegradorOutput(integradorSim.saida);
+        DadosEmpresa.UF = "CE";
     }
     // A note of the shop in the state the emitter is set for (its code in the key).
     NotaFiscal &notaDaLoja(int n)
@@ -97,7 +113,9 @@ TEST_F(EmissorFxNFeDesfechoTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"receipt answered HTTP 500", "SP", "recibo fault=http500\n", false, true, false, false, kConsulta},
         {"receipt answered HTTP 503", "SP", "recibo fault=http503\n", false, true, false, false, kConsulta},
         {"receipt's link dropped", "SP", "recibo fault=close\n", false, true, false, false, kConsulta},
-        {"batch still in processing after the retries", "SP", "recibo polls=99\n", false, true, false, false, kConsulta},
+        // The stand-in holds the batch in its queue: its situation answers 217 meanwhile.
+        {"batch still in processing after the retries", "SP", "recibo polls=99\n", false, false, false, false, kConsulta,
+         "Lote em processamento"},
         // An authorisation whose digest differs, and protocols for another key: not about this note.
         {"digest differs", "SP", "autorizacao digval=wrong\n", false, true, false, false, kConsulta, "", {}, {}, true},
         {"CE digest differs", "CE", "autorizacao digval=wrong\n", false, true, false, false, kConsulta, "", {}, {}, true},
@@ -107,12 +125,21 @@ TEST_F(EmissorFxNFeDesfechoTest, EveryOutcomeOfASendAsTheSaleReadsIt)
         {"CE protocol for another key", "CE", "autorizacao protocolo=outra-chave\n", false, true, false, false, kConsulta},
         {"CE protocol with a wrong check digit", "CE", "autorizacao protocolo=digito-errado\n", false, true, false, false,
          kConsulta},
+        // No definite code for this key came: the request is taken, and 217 settles nothing.
         {"CE protocol for another key, then not at the authority", "CE",
-         "autorizacao protocolo=outra-chave\nconsulta cstat=217\n", false, false, false, true, kConsulta,
+         "autorizacao protocolo=outra-chave\nconsulta cstat=217\n", false, false, false, false, kConsulta,
          "Protocolo recebido para outra chave: "},
         {"CE protocol with a wrong check digit, then not at the authority", "CE",
-         "autorizacao protocolo=digito-errado\nconsulta cstat=217\n", false, false, false, true, kConsulta,
+         "autorizacao protocolo=digito-errado\nconsulta cstat=217\n", false, false, false, false, kConsulta,
          "Chave de acesso inválida no protocolo: "},
+        {"receipt's protocol for another key, then not at the authority", "SP",
+         "recibo protocolo=outra-chave\nconsulta cstat=217\n", false, false, false, false, kConsulta},
+        {"CE synchronous send answered by receipt, then not at the authority", "CE", "autorizacao sync=103\nconsulta cstat=217\n",
+         false, false, false, false, kConsulta},
+        {"receipt's result lost, then not at the authority", "SP", "recibo fault=http500\nconsulta cstat=217\n", false, false,
+         false, false, kConsulta},
+        {"CE send's reply lost, then not at the authority", "CE", "autorizacao fault=close\nconsulta cstat=217\n", false, false,
+         false, false, kConsulta},
         // A lost send whose look-up fails settles nothing; only a readable 217 gives the number back.
         {"lost, look-up HTTP 500", "SP", "autorizacao fault=close\nconsulta fault=http500\n", false, false, false, false, kConsulta},
         {"lost, look-up HTTP 503", "SP", "autorizacao fault=close\nconsulta fault=http503\n", false, false, false, false, kConsulta},
@@ -123,7 +150,8 @@ TEST_F(EmissorFxNFeDesfechoTest, EveryOutcomeOfASendAsTheSaleReadsIt)
          kConsulta},
         {"lost, look-up's protocol for another key", "SP", "autorizacao fault=close\nconsulta protocolo=outra-chave\n", false,
          false, false, false, kConsulta},
-        {"lost, not at the authority", "SP", "autorizacao fault=close\nconsulta cstat=217\n", false, false, false, true, kConsulta},
+        {"103 lost, not at the authority", "SP", "autorizacao fault=close\nconsulta cstat=217\n", false, false, false, false,
+         kConsulta},
         {"lost, found authorised out of time", "SP", "autorizacao fault=close cstat=150\n", false, true, false, false, kConsulta},
         {"lost, found denied 110", "SP", "autorizacao fault=close cstat=110\n", false, false, true, false, kConsulta},
         {"lost, found denied 302", "SP", "autorizacao fault=close cstat=302\n", false, false, true, false, kConsulta},
@@ -271,17 +299,8 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
 {
     TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
     ASSERT_TRUE(integradorSim.pronto());
-    dfetest::gravarArquivo(integradorSim.estado + "nfce.txt",
-                           QString("url=https://127.0.0.1:%1\np12=%2\nsenha=1234\nca=%3\n")
-                               .arg(sim->porta())
-                               .arg(dfetest::pki("client.p12"), dfetest::pki("ca.pem"))
-                               .toUtf8());
-    integradorSim.acompanhar(relogio);
+    pelaIntegrador(integradorSim);
     TSatConfig &sat = TConfigSATBlo::GetInstance().Sat();
-    sat.SetEquipamentoSAT(2);
-    sat.SetIntegradorInput(integradorSim.entrada);
-    sat.SetIntegradorOutput(integradorSim.saida);
-    DadosEmpresa.UF = "CE";
     struct CasoIntegrador {
         const char *nome;
         QByteArray controle, falha;   // the stand-in authority's, the Integrador's
@@ -290,6 +309,10 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
     };
     const QList<CasoIntegrador> casos = {
         {"relayed garbage", "autorizacao fault=garbage\n", "", true, false, 1},
+        // The Integrador posted the note, then answered its own error: the note left.
+        {"the Integrador's error after it posted", "", "nfce_erro\n", true, false, 1},
+        {"the Integrador's error after it posted, then not at the authority", "consulta cstat=217\n", "nfce_erro\n", false, false,
+         1},
         // The Integrador took the note and never answered: the authority does not hold it yet, but
         // the Integrador still may send it, so the number is not given back.
         {"the Integrador silent", "", "mudo\n", false, false, 0},
@@ -301,7 +324,8 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
         SCOPED_TRACE(c.nome);
         controle(c.controle);
         integradorSim.falhas(c.falha);
-        integradorSim.semResposta = [&c](const QString &metodo) { return !c.falha.isEmpty() && metodo.contains("Autorizacao"); };
+        const bool calado = c.falha == "mudo\n" || c.falha == "tardio\n";
+        integradorSim.semResposta = [calado](const QString &metodo) { return calado && metodo.contains("Autorizacao"); };
         TEmissorFxNFe &e = emissor();
         ASSERT_TRUE(e.GetFxNFe().Integrador());
         NotaFiscal &nota = notaDaLoja(++numero);

@@ -73,6 +73,7 @@ protected:
     void avancar(int ms)
     {
         agenda.avancar(ms);
+        if (parado) return;   // UniNFe not running: nothing is taken
         desdeVarredura += ms;
         if (desdeVarredura < 200) return;
         desdeVarredura = 0;
@@ -148,6 +149,7 @@ protected:
     fsim::Entregador entregas{agenda};
     int desdeVarredura = 0;
     QMap<QString, QByteArray> pedidos;   // every request the stand-in found, by file name
+    bool parado = false;                 // the stand-in polls nothing while the clock runs
     std::function<void()> durante;
     std::function<void()> depois;        // runs once, after the next poll's answers are written
 };
@@ -632,8 +634,9 @@ TEST_F(EmissorUniNFeTest, StoredPathsAndPeriodFoldersFollowTheSubfolderFormat)
 
 // The outcome of a send as the sale reads it (EmissorNFe::ConferirEnvio): only an authorisation
 // finishes the note, a denial spends the number, a duplicate and every answer that is not definite
-// (an error text, a refusal chain without its code, no answer) are looked up, and only a refusal or
-// a look-up answering 217 lets the number go back. Each row on a state of its own (the same key).
+// (an error text, a refusal chain without its code, another key's protocol, no answer) are looked
+// up, and only a refusal lets the number go back: UniNFe took the request, so the authority's 217
+// settles nothing. Each row on a state of its own (the same key).
 TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
 {
     struct Caso {
@@ -669,9 +672,13 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
          situacao},
         {"error text after a denial 110", "envio cstat=110 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
         {"error text after a denial 302", "envio cstat=302 erro-tardio=\"Falha\"\n", false, false, true, false, situacao},
-        {"error text after a refusal, not at the authority", "envio cstat=778 erro-tardio=\"Falha\"\n", false, false, false, true,
+        {"error text after a refusal, not at the authority", "envio cstat=778 erro-tardio=\"Falha\"\n", false, false, false, false,
          situacao, "Falha"},
+        {"error text, not at the authority", "envio erro=\"Falha de comunicacao com a Sefaz\"\nsituacao cstat=217\n", false, false,
+         false, false, situacao, "Falha de comunicacao com a Sefaz"},
         {"a denial's refusal chain without its code", "envio cstat=302\n", false, false, true, false, situacao, "", true},
+        {"a refusal chain without its code, not at the authority", "envio cstat=778\nsituacao cstat=217\n", false, false, false,
+         false, situacao, "", true},
         // Nothing answers the send: the look-up decides, and a failed look-up settles nothing; UniNFe
         // took the request, so not even the authority's 217 gives the number back.
         {"no answer, not at the authority", "envio mudo\n", false, false, false, false, situacao},
@@ -697,7 +704,7 @@ TEST_F(EmissorUniNFeTest, EveryOutcomeOfASendAsTheSaleReadsIt)
             depois = [this] {
                 for (const QFileInfo &i : QDir(pasta("retorno")).entryInfoList({"*-pro-rec.xml"}, QDir::Files))
                     arquivo(i.filePath(), QString::fromUtf8(dfetest::lerArquivo(i.filePath()))
-                                              .replace(QRegularExpression("<cStat>\\d+</cStat>(?=<xMotivo>Uso)"), "<cStat></cStat>")
+                                              .replace(QRegularExpression("<cStat>\\d+</cStat>(?=<xMotivo>(Uso|Rejei))"), "<cStat></cStat>")
                                               .toUtf8());
             };
         const EmissorNFe::TDesfechoEnvio d = EmissorNFe::ConferirEnvio(e, e.Enviar(1, false, true));
@@ -790,8 +797,8 @@ TEST_F(EmissorUniNFeTest, AReplyTellingTheEventRegisteredIsASuccessAlsoWhenTheSt
 
 // UniNFe registered the cancellation, then an error text came in place of its answer: the sale
 // looks the note up at once, finds it cancelled (101) with the registered event and files that
-// event where UniNFe keeps it; a look-up that fails too leaves the cancellation unconfirmed, and a
-// second request meets 218, looked up likewise.
+// event where UniNFe keeps it; a look-up that fails too leaves the cancellation unconfirmed, and the
+// second attempt looks the note up first, finds it cancelled and sends nothing.
 TEST_F(EmissorUniNFeTest, ALostCancellationIsLookedUpAndCompletedWithTheRegisteredEvent)
 {
     TEmissorNFe &e = emissor();
@@ -806,7 +813,7 @@ TEST_F(EmissorUniNFeTest, ALostCancellationIsLookedUpAndCompletedWithTheRegister
     const QList<Caso> casos = {
         {"error after the registration, look-up failing", "cancelamento erro-tardio=\"Falha\"\nsituacao erro=\"Servico indisponivel\"\n",
          false, true, 0},
-        {"again: already cancelled", "", true, false, 218},
+        {"again: found cancelled before any request", "", true, false, 0},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -827,6 +834,56 @@ TEST_F(EmissorUniNFeTest, ALostCancellationIsLookedUpAndCompletedWithTheRegister
         ASSERT_TRUE(QFile::exists(prova));
         EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>Cliente desistiu da compra</xJust>"));
         dfetest::conferirProcEvento(prova);
+    }
+}
+
+// A cancellation UniNFe does not answer through the wait. Left in the sending folder (UniNFe not
+// running) it is taken back, as is the look-up, so UniNFe running once afterwards finds nothing:
+// the note stays authorised and the cancellation unconfirmed, told as the station's. Taken by UniNFe
+// and never answered, it may still be carried out: told so, and once UniNFe has run it the next
+// request finds the note cancelled first and sends nothing.
+TEST_F(EmissorUniNFeTest, ACancellationUnansweredThroughTheWaitIsTakenBackOrToldStillWithTheProgram)
+{
+    TEmissorNFe &e = emissor();
+    const QString chave = enviarAutorizada(e);
+    const QString pedido = chave + "-env-canc.xml";
+    struct Caso {
+        const char *nome;
+        bool parado;          // UniNFe not running through the wait
+        QByteArray controle;
+        bool incerto, comOPrograma;
+    };
+    const Caso casos[] = {
+        {"UniNFe idle through the wait", true, "", true, false},
+        {"UniNFe takes it and never answers", false, "cancelamento mudo\n", false, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        controle(c.controle);
+        parado = c.parado;
+        pedidos.clear();
+        const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        parado = false;
+        EXPECT_FALSE(d.Cancelada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.Incerto, c.incerto) << d.Mensage.toStdString();
+        EXPECT_EQ(d.ComOPrograma, c.comOPrograma) << d.Mensage.toStdString();
+        EXPECT_TRUE(d.PorPrograma);
+        // No request of the program's stays behind.
+        EXPECT_TRUE(QDir(pasta("envio")).entryList(QDir::Files).isEmpty()) << QDir(pasta("envio")).entryList(QDir::Files).join(' ').toStdString();
+        controle("");
+        if (c.comOPrograma) {
+            // UniNFe carries out what it took.
+            ASSERT_TRUE(pedidos.contains(pedido));
+            arquivo(pasta("envio/") + pedido, pedidos.value(pedido));
+        }
+        varrer();
+        EXPECT_EQ(estado->registro("notas", chave)->value("cancelada").toBool(), c.comOPrograma);
+        if (!c.comOPrograma) continue;
+        pedidos.clear();
+        const EmissorNFe::TDesfechoCancelamento depois = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        EXPECT_TRUE(depois.Cancelada) << depois.Mensage.toStdString();
+        EXPECT_FALSE(pedidos.contains(pedido));
+        EXPECT_EQ(QDir(pasta("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size(), 1);
     }
 }
 

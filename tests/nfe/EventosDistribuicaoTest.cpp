@@ -259,7 +259,7 @@ TEST_F(WebServicesTest, ConsoleCorrectsCancelsManifestsAndFetches)
     } casos[] = {
         {"carta", {"cce", chave, "1", "Corrige o endereco de entrega & o bairro"}, 0, "cStat=135\n"},
         {"cancelamento", {"cancel", chave, "Cancelamento por erro de digitacao"}, 0, "cStat=135\n"},
-        {"cancelada-de-novo", {"cancel", chave, "Cancelamento por erro de digitacao"}, 1, "cStat=218\n"},
+        {"cancelada-de-novo", {"cancel", chave, "Cancelamento por erro de digitacao"}, 1, "cStat=573\n"},
         {"manifestacao", {"manifest", recebida, "210210"}, 0, "cStat=136\n"},
     };
     for (const Caso &c : casos) {

@@ -72,7 +72,7 @@ protected:
         ev.Versao = QStringLiteral("1.00");
         TInfEventoCollectionItem &item = *ev.Evento.New();
         item.InfEvento.tpAmb = taHomologacao;
-        item.InfEvento.dhEvento = kAgora.addSecs(-1800);
+        item.InfEvento.dhEvento = kAgora;
         item.InfEvento.nSeqEvento = 1;
         preencher(item.InfEvento);
         ev.GerarXML();

@@ -73,7 +73,7 @@ protected:
         ev.tpEvento = tipo;
         ev.nSeqEvento = seq;
         ev.CNPJ = "11222333000181";
-        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 30));
+        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 59), Qt::UTC);   // after its note, before the clock
         return ev;
     }
     // A complete NFC-e (or, with model 55, NF-e) of the shop, number n, added to the list.
@@ -131,7 +131,7 @@ protected:
         const QByteArray evento = simtest::assinar(
             simtest::eventoTemplate(chave, "110111", 1,
                                     "<nProt>" + nProt.toUtf8() + "</nProt><xJust>Cancelamento por erro de digitacao</xJust>",
-                                    "11222333000181", "35", "1"),
+                                    "11222333000181", "35", "1", Clock::now().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)),
             "infEvento");
         const QByteArray msg = "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>9</idLote>" +
                                simtest::semDeclaracao(evento) + "</envEvento>";

@@ -1,7 +1,7 @@
 // What a sale makes of a send: only an authorisation finishes it, a duplicate or a send without
-// reply is looked up first, and only a definite refusal or a look-up answering 217 gives the number
-// back: a look-up without reply, a denial, a cancelled note, 539 and a batch still in processing
-// never do.
+// reply is looked up first, and only a definite refusal, or a look-up answering 217 for a request
+// taken back untaken, gives the number back: a look-up without reply, a denial, a cancelled note,
+// 539, a batch still in processing and a request that left without a definite answer never do.
 #include "sale/EmissorNFe.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ class TEmissorRoteirizado : public IEmissorNFe {
 public:
     bool duplicidade = false;
     bool semRespostaEnvio = false;
+    bool retirado = false;   // the request was taken back untaken
     std::optional<TReturnBoolean> consulta;   // none: the look-up is not expected
     bool semRespostaConsulta = false;
     bool denegadaEnvio = false, denegadaConsulta = false;
@@ -24,6 +25,7 @@ public:
     bool SemRespostaDaAutoridade() override { return consultou ? semRespostaConsulta : semRespostaEnvio; }
     bool DenegadaNFe() override { return consultou ? denegadaConsulta : denegadaEnvio; }
     int CStatEnvio() override { return cStatEnvio; }
+    bool PedidoTomadoSemResposta() override { return semRespostaEnvio && !retirado; }
     TReturnBoolean VerificarNFe() override
     {
         ++consultas;
@@ -72,6 +74,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         QString mensagem;
         bool denegadaEnvio = false, denegadaConsulta = false;
         int cStatEnvio = 0;
+        bool retirado = false;
     };
     const TReturnBoolean emProcessamento = resultado(true, false, "Lote em processamento");
     const TReturnBoolean outraChave = resultado(
@@ -88,8 +91,13 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         {"duplicate found cancelled", resultado(true, false, "Duplicidade de NF-e"), true, false, cancelada, false, false, false,
          "Cancelamento de NF-e homologado"},
         {"no reply, then found authorised", semResposta, false, true, autorizada, false, true, false, ""},
-        // The send's failure stays the reason the operator reads.
-        {"no reply, then not in the base", semResposta, false, true, naBase217, false, false, true, "Tempo limite esgotado"},
+        // The send's failure stays the reason the operator reads. A request that left is taken: the
+        // authority may still process it, so 217 gives nothing back; one taken back untaken may go.
+        {"no reply, then not in the base", semResposta, false, true, naBase217, false, false, false, "Tempo limite esgotado"},
+        {"taken back untaken, then not in the base", semResposta, false, true, naBase217, false, false, true,
+         "Tempo limite esgotado", false, false, 0, true},
+        {"taken back untaken, then found authorised", semResposta, false, true, autorizada, false, true, false, "", false, false,
+         0, true},
         {"no reply, then found cancelled", semResposta, false, true, cancelada, false, false, false, "Tempo limite esgotado"},
         {"no reply to either", semResposta, false, true, semResposta, true, false, false, "Tempo limite esgotado"},
         {"denied at the send", denegada, false, false, std::nullopt, false, false, false,
@@ -119,6 +127,7 @@ TEST(EmissorNFeDesfechoTest, OnlyAnAuthorisationFinishesTheSale)
         TEmissorRoteirizado e;
         e.duplicidade = c.duplicidade;
         e.semRespostaEnvio = c.semRespostaEnvio;
+        e.retirado = c.retirado;
         e.consulta = c.consulta;
         e.semRespostaConsulta = c.semRespostaConsulta;
         e.denegadaEnvio = c.denegadaEnvio;

@@ -71,9 +71,13 @@ ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const Cont
         if (doEmitente(r.tpEvento) && ctx.nacional) return 494;
         if (doEmitente(r.tpEvento) && autor != Chave::of(r.chave).cnpj) return 574;
         if (!nota) return manifestacao(r.tpEvento) ? 136 : 217;
+        const QDateTime dhEvento = QDateTime::fromString(childText(inf, "dhEvento"), Qt::ISODate);
+        const QDateTime emissao = QDateTime::fromString(nota->value("dhEmi").toString(), Qt::ISODate);
+        if (doEmitente(r.tpEvento) && dhEvento.isValid() && emissao.isValid() && dhEvento < emissao) return 577;
         if (doEmitente(r.tpEvento) && denegado(nota->value("cStat").toInt())) return 205;
+        // The same key, type and sequence again, a cancellation too.
         const QString nome = r.chave + "_" + r.tpEvento + "_" + r.nSeqEvento.rightJustified(2, '0');
-        if (ctx.estado.registro("eventos", nome)) return r.tpEvento == "110111" ? 218 : 573;
+        if (ctx.estado.registro("eventos", nome)) return 573;
         if (r.tpEvento == "110111") {
             if (nota->value("cancelada").toBool()) return 218;
             if (childText(det, "nProt") != nota->value("nProt").toString()) return 222;

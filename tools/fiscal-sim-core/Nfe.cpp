@@ -59,6 +59,7 @@ QString motivo(int cStat)
         {572, "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao dos campos (ID + tpEvento + chNFe + nSeqEvento)"},
         {573, "Rejeicao: Duplicidade de evento"},
         {574, "Rejeicao: O autor do evento diverge do emissor da NF-e"},
+        {577, "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
         {593, "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"},
         {610, "Rejeicao: Total da NF difere do somatorio dos Valores compoe o valor Total da NF."},
         {656, "Rejeicao: Consumo Indevido"},

@@ -358,6 +358,14 @@ QByteArray SefazSim::consulta(Mensagem &m, const QMap<QString, QString> &ctl, in
     if (!c.valid() || chave.size() != 44) return rejeita(502);
     if (!c.digitoOk) return rejeita(236);
     if (c.modelo != m.modelo) return rejeita(999);
+    // A batch whose receipt still answers 105 is not processed yet: its notes are unknown to the
+    // situation (asked without using up the receipt's one-shot entries).
+    if (!ctl.contains("cstat")) {
+        const auto nota = m_estado.registro("notas", c.digitos);
+        const auto rec = nota ? m_estado.registro("recibos", nota->value("nRec").toString()) : std::nullopt;
+        if (rec && rec->value("consultas").toInt() < m_controle.ler().para("recibo", c.digitos, m.host).value("polls", "0").toInt())
+            return rejeita(217);
+    }
     return retConsSitNFe(m_estado, c.digitos, m.tpAmbServico, c.cUF, m.dh, ctl, &cStat);
 }
 

@@ -129,7 +129,7 @@ QByteArray modeloAssinatura(const QString &id)
 }
 
 QByteArray eventoTemplate(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
-                          const QString &cnpj, const QString &cOrgao, const QString &tpAmb)
+                          const QString &cnpj, const QString &cOrgao, const QString &tpAmb, const QString &dhEvento)
 {
     const QString id = "ID" + tpEvento + chave + QString("%1").arg(seq, 2, 10, QChar('0'));
     static const QMap<QString, QString> desc{{"110110", "Carta de Correcao"}, {"110111", "Cancelamento"},
@@ -139,16 +139,16 @@ QByteArray eventoTemplate(const QString &chave, const QString &tpEvento, int seq
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
            "versao=\"1.00\"><infEvento Id=\"" + id.toUtf8() + "\"><cOrgao>" + cOrgao.toUtf8() + "</cOrgao><tpAmb>" +
            tpAmb.toUtf8() + "</tpAmb><CNPJ>" + cnpj.toUtf8() + "</CNPJ><chNFe>" + chave.toUtf8() +
-           "</chNFe><dhEvento>2026-12-15T11:00:00-03:00</dhEvento><tpEvento>" + tpEvento.toUtf8() +
+           "</chNFe><dhEvento>" + dhEvento.toUtf8() + "</dhEvento><tpEvento>" + tpEvento.toUtf8() +
            "</tpEvento><nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><verEvento>1.00</verEvento>"
            "<detEvento versao=\"1.00\"><descEvento>" + desc.value(tpEvento).toUtf8() + "</descEvento>" + detalhe +
            "</detEvento></infEvento>" + modeloAssinatura(id) + "</evento>\n";
 }
 
 QByteArray eventoAssinado(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
-                          const QString &cOrgao)
+                          const QString &cOrgao, const QString &dhEvento)
 {
-    return assinar(eventoTemplate(chave, tpEvento, seq, detalhe, "11222333000181", cOrgao), "infEvento");
+    return assinar(eventoTemplate(chave, tpEvento, seq, detalhe, "11222333000181", cOrgao, "2", dhEvento), "infEvento");
 }
 
 QByteArray inutTemplate(const QString &cnpj, int serie, int ini, int fin, bool idErrado)

@@ -37,11 +37,13 @@ QByteArray notaAssinada(const DadosNota &d, const QString &cert = "client");
 QString digestValue(const QByteArray &xml);
 // The empty signature block xmlsec1 fills, referencing #id.
 QByteArray modeloAssinatura(const QString &id);
-// <evento> 1.00 with its signature template: Id "ID" + tpEvento + key + seq (two digits).
+// <evento> 1.00 with its signature template: Id "ID" + tpEvento + key + seq (two digits); dated by
+// default at the fixtures' noon, after their notes' issue (11:58) and not after the stand-in's clock.
 QByteArray eventoTemplate(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
-                          const QString &cnpj = "11222333000181", const QString &cOrgao = "35", const QString &tpAmb = "2");
+                          const QString &cnpj = "11222333000181", const QString &cOrgao = "35", const QString &tpAmb = "2",
+                          const QString &dhEvento = "2026-12-15T12:00:00-03:00");
 QByteArray eventoAssinado(const QString &chave, const QString &tpEvento, int seq, const QByteArray &detalhe,
-                          const QString &cOrgao = "35");
+                          const QString &cOrgao = "35", const QString &dhEvento = "2026-12-15T12:00:00-03:00");
 // <inutNFe> 4.00 with its signature template; idErrado spoils the Id.
 QByteArray inutTemplate(const QString &cnpj, int serie, int ini, int fin, bool idErrado = false);
 QByteArray semDeclaracao(const QByteArray &xml);

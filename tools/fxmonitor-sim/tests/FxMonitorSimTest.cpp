@@ -100,7 +100,7 @@ protected:
         return "<envEvento xmlns=\"" + kNs.toUtf8() + "\" versao=\"\"><idLote>1</idLote><evento xmlns=\"" +
                kNs.toUtf8() + "\" versao=\"\"><infEvento Id=\"" + id + "\"><cOrgao>" + cOrgao.toUtf8() +
                "</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + k.toUtf8() +
-               "</chNFe><dhEvento>2026-12-15T11:50:00-03:00</dhEvento><tpEvento>" + tp.toUtf8() + "</tpEvento><nSeqEvento>" +
+               "</chNFe><dhEvento>2026-12-15T12:00:00-03:00</dhEvento><tpEvento>" + tp.toUtf8() + "</tpEvento><nSeqEvento>" +
                QByteArray::number(seq) + "</nSeqEvento><verEvento></verEvento><detEvento versao=\"\">" + detalhe +
                "</detEvento></infEvento></evento></envEvento>";
     }
@@ -234,7 +234,7 @@ TEST_F(FxMonitorSimTest, CancellationEventsVoidDistributionAndStatus)
     EXPECT_EQ(verificar(proc, "infEvento").rc, 0);
     EXPECT_EQ(r.value("STATUS/XMotivo"), r.value("CANCELAMENTO/XMotivo"));
     r = ini(comando("canc2", "NFE.CANCELARNFE(\"" + k.toUtf8() + "\",\"Cancelamento por erro de digitacao\",\"11222333000181\")"));
-    EXPECT_EQ(r.value("CANCELAMENTO/CStat"), "218");
+    EXPECT_EQ(r.value("CANCELAMENTO/CStat"), "573");
     EXPECT_EQ(r.value("CANCELAMENTO/Arquivo"), "");
 
     const QByteArray cce = evento(k, "110110", 1, "35",

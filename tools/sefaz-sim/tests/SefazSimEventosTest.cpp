@@ -126,7 +126,10 @@ TEST_F(SefazSimEventosTest, CancellationMakesTheSituationCancelledOnce)
     EXPECT_TRUE(s.corpo.contains("<procEventoNFe"));
     EXPECT_TRUE(s.corpo.contains("<nProt>" + nProtEvento.toUtf8() + "</nProt>"));
 
-    EXPECT_EQ(campo(eventos({eventoAssinado(k, "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "218");
+    // The same cancellation again is a duplicate event.
+    const Http de_novo = eventos({eventoAssinado(k, "110111", 1, cancelamento(nProt))});
+    EXPECT_EQ(campo(de_novo.corpo, "cStat", 1), "573");
+    EXPECT_EQ(campo(de_novo.corpo, "xMotivo", 1), "Rejeicao: Duplicidade de evento");
     DadosNota outra;
     outra.nNF = 99;
     EXPECT_EQ(campo(eventos({eventoAssinado(chave(outra), "110111", 1, cancelamento(nProt))}).corpo, "cStat", 1), "217");
@@ -157,6 +160,33 @@ TEST_F(SefazSimEventosTest, ACancellationPastTwentyFourHoursIsRefusedWith501)
         EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
         EXPECT_EQ(campo(h.corpo, "xMotivo", 1), c.motivo);
         EXPECT_EQ(campo(situacao(chave(d)).corpo, "cStat"), c.situacao);
+    }
+}
+
+// The note was issued at 11:58 and the stand-in's clock says 12:00: an event may be dated from the
+// issue on.
+TEST_F(SefazSimEventosTest, AnEventDatedBeforeItsNoteIsRefused)
+{
+    struct Caso { const char *nome; const char *tpEvento; QString dhEvento, cStat, motivo; };
+    const Caso casos[] = {
+        {"cancellation before the issue", "110111", "2026-12-15T11:57:59-03:00", "577",
+         "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
+        {"correction letter before the issue", "110110", "2026-12-15T11:00:00-03:00", "577",
+         "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
+        {"correction letter five minutes ahead", "110110", "2026-12-15T12:05:00-03:00", "135",
+         "Evento registrado e vinculado a NF-e"},
+        {"cancellation at the issue", "110111", "2026-12-15T11:58:00-03:00", "135", "Evento registrado e vinculado a NF-e"},
+    };
+    int n = 0;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString nProt;
+        const QString k = autorizada(++n, &nProt);
+        const QByteArray detalhe = QByteArray(c.tpEvento) == "110111" ? cancelamento(nProt) : correcao();
+        const Http h = eventos({eventoAssinado(k, c.tpEvento, 1, detalhe, "35", c.dhEvento)});
+        EXPECT_EQ(campo(h.corpo, "cStat", 1), c.cStat) << h.corpo.constData();
+        EXPECT_EQ(campo(h.corpo, "xMotivo", 1), c.motivo);
+        EXPECT_EQ(campo(situacao(k).corpo, "cStat"), QByteArray(c.tpEvento) == "110111" && c.cStat == "135" ? "101" : "100");
     }
 }
 

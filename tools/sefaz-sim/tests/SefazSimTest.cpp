@@ -176,12 +176,18 @@ TEST_F(SefazSimTest, AsynchronousBatchThroughReceiptThenSituation)
     ASSERT_EQ(nRec.size(), 15);
     EXPECT_FALSE(campo(h.corpo, "tMed").isEmpty());
 
+    // While the receipt answers 105 the batch's notes are not at the authority yet.
     for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Http antes = situacao(chave(b));
+        EXPECT_EQ(campo(antes.corpo, "cStat"), "217");
+        EXPECT_FALSE(antes.corpo.contains("<protNFe"));
         const Http p = recibo(nRec);
         EXPECT_EQ(campo(p.corpo, "cStat"), "105");
         EXPECT_EQ(campo(p.corpo, "xMotivo"), "Lote em processamento");
         EXPECT_FALSE(p.corpo.contains("<protNFe"));
     }
+    EXPECT_EQ(campo(situacao(chave(b)).corpo, "cStat", 0), "100");
     const Http fim = recibo(nRec);
     EXPECT_EQ(campo(fim.corpo, "cStat", 0), "104");
     EXPECT_EQ(campo(fim.corpo, "xMotivo", 0), "Lote processado");

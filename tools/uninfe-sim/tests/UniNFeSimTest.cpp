@@ -84,7 +84,7 @@ protected:
         return kDecl + "<envEvento versao=\"1.00\" xmlns=\"" + kNs.toUtf8() + "\">\r\n<idLote>1</idLote>\r\n"
                "<evento versao=\"1.00\" xmlns=\"" + kNs.toUtf8() + "\">\r\n<infEvento Id=\"ID110111" + k.toUtf8() +
                "01\">\r\n<cOrgao>35</cOrgao>\r\n<tpAmb>2</tpAmb>\r\n<CNPJ>11222333000181</CNPJ>\r\n<chNFe>" + k.toUtf8() +
-               "</chNFe>\r\n<dhEvento>2026-12-15T11:30:00-03:00</dhEvento>\r\n<tpEvento>110111</tpEvento>\r\n"
+               "</chNFe>\r\n<dhEvento>2026-12-15T12:00:00-03:00</dhEvento>\r\n<tpEvento>110111</tpEvento>\r\n"
                "<nSeqEvento>1</nSeqEvento>\r\n<verEvento>1.00</verEvento>\r\n<detEvento versao=\"1.00\">\r\n"
                "<descEvento>Cancelamento</descEvento>\r\n<nProt>" + nProt.toUtf8() + "</nProt>\r\n<xJust>" +
                xJust.toUtf8() + "</xJust>\r\n</detEvento>\r\n</infEvento>\r\n</evento>\r\n</envEvento>\r\n";
@@ -95,7 +95,7 @@ protected:
         return kDecl + "<envEvento versao=\"1.00\" xmlns=\"" + kNs.toUtf8() + "\">\r\n<idLote>2</idLote>\r\n"
                "<evento versao=\"1.00\">\r\n<infEvento Id=\"ID110110" + k.toUtf8() + n + "\">\r\n<cOrgao>35</cOrgao>\r\n"
                "<tpAmb>2</tpAmb>\r\n<CNPJ>11222333000181</CNPJ>\r\n<chNFe>" + k.toUtf8() + "</chNFe>\r\n"
-               "<dhEvento>2026-12-15T11:40:00-03:00</dhEvento>\r\n<tpEvento>110110</tpEvento>\r\n<nSeqEvento>" +
+               "<dhEvento>2026-12-15T12:00:00-03:00</dhEvento>\r\n<tpEvento>110110</tpEvento>\r\n<nSeqEvento>" +
                QByteArray::number(seq) + "</nSeqEvento>\r\n<verEvento>1.00</verEvento>\r\n<detEvento versao=\"1.00\">\r\n"
                "<descEvento>Carta de Correcao</descEvento>\r\n<xCorrecao>Endereco de entrega: Rua A &amp; B, 10</xCorrecao>\r\n"
                "<xCondUso>A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N</xCondUso>\r\n"
@@ -311,7 +311,7 @@ TEST_F(UniNFeSimTest, CancellationAndCorrectionLetterSuccessRefusalAndError)
     QFile::remove(pasta("retorno/" + k + "-ret-env-canc.xml"));
     pedir(k + "-env-canc.xml", cancelamento(k, nProt, "Cancelamento por erro de digitacao"));
     rodar();
-    EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "218");
+    EXPECT_EQ(campo(ler("retorno/" + k + "-ret-env-canc.xml"), "cStat", 1), "573");
 
     // the emitter signs with another company's certificate: not the author's
     QFile::remove(pasta("retorno/" + k + "-ret-env-canc.xml"));
