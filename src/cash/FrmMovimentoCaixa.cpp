@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
-#include <utility>
 
 namespace {
 const QString kTodos = QStringLiteral("Todos");   // shown "- Todos"
@@ -127,58 +125,29 @@ void TfrmMovimentoCaixa::BtnOkClick()
     } catch (...) {
         fConexao.Rollback();
         CaixaErro::Mostrar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(), std::current_exception());
-        AposErro();
     }
 }
 
-namespace {
-// The register's services during one movement: its voucher prints once, whatever the repeats.
-class TComprovanteUnico : public ICaixaServicos {
-public:
-    explicit TComprovanteUnico(ICaixaServicos &s) : m_s(s) {}
-    bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) override
-    {
-        return m_s.BatimentoCaixa(caixa, operador, inicio, fim);
-    }
-    int SangriaFechamento(const Currency &valorTotal) override { return m_s.SangriaFechamento(valorTotal); }
-    void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) override { m_s.ImprimirAbertura(caixa, operador, dataHora); }
-    void ImprimirFechamento(int caixa) override { m_s.ImprimirFechamento(caixa); }
-    void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor, int caixaOrigem,
-                                   int caixaDestino, int operador, const QString &login, const QString &descricaoPG) override
-    {
-        if (std::exchange(m_impresso, true)) return;
-        m_s.ImprimirSuprimentoSangria(tipo, dataHora, valor, caixaOrigem, caixaDestino, operador, login, descricaoPG);
-    }
-    void ImprimirDespesa(const QString &descricao, int caixaOrigem, const QString &descricaoPG, const QString &login, int operador,
-                         const Currency &valor, const QDateTime &dataHora) override
-    {
-        if (std::exchange(m_impresso, true)) return;
-        m_s.ImprimirDespesa(descricao, caixaOrigem, descricaoPG, login, operador, valor, dataHora);
-    }
-
-private:
-    ICaixaServicos &m_s;
-    bool m_impresso = false;
-};
-}
-
-bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool()> &lancar)
+bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar)
 {
-    ICaixaServicos *servicos = fControle.Servicos();
-    std::optional<TComprovanteUnico> unico;
-    if (servicos) fControle.SetServicos(&unico.emplace(*servicos));
-    struct TDevolver {
-        TControleCaixa &c;
-        ICaixaServicos *s;
-        ~TDevolver() { c.SetServicos(s); }
-    } devolver{fControle, servicos};
     bool lancado = false;
+    TComprovanteCaixa comprovante;
     ConflitoBanco::Repetir(fConexao, [&] {
-        lancado = lancar();
-        if (lancado) Commit();
+        comprovante = TComprovanteCaixa();
+        lancado = lancar(comprovante);
+        if (!lancado) {
+            // A refusal (it said why) keeps nothing the attempt wrote before it.
+            fConexao.Rollback();
+            return true;
+        }
+        Commit();
         return true;
     });
-    return lancado;
+    if (!lancado) return false;
+    // The voucher of what is stored, once; a printer's failure is told and the movement stays.
+    CaixaErro::Executar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(),
+                        [&] { fControle.ImprimirComprovante(comprovante); });
+    return true;
 }
 
 void TfrmMovimentoCaixa::Commit()
@@ -238,7 +207,7 @@ void TfrmSangria::TipoSangriaChange()
     vLimiteSangria = Currency();
     Protegido(QStringLiteral("cbTipoSangriaChange"), [this] {
         const QString cod = cbTipoSangria->currentIndex() > 0 ? cbTipoSangria->GetCode().toString() : QString();
-        vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao);
+        vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao, fBatimento);
         edtValor->SetValue(vLimiteSangria);
         const bool real = !cod.isEmpty();
         edtValor->setEnabled(real);
@@ -269,19 +238,14 @@ void TfrmSangria::Confirmar()
     const int origem = IdCaixaEstacao;
     if (destino == origem)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    if (!LancarConfirmando([&] {
+    // At closing each attempt posts the count with the withdrawal: both are stored or neither.
+    if (!LancarConfirmando([&](TComprovanteCaixa &c) {
+            fControle.PostarBatimento(fBatimento);
             return fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
-                                                    cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG);
+                                                    cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG, &c);
         }))
         return;
     done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
-}
-
-void TfrmSangria::AposErro()
-{
-    // At closing the rollback also took back the count: going on would post the withdrawal
-    // without it, so the closing ends here and is started again.
-    if (fFechamentoCaixa) reject();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,10 +297,10 @@ void TfrmSuprimento::Confirmar()
     const int destino = IdCaixaEstacao;
     if (origem == destino)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    const bool ok = LancarConfirmando([&] {
+    const bool ok = LancarConfirmando([&](TComprovanteCaixa &c) {
         if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento, cbTipoSuprimento->GetCode().toString(), valor,
                                               origem, destino, cbOperador->GetCode().toInt(), cbOperador->GetText(),
-                                              cbTipoSuprimento->GetText()))
+                                              cbTipoSuprimento->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
         return true;
@@ -401,9 +365,9 @@ void TfrmLancaDespesa::Confirmar()
                         QLatin1Char('.'),
                     edtValor);
     const QString conta = cbContaCaixa->GetCode().toString();
-    const bool ok = LancarConfirmando([&] {
+    const bool ok = LancarConfirmando([&](TComprovanteCaixa &c) {
         if (!fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao, Operador::IdOperador().toInt(),
-                                    Operador::NomeOperador(), cbTipoDespesa->GetText()))
+                                    Operador::NomeOperador(), cbTipoDespesa->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "cash/ControleCaixa.h"
 #include "core/Currency.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@ class QLineEdit;
 class QPushButton;
 class TComboBoxEx2;
 class TConexao;
-class TControleCaixa;
 class TEditNumericEx;
 
 // The shared look of the register's movement windows: captioned fields, "OK" and "Cancelar";
@@ -28,17 +28,16 @@ public slots:
 protected:
     // One try of OK; errors are caught by BtnOkClick.
     virtual void Confirmar() = 0;
-    // After an error was shown (and the work rolled back).
-    virtual void AposErro() {}
     virtual QString NomeClasse() const = 0;
     void Terminar();   // after the fields were added: keys and layout
     void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
     // Commits the window's postings; a refused commit raises, so BtnOkClick rolls back and says so.
     void Commit();
-    // Posts (lancar: false when it refused, having said why) and commits; repeated from the posting
-    // when the server aborts it for a conflict with another station, and a voucher printed by an
-    // earlier attempt is not printed again. The posting's result.
-    bool LancarConfirmando(const std::function<bool()> &lancar);
+    // Posts (lancar: false when it refused, having said why, and nothing it wrote stays) and
+    // commits; repeated from the posting when the server aborts it for a conflict with another
+    // station. Once stored, the voucher the posting named prints from the committed rows (a
+    // printer's failure is shown; the movement stays stored). The posting's result.
+    bool LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar);
     // Runs an event handler; an error is logged and shown, and the window stays open.
     void Protegido(const QString &handler, const std::function<void()> &f);
     QString Config(const QString &chave, const QString &padrao = QString());
@@ -64,6 +63,8 @@ public:
     Currency vLimiteSangria;
     bool fFechamentoCaixa = false;
     Currency ValorTotal;
+    // At closing: the count's rows, in the balance and posted with the withdrawal.
+    TLinhasBatimento fBatimento;
     // The result when everything was withdrawn.
     static constexpr int mrTudo = 14;
 
@@ -73,7 +74,6 @@ public slots:
 protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
-    void AposErro() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmSangria"); }
 };
 
