@@ -8,6 +8,7 @@
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
+#include "core/GravacaoMarcada.h"
 #include "core/EsperaTrava.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -53,8 +54,11 @@ TControleCaixa::TControleCaixa(PrivateTag, TConexao *conetor)
 {
     if (!conetor) throw EMavoError(QStringLiteral("Informe o conector para o controle do caixa"));
     fConexao = conetor;
-    fCommitAoAbrirFechar = true;
+    fGravacaoAbertura = std::make_unique<TGravacaoMarcada>(*conetor);
+    fGravacaoFechamento = std::make_unique<TGravacaoMarcada>(*conetor);
 }
+
+TControleCaixa::~TControleCaixa() = default;
 
 TControleCaixa *TControleCaixa::GetInstance(TConexao *conetor)
 {
@@ -153,6 +157,7 @@ void TControleCaixa::ImprimirGravado(const QString &onde, const std::function<vo
 
 bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
 {
+    using D = TGravacaoMarcada::TDesfecho;
     bool aberto = false;
     qint64 idEntrada = 0;
     try {
@@ -160,10 +165,26 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
             return false;
         }
-        // Repeated from the guard on when the server aborts it for another station's opening
-        // (on a cluster, at the commit).
-        ConflitoBanco::Repetir(*fConexao, [&] {
-            aberto = false;
+        // An opening whose commit went unanswered is settled first: found, it is this opening.
+        if (fGravacaoAbertura->Incerta()) {
+            const D d = fGravacaoAbertura->Conferir();
+            if (d == D::Incerta) {
+                Mensagem(QStringLiteral("Não foi possível saber se a abertura do caixa foi gravada: ") +
+                             fGravacaoAbertura->Mensagem(),
+                         MB_ICONERROR);
+                return false;
+            }
+            if (d == D::Gravada) {
+                aberto = true;
+                idEntrada = fAberturaPendente;
+            }
+        }
+        bool recusada = false;
+        // Each attempt is the whole opening with its mark; repeated from the guard on when the
+        // server aborts it for another station's opening (on a cluster, at the commit).
+        const D d = aberto ? D::Gravada : fGravacaoAbertura->Gravar([&] {
+            recusada = false;
+            idEntrada = 0;
             // Two stations opening one register at the same moment would both insert and leave an
             // open shift behind for ever: the register's guard row is raised first and stays
             // locked until the commit, so the other waits (a bounded time, the window painting)
@@ -176,14 +197,17 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             if (!EsperaTrava::Executar(l, std::max(1, fEsperaAbertura))) {
                 if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
                 fConexao->Rollback();
+                recusada = true;
                 Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
                              QStringLiteral(" está sendo aberto em outra estação, tente novamente."),
                          MB_ICONERROR);
-                return true;
+                return false;
             }
             const UltimoTurno t = LerUltimoTurno(Caixa);
             if (t.existe && t.aberto) {
+                // Nothing held while the box is shown.
                 fConexao->Rollback();
+                recusada = true;
                 if (t.idOprAbertura == Operador)
                     Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto."),
                              MB_ICONINFORMATION);
@@ -191,7 +215,7 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
                     Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto para operador ") +
                                  entreAspas(t.operadorTexto) + QStringLiteral(", Execute o Fechamento para a troca de Operador."),
                              MB_ICONERROR);
-                return true;
+                return false;
             }
             // The shift's key is taken first, so its voucher is read back from exactly this row.
             QSqlQuery id(fConexao->database());
@@ -208,12 +232,22 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             ins.addBindValue(Operador);
             ins.addBindValue(GetDataHora());
             exec(ins);
-            // A refused commit stored nothing: the opening fails and is rolled back.
-            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-            aberto = true;
             idEntrada = novo;
             return true;
         });
+        if (d == D::Incerta) {
+            // Nothing printed, nothing offered: the same key asks the server first.
+            fAberturaPendente = int(idEntrada);
+            Mensagem(QStringLiteral("Não foi possível saber se a abertura do caixa foi gravada: ") + fGravacaoAbertura->Mensagem(),
+                     MB_ICONERROR);
+            return false;
+        }
+        if (d == D::NaoGravada) {
+            if (recusada) return false;   // told why
+            // A refused commit stored nothing: the opening fails.
+            throw EMavoError(fGravacaoAbertura->Mensagem());
+        }
+        aberto = true;
     } catch (const std::exception &) {
         fConexao->Rollback();
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
@@ -227,61 +261,84 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
 
 bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
 {
+    using D = TGravacaoMarcada::TDesfecho;
     int idEntrada = 0;
     try {
         if (Caixa == 0) {
             Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
             return false;
         }
-        const QDateTime agora = GetDataHora();
-        const UltimoTurno t = LerUltimoTurno(Caixa);
-        if (!t.existe || !t.aberto) {
-            Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
-                         QStringLiteral(" já está fechado."),
-                     MB_ICONERROR);
-            return true;
-        }
-        idEntrada = t.idEntradaOperador;
-        // The count's rows stay in memory until the operation that stores them: the withdrawal
-        // when there is one (its every attempt posts both), else the closing itself.
-        TLinhasBatimento contagem;
-        if (Imprimir) {
-            VerificarNFCePendentes(Caixa, t.dtHrEntrada, agora);
-            if (ConfigBool(QStringLiteral("BatimentoDoCaixa"), true)) {
-                const bool contado = fServicos && fServicos->BatimentoCaixa(Caixa, Operador, t.dtHrEntrada, agora, contagem);
-                if (!contado) {
-                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
-                    return false;
-                }
+        // A closing whose commit went unanswered is settled first: found, it is this closing.
+        bool fechado = false;
+        if (fGravacaoFechamento->Incerta()) {
+            const D d = fGravacaoFechamento->Conferir();
+            if (d == D::Incerta) {
+                Mensagem(QStringLiteral("Não foi possível saber se o fechamento do caixa foi gravado: ") +
+                             fGravacaoFechamento->Mensagem(),
+                         MB_ICONERROR);
+                return false;
             }
-            const Currency saldo = LimiteSangriaDespesa(QString(), Caixa, contagem);
-            if (saldo > Currency()) {
-                Mensagem(QStringLiteral("Por favor, realize a sangria para executar o fechamento."), MB_ICONINFORMATION,
-                         QStringLiteral("Fechamento do caixa"));
-                const int resultado = fServicos ? fServicos->SangriaFechamento(saldo, contagem) : 0;
-                if (resultado != 14) {
-                    fConexao->Rollback();
-                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
-                    return false;
-                }
-                contagem.clear();   // stored with the withdrawal
+            if (d == D::Gravada) {
+                fechado = true;
+                idEntrada = fFechamentoPendente;
             }
         }
-        const auto fechar = [&] {
-            PostarBatimento(contagem);
-            QSqlQuery up(fConexao->database());
-            up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
-            up.addBindValue(Operador);
-            up.addBindValue(GetDataHora());
-            up.addBindValue(t.idEntradaOperador);
-            exec(up);
-            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-            return true;
-        };
-        // Every attempt writes the whole closing (the count in memory included), so a conflict
-        // repeats it; the report prints once it is stored.
-        if (!fCommitAoAbrirFechar) fechar();
-        else ConflitoBanco::Repetir(*fConexao, fechar);
+        if (!fechado) {
+            const QDateTime agora = GetDataHora();
+            const UltimoTurno t = LerUltimoTurno(Caixa);
+            if (!t.existe || !t.aberto) {
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
+                             QStringLiteral(" já está fechado."),
+                         MB_ICONERROR);
+                return true;
+            }
+            idEntrada = t.idEntradaOperador;
+            // The count's rows stay in memory until the operation that stores them: the withdrawal
+            // when there is one (its every attempt posts both), else the closing itself.
+            TLinhasBatimento contagem;
+            if (Imprimir) {
+                VerificarNFCePendentes(Caixa, t.dtHrEntrada, agora);
+                if (ConfigBool(QStringLiteral("BatimentoDoCaixa"), true)) {
+                    const bool contado = fServicos && fServicos->BatimentoCaixa(Caixa, Operador, t.dtHrEntrada, agora, contagem);
+                    if (!contado) {
+                        Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                        return false;
+                    }
+                }
+                const Currency saldo = LimiteSangriaDespesa(QString(), Caixa, contagem);
+                if (saldo > Currency()) {
+                    Mensagem(QStringLiteral("Por favor, realize a sangria para executar o fechamento."), MB_ICONINFORMATION,
+                             QStringLiteral("Fechamento do caixa"));
+                    const int resultado = fServicos ? fServicos->SangriaFechamento(saldo, contagem) : 0;
+                    if (resultado != 14) {
+                        fConexao->Rollback();
+                        Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                        return false;
+                    }
+                    contagem.clear();   // stored with the withdrawal
+                }
+            }
+            // Every attempt writes the whole closing (the count in memory included) with its mark,
+            // so a conflict repeats it; the report prints once it is stored.
+            const D d = fGravacaoFechamento->Gravar([&] {
+                PostarBatimento(contagem);
+                QSqlQuery up(fConexao->database());
+                up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+                up.addBindValue(Operador);
+                up.addBindValue(GetDataHora());
+                up.addBindValue(t.idEntradaOperador);
+                exec(up);
+                return true;
+            });
+            if (d == D::Incerta) {
+                fFechamentoPendente = idEntrada;
+                Mensagem(QStringLiteral("Não foi possível saber se o fechamento do caixa foi gravado: ") +
+                             fGravacaoFechamento->Mensagem(),
+                         MB_ICONERROR);
+                return false;
+            }
+            if (d == D::NaoGravada) throw EMavoError(fGravacaoFechamento->Mensagem());
+        }
     } catch (const std::exception &) {
         fConexao->Rollback();
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TConexao;
+class TGravacaoMarcada;
 
 enum class TSuprimentoSangria { ssSuprimento, ssSangria };
 
@@ -58,7 +60,7 @@ class TControleCaixa {
 public:
     // Always refused: the one instance comes from GetInstance.
     TControleCaixa();
-    virtual ~TControleCaixa() = default;
+    virtual ~TControleCaixa();
 
     // The connection of the first call is kept for the instance's life.
     static TControleCaixa *GetInstance(TConexao *conetor = nullptr);
@@ -131,6 +133,9 @@ private:
     static TControleCaixa *fInstance;
     TConexao *fConexao = nullptr;
     ICaixaServicos *fServicos = nullptr;
-    bool fCommitAoAbrirFechar = true;
+    // The opening's and the closing's writes (core/GravacaoMarcada.h): one whose outcome is still
+    // unknown is settled by the next call before anything is written again; its shift is kept.
+    std::unique_ptr<TGravacaoMarcada> fGravacaoAbertura, fGravacaoFechamento;
+    int fAberturaPendente = 0, fFechamentoPendente = 0;
     int fEsperaAbertura = 10;
 };

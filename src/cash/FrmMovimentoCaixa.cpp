@@ -8,6 +8,7 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/Globais.h"
+#include "core/GravacaoMarcada.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "cash/ContasCaixaDespesa.h"
@@ -38,7 +39,7 @@ void maiusculas(QLineEdit *ed)
 }
 
 TfrmMovimentoCaixa::TfrmMovimentoCaixa(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
-    : QDialog(parent), fConexao(conexao), fControle(controle)
+    : QDialog(parent), fConexao(conexao), fControle(controle), fGravacao(conexao)
 {
     form = new QFormLayout;
     btnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -130,30 +131,52 @@ void TfrmMovimentoCaixa::BtnOkClick()
 
 bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar)
 {
-    bool lancado = false;
-    TComprovanteCaixa comprovante;
-    ConflitoBanco::Repetir(fConexao, [&] {
-        comprovante = TComprovanteCaixa();
-        lancado = lancar(comprovante);
-        if (!lancado) {
-            // A refusal (it said why) keeps nothing the attempt wrote before it.
-            fConexao.Rollback();
+    using D = TGravacaoMarcada::TDesfecho;
+    // A movement whose commit went unanswered is settled before anything is posted again.
+    if (fGravacao.Incerta()) {
+        switch (fGravacao.Conferir()) {
+        case D::Incerta:
+            Erro(textoIncerto());
+            return false;
+        case D::Gravada:
+            imprimir(fPendente);
             return true;
+        case D::NaoGravada:
+            break;
         }
-        Commit();
+    }
+    bool recusado = false;
+    TComprovanteCaixa comprovante;
+    switch (fGravacao.Gravar([&] {
+        comprovante = TComprovanteCaixa();
+        recusado = !lancar(comprovante);
+        return !recusado;
+    })) {
+    case D::Gravada:
+        imprimir(comprovante);
         return true;
-    });
-    if (!lancado) return false;
+    case D::Incerta:
+        // Nothing printed, nothing posted again: the same OK asks the server first.
+        fPendente = comprovante;
+        Erro(textoIncerto());
+        return false;
+    case D::NaoGravada:
+        break;
+    }
+    if (recusado) return false;   // the posting refused, having said why
+    throw EMavoError(fGravacao.Mensagem());
+}
+
+QString TfrmMovimentoCaixa::textoIncerto() const
+{
+    return QStringLiteral("Não foi possível saber se ") + Movimento() + QStringLiteral(": ") + fGravacao.Mensagem();
+}
+
+void TfrmMovimentoCaixa::imprimir(const TComprovanteCaixa &comprovante)
+{
     // The voucher of what is stored, once; a printer's failure is told and the movement stays.
     CaixaErro::Executar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(),
                         [&] { fControle.ImprimirComprovante(comprovante); });
-    return true;
-}
-
-void TfrmMovimentoCaixa::Commit()
-{
-    // A refused commit stored nothing: it is an error, so nothing goes on as if it had.
-    if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
 }
 
 void TfrmMovimentoCaixa::Protegido(const QString &handler, const std::function<void()> &f)
@@ -305,6 +328,7 @@ void TfrmSuprimento::Confirmar()
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
         return true;
     });
+    if (fGravacao.Incerta()) return;   // open, so that OK asks the server first
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
@@ -372,5 +396,6 @@ void TfrmLancaDespesa::Confirmar()
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
         return true;
     });
+    if (fGravacao.Incerta()) return;   // open, so that OK asks the server first
     done(ok ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "cash/ControleCaixa.h"
 #include "core/Currency.h"
+#include "core/GravacaoMarcada.h"
 
 #include <QDialog>
 #include <QString>
@@ -31,13 +32,15 @@ protected:
     virtual QString NomeClasse() const = 0;
     void Terminar();   // after the fields were added: keys and layout
     void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
-    // Commits the window's postings; a refused commit raises, so BtnOkClick rolls back and says so.
-    void Commit();
     // Posts (lancar: false when it refused, having said why, and nothing it wrote stays) and
-    // commits; repeated from the posting when the server aborts it for a conflict with another
-    // station. Once stored, the voucher the posting named prints from the committed rows (a
-    // printer's failure is shown; the movement stays stored). The posting's result.
+    // commits with the write's mark (core/GravacaoMarcada.h); repeated from the posting when the
+    // server aborts it for a conflict with another station. Once stored (committed, or its mark
+    // found after a lost answer), the voucher the posting named prints from the committed rows (a
+    // printer's failure is shown; the movement stays stored). An outcome still unknown is told and
+    // the next OK asks the server before posting again. True when stored; a refused commit raises.
     bool LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar);
+    // "a sangria foi gravada": what the unknown outcome's sentence names.
+    virtual QString Movimento() const = 0;
     // Runs an event handler; an error is logged and shown, and the window stays open.
     void Protegido(const QString &handler, const std::function<void()> &f);
     QString Config(const QString &chave, const QString &padrao = QString());
@@ -48,8 +51,14 @@ protected:
 
     TConexao &fConexao;
     TControleCaixa &fControle;
+    TGravacaoMarcada fGravacao;     // this window's movement: its mark survives to the next OK
+    TComprovanteCaixa fPendente;    // the voucher of the movement whose outcome is unknown
     QFormLayout *form;
     QPushButton *btnOk, *btnCancelar;
+
+private:
+    QString textoIncerto() const;
+    void imprimir(const TComprovanteCaixa &comprovante);
 };
 
 // Cash to the central register; in closing mode everything that is left.
@@ -75,6 +84,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmSangria"); }
+    QString Movimento() const override { return QStringLiteral("a sangria foi gravada"); }
 };
 
 // Cash from the central register.
@@ -90,6 +100,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmSuprimento"); }
+    QString Movimento() const override { return QStringLiteral("o suprimento foi gravado"); }
 };
 
 // An expense paid out of the register.
@@ -107,4 +118,5 @@ protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmLancaDespesa"); }
+    QString Movimento() const override { return QStringLiteral("a despesa foi gravada"); }
 };

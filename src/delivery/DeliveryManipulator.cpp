@@ -6,6 +6,7 @@
 #include "core/Conversion.h"
 #include "core/DeviceWait.h"
 #include "core/ErroBanco.h"
+#include "core/GravacaoMarcada.h"
 #include "core/ErrorReport.h"
 #include "core/MachineId.h"
 #include "core/PontoSalvo.h"
@@ -188,6 +189,9 @@ void TDeliveryManipulator::TimerDeliveryTimer()
     } fim{bExecutando, fBanco};
     fBanco = ConexaoPoll();
     if (!fBanco) return;   // the server is out of reach: the next poll tries again
+    // A cycle whose commit went unanswered is settled first (its old session ended, so it cannot
+    // land later); its orders are then found imported, or imported now, by the events sent again.
+    if (fGravacao->Incerta() && fGravacao->Conferir() == TGravacaoMarcada::TDesfecho::Incerta) return;
 
     TReturnBoolean autorizacao;
     autorizacao.Clear();
@@ -209,7 +213,10 @@ void TDeliveryManipulator::TimerDeliveryTimer()
 
 TConexao *TDeliveryManipulator::ConexaoPoll()
 {
-    if (!fPoll) fPoll = std::make_unique<TConexao>();
+    if (!fPoll) {
+        fPoll = std::make_unique<TConexao>();
+        fGravacao = std::make_unique<TGravacaoMarcada>(*fPoll);
+    }
     if (fPoll->isOpen() && fPoll->ping()) return fPoll.get();
     if (fPoll->open(fConexao->params())) return fPoll.get();
     ErroBanco::registrar(QStringLiteral("TDeliveryManipulator.ConexaoPoll"), fPoll->lastErrorText());
@@ -238,13 +245,18 @@ bool TDeliveryManipulator::ProcessarPlataforma(ADeliveryWeb &cliente, int &novos
         if (ok) tratados.push_back(e);
         if (!erro.isEmpty()) erros << erro;
     }
-    // What was imported is committed before the platform forgets it.
-    if (!fBanco->Commit()) {
-        const QString motivo = fBanco->lastErrorText();
-        fBanco->Rollback();
-        AlertWind.Mostrar(QStringLiteral("Erro Delivery"),
-                          GetNomeDeliveryWeb(int(cliente.TipoDelivery())) + QStringLiteral(": pedidos não gravados. ") + motivo);
+    // What was imported is committed, with its mark, before the platform forgets it. A lost
+    // answer is settled by the mark; one still unknown tells the platform nothing (the events
+    // come again, and the next cycle settles it first).
+    switch (fGravacao->Confirmar()) {
+    case TGravacaoMarcada::TDesfecho::Gravada:
+        break;
+    case TGravacaoMarcada::TDesfecho::NaoGravada:
+        AlertWind.Mostrar(QStringLiteral("Erro Delivery"), GetNomeDeliveryWeb(int(cliente.TipoDelivery())) +
+                                                               QStringLiteral(": pedidos não gravados. ") + fGravacao->Mensagem());
         return true;
+    case TGravacaoMarcada::TDesfecho::Incerta:
+        return false;
     }
     novos += novosAqui;
     for (const QString &ref : integrar) cliente.SetStatusOrder(ref, TStatusOrder::soIntegrated);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TConexao;
+class TGravacaoMarcada;
 
 namespace delivery {
 
@@ -82,6 +83,7 @@ private:
     QString sSerialDelivery;
     TConexao *fConexao;                 // the counter's: its parameters, and the reads at creation
     std::unique_ptr<TConexao> fPoll;    // the poll's own
+    std::unique_ptr<TGravacaoMarcada> fGravacao;   // the cycle's commit, on fPoll
     TConexao *fBanco = nullptr;         // the poll's, during a cycle
 };
 
