@@ -122,6 +122,8 @@ void TfrmMovimentoCaixa::CarregarTiposPg(TComboBoxEx2 *cb, const QString &primei
 void TfrmMovimentoCaixa::BtnOkClick()
 {
     try {
+        // A movement whose commit went unanswered is settled before anything is read or posted.
+        if (ConferirPendente()) return;
         Confirmar();
     } catch (...) {
         fConexao.Rollback();
@@ -129,22 +131,9 @@ void TfrmMovimentoCaixa::BtnOkClick()
     }
 }
 
-bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar)
+bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar, int resultado)
 {
     using D = TGravacaoMarcada::TDesfecho;
-    // A movement whose commit went unanswered is settled before anything is posted again.
-    if (fGravacao.Incerta()) {
-        switch (fGravacao.Conferir()) {
-        case D::Incerta:
-            Erro(textoIncerto());
-            return false;
-        case D::Gravada:
-            imprimir(fPendente);
-            return true;
-        case D::NaoGravada:
-            break;
-        }
-    }
     bool recusado = false;
     TComprovanteCaixa comprovante;
     switch (fGravacao.Gravar([&] {
@@ -154,10 +143,12 @@ bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovante
     })) {
     case D::Gravada:
         imprimir(comprovante);
+        done(resultado);
         return true;
     case D::Incerta:
         // Nothing printed, nothing posted again: the same OK asks the server first.
         fPendente = comprovante;
+        fResultadoPendente = resultado;
         Erro(textoIncerto());
         return false;
     case D::NaoGravada:
@@ -165,6 +156,24 @@ bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovante
     }
     if (recusado) return false;   // the posting refused, having said why
     throw EMavoError(fGravacao.Mensagem());
+}
+
+bool TfrmMovimentoCaixa::ConferirPendente()
+{
+    using D = TGravacaoMarcada::TDesfecho;
+    if (!fGravacao.Incerta()) return false;
+    switch (fGravacao.Conferir()) {
+    case D::Incerta:
+        Erro(textoIncerto());
+        return true;
+    case D::Gravada:
+        imprimir(fPendente);
+        done(fResultadoPendente);
+        return true;
+    case D::NaoGravada:
+        break;
+    }
+    return false;   // not stored: this OK posts it as a first one would
 }
 
 QString TfrmMovimentoCaixa::textoIncerto() const
@@ -262,13 +271,13 @@ void TfrmSangria::Confirmar()
     if (destino == origem)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
     // At closing each attempt posts the count with the withdrawal: both are stored or neither.
-    if (!LancarConfirmando([&](TComprovanteCaixa &c) {
+    LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
             fControle.PostarBatimento(fBatimento);
             return fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
                                                     cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG, &c);
-        }))
-        return;
-    done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
+        },
+        todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,16 +329,18 @@ void TfrmSuprimento::Confirmar()
     const int destino = IdCaixaEstacao;
     if (origem == destino)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    const bool ok = LancarConfirmando([&](TComprovanteCaixa &c) {
+    const bool ok = LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
         if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento, cbTipoSuprimento->GetCode().toString(), valor,
                                               origem, destino, cbOperador->GetCode().toInt(), cbOperador->GetText(),
                                               cbTipoSuprimento->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
         return true;
-    });
-    if (fGravacao.Incerta()) return;   // open, so that OK asks the server first
-    done(ok ? QDialog::Accepted : QDialog::Rejected);
+    },
+        QDialog::Accepted);
+    // Refused, it closes all the same; unknown, it stays open so that OK asks the server first.
+    if (!ok && !fGravacao.Incerta()) done(QDialog::Rejected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,13 +400,15 @@ void TfrmLancaDespesa::Confirmar()
                         QLatin1Char('.'),
                     edtValor);
     const QString conta = cbContaCaixa->GetCode().toString();
-    const bool ok = LancarConfirmando([&](TComprovanteCaixa &c) {
+    const bool ok = LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
         if (!fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao, Operador::IdOperador().toInt(),
                                     Operador::NomeOperador(), cbTipoDespesa->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
         return true;
-    });
-    if (fGravacao.Incerta()) return;   // open, so that OK asks the server first
-    done(ok ? QDialog::Accepted : QDialog::Rejected);
+    },
+        QDialog::Accepted);
+    // Refused, it closes all the same; unknown, it stays open so that OK asks the server first.
+    if (!ok && !fGravacao.Incerta()) done(QDialog::Rejected);
 }

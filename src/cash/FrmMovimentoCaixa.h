@@ -36,9 +36,13 @@ protected:
     // commits with the write's mark (core/GravacaoMarcada.h); repeated from the posting when the
     // server aborts it for a conflict with another station. Once stored (committed, or its mark
     // found after a lost answer), the voucher the posting named prints from the committed rows (a
-    // printer's failure is shown; the movement stays stored). An outcome still unknown is told and
-    // the next OK asks the server before posting again. True when stored; a refused commit raises.
-    bool LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar);
+    // printer's failure is shown; the movement stays stored) and the window closes with
+    // `resultado`. An outcome still unknown is told, and the next OK asks the server before
+    // anything else (ConferirPendente). True when stored; a refused commit raises.
+    bool LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar, int resultado);
+    // The unknown movement settled: true when this OK ends there (told unknown again, or found
+    // stored: its voucher printed and the window closed).
+    bool ConferirPendente();
     // "a sangria foi gravada": what the unknown outcome's sentence names.
     virtual QString Movimento() const = 0;
     // Runs an event handler; an error is logged and shown, and the window stays open.
@@ -53,6 +57,7 @@ protected:
     TControleCaixa &fControle;
     TGravacaoMarcada fGravacao;     // this window's movement: its mark survives to the next OK
     TComprovanteCaixa fPendente;    // the voucher of the movement whose outcome is unknown
+    int fResultadoPendente = 0;     // and the window's result once it is found stored
     QFormLayout *form;
     QPushButton *btnOk, *btnCancelar;
 

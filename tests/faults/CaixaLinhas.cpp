@@ -28,19 +28,19 @@ struct TMovimento {
     std::function<TfrmMovimentoCaixa *(TCaixaMatriz &)> abrir;   // the window, filled as the cashier does
 };
 
-const TMovimento kSangria{"Sangria", "SANGRIA", "1D30SAN 99C30SUP", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
+const TMovimento kSangria{"Sangria", "SANGRIA", "1D30.00SAN 99C30.00SUP", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
                               auto *w = new TfrmSangria(*f.via, *f.cc);
                               w->show();
                               w->edtValor->setText(QStringLiteral("30"));
                               return w;
                           }};
-const TMovimento kSuprimento{"Suprimento", "SUPRIMENTO", "99D30SAN 1C30SUP", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
+const TMovimento kSuprimento{"Suprimento", "SUPRIMENTO", "99D30.00SAN 1C30.00SUP", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
                                  auto *w = new TfrmSuprimento(*f.via, *f.cc);
                                  w->show();
                                  w->edtValor->setText(QStringLiteral("30"));
                                  return w;
                              }};
-const TMovimento kDespesa{"Lançamento de Despesas", "DESPESA", "1D30D1", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
+const TMovimento kDespesa{"Lançamento de Despesas", "DESPESA", "1D30.00D1", [](TCaixaMatriz &f) -> TfrmMovimentoCaixa * {
                               auto *w = new TfrmLancaDespesa(*f.via, *f.cc);
                               w->show();
                               w->edtDescricao->setText(QStringLiteral("CAFE"));
@@ -164,7 +164,7 @@ void fechamentoSangria(F falha, TFim fim)
     EXPECT_TRUE(f.cc->FecharCaixa(1, 5, true));
     EXPECT_TRUE(u.allConsumed()) << u.messages().join('\n').toStdString();
     EXPECT_EQ(f.repasse->cortados(), 1);
-    EXPECT_EQ(f.livroGravado(), QStringLiteral("1D3BATS 1D97SAN 99C97SUP"));
+    EXPECT_EQ(f.livroGravado(), QStringLiteral("1D3.00BATS 1D97.00SAN 99C97.00SUP"));
     EXPECT_EQ(f.turnos(), QStringLiteral("1 fechado"));
     EXPECT_EQ(f.vias(QStringLiteral("SANGRIA")), 1);
     EXPECT_EQ(f.vias(QStringLiteral("FECHAMENTO DO CAIXA")), 1);
@@ -203,7 +203,7 @@ void fechamento(F falha, TFim fim)
         EXPECT_EQ(fechado, fim == TFim::Gravada);
         EXPECT_EQ(erro, fim == TFim::NaoGravada ? QStringLiteral("Sem conexão com o banco de dados.") : QString());
         EXPECT_EQ(f.turnos(), fim == TFim::NaoGravada ? QStringLiteral("1 aberto") : QStringLiteral("1 fechado"));
-        EXPECT_EQ(f.livroGravado(), fim == TFim::NaoGravada ? QString() : QStringLiteral("1D100BATS"));
+        EXPECT_EQ(f.livroGravado(), fim == TFim::NaoGravada ? QString() : QStringLiteral("1D100.00BATS"));
         EXPECT_EQ(f.vias(QStringLiteral("FECHAMENTO DO CAIXA")), fim == TFim::Gravada ? 1 : 0);
     }
     if (fim == TFim::Gravada) return;
@@ -214,7 +214,7 @@ void fechamento(F falha, TFim fim)
     EXPECT_TRUE(f.cc->FecharCaixa(1, 5, true));
     EXPECT_TRUE(u.seen().isEmpty()) << u.messages().join('\n').toStdString();
     EXPECT_EQ(f.turnos(), QStringLiteral("1 fechado"));
-    EXPECT_EQ(f.livroGravado(), QStringLiteral("1D100BATS"));
+    EXPECT_EQ(f.livroGravado(), QStringLiteral("1D100.00BATS"));
     EXPECT_EQ(f.vias(QStringLiteral("FECHAMENTO DO CAIXA")), 1);
 }
 

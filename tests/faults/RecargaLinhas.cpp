@@ -5,6 +5,7 @@
 #include "Matriz.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
+#include "core/DataModule.h"
 #include "core/Globais.h"
 #include "access/ControleAcesso.h"
 #include "support/RepasseBanco.h"
@@ -42,12 +43,14 @@ void lancamento(F falha, TFim fim)
     p.database = db.name();
     ASSERT_TRUE(via.open(p)) << via.lastErrorText().toStdString();
     SetConexaoDados(&via);
+    TDM1::GetInstance().UsarConexao(&via);   // the payment types the posting reads
     Operador::Definir(QStringLiteral("5"), QStringLiteral("ANA"));
     struct Fim {
         QString usuario;
         const TTestDatabase &db;
         ~Fim()
         {
+            TDM1::GetInstance().UsarConexao(nullptr);
             SetConexaoDados(nullptr);
             Clock::install(nullptr);
             db.runSql(QStringLiteral("DROP USER IF EXISTS '%1'@'127.0.0.1';").arg(usuario));
