@@ -57,15 +57,15 @@ struct Lancamento {
 
 } // namespace
 
-TLinhasCaixa Abertura(TConexao &con, int caixa)
+TLinhasCaixa Abertura(TConexao &con, int idEntrada)
 {
     QSqlQuery q(con.database());
     q.prepare(QStringLiteral(
         "SELECT CONCAT(c.idCaixa, ' - ', c.descricao), CONCAT(o.idOperador, ' - ', o.login), eo.dtHrEntrada "
         "FROM entrada_operadores eo LEFT JOIN caixas c ON c.idCaixa = eo.idCaixa "
         "LEFT JOIN acesso_operadores o ON o.idOperador = eo.idOprAbertura "
-        "WHERE eo.idCaixa = ? ORDER BY eo.idEntradaOperador DESC LIMIT 1"));
-    q.addBindValue(caixa);
+        "WHERE eo.idEntradaOperador = ?"));
+    q.addBindValue(idEntrada);
     exec(q);
     if (!q.next()) throw EMavoError(QStringLiteral("Caixa sem abertura."));
     TLinhasCaixa l;

@@ -28,7 +28,8 @@ struct TOpcoes {
     int largura = 48;
 };
 
-TLinhasCaixa Abertura(TConexao &con, int caixa);
+// The opening voucher of shift idEntrada.
+TLinhasCaixa Abertura(TConexao &con, int idEntrada);
 TLinhasCaixa SuprimentoSangria(TConexao &con, TSuprimentoSangria tipo, const QDateTime &data, const Currency &valor,
                                int caixaOrigem, int caixaDestino, int operador, const QString &login,
                                const QString &descricaoPG);

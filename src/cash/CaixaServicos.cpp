@@ -6,8 +6,8 @@
 #include "core/ConfigTable.h"
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
+#include "core/ErrorReport.h"
 #include "core/Mensagens.h"
-#include "sale/LivroCaixa.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,7 +20,8 @@ TCaixaServicos &TCaixaServicos::instance()
 
 TControleCaixa &TCaixaServicos::controle() { return *TControleCaixa::GetInstance(); }
 
-bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim)
+bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim,
+                                    TLinhasBatimento &contagem)
 {
     Q_UNUSED(inicio);
     TControleCaixa &cc = controle();
@@ -51,6 +52,7 @@ bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &in
                                     cc.LimiteSangriaDespesa(q.value(0).toString(), caixa));
         }
         if (frm.exec() != QDialog::Accepted) return false;
+        TLinhasBatimento linhas;
         for (const TBatimentoLinha &l : frm.Model()->Linhas()) {
             const int b = l.batimento();
             if (b == 0) continue;
@@ -65,34 +67,35 @@ bool TCaixaServicos::BatimentoCaixa(int caixa, int operador, const QDateTime &in
             r.historico = QStringLiteral("Batimento Caixa: ") + l.motivo.toUpper();
             r.caixa = operador;
             r.idCaixa = caixa;
-            LivroCaixa::Postar(con, r);
+            linhas << r;
         }
+        contagem = linhas;
         return true;
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         con.Rollback();
-        const QString texto = dynamic_cast<const EMavoError *>(&e) ? static_cast<const EMavoError &>(e).message()
-                                                                  : QString::fromUtf8(e.what());
-        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.BatimentoCaixa"), texto));
+        throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.BatimentoCaixa"),
+                                         ErrorReport::textOf(std::current_exception())));
     }
 }
 
-int TCaixaServicos::SangriaFechamento(const Currency &valorTotal)
+int TCaixaServicos::SangriaFechamento(const Currency &valorTotal, const TLinhasBatimento &contagem)
 {
     TControleCaixa &cc = controle();
     TfrmSangria frm(*cc.Conexao(), cc, fJanela);
     frm.ValorTotal = valorTotal;
     frm.fFechamentoCaixa = true;
+    frm.fBatimento = contagem;
     return frm.exec();
 }
 
-void TCaixaServicos::ImprimirAbertura(int caixa, int, const QDateTime &)
+void TCaixaServicos::ImprimirAbertura(int idEntrada)
 {
-    CaixaRelatorio::Imprimir(CaixaRelatorio::Abertura(*controle().Conexao(), caixa));
+    CaixaRelatorio::Imprimir(CaixaRelatorio::Abertura(*controle().Conexao(), idEntrada));
 }
 
-void TCaixaServicos::ImprimirFechamento(int caixa)
+void TCaixaServicos::ImprimirFechamento(int idEntrada)
 {
-    CaixaRelatorio::Imprimir(CaixaRelatorio::Fechamento(*controle().Conexao(), caixa));
+    CaixaRelatorio::Imprimir(CaixaRelatorio::Turno(*controle().Conexao(), idEntrada, CaixaRelatorio::TOpcoes{}, QDateTime()));
 }
 
 void TCaixaServicos::ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor,

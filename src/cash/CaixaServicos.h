@@ -11,10 +11,11 @@ public:
     // The windows' owner (the main window); none is fine.
     void SetJanelaPrincipal(QWidget *w) { fJanela = w; }
 
-    bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) override;
-    int SangriaFechamento(const Currency &valorTotal) override;
-    void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) override;
-    void ImprimirFechamento(int caixa) override;
+    bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim,
+                        TLinhasBatimento &contagem) override;
+    int SangriaFechamento(const Currency &valorTotal, const TLinhasBatimento &contagem) override;
+    void ImprimirAbertura(int idEntrada) override;
+    void ImprimirFechamento(int idEntrada) override;
     void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor,
                                    int caixaOrigem, int caixaDestino, int operador, const QString &login,
                                    const QString &descricaoPG) override;

@@ -1,4 +1,5 @@
 #include "cash/ControleCaixa.h"
+#include "cash/CaixaErro.h"
 #include "cash/CaixaRelatorio.h"
 #include "cash/FrmVisualizarCaixa.h"
 #include "core/ClassErrors.h"
@@ -7,6 +8,7 @@
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
 #include "core/ErrorReport.h"
+#include "core/GravacaoMarcada.h"
 #include "core/EsperaTrava.h"
 #include "core/Mensagens.h"
 #include "core/UserInteraction.h"
@@ -52,8 +54,11 @@ TControleCaixa::TControleCaixa(PrivateTag, TConexao *conetor)
 {
     if (!conetor) throw EMavoError(QStringLiteral("Informe o conector para o controle do caixa"));
     fConexao = conetor;
-    fCommitAoAbrirFechar = true;
+    fGravacaoAbertura = std::make_unique<TGravacaoMarcada>(*conetor);
+    fGravacaoFechamento = std::make_unique<TGravacaoMarcada>(*conetor);
 }
+
+TControleCaixa::~TControleCaixa() = default;
 
 TControleCaixa *TControleCaixa::GetInstance(TConexao *conetor)
 {
@@ -140,19 +145,46 @@ QString TControleCaixa::TextoCaixa(int caixa)
     return QString::number(caixa);
 }
 
+void TControleCaixa::ImprimirGravado(const QString &onde, const std::function<void()> &imprimir)
+{
+    // What it prints is already stored: a printer's failure is told, and the operation stays done.
+    try {
+        imprimir();
+    } catch (...) {
+        CaixaErro::Mostrar(onde, QStringLiteral("Aviso"), std::current_exception());
+    }
+}
+
 bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
 {
+    using D = TGravacaoMarcada::TDesfecho;
+    bool aberto = false;
+    qint64 idEntrada = 0;
     try {
         if (Caixa == 0) {
             Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
             return false;
         }
-        bool aberto = false, impresso = false;
-        QDateTime abertura;
-        // Repeated from the guard on when the server aborts it for another station's opening
-        // (on a cluster, at the commit).
-        ConflitoBanco::Repetir(*fConexao, [&] {
-            aberto = false;
+        // An opening whose commit went unanswered is settled first: found, it is this opening.
+        if (fGravacaoAbertura->Incerta()) {
+            const D d = fGravacaoAbertura->Conferir();
+            if (d == D::Incerta) {
+                Mensagem(QStringLiteral("Não foi possível saber se a abertura do caixa foi gravada: ") +
+                             fGravacaoAbertura->Mensagem(),
+                         MB_ICONERROR);
+                return false;
+            }
+            if (d == D::Gravada) {
+                aberto = true;
+                idEntrada = fAberturaPendente;
+            }
+        }
+        bool recusada = false;
+        // Each attempt is the whole opening with its mark; repeated from the guard on when the
+        // server aborts it for another station's opening (on a cluster, at the commit).
+        const D d = aberto ? D::Gravada : fGravacaoAbertura->Gravar([&] {
+            recusada = false;
+            idEntrada = 0;
             // Two stations opening one register at the same moment would both insert and leave an
             // open shift behind for ever: the register's guard row is raised first and stays
             // locked until the commit, so the other waits (a bounded time, the window painting)
@@ -165,14 +197,17 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             if (!EsperaTrava::Executar(l, std::max(1, fEsperaAbertura))) {
                 if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
                 fConexao->Rollback();
+                recusada = true;
                 Mensagem(QStringLiteral("O Caixa ") + entreAspas(TextoCaixa(Caixa)) +
                              QStringLiteral(" está sendo aberto em outra estação, tente novamente."),
                          MB_ICONERROR);
-                return true;
+                return false;
             }
             const UltimoTurno t = LerUltimoTurno(Caixa);
             if (t.existe && t.aberto) {
+                // Nothing held while the box is shown.
                 fConexao->Rollback();
+                recusada = true;
                 if (t.idOprAbertura == Operador)
                     Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto."),
                              MB_ICONINFORMATION);
@@ -180,90 +215,137 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
                     Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" está aberto para operador ") +
                                  entreAspas(t.operadorTexto) + QStringLiteral(", Execute o Fechamento para a troca de Operador."),
                              MB_ICONERROR);
-                return true;
+                return false;
             }
-            const QDateTime agora = GetDataHora();
+            // The shift's key is taken first, so its voucher is read back from exactly this row.
+            QSqlQuery id(fConexao->database());
+            id.prepare(QStringLiteral("SELECT getId(\"entrada_operadores\")"));
+            exec(id);
+            if (!id.next() || id.value(0).toLongLong() <= 0)
+                throw EMavoError(QStringLiteral("Não foi possível obter a id de entrada_operadores."));
+            const qint64 novo = id.value(0).toLongLong();
             QSqlQuery ins(fConexao->database());
             ins.prepare(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
-                                       "VALUES (getId(\"entrada_operadores\"), ?, ?, ?)"));
+                                       "VALUES (?, ?, ?, ?)"));
+            ins.addBindValue(novo);
             ins.addBindValue(Caixa);
             ins.addBindValue(Operador);
-            ins.addBindValue(agora);
+            ins.addBindValue(GetDataHora());
             exec(ins);
-            // A refused commit stored nothing: the opening fails and is rolled back.
-            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-            aberto = true;
-            abertura = agora;
+            idEntrada = novo;
             return true;
         });
-        // The voucher is the shift's once it is committed: an attempt that then found the register
-        // opened by another station has printed nothing.
-        if (aberto && Imprimir && fServicos && !impresso) {
-            impresso = true;
-            fServicos->ImprimirAbertura(Caixa, Operador, abertura);
+        if (d == D::Incerta) {
+            // Nothing printed, nothing offered: the same key asks the server first.
+            fAberturaPendente = int(idEntrada);
+            Mensagem(QStringLiteral("Não foi possível saber se a abertura do caixa foi gravada: ") + fGravacaoAbertura->Mensagem(),
+                     MB_ICONERROR);
+            return false;
         }
-        return aberto;
+        if (d == D::NaoGravada) {
+            if (recusada) return false;   // told why
+            // A refused commit stored nothing: the opening fails.
+            throw EMavoError(fGravacaoAbertura->Mensagem());
+        }
+        aberto = true;
     } catch (const std::exception &) {
         fConexao->Rollback();
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.AbrirCaixa"), ErrorReport::textOf(std::current_exception())));
     }
+    // The voucher is the stored shift's, printed once: an attempt that then found the register
+    // opened by another station has printed nothing.
+    if (aberto && Imprimir && fServicos)
+        ImprimirGravado(QStringLiteral("TControleCaixa.AbrirCaixa"), [&] { fServicos->ImprimirAbertura(int(idEntrada)); });
+    return aberto;
 }
 
 bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
 {
+    using D = TGravacaoMarcada::TDesfecho;
+    int idEntrada = 0;
     try {
         if (Caixa == 0) {
             Mensagem(QStringLiteral("Caixa informado inválido."), MB_ICONERROR);
             return false;
         }
-        const QDateTime agora = GetDataHora();
-        const UltimoTurno t = LerUltimoTurno(Caixa);
-        if (!t.existe || !t.aberto) {
-            Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
-                         QStringLiteral(" já está fechado."),
-                     MB_ICONERROR);
-            return true;
-        }
-        if (Imprimir) {
-            VerificarNFCePendentes(Caixa, t.dtHrEntrada, agora);
-            if (ConfigBool(QStringLiteral("BatimentoDoCaixa"), true)) {
-                const bool contado = fServicos && fServicos->BatimentoCaixa(Caixa, Operador, t.dtHrEntrada, agora);
-                if (!contado) {
-                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
-                    return false;
-                }
+        // A closing whose commit went unanswered is settled first: found, it is this closing.
+        bool fechado = false;
+        if (fGravacaoFechamento->Incerta()) {
+            const D d = fGravacaoFechamento->Conferir();
+            if (d == D::Incerta) {
+                Mensagem(QStringLiteral("Não foi possível saber se o fechamento do caixa foi gravado: ") +
+                             fGravacaoFechamento->Mensagem(),
+                         MB_ICONERROR);
+                return false;
             }
-            const Currency saldo = LimiteSangriaDespesa(QString(), Caixa);
-            if (saldo > Currency()) {
-                Mensagem(QStringLiteral("Por favor, realize a sangria para executar o fechamento."), MB_ICONINFORMATION,
-                         QStringLiteral("Fechamento do caixa"));
-                const int resultado = fServicos ? fServicos->SangriaFechamento(saldo) : 0;
-                if (resultado != 14) {
-                    fConexao->Rollback();
-                    Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
-                    return false;
-                }
+            if (d == D::Gravada) {
+                fechado = true;
+                idEntrada = fFechamentoPendente;
             }
         }
-        const auto fechar = [&] {
-            QSqlQuery up(fConexao->database());
-            up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
-            up.addBindValue(Operador);
-            up.addBindValue(GetDataHora());
-            up.addBindValue(t.idEntradaOperador);
-            exec(up);
-            if (Imprimir && fServicos) fServicos->ImprimirFechamento(Caixa);
-            if (fCommitAoAbrirFechar && !fConexao->Commit()) throw EMavoError(fConexao->lastErrorText());
-            return true;
-        };
-        // The count and the withdrawal post into the closing's transaction, and a conflict takes
-        // their rows too: only a closing without them (and without a voucher) is repeated.
-        if (Imprimir || !fCommitAoAbrirFechar) return fechar();
-        return ConflitoBanco::Repetir(*fConexao, fechar);
+        if (!fechado) {
+            const QDateTime agora = GetDataHora();
+            const UltimoTurno t = LerUltimoTurno(Caixa);
+            if (!t.existe || !t.aberto) {
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.existe ? t.caixaTexto : TextoCaixa(Caixa)) +
+                             QStringLiteral(" já está fechado."),
+                         MB_ICONERROR);
+                return true;
+            }
+            idEntrada = t.idEntradaOperador;
+            // The count's rows stay in memory until the operation that stores them: the withdrawal
+            // when there is one (its every attempt posts both), else the closing itself.
+            TLinhasBatimento contagem;
+            if (Imprimir) {
+                VerificarNFCePendentes(Caixa, t.dtHrEntrada, agora);
+                if (ConfigBool(QStringLiteral("BatimentoDoCaixa"), true)) {
+                    const bool contado = fServicos && fServicos->BatimentoCaixa(Caixa, Operador, t.dtHrEntrada, agora, contagem);
+                    if (!contado) {
+                        Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                        return false;
+                    }
+                }
+                const Currency saldo = LimiteSangriaDespesa(QString(), Caixa, contagem);
+                if (saldo > Currency()) {
+                    Mensagem(QStringLiteral("Por favor, realize a sangria para executar o fechamento."), MB_ICONINFORMATION,
+                             QStringLiteral("Fechamento do caixa"));
+                    const int resultado = fServicos ? fServicos->SangriaFechamento(saldo, contagem) : 0;
+                    if (resultado != 14) {
+                        fConexao->Rollback();
+                        Mensagem(QStringLiteral("Caixa não fechado."), MB_ICONERROR);
+                        return false;
+                    }
+                    contagem.clear();   // stored with the withdrawal
+                }
+            }
+            // Every attempt writes the whole closing (the count in memory included) with its mark,
+            // so a conflict repeats it; the report prints once it is stored.
+            const D d = fGravacaoFechamento->Gravar([&] {
+                PostarBatimento(contagem);
+                QSqlQuery up(fConexao->database());
+                up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+                up.addBindValue(Operador);
+                up.addBindValue(GetDataHora());
+                up.addBindValue(t.idEntradaOperador);
+                exec(up);
+                return true;
+            });
+            if (d == D::Incerta) {
+                fFechamentoPendente = idEntrada;
+                Mensagem(QStringLiteral("Não foi possível saber se o fechamento do caixa foi gravado: ") +
+                             fGravacaoFechamento->Mensagem(),
+                         MB_ICONERROR);
+                return false;
+            }
+            if (d == D::NaoGravada) throw EMavoError(fGravacaoFechamento->Mensagem());
+        }
     } catch (const std::exception &) {
         fConexao->Rollback();
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));
     }
+    if (Imprimir && fServicos)
+        ImprimirGravado(QStringLiteral("TControleCaixa.FecharCaixa"), [&] { fServicos->ImprimirFechamento(idEntrada); });
+    return true;
 }
 
 bool TControleCaixa::VerificarCaixa(int Caixa, int Operador, bool ExibirMsg)
@@ -390,9 +472,9 @@ void TControleCaixa::VerificarNFCePendentes(int Caixa, const QDateTime &inicio, 
                  QStringLiteral("NFCe's Pendentes"), 5, &fonte, TTipoMensagem::tmAviso, false);
 }
 
-void TControleCaixa::PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor,
-                                      const QString &codTipoPg, const QString &historico,
-                                      const QString &codContasCaixa, int operador, int idCaixa)
+qint64 TControleCaixa::PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor,
+                                        const QString &codTipoPg, const QString &historico,
+                                        const QString &codContasCaixa, int operador, int idCaixa)
 {
     TLivroCaixaLinha l;
     l.dtLancamento = dt;
@@ -404,12 +486,17 @@ void TControleCaixa::PostarLivroCaixa(const QDateTime &dt, const QString &tipo, 
     l.codContasCaixa = codContasCaixa;
     l.caixa = operador;
     l.idCaixa = idCaixa;
-    LivroCaixa::Postar(*fConexao, l);
+    return LivroCaixa::Postar(*fConexao, l);
+}
+
+void TControleCaixa::PostarBatimento(const TLinhasBatimento &contagem)
+{
+    for (const TLivroCaixaLinha &l : contagem) LivroCaixa::Postar(*fConexao, l);
 }
 
 bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QString &FormaPG, const Currency &Valor,
                                             int CaixaOrigem, int CaixaDestino, int Operador, const QString &Login,
-                                            const QString &DescricaoPG)
+                                            const QString &DescricaoPG, TComprovanteCaixa *comprovante)
 {
     try {
         QStringList tipos;
@@ -429,18 +516,21 @@ bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QStri
             Mensagem(QStringLiteral("Selecione o Cod. de Conta do Caixa para Suprimento."), MB_ICONERROR);
             return false;
         }
-        QDateTime ultimo;
-        Currency movido;
+        TComprovanteCaixa c;
+        c.tipo = TComprovanteCaixa::Tipo::SuprimentoSangria;
+        c.transferencia = Tipo;
+        c.caixaDestino = CaixaDestino;
+        c.login = Login;
+        c.descricaoPG = DescricaoPG;
         const auto par = [&](const QString &tipoPg, const Currency &valor) {
             const QDateTime t = GetDataHora();
-            PostarLivroCaixa(t, QStringLiteral("D"), valor, tipoPg,
-                             QStringLiteral("Sangria do caixa - Destino [") + QString::number(CaixaDestino) + QLatin1Char(']'),
-                             san, Operador, CaixaOrigem);
+            c.linhas << PostarLivroCaixa(t, QStringLiteral("D"), valor, tipoPg,
+                                         QStringLiteral("Sangria do caixa - Destino [") + QString::number(CaixaDestino) +
+                                             QLatin1Char(']'),
+                                         san, Operador, CaixaOrigem);
             PostarLivroCaixa(t, QStringLiteral("C"), valor, tipoPg,
                              QStringLiteral("Suprimento do caixa - Origem [") + QString::number(CaixaOrigem) + QLatin1Char(']'),
                              sup, Operador, CaixaDestino);
-            ultimo = t;
-            movido += valor;
         };
         if (!FormaPG.isEmpty()) {
             par(FormaPG, Valor);
@@ -450,16 +540,13 @@ bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QStri
                 if (saldo > Currency()) par(tp, saldo);
             }
         }
-        if (!ultimo.isValid()) {
+        if (c.linhas.isEmpty()) {
             // Nothing moved: no voucher for an amount that never left the register.
             UserInteraction::instance().messageBox(QStringLiteral("Não há saldo a transferir."), QStringLiteral("Aviso"),
                                                    MB_ICONINFORMATION, true);
-            return true;
+            c.tipo = TComprovanteCaixa::Tipo::Nenhum;
         }
-        // The voucher shows what was actually moved.
-        if (fServicos)
-            fServicos->ImprimirSuprimentoSangria(Tipo, ultimo, FormaPG.isEmpty() ? movido : Valor, CaixaOrigem,
-                                                 CaixaDestino, Operador, Login, DescricaoPG);
+        if (comprovante) *comprovante = c;
         return true;
     } catch (const EMavoError &e) {
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.LancaSuprimentoSangria"), e.message()));
@@ -468,16 +555,64 @@ bool TControleCaixa::LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QStri
 
 bool TControleCaixa::LancaDespesa(const QString &ContasCaixa, const QString &FormaPG, const Currency &Valor,
                                   const QString &Descricao, int CaixaOrigem, int Operador, const QString &Login,
-                                  const QString &DescricaoPG)
+                                  const QString &DescricaoPG, TComprovanteCaixa *comprovante)
 {
     try {
-        const QDateTime t = GetDataHora();
-        PostarLivroCaixa(t, QStringLiteral("D"), Valor, FormaPG, Descricao, ContasCaixa, Operador, CaixaOrigem);
-        if (fServicos) fServicos->ImprimirDespesa(Descricao, CaixaOrigem, DescricaoPG, Login, Operador, Valor, t);
+        const qint64 id = PostarLivroCaixa(GetDataHora(), QStringLiteral("D"), Valor, FormaPG, Descricao, ContasCaixa,
+                                           Operador, CaixaOrigem);
+        if (comprovante) {
+            *comprovante = TComprovanteCaixa();
+            comprovante->tipo = TComprovanteCaixa::Tipo::Despesa;
+            comprovante->linhas = {id};
+            comprovante->login = Login;
+            comprovante->descricaoPG = DescricaoPG;
+        }
         return true;
     } catch (const EMavoError &e) {
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.LancaDespesa"), e.message()));
     }
+}
+
+void TControleCaixa::ImprimirComprovante(const TComprovanteCaixa &c)
+{
+    if (c.tipo == TComprovanteCaixa::Tipo::Nenhum || c.linhas.isEmpty() || !fServicos) return;
+    // The rows as stored: amounts summed exactly by the server, the operator, the time of the last
+    // row, the payment type's description.
+    QStringList marcas;
+    for (int i = 0; i < c.linhas.size(); ++i) marcas << QStringLiteral("?");
+    QSqlQuery q(fConexao->database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.prepare(QStringLiteral("SELECT l.idCaixa, l.caixa, l.dtLancamento, CAST(ROUND(l.valor * 10000) AS SIGNED), "
+                             "COALESCE(l.historico, ''), COALESCE(t.descricao, '') FROM livro_caixa l "
+                             "LEFT JOIN tipo_pg t ON t.codTipoPg = l.codTipoPg WHERE l.idLivroCaixa IN (") +
+              marcas.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY l.idLivroCaixa"));
+    for (const qint64 id : c.linhas) q.addBindValue(id);
+    exec(q);
+    int origem = 0, operador = 0, linhas = 0;
+    QDateTime data;
+    Currency valor;
+    QString historico, descricaoTipo;
+    while (q.next()) {
+        origem = q.value(0).toInt();
+        operador = q.value(1).toInt();
+        data = q.value(2).toDateTime();
+        valor += Currency::fromRaw(q.value(3).toString().toLongLong());
+        if (linhas++ == 0) {
+            historico = q.value(4).toString();
+            descricaoTipo = q.value(5).toString();
+        }
+    }
+    if (linhas != c.linhas.size()) throw EMavoError(QStringLiteral("Lançamento do caixa não encontrado."));
+    if (c.tipo == TComprovanteCaixa::Tipo::Despesa) {
+        fServicos->ImprimirDespesa(historico, origem, c.descricaoPG, c.login, operador, valor, data);
+        return;
+    }
+    // The other register as the reprint finds it: the number in the history's brackets.
+    const int a = int(historico.indexOf(QLatin1Char('['))), b = int(historico.indexOf(QLatin1Char(']')));
+    bool ok = false;
+    const int destino = a >= 0 && b > a ? historico.mid(a + 1, b - a - 1).toInt(&ok) : 0;
+    fServicos->ImprimirSuprimentoSangria(c.transferencia, data, valor, origem, ok ? destino : c.caixaDestino, operador,
+                                         c.login, linhas == 1 ? descricaoTipo : c.descricaoPG);
 }
 
 namespace {
@@ -500,11 +635,13 @@ ContasSaldo LerContasSaldo(TConexao &conexao)
 
 } // namespace
 
-Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem)
+Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem, const TLinhasBatimento &pendentes)
 {
     try {
-        const QString inicio = sqlDataHora(RetornaDtAbertura(CaixaOrigem));
-        const QString fim = sqlDataHora(GetDataHora());
+        const QDateTime dtInicio = RetornaDtAbertura(CaixaOrigem);
+        const QDateTime dtFim = GetDataHora();
+        const QString inicio = sqlDataHora(dtInicio);
+        const QString fim = sqlDataHora(dtFim);
         const ContasSaldo contas = LerContasSaldo(*fConexao);
 
         // The rows are summed by account and type on the server: each pass below depends on the
@@ -533,15 +670,7 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
         exec(q);
 
         Currency entradas, saidas;
-        while (q.next()) {
-            const QString conta = QString::fromUtf8(q.value(0).toByteArray());
-            const QString tipo = QString::fromUtf8(q.value(1).toByteArray());
-            Currency valor;
-            if (!q.value(2).isNull()) {   // a group of NULL amounts adds nothing
-                bool ok = false;
-                valor = Currency::fromRaw(q.value(2).toString().toLongLong(&ok));
-                if (!ok) throw EMavoError(QStringLiteral("Saldo do caixa fora do limite de valores: ") + q.value(2).toString());
-            }
+        const auto somar = [&](const QString &conta, const QString &tipo, const Currency &valor) {
             const bool credito = tipo == QLatin1String("C");
             if (conta != contas.sup && conta != contas.batE) {
                 if (credito) entradas += valor;
@@ -552,6 +681,29 @@ Currency TControleCaixa::LimiteSangriaDespesa(const QString &FormaPG, int CaixaO
             if (conta != contas.san && conta != contas.est && conta != contas.batS && !credito) saidas += valor;
             if (conta == contas.batE) entradas += valor;
             if (conta == contas.batS) saidas += valor;
+        };
+        while (q.next()) {
+            Currency valor;
+            if (!q.value(2).isNull()) {   // a group of NULL amounts adds nothing
+                bool ok = false;
+                valor = Currency::fromRaw(q.value(2).toString().toLongLong(&ok));
+                if (!ok) throw EMavoError(QStringLiteral("Saldo do caixa fora do limite de valores: ") + q.value(2).toString());
+            }
+            somar(QString::fromUtf8(q.value(0).toByteArray()), QString::fromUtf8(q.value(1).toByteArray()), valor);
+        }
+        // Rows not yet posted count under the same conditions as the stored ones.
+        const QDateTime desde = dtInicio.isValid() ? dtInicio : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        for (const TLivroCaixaLinha &l : pendentes) {
+            if (l.idCaixa != CaixaOrigem || (!FormaPG.isEmpty() && l.codTipoPg != FormaPG) || !l.docGerador.isEmpty())
+                continue;
+            // Whole seconds, as the server keeps them.
+            QDateTime dt = l.dtLancamento;
+            dt.setTime(QTime(dt.time().hour(), dt.time().minute(), dt.time().second()));
+            if (dt < desde || dt > dtFim) continue;
+            if (l.historico.contains(QLatin1String("[PgCred]"), Qt::CaseInsensitive) ||
+                l.historico.contains(QLatin1String("Pagamento C/Saldo"), Qt::CaseInsensitive))
+                continue;
+            somar(l.codContasCaixa, l.tipo, l.valor);
         }
         return entradas - saidas;
     } catch (const EMavoError &e) {

@@ -1,26 +1,51 @@
 #pragma once
 #include "core/Currency.h"
 #include "core/ReturnRecords.h"
+#include "sale/LivroCaixa.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class TConexao;
+class TGravacaoMarcada;
 
 enum class TSuprimentoSangria { ssSuprimento, ssSangria };
+
+// The count's differences, kept in memory until the operation that stores them (the closing's
+// withdrawal, or the closing itself) posts them with its own rows, so that every attempt of that
+// operation writes both or neither.
+using TLinhasBatimento = QList<TLivroCaixaLinha>;
+
+// The voucher of a movement, printed only once the movement is stored: the posting names what it
+// wrote, and the voucher is read back from those committed rows (as the reprint reads them).
+struct TComprovanteCaixa {
+    enum class Tipo { Nenhum, SuprimentoSangria, Despesa };
+    Tipo tipo = Tipo::Nenhum;
+    TSuprimentoSangria transferencia = TSuprimentoSangria::ssSangria;
+    QList<qint64> linhas;   // idLivroCaixa of the origin's rows (the debits)
+    int caixaDestino = 0;
+    QString login;          // the operator's name as the voucher shows it
+    QString descricaoPG;    // the payment type as chosen ("- Todos" for all)
+};
 
 // What the shift needs from the count, the withdrawal window and the vouchers.
 // The cash windows install the real ones; until then nothing is counted, withdrawn or printed.
 class ICaixaServicos {
 public:
     virtual ~ICaixaServicos() = default;
-    // The blind count at closing; false when the operator gave up.
-    virtual bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) = 0;
-    // The withdrawal window in closing mode with its total; its dialog result (14 = everything withdrawn).
-    virtual int SangriaFechamento(const Currency &valorTotal) = 0;
-    virtual void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) = 0;
-    virtual void ImprimirFechamento(int caixa) = 0;
+    // The blind count at closing; false when the operator gave up. The differences come back as
+    // the rows to post (`contagem`): nothing is written here.
+    virtual bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim,
+                                TLinhasBatimento &contagem) = 0;
+    // The withdrawal window in closing mode with its total (the count included); it posts the
+    // count's rows with its own. Its dialog result (14 = everything withdrawn).
+    virtual int SangriaFechamento(const Currency &valorTotal, const TLinhasBatimento &contagem) = 0;
+    // The vouchers of the committed shift idEntrada.
+    virtual void ImprimirAbertura(int idEntrada) = 0;
+    virtual void ImprimirFechamento(int idEntrada) = 0;
     virtual void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor,
                                            int caixaOrigem, int caixaDestino, int operador, const QString &login,
                                            const QString &descricaoPG) = 0;
@@ -35,7 +60,7 @@ class TControleCaixa {
 public:
     // Always refused: the one instance comes from GetInstance.
     TControleCaixa();
-    virtual ~TControleCaixa() = default;
+    virtual ~TControleCaixa();
 
     // The connection of the first call is kept for the instance's life.
     static TControleCaixa *GetInstance(TConexao *conetor = nullptr);
@@ -55,12 +80,21 @@ public:
     // Invalid when the register has no open shift (the "day zero" of the callers).
     QDateTime RetornaDtAbertura(int Caixa);
 
+    // The postings never commit and never print: `comprovante` (when given) receives the voucher,
+    // which the caller prints with ImprimirComprovante once its commit stored the rows.
     bool LancaSuprimentoSangria(TSuprimentoSangria Tipo, const QString &FormaPG, const Currency &Valor, int CaixaOrigem,
-                                int CaixaDestino, int Operador, const QString &Login, const QString &DescricaoPG);
+                                int CaixaDestino, int Operador, const QString &Login, const QString &DescricaoPG,
+                                TComprovanteCaixa *comprovante = nullptr);
     bool LancaDespesa(const QString &ContasCaixa, const QString &FormaPG, const Currency &Valor,
                       const QString &Descricao, int CaixaOrigem, int Operador, const QString &Login,
-                      const QString &DescricaoPG);
-    Currency LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem);
+                      const QString &DescricaoPG, TComprovanteCaixa *comprovante = nullptr);
+    // Posts the count's difference rows (inside the caller's transaction).
+    void PostarBatimento(const TLinhasBatimento &contagem);
+    // Prints a stored movement's voucher from its committed rows; errors of the printer are raised.
+    void ImprimirComprovante(const TComprovanteCaixa &comprovante);
+    // The register's balance in its open shift; `pendentes` are rows not yet posted (the count)
+    // that it counts as if they were.
+    Currency LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem, const TLinhasBatimento &pendentes = {});
 
     // The text report of shift IdEntrada (up to now while it is open), 48 columns.
     QStringList ImprimirCaixa(int IdEntrada);
@@ -91,12 +125,17 @@ private:
     void Mensagem(const QString &texto, int flags, const QString &caption = QStringLiteral("Aviso"));
     QString Config(const QString &chave, const QString &padrao);
     bool ConfigBool(const QString &chave, bool padrao);
-    void PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor, const QString &codTipoPg,
+    // Prints what is already stored: a printer's error is shown under `onde`, never raised.
+    void ImprimirGravado(const QString &onde, const std::function<void()> &imprimir);
+    qint64 PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor, const QString &codTipoPg,
                           const QString &historico, const QString &codContasCaixa, int operador, int idCaixa);
 
     static TControleCaixa *fInstance;
     TConexao *fConexao = nullptr;
     ICaixaServicos *fServicos = nullptr;
-    bool fCommitAoAbrirFechar = true;
+    // The opening's and the closing's writes (core/GravacaoMarcada.h): one whose outcome is still
+    // unknown is settled by the next call before anything is written again; its shift is kept.
+    std::unique_ptr<TGravacaoMarcada> fGravacaoAbertura, fGravacaoFechamento;
+    int fAberturaPendente = 0, fFechamentoPendente = 0;
     int fEsperaAbertura = 10;
 };

@@ -8,6 +8,7 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/Globais.h"
+#include "core/GravacaoMarcada.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "cash/ContasCaixaDespesa.h"
@@ -20,8 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
-#include <utility>
 
 namespace {
 const QString kTodos = QStringLiteral("Todos");   // shown "- Todos"
@@ -40,7 +39,7 @@ void maiusculas(QLineEdit *ed)
 }
 
 TfrmMovimentoCaixa::TfrmMovimentoCaixa(TConexao &conexao, TControleCaixa &controle, QWidget *parent)
-    : QDialog(parent), fConexao(conexao), fControle(controle)
+    : QDialog(parent), fConexao(conexao), fControle(controle), fGravacao(conexao)
 {
     form = new QFormLayout;
     btnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -123,68 +122,70 @@ void TfrmMovimentoCaixa::CarregarTiposPg(TComboBoxEx2 *cb, const QString &primei
 void TfrmMovimentoCaixa::BtnOkClick()
 {
     try {
+        // A movement whose commit went unanswered is settled before anything is read or posted.
+        if (ConferirPendente()) return;
         Confirmar();
     } catch (...) {
         fConexao.Rollback();
         CaixaErro::Mostrar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(), std::current_exception());
-        AposErro();
     }
 }
 
-namespace {
-// The register's services during one movement: its voucher prints once, whatever the repeats.
-class TComprovanteUnico : public ICaixaServicos {
-public:
-    explicit TComprovanteUnico(ICaixaServicos &s) : m_s(s) {}
-    bool BatimentoCaixa(int caixa, int operador, const QDateTime &inicio, const QDateTime &fim) override
-    {
-        return m_s.BatimentoCaixa(caixa, operador, inicio, fim);
-    }
-    int SangriaFechamento(const Currency &valorTotal) override { return m_s.SangriaFechamento(valorTotal); }
-    void ImprimirAbertura(int caixa, int operador, const QDateTime &dataHora) override { m_s.ImprimirAbertura(caixa, operador, dataHora); }
-    void ImprimirFechamento(int caixa) override { m_s.ImprimirFechamento(caixa); }
-    void ImprimirSuprimentoSangria(TSuprimentoSangria tipo, const QDateTime &dataHora, const Currency &valor, int caixaOrigem,
-                                   int caixaDestino, int operador, const QString &login, const QString &descricaoPG) override
-    {
-        if (std::exchange(m_impresso, true)) return;
-        m_s.ImprimirSuprimentoSangria(tipo, dataHora, valor, caixaOrigem, caixaDestino, operador, login, descricaoPG);
-    }
-    void ImprimirDespesa(const QString &descricao, int caixaOrigem, const QString &descricaoPG, const QString &login, int operador,
-                         const Currency &valor, const QDateTime &dataHora) override
-    {
-        if (std::exchange(m_impresso, true)) return;
-        m_s.ImprimirDespesa(descricao, caixaOrigem, descricaoPG, login, operador, valor, dataHora);
-    }
-
-private:
-    ICaixaServicos &m_s;
-    bool m_impresso = false;
-};
-}
-
-bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool()> &lancar)
+bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar, int resultado)
 {
-    ICaixaServicos *servicos = fControle.Servicos();
-    std::optional<TComprovanteUnico> unico;
-    if (servicos) fControle.SetServicos(&unico.emplace(*servicos));
-    struct TDevolver {
-        TControleCaixa &c;
-        ICaixaServicos *s;
-        ~TDevolver() { c.SetServicos(s); }
-    } devolver{fControle, servicos};
-    bool lancado = false;
-    ConflitoBanco::Repetir(fConexao, [&] {
-        lancado = lancar();
-        if (lancado) Commit();
+    using D = TGravacaoMarcada::TDesfecho;
+    bool recusado = false;
+    TComprovanteCaixa comprovante;
+    switch (fGravacao.Gravar([&] {
+        comprovante = TComprovanteCaixa();
+        recusado = !lancar(comprovante);
+        return !recusado;
+    })) {
+    case D::Gravada:
+        imprimir(comprovante);
+        done(resultado);
         return true;
-    });
-    return lancado;
+    case D::Incerta:
+        // Nothing printed, nothing posted again: the same OK asks the server first.
+        fPendente = comprovante;
+        fResultadoPendente = resultado;
+        Erro(textoIncerto());
+        return false;
+    case D::NaoGravada:
+        break;
+    }
+    if (recusado) return false;   // the posting refused, having said why
+    throw EMavoError(fGravacao.Mensagem());
 }
 
-void TfrmMovimentoCaixa::Commit()
+bool TfrmMovimentoCaixa::ConferirPendente()
 {
-    // A refused commit stored nothing: it is an error, so nothing goes on as if it had.
-    if (!fConexao.Commit()) throw EMavoError(fConexao.lastErrorText());
+    using D = TGravacaoMarcada::TDesfecho;
+    if (!fGravacao.Incerta()) return false;
+    switch (fGravacao.Conferir()) {
+    case D::Incerta:
+        Erro(textoIncerto());
+        return true;
+    case D::Gravada:
+        imprimir(fPendente);
+        done(fResultadoPendente);
+        return true;
+    case D::NaoGravada:
+        break;
+    }
+    return false;   // not stored: this OK posts it as a first one would
+}
+
+QString TfrmMovimentoCaixa::textoIncerto() const
+{
+    return QStringLiteral("Não foi possível saber se ") + Movimento() + QStringLiteral(": ") + fGravacao.Mensagem();
+}
+
+void TfrmMovimentoCaixa::imprimir(const TComprovanteCaixa &comprovante)
+{
+    // The voucher of what is stored, once; a printer's failure is told and the movement stays.
+    CaixaErro::Executar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(),
+                        [&] { fControle.ImprimirComprovante(comprovante); });
 }
 
 void TfrmMovimentoCaixa::Protegido(const QString &handler, const std::function<void()> &f)
@@ -238,7 +239,7 @@ void TfrmSangria::TipoSangriaChange()
     vLimiteSangria = Currency();
     Protegido(QStringLiteral("cbTipoSangriaChange"), [this] {
         const QString cod = cbTipoSangria->currentIndex() > 0 ? cbTipoSangria->GetCode().toString() : QString();
-        vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao);
+        vLimiteSangria = fControle.LimiteSangriaDespesa(cod, IdCaixaEstacao, fBatimento);
         edtValor->SetValue(vLimiteSangria);
         const bool real = !cod.isEmpty();
         edtValor->setEnabled(real);
@@ -269,19 +270,14 @@ void TfrmSangria::Confirmar()
     const int origem = IdCaixaEstacao;
     if (destino == origem)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    if (!LancarConfirmando([&] {
+    // At closing each attempt posts the count with the withdrawal: both are stored or neither.
+    LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
+            fControle.PostarBatimento(fBatimento);
             return fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, cod, valor, origem, destino,
-                                                    cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG);
-        }))
-        return;
-    done(todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
-}
-
-void TfrmSangria::AposErro()
-{
-    // At closing the rollback also took back the count: going on would post the withdrawal
-    // without it, so the closing ends here and is started again.
-    if (fFechamentoCaixa) reject();
+                                                    cbOperador->GetCode().toInt(), cbOperador->GetText(), descricaoPG, &c);
+        },
+        todos || valor == ValorTotal ? mrTudo : QDialog::Accepted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,15 +329,18 @@ void TfrmSuprimento::Confirmar()
     const int destino = IdCaixaEstacao;
     if (origem == destino)
         return Erro(QStringLiteral("O caixa para suprimento/sangria NÃO pode ser igual ao caixa padrão."), nullptr, 48);
-    const bool ok = LancarConfirmando([&] {
+    const bool ok = LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
         if (!fControle.LancaSuprimentoSangria(TSuprimentoSangria::ssSuprimento, cbTipoSuprimento->GetCode().toString(), valor,
                                               origem, destino, cbOperador->GetCode().toInt(), cbOperador->GetText(),
-                                              cbTipoSuprimento->GetText()))
+                                              cbTipoSuprimento->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("valorCaixaSuprimento"), edtValor->text(), fConexao, false);
         return true;
-    });
-    done(ok ? QDialog::Accepted : QDialog::Rejected);
+    },
+        QDialog::Accepted);
+    // Refused, it closes all the same; unknown, it stays open so that OK asks the server first.
+    if (!ok && !fGravacao.Incerta()) done(QDialog::Rejected);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,12 +400,15 @@ void TfrmLancaDespesa::Confirmar()
                         QLatin1Char('.'),
                     edtValor);
     const QString conta = cbContaCaixa->GetCode().toString();
-    const bool ok = LancarConfirmando([&] {
+    const bool ok = LancarConfirmando(
+        [&](TComprovanteCaixa &c) {
         if (!fControle.LancaDespesa(conta, tipoPg, valor, edtDescricao->text(), IdCaixaEstacao, Operador::IdOperador().toInt(),
-                                    Operador::NomeOperador(), cbTipoDespesa->GetText()))
+                                    Operador::NomeOperador(), cbTipoDespesa->GetText(), &c))
             return false;
         SetConfig(QStringLiteral("INFOGERAL"), QStringLiteral("codContasCaixaDespesa"), conta, fConexao, false);
         return true;
-    });
-    done(ok ? QDialog::Accepted : QDialog::Rejected);
+    },
+        QDialog::Accepted);
+    // Refused, it closes all the same; unknown, it stays open so that OK asks the server first.
+    if (!ok && !fGravacao.Incerta()) done(QDialog::Rejected);
 }

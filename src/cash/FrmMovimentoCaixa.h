@@ -1,5 +1,7 @@
 #pragma once
+#include "cash/ControleCaixa.h"
 #include "core/Currency.h"
+#include "core/GravacaoMarcada.h"
 
 #include <QDialog>
 #include <QString>
@@ -10,7 +12,6 @@ class QLineEdit;
 class QPushButton;
 class TComboBoxEx2;
 class TConexao;
-class TControleCaixa;
 class TEditNumericEx;
 
 // The shared look of the register's movement windows: captioned fields, "OK" and "Cancelar";
@@ -28,17 +29,22 @@ public slots:
 protected:
     // One try of OK; errors are caught by BtnOkClick.
     virtual void Confirmar() = 0;
-    // After an error was shown (and the work rolled back).
-    virtual void AposErro() {}
     virtual QString NomeClasse() const = 0;
     void Terminar();   // after the fields were added: keys and layout
     void Erro(const QString &texto, QWidget *foco = nullptr, int icone = 16);
-    // Commits the window's postings; a refused commit raises, so BtnOkClick rolls back and says so.
-    void Commit();
-    // Posts (lancar: false when it refused, having said why) and commits; repeated from the posting
-    // when the server aborts it for a conflict with another station, and a voucher printed by an
-    // earlier attempt is not printed again. The posting's result.
-    bool LancarConfirmando(const std::function<bool()> &lancar);
+    // Posts (lancar: false when it refused, having said why, and nothing it wrote stays) and
+    // commits with the write's mark (core/GravacaoMarcada.h); repeated from the posting when the
+    // server aborts it for a conflict with another station. Once stored (committed, or its mark
+    // found after a lost answer), the voucher the posting named prints from the committed rows (a
+    // printer's failure is shown; the movement stays stored) and the window closes with
+    // `resultado`. An outcome still unknown is told, and the next OK asks the server before
+    // anything else (ConferirPendente). True when stored; a refused commit raises.
+    bool LancarConfirmando(const std::function<bool(TComprovanteCaixa &)> &lancar, int resultado);
+    // The unknown movement settled: true when this OK ends there (told unknown again, or found
+    // stored: its voucher printed and the window closed).
+    bool ConferirPendente();
+    // "a sangria foi gravada": what the unknown outcome's sentence names.
+    virtual QString Movimento() const = 0;
     // Runs an event handler; an error is logged and shown, and the window stays open.
     void Protegido(const QString &handler, const std::function<void()> &f);
     QString Config(const QString &chave, const QString &padrao = QString());
@@ -49,8 +55,15 @@ protected:
 
     TConexao &fConexao;
     TControleCaixa &fControle;
+    TGravacaoMarcada fGravacao;     // this window's movement: its mark survives to the next OK
+    TComprovanteCaixa fPendente;    // the voucher of the movement whose outcome is unknown
+    int fResultadoPendente = 0;     // and the window's result once it is found stored
     QFormLayout *form;
     QPushButton *btnOk, *btnCancelar;
+
+private:
+    QString textoIncerto() const;
+    void imprimir(const TComprovanteCaixa &comprovante);
 };
 
 // Cash to the central register; in closing mode everything that is left.
@@ -64,6 +77,8 @@ public:
     Currency vLimiteSangria;
     bool fFechamentoCaixa = false;
     Currency ValorTotal;
+    // At closing: the count's rows, in the balance and posted with the withdrawal.
+    TLinhasBatimento fBatimento;
     // The result when everything was withdrawn.
     static constexpr int mrTudo = 14;
 
@@ -73,8 +88,8 @@ public slots:
 protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
-    void AposErro() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmSangria"); }
+    QString Movimento() const override { return QStringLiteral("a sangria foi gravada"); }
 };
 
 // Cash from the central register.
@@ -90,6 +105,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmSuprimento"); }
+    QString Movimento() const override { return QStringLiteral("o suprimento foi gravado"); }
 };
 
 // An expense paid out of the register.
@@ -107,4 +123,5 @@ protected:
     void showEvent(QShowEvent *e) override;
     void Confirmar() override;
     QString NomeClasse() const override { return QStringLiteral("TfrmLancaDespesa"); }
+    QString Movimento() const override { return QStringLiteral("a despesa foi gravada"); }
 };

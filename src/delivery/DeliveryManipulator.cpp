@@ -5,6 +5,8 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/DeviceWait.h"
+#include "core/ErroBanco.h"
+#include "core/GravacaoMarcada.h"
 #include "core/ErrorReport.h"
 #include "core/MachineId.h"
 #include "core/PontoSalvo.h"
@@ -178,8 +180,18 @@ void TDeliveryManipulator::TimerDeliveryTimer()
     bExecutando = true;
     struct TFim {
         bool &b;
-        ~TFim() { b = false; }
-    } fim{bExecutando};
+        TConexao *&banco;
+        ~TFim()
+        {
+            b = false;
+            banco = nullptr;
+        }
+    } fim{bExecutando, fBanco};
+    fBanco = ConexaoPoll();
+    if (!fBanco) return;   // the server is out of reach: the next poll tries again
+    // A cycle whose commit went unanswered is settled first (its old session ended, so it cannot
+    // land later); its orders are then found imported, or imported now, by the events sent again.
+    if (fGravacao->Incerta() && fGravacao->Conferir() == TGravacaoMarcada::TDesfecho::Incerta) return;
 
     TReturnBoolean autorizacao;
     autorizacao.Clear();
@@ -199,6 +211,18 @@ void TDeliveryManipulator::TimerDeliveryTimer()
     if (novos > 0) AlertWind.Mostrar(QStringLiteral("Delivery Web"), QStringLiteral("Novos pedidos em espera."));
 }
 
+TConexao *TDeliveryManipulator::ConexaoPoll()
+{
+    if (!fPoll) {
+        fPoll = std::make_unique<TConexao>();
+        fGravacao = std::make_unique<TGravacaoMarcada>(*fPoll);
+    }
+    if (fPoll->isOpen() && fPoll->ping()) return fPoll.get();
+    if (fPoll->open(fConexao->params())) return fPoll.get();
+    ErroBanco::registrar(QStringLiteral("TDeliveryManipulator.ConexaoPoll"), fPoll->lastErrorText());
+    return nullptr;
+}
+
 bool TDeliveryManipulator::ProcessarPlataforma(ADeliveryWeb &cliente, int &novos)
 {
     const TReturnCustom<TListEvents> eventos = cliente.GetEvents();
@@ -213,7 +237,7 @@ bool TDeliveryManipulator::ProcessarPlataforma(ADeliveryWeb &cliente, int &novos
         bool ok = false;
         {
             // Undoes what one event wrote when its handling fails, keeping the platform's other events.
-            TPontoSalvo ponto(*fConexao, QStringLiteral("evento_delivery"));
+            TPontoSalvo ponto(*fBanco, QStringLiteral("evento_delivery"));
             ok = TratarEvento(cliente, e, novosAqui, integrar, erro);
             if (ok) ponto.liberar();
             else ponto.desfazer();
@@ -221,13 +245,18 @@ bool TDeliveryManipulator::ProcessarPlataforma(ADeliveryWeb &cliente, int &novos
         if (ok) tratados.push_back(e);
         if (!erro.isEmpty()) erros << erro;
     }
-    // What was imported is committed before the platform forgets it.
-    if (!fConexao->Commit()) {
-        const QString motivo = fConexao->lastErrorText();
-        fConexao->Rollback();
-        AlertWind.Mostrar(QStringLiteral("Erro Delivery"),
-                          GetNomeDeliveryWeb(int(cliente.TipoDelivery())) + QStringLiteral(": pedidos não gravados. ") + motivo);
+    // What was imported is committed, with its mark, before the platform forgets it. A lost
+    // answer is settled by the mark; one still unknown tells the platform nothing (the events
+    // come again, and the next cycle settles it first).
+    switch (fGravacao->Confirmar()) {
+    case TGravacaoMarcada::TDesfecho::Gravada:
+        break;
+    case TGravacaoMarcada::TDesfecho::NaoGravada:
+        AlertWind.Mostrar(QStringLiteral("Erro Delivery"), GetNomeDeliveryWeb(int(cliente.TipoDelivery())) +
+                                                               QStringLiteral(": pedidos não gravados. ") + fGravacao->Mensagem());
         return true;
+    case TGravacaoMarcada::TDesfecho::Incerta:
+        return false;
     }
     novos += novosAqui;
     for (const QString &ref : integrar) cliente.SetStatusOrder(ref, TStatusOrder::soIntegrated);
@@ -241,7 +270,7 @@ bool TDeliveryManipulator::TratarEvento(ADeliveryWeb &cliente, const TEvents &e,
 {
     const int tipo = int(cliente.TipoDelivery());
     // An event sent again after a lost acknowledgment is already recorded.
-    TVendasEventosBlo eventos(fConexao);
+    TVendasEventosBlo eventos(fBanco);
     const TReturnObjLst<TVendasEventosDto> existe = eventos.SelectBy(QStringLiteral("id"), e.Id);
     if (existe.HasError) {
         aErro = QStringLiteral("Evento %1: %2").arg(e.Id, existe.Mensage);
@@ -275,7 +304,11 @@ bool TDeliveryManipulator::TratarEvento(ADeliveryWeb &cliente, const TEvents &e,
         aErro = QStringLiteral("Pedido %1 não importado: %2").arg(e.CorrelationId, aErro);
         return false;
     }
-    if (jaImportado) return true;
+    if (jaImportado) {
+        // Imported before, its integration perhaps never told (a lost reply, a stop): told again.
+        if (cliente.TipoDelivery() == TTipoDeliveryWeb::tdIfood) integrar << pedido.Value->Reference;
+        return true;
+    }
     ++novos;
     QString erro;
     if (!ImportarPedido(cliente, *pedido.Value, erro)) {
@@ -290,7 +323,7 @@ bool TDeliveryManipulator::TratarEvento(ADeliveryWeb &cliente, const TEvents &e,
 
 bool TDeliveryManipulator::JaImportado(const QString &correlationId, TTipoDeliveryWeb tipo, bool &aExiste, QString &aErro)
 {
-    QSqlQuery q(fConexao->database());
+    QSqlQuery q(fBanco->database());
     q.prepare(QStringLiteral("SELECT 1 FROM vendas WHERE correlationId = ? AND tpDeliveryWeb = ? LIMIT 1"));
     q.addBindValue(correlationId);
     q.addBindValue(int(tipo));
@@ -338,7 +371,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     // The customer: found by phone (Supermenu), tax id or name (iFood), or a new person.
     int idCliente = 0;
     if (pedido.Customer) {
-        TPessoasBlo pessoas(fConexao);
+        TPessoasBlo pessoas(fBanco);
         const TReturnObjLst<TPessoasDto> achados = supermenu ? pessoas.SelectByCel(cli.Phone)
                                                  : cpfCnpj.isEmpty() ? pessoas.SelectByNome(cli.Name)
                                                                      : pessoas.SelectByCpfCnpj(cpfCnpj);
@@ -404,7 +437,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     int estoque = 0;
     try {
         bool ok = false;
-        estoque = ChavesDelivery::IdEstoquePadraoVenda.Ler(*fConexao).toString().trimmed().toInt(&ok);
+        estoque = ChavesDelivery::IdEstoquePadraoVenda.Ler(*fBanco).toString().trimmed().toInt(&ok);
         if (!ok) estoque = 0;
     } catch (const EMavoError &e) {
         aErro = e.message();
@@ -412,7 +445,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     }
 
     // The catalogue is read at the first import, so that start-up does not wait on it.
-    if (!lstProdutos) lstProdutos = carregar(TProdutosBlo(fConexao));
+    if (!lstProdutos) lstProdutos = carregar(TProdutosBlo(fBanco));
 
     // Items: numbered without gaps; one without a product is noted, never dropped silently. Each
     // carries what the customer paid for it: its sub-items and addition as its surcharge, its own
@@ -484,7 +517,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
     }
     venda.Obs.SetValue(obs);
 
-    TVendasBlo vendas(fConexao);
+    TVendasBlo vendas(fBanco);
     vendas.SetDto(&venda);
     const TReturnBoolean r = vendas.Insert();
     if (r.HasError) {
@@ -496,7 +529,7 @@ bool TDeliveryManipulator::ImportarPedido(ADeliveryWeb &cliente, const TOrder &p
         item->IdVenda.SetValue(venda.IdVenda.Value());
         registros.push_back(item.get());
     }
-    const TReturnBoolean ri = TItensVendasBlo(fConexao).InsertAll(registros);
+    const TReturnBoolean ri = TItensVendasBlo(fBanco).InsertAll(registros);
     if (ri.HasError) {
         aErro = ri.Mensage;
         return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TConexao;
+class TGravacaoMarcada;
 
 namespace delivery {
 
@@ -24,7 +25,10 @@ namespace delivery {
 // product list is read at the first import, so creating it costs nothing per product. Per
 // platform, each event is handled under a savepoint and the platform's imports are committed
 // before its events are acknowledged; an event whose handling failed is left for the next poll
-// (an order already imported is never imported again). The only signals are its pop-up alerts.
+// (an order already imported is never imported again, and an iFood order found imported is told
+// integrated again). The poll works on a connection of its own, opened with the given one's
+// parameters, so it never commits or rolls back what a window holds uncommitted on the counter's.
+// The only signals are its pop-up alerts.
 class TDeliveryManipulator : public IStatusDelivery {
 public:
     // Always raises: the instance comes from GetInstance.
@@ -64,6 +68,8 @@ private:
     // imported items do not reach, are noted in `obs` and in aErro.
     bool ImportarPedido(ADeliveryWeb &cliente, const TOrder &pedido, QString &aErro);
     bool JaImportado(const QString &correlationId, TTipoDeliveryWeb tipo, bool &aExiste, QString &aErro);
+    // The poll's own connection, opened again when it was lost; null when the server cannot be reached.
+    TConexao *ConexaoPoll();
 
     std::vector<std::unique_ptr<ADeliveryWeb>> fLstDeliveryWeb;
     TAlertasDelivery AlertWind;
@@ -75,7 +81,10 @@ private:
     bool bIniciar = false;
     QString sSerialMaquina;
     QString sSerialDelivery;
-    TConexao *fConexao;
+    TConexao *fConexao;                 // the counter's: its parameters, and the reads at creation
+    std::unique_ptr<TConexao> fPoll;    // the poll's own
+    std::unique_ptr<TGravacaoMarcada> fGravacao;   // the cycle's commit, on fPoll
+    TConexao *fBanco = nullptr;         // the poll's, during a cycle
 };
 
 // "Pagamento: …" lines of an order (joined by carriage returns) and its change sum.

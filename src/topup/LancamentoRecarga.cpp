@@ -10,6 +10,7 @@
 #include "core/EditQuery.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
+#include "core/GravacaoMarcada.h"
 #include "core/Mensagens.h"
 #include "core/DeviceWait.h"
 #include "sale/FinanceiroLancamento.h"
@@ -20,6 +21,7 @@ namespace topup {
 namespace {
 constexpr int kInformacao = 64, kPerguntaSimNao = 36, kSim = 6, kTentativasStatus = 3, kEsperaStatusMs = 1000;
 
+// Writes the posting; the caller commits it with its mark.
 void lancar(TConexao &conexao, const TContaRecarga &conta, const TVendaRecargaConfirmada &venda)
 {
     TEditQuery *tipos = TDM1::GetInstance().zqTipoPg;
@@ -46,7 +48,6 @@ void lancar(TConexao &conexao, const TContaRecarga &conta, const TVendaRecargaCo
     l.Valor = venda.Valor;
     l.CodTipoPg = codTipoPg;
     l.Lancar(TStatusConta::Paga, false);
-    if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
 }
 
 QString descricao(const TVendaRecargaConfirmada &v)
@@ -78,24 +79,45 @@ bool LerContaRecarga(TConexao &conexao, const QString &caption, TContaRecarga &c
 bool LancarVendaRecarga(TConexao &conexao, const TContaRecarga &conta, const TVendaRecargaConfirmada &venda,
                         const QString &caption)
 {
+    using D = TGravacaoMarcada::TDesfecho;
+    // The posting commits with its mark: a lost answer is settled by the server, and a posting
+    // whose outcome stayed unknown is asked for before it is offered again.
+    TGravacaoMarcada gravacao(conexao);
     for (;;) {
         QString erro;
+        D d = D::NaoGravada;
         try {
-            lancar(conexao, conta, venda);
-            return true;
+            // A link lost before this try is opened again (the keep-alive may not have run).
+            if (!gravacao.Incerta() && !conexao.ping()) conexao.reconnect();
+            d = gravacao.Gravar([&] {
+                lancar(conexao, conta, venda);
+                return true;
+            });
+            if (d == D::Gravada) return true;
+            erro = gravacao.Mensagem();
         } catch (...) {
             erro = ErrorReport::textOf(std::current_exception());
+            conexao.Rollback();
         }
-        conexao.Rollback();
+        const bool incerta = d == D::Incerta;
         try {
-            GravarLogErro(QStringLiteral("Venda de recarga confirmada e não lançada no caixa (%1): %2").arg(descricao(venda), erro), false);
+            GravarLogErro(QStringLiteral("Venda de recarga confirmada e %1 (%2): %3")
+                              .arg(incerta ? QStringLiteral("sem saber se foi lançada no caixa") : QStringLiteral("não lançada no caixa"),
+                                   descricao(venda), erro),
+                          false);
         } catch (...) {
             // the question below still reaches the operator
         }
-        if (MsgBox(QStringLiteral("Ocorreu um erro ao lançar conta: ") + erro + QStringLiteral("\r\nDeseja tentar lançar novamente?"),
-                   caption, kPerguntaSimNao) == kSim)
+        const QString causa = incerta ? QStringLiteral("Não foi possível saber se a venda de recarga foi lançada no caixa: ")
+                                      : QStringLiteral("Ocorreu um erro ao lançar conta: ");
+        if (MsgBox(causa + erro + QStringLiteral("\r\nDeseja tentar lançar novamente?"), caption, kPerguntaSimNao) == kSim)
             continue;
-        ShowMessage(QStringLiteral("A venda de recarga (%1) foi confirmada na operadora e não foi lançada no caixa.").arg(descricao(venda)));
+        if (incerta)
+            ShowMessage(QStringLiteral("A venda de recarga (%1) foi confirmada na operadora e não se sabe se foi lançada no caixa: "
+                                       "confira o caixa antes de lançá-la.")
+                            .arg(descricao(venda)));
+        else
+            ShowMessage(QStringLiteral("A venda de recarga (%1) foi confirmada na operadora e não foi lançada no caixa.").arg(descricao(venda)));
         return false;
     }
 }

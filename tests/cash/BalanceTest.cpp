@@ -111,12 +111,18 @@ TEST_F(CashTest, TransferAndExpenseRows)
                                                 QStringLiteral("ANA"), QStringLiteral("DINHEIRO")));
     }
     config(QStringLiteral("codContasCaixaSuprimento"), QStringLiteral("SUP"));
+    TComprovanteCaixa transferencia, despesa;
     EXPECT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, QStringLiteral("01"),
                                            Currency::parse(QStringLiteral("123.4567")), 1, 99, 5, QStringLiteral("ANA"),
-                                           QStringLiteral("DINHEIRO")));
+                                           QStringLiteral("DINHEIRO"), &transferencia));
     EXPECT_TRUE(cc->LancaDespesa(QStringLiteral("DESP"), QStringLiteral("01"), Currency::parse(QStringLiteral("9.99")),
-                                 QStringLiteral("CAFÉ"), 1, 5, QStringLiteral("ANA"), QStringLiteral("DINHEIRO")));
-    db.conexao().Commit();   // the postings leave the commit to their window
+                                 QStringLiteral("CAFÉ"), 1, 5, QStringLiteral("ANA"), QStringLiteral("DINHEIRO"), &despesa));
+    // The postings leave the commit to their window, and print nothing before it.
+    EXPECT_TRUE(servicos.transferencias.isEmpty());
+    EXPECT_EQ(servicos.despesas, 0);
+    db.conexao().Commit();
+    cc->ImprimirComprovante(transferencia);
+    cc->ImprimirComprovante(despesa);
     const QString rows = one(QStringLiteral(
         "SELECT GROUP_CONCAT(CONCAT_WS('|', tipo, idCaixa, codContasCaixa, historico, CAST(valor AS DECIMAL(12,4)), codTipoPg, "
         "caixa, dtLancamento, dtCadastro) ORDER BY idLivroCaixa SEPARATOR ';') FROM livro_caixa"));
@@ -137,8 +143,11 @@ TEST_F(CashTest, WithdrawingEverythingMovesEachPositiveTypeAndShowsTheSumMoved)
           QStringLiteral("VENDA"), QStringLiteral("03"));
     livro(3, 1, QStringLiteral("D"), QStringLiteral("5"), QStringLiteral("DESP"), QStringLiteral("2026-12-15 08:40:00"),
           QStringLiteral("DESPESA"), QStringLiteral("03"));
+    TComprovanteCaixa c;
     EXPECT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, QString(), Currency(999), 1, 99, 5,
-                                           QStringLiteral("ANA"), QString()));
+                                           QStringLiteral("ANA"), QString(), &c));
+    db.conexao().Commit();
+    cc->ImprimirComprovante(c);
     ASSERT_EQ(servicos.transferencias.size(), 1);
     EXPECT_EQ(servicos.transferencias[0].toPlainString(), QStringLiteral("10.25"));   // not the 999 asked for
     EXPECT_TRUE(servicos.transferenciaDatas[0].isValid());
@@ -148,6 +157,7 @@ TEST_F(CashTest, WithdrawingEverythingMovesEachPositiveTypeAndShowsTheSumMoved)
     TScriptedUser user;
     user.expectMessage(QStringLiteral("Não há saldo a transferir."));
     EXPECT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, QString(), Currency(1), 1, 99, 5,
-                                           QStringLiteral("ANA"), QString()));
+                                           QStringLiteral("ANA"), QString(), &c));
+    cc->ImprimirComprovante(c);
     EXPECT_EQ(servicos.transferencias.size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "CashWindowsFixture.h"
+#include "support/CommitRecusado.h"
 #include "cash/CaixaFormatos.h"
 #include "cash/CaixaRelatorio.h"
 #include "cash/FrmBatimentoCaixa.h"
@@ -123,7 +124,12 @@ protected:
                 f->Model()->setData(f->Model()->index(i, TBatimentoModel::colMotivo), motivos[i], Qt::EditRole);
             f->BtnSalvar()->click();
         });
-        return TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now());
+        // The count gives its rows back; posting them is the closing's (here, at once).
+        TLinhasBatimento linhas;
+        const bool contado = TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now(), linhas);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa WHERE codContasCaixa IN ('BATE', 'BATS')"), "0");
+        if (contado) cc->PostarBatimento(linhas);
+        return contado;
     }
 };
 
@@ -164,7 +170,8 @@ TEST_F(CashCountTest, CountPostsOneRowPerDifference)
     ASSERT_TRUE(db.runSql("DELETE FROM configuracoes WHERE chave = 'CODCONTASCAIXABATSAIDA';"));
     TScriptedUser user;
     user.expectMessage("Selecione o Cod. de Conta do Caixa para Batimento do Caixa - Saída.");
-    EXPECT_FALSE(TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now()));
+    TLinhasBatimento linhas;
+    EXPECT_FALSE(TCaixaServicos::instance().BatimentoCaixa(1, 5, QDateTime(), Clock::now(), linhas));
 }
 
 // A shift with sales (with and without a seller), a cancelled receivable, a supply, a withdrawal,
@@ -281,38 +288,80 @@ TEST_F(CashClosingTest, FullClosingPrintsTheReport)
     EXPECT_EQ(texto.last(), " ");
 }
 
-TEST_F(CashClosingTest, ReportFailureKeepsTheShiftOpenAndTheCommittedPostings)
+// The report prints once the closing is stored: paper out then is told, and the shift is closed
+// with its count and withdrawal stored once.
+TEST_F(CashClosingTest, ReportFailureIsToldAfterTheShiftIsClosed)
 {
-    {
-        TScriptedUser user;
-        user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
-        try {
-            fechar(true);
-            ADD_FAILURE() << "sem erro";
-        } catch (const EMavoError &e) {
-            EXPECT_TRUE(e.message().startsWith("TControleCaixa.FecharCaixa\r")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().endsWith("Impressora Sem Papel")) << e.message().toStdString();
-        }
-    }
-    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "1");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa WHERE idCaixa = 1 AND codContasCaixa IN ('BATS', 'SAN')"), "4");
-    // With paper back a second closing (nothing left, counts of zero) closes and reports the first.
-    ASSERT_TRUE(printer->setState("ok"));
-    impresso();
-    clock.advance(60000);
     TScriptedUser user;
-    aoAbrir<TfrmBatimentoCaixa>([](TfrmBatimentoCaixa *f) {
-        for (int i = 0; i < f->Model()->rowCount(); ++i)
-            f->Model()->setData(f->Model()->index(i, TBatimentoModel::colValorInformado), "0", Qt::EditRole);
+    user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
+    user.expectMessage("TControleCaixa.FecharCaixa\r");
+    EXPECT_TRUE(fechar(true));
+    EXPECT_TRUE(user.allConsumed());
+    EXPECT_TRUE(user.seen().last().text.endsWith("Impressora Sem Papel")) << user.seen().last().text.toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "0");
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(codContasCaixa, ' ', valor, ' ', historico) ORDER BY idLivroCaixa SEPARATOR '|') "
+                  "FROM livro_caixa WHERE idCaixa = 1 AND codContasCaixa IN ('BATS', 'SAN') AND dtLancamento = '2026-12-15 11:00:00'"),
+              "BATS 3 Batimento Caixa: FALTOU TROCO|SAN 42 Sangria do caixa - Destino [99]|SAN 40 Sangria do caixa - Destino [99]");
+}
+
+// The count goes with the withdrawal: refused once (the window stays open, nothing stored),
+// OK again stores the count's row and the withdrawal once, with one voucher each.
+TEST_F(CashClosingTest, AWithdrawalRefusedOnceAfterTheCountStoresBothOnce)
+{
+    TScriptedUser user;
+    user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
+    user.expectMessage("TfrmSangria.BtnOkClick\r");
+    aoAbrir<TfrmBatimentoCaixa>([=, this](TfrmBatimentoCaixa *f) {
+        f->Model()->setData(f->Model()->index(0, TBatimentoModel::colValorInformado), "42", Qt::EditRole);
+        f->Model()->setData(f->Model()->index(1, TBatimentoModel::colValorInformado), "40", Qt::EditRole);
         f->BtnSalvar()->click();
+        f->Model()->setData(f->Model()->index(0, TBatimentoModel::colMotivo), "faltou troco", Qt::EditRole);
         f->BtnSalvar()->click();
+        aoAbrir<TfrmSangria>([=, this](TfrmSangria *s) {
+            // The balance counts the shortage not yet stored.
+            EXPECT_EQ(s->edtValor->Value(), Currency::parse("82"));
+            {
+                TCommitRecusado recusado(db.conexao());
+                ASSERT_TRUE(recusado.ok());
+                s->BtnOk()->click();
+                EXPECT_TRUE(s->isVisible());
+            }
+            EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa WHERE dtLancamento = '2026-12-15 11:00:00'"), "0");
+            EXPECT_EQ(s->edtValor->Value(), Currency::parse("82"));
+            s->BtnOk()->click();
+            EXPECT_EQ(s->result(), TfrmSangria::mrTudo);
+        });
     });
-    ASSERT_TRUE(cc->FecharCaixa(1, 6, true));
+    EXPECT_TRUE(cc->FecharCaixa(1, 6, true));
+    EXPECT_TRUE(user.allConsumed());
+    EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, ' ', codContasCaixa, ' ', valor) ORDER BY idLivroCaixa SEPARATOR '|') "
+                  "FROM livro_caixa WHERE dtLancamento = '2026-12-15 11:00:00'"),
+              "1 BATS 3|1 SAN 42|99 SUP 42|1 SAN 40|99 SUP 40");
     EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "0");
     const QStringList v = semFinais(impresso());
-    EXPECT_TRUE(v.contains("  Diferença -3,00"));
-    EXPECT_TRUE(v.contains("  Batimento Caixa: FALTOU TROCO"));
-    EXPECT_TRUE(v.contains("                   Total sangrias:" + P("R$ 112,00", 14)));
+    EXPECT_EQ(v.filter(QRegularExpression("^SANGRIA$")).size(), 1);
+    EXPECT_EQ(v.filter(QRegularExpression("^FECHAMENTO DO CAIXA$")).size(), 1);
+    EXPECT_EQ(v.mid(int(v.indexOf("FECHAMENTO DO CAIXA")) - 1), relatorio());
+}
+
+// A withdrawal cancelled at closing stores neither it nor the count.
+TEST_F(CashClosingTest, ACancelledWithdrawalStoresNeitherItNorTheCount)
+{
+    TScriptedUser user;
+    user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
+    user.expectMessage("Caixa não fechado.");
+    aoAbrir<TfrmBatimentoCaixa>([=](TfrmBatimentoCaixa *f) {
+        f->Model()->setData(f->Model()->index(0, TBatimentoModel::colValorInformado), "42", Qt::EditRole);
+        f->Model()->setData(f->Model()->index(1, TBatimentoModel::colValorInformado), "40", Qt::EditRole);
+        f->BtnSalvar()->click();
+        f->Model()->setData(f->Model()->index(0, TBatimentoModel::colMotivo), "faltou troco", Qt::EditRole);
+        f->BtnSalvar()->click();
+        aoAbrir<TfrmSangria>([](TfrmSangria *s) { s->BtnCancelar()->click(); });
+    });
+    EXPECT_FALSE(cc->FecharCaixa(1, 6, true));
+    EXPECT_TRUE(user.allConsumed());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa WHERE dtLancamento = '2026-12-15 11:00:00'"), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "1");
 }
 
 TEST_F(CashClosingTest, PreviewOfTheOpenShift)

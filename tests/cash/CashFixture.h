@@ -19,9 +19,25 @@ struct FakeCaixaServicos : ICaixaServicos {
     QList<QDateTime> transferenciaDatas;
     std::function<void()> onSangria;
     std::function<void()> aoImprimir;   // while a voucher of opening or closing prints
-    bool BatimentoCaixa(int, int, const QDateTime &, const QDateTime &) override { ++batimentos; return batimentoResult; }
-    int SangriaFechamento(const Currency &v) override { ++sangrias; sangriaTotal = v; if (onSangria) onSangria(); return sangriaResult; }
-    void ImprimirAbertura(int, int, const QDateTime &) override { ++aberturas; if (aoImprimir) aoImprimir(); }
+    std::function<void()> aoContar;     // while the count's window is open
+    TLinhasBatimento contagem;          // the count's differences it gives back
+    TLinhasBatimento contagemSangria;   // what the closing handed the withdrawal
+    bool BatimentoCaixa(int, int, const QDateTime &, const QDateTime &, TLinhasBatimento &c) override
+    {
+        ++batimentos;
+        if (aoContar) aoContar();
+        if (batimentoResult) c = contagem;
+        return batimentoResult;
+    }
+    int SangriaFechamento(const Currency &v, const TLinhasBatimento &c) override
+    {
+        ++sangrias;
+        sangriaTotal = v;
+        contagemSangria = c;
+        if (onSangria) onSangria();
+        return sangriaResult;
+    }
+    void ImprimirAbertura(int) override { ++aberturas; if (aoImprimir) aoImprimir(); }
     void ImprimirFechamento(int) override { ++fechamentos; if (aoImprimir) aoImprimir(); }
     void ImprimirSuprimentoSangria(TSuprimentoSangria, const QDateTime &d, const Currency &v, int, int, int,
                                    const QString &, const QString &) override { transferencias << v; transferenciaDatas << d; }

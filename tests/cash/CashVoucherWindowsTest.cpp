@@ -40,7 +40,8 @@ TEST(CaixaFormatos, FixedPtBrFormats)
     EXPECT_EQ(DT(QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))), QStringLiteral("02/03/2026 09:05:07"));
 }
 
-// The voucher prints once the opening is committed: paper out then is told, and the shift stays.
+// The voucher prints once the opening is committed, from the stored shift: paper out then is
+// told, and the register is open (the opening succeeded).
 TEST_F(CashWindowsTest, OpeningPrintsItsVoucherOnceCommittedAndPaperOutIsTold)
 {
     TScriptedUser user;
@@ -51,13 +52,11 @@ TEST_F(CashWindowsTest, OpeningPrintsItsVoucherOnceCommittedAndPaperOutIsTold)
     EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 1 AND dtHrSaida IS NULL"), "1");
 
     ASSERT_TRUE(printer->setState("paper_out"));
-    try {
-        cc->AbrirCaixa(2, 5, true);
-        ADD_FAILURE() << "sem erro";
-    } catch (const EMavoError &e) {
-        EXPECT_TRUE(e.message().startsWith("TControleCaixa.AbrirCaixa\r")) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains("Impressora Sem Papel")) << e.message().toStdString();
-    }
+    user.expectMessage("TControleCaixa.AbrirCaixa\r");
+    EXPECT_TRUE(cc->AbrirCaixa(2, 5, true));
+    EXPECT_TRUE(user.allConsumed());
+    ASSERT_EQ(user.seen().size(), 1);
+    EXPECT_TRUE(user.seen()[0].text.contains("Impressora Sem Papel")) << user.seen()[0].text.toStdString();
     EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 2 AND dtHrSaida IS NULL"), "1");
 }
 
@@ -213,7 +212,9 @@ TEST_F(CashWindowsTest, AConflictRepeatsTheWithdrawal)
     EXPECT_EQ(impresso().filter(QStringLiteral("SANGRIA")).size(), 1);
 }
 
-TEST_F(CashWindowsTest, ClosingTakesEverythingOutOrCancelsOnError)
+// Paper out at the withdrawal's voucher: the withdrawal is stored, the failure told, and the
+// closing goes on (its report's failure told likewise).
+TEST_F(CashWindowsTest, ClosingTakesEverythingOutAndAPrinterFailureIsToldAfterTheCommit)
 {
     config("BatimentoDoCaixa", "False");
     for (bool semPapel : {false, true}) {
@@ -229,7 +230,7 @@ TEST_F(CashWindowsTest, ClosingTakesEverythingOutOrCancelsOnError)
         user.expectMessage("Por favor, realize a sangria para executar o fechamento.");
         if (semPapel) {
             user.expectMessage("TfrmSangria.BtnOkClick\r");
-            user.expectMessage("Caixa não fechado.");
+            user.expectMessage("TControleCaixa.FecharCaixa\r");
         }
         int resultado = -1;
         aoAbrir<TfrmSangria>([&](TfrmSangria *f) {
@@ -241,16 +242,17 @@ TEST_F(CashWindowsTest, ClosingTakesEverythingOutOrCancelsOnError)
             f->BtnOk()->click();
             resultado = f->isVisible() ? -2 : f->result();
         });
-        const bool fechado = cc->FecharCaixa(1, 5, true);
-        EXPECT_EQ(fechado, !semPapel);
+        EXPECT_TRUE(cc->FecharCaixa(1, 5, true));
         EXPECT_TRUE(user.allConsumed());
+        for (const TScriptedUser::Seen &m : user.seen().mid(1))
+            EXPECT_TRUE(m.text.endsWith("Impressora Sem Papel")) << m.text.toStdString();
+        EXPECT_EQ(resultado, TfrmSangria::mrTudo);
+        EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, codTipoPg, valor) ORDER BY idLivroCaixa) FROM livro_caixa "
+                      "WHERE idLivroCaixa > 2"),
+                  "1D01100,99C01100,1D0325.25,99C0325.25");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NOT NULL"), "1");
         const QStringList v = semFinais(impresso());
         if (!semPapel) {
-            EXPECT_EQ(resultado, TfrmSangria::mrTudo);
-            EXPECT_EQ(one("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, codTipoPg, valor) ORDER BY idLivroCaixa) FROM livro_caixa "
-                          "WHERE idLivroCaixa > 2"),
-                      "1D01100,99C01100,1D0325.25,99C0325.25");
-            EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NOT NULL"), "1");
             // One withdrawal voucher with the amount moved, then the closing report.
             ASSERT_GE(v.size(), 12);
             EXPECT_EQ(v[1], "SANGRIA");
@@ -258,9 +260,7 @@ TEST_F(CashWindowsTest, ClosingTakesEverythingOutOrCancelsOnError)
             EXPECT_EQ(v[10], "R$ 125,25");
             EXPECT_TRUE(v.contains("FECHAMENTO DO CAIXA"));
         } else {
-            EXPECT_EQ(resultado, QDialog::Rejected);
-            EXPECT_EQ(one("SELECT COUNT(*) FROM livro_caixa"), "2");
-            EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "1");
+            EXPECT_FALSE(v.contains("FECHAMENTO DO CAIXA"));
             ASSERT_TRUE(printer->setState("ok"));
         }
     }
@@ -354,9 +354,11 @@ TEST_F(CashWindowsTest, ReprintGivesTheSameVoucher)
     abrir();
     livro(1, 1, "C", "300", QString(), "2026-12-15 10:00:00");
     clock.advance(60000);
+    TComprovanteCaixa c;
     ASSERT_TRUE(cc->LancaSuprimentoSangria(TSuprimentoSangria::ssSangria, "01", Currency::parse("120.4"), 1, 99, 5, "Op ANA",
-                                           "DINHEIRO"));
+                                           "DINHEIRO", &c));
     db.conexao().Commit();
+    cc->ImprimirComprovante(c);
     const QDateTime lancado = QDateTime::fromString(one("SELECT DATE_FORMAT(dtLancamento, '%Y-%m-%dT%H:%i:%s') FROM livro_caixa WHERE tipo = 'D'"),
                                                     Qt::ISODate);
     ASSERT_TRUE(lancado.isValid());

@@ -151,7 +151,8 @@ TEST_F(CashWindowsTest, RefusedCommitOfAMovementStoresNothing)
         EXPECT_EQ(one("SELECT COUNT(*) FROM configuracoes WHERE chave IN ('VALORCAIXASUPRIMENTO', 'CODCONTASCAIXADESPESA')"), "0");
     }
 
-    // At closing: the withdrawal's refused commit stops the closing; no report is printed.
+    // At closing: after the withdrawal's refused commit the window stays open with nothing
+    // stored; cancelled, the closing stops without its report.
     config("BatimentoDoCaixa", "False");
     impresso();
     TScriptedUser user;
@@ -164,10 +165,11 @@ TEST_F(CashWindowsTest, RefusedCommitOfAMovementStoresNothing)
     aoAbrir<TfrmSangria>([&](TfrmSangria *f) {
         f->BtnOk()->click();
         resultado = f->isVisible() ? -2 : f->result();
+        f->BtnCancelar()->click();
     });
     EXPECT_FALSE(cc->FecharCaixa(1, 5, true));
     EXPECT_TRUE(user.allConsumed());
-    EXPECT_EQ(resultado, QDialog::Rejected);
+    EXPECT_EQ(resultado, -2);
     recusado.Encerrar();
     EXPECT_FALSE(semFinais(impresso()).contains("FECHAMENTO DO CAIXA"));
     EXPECT_EQ(one("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), "1");

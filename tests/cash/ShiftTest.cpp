@@ -240,9 +240,9 @@ TEST_F(CashTest, AConflictRepeatsTheOpening)
     EXPECT_EQ(one(QStringLiteral("SELECT aberturas FROM caixas_abertura WHERE idCaixa = 1")), QStringLiteral("1"));
 }
 
-// A closing without the count is repeated likewise; with the count (its postings go in the same
-// transaction) the conflict is told in Portuguese and nothing closes.
-TEST_F(CashTest, AConflictRepeatsAClosingWithoutTheCount)
+// A closing is repeated likewise, with or without the count: every attempt posts the count kept
+// in memory, so it is stored once; the report prints once, after the commit.
+TEST_F(CashTest, AConflictRepeatsTheClosingWithItsCount)
 {
     turno(30, 1, 5, QStringLiteral("2026-12-15 08:00:00"));
     ASSERT_TRUE(db.runSql(GatilhoConflito(QStringLiteral("entrada_operadores"), QStringLiteral("UPDATE"))));
@@ -254,18 +254,31 @@ TEST_F(CashTest, AConflictRepeatsAClosingWithoutTheCount)
     EXPECT_EQ(one(QStringLiteral("SELECT CONCAT(idOprFechamento, ' ', dtHrSaida) FROM entrada_operadores WHERE idEntradaOperador = 30")),
               QStringLiteral("6 2026-12-15 10:00:00"));
 
+    // With the count: its shortage of 0,10 leaves nothing to withdraw (the balance includes it),
+    // so it goes with the closing's commit.
+    contas();
+    livro(1, 2, QStringLiteral("C"), QStringLiteral("0.10"), QStringLiteral("VENDAS"), QStringLiteral("2026-12-15 09:00:00"));
     turno(31, 2, 5, QStringLiteral("2026-12-15 08:00:00"));
-    config(QStringLiteral("BatimentoDoCaixa"), QStringLiteral("False"));
+    TLivroCaixaLinha sobra;
+    sobra.dtLancamento = sobra.dtCadastro = clock.now();
+    sobra.tipo = QStringLiteral("D");
+    sobra.valor = Currency::parse(QStringLiteral("0.10"));
+    sobra.codTipoPg = QStringLiteral("01");
+    sobra.historico = QStringLiteral("Batimento Caixa: ");
+    sobra.codContasCaixa = QStringLiteral("BATS");
+    sobra.caixa = 5;
+    sobra.idCaixa = 2;
+    servicos.contagem = {sobra};
     ASSERT_TRUE(q.exec(QStringLiteral("SET @conflitos = 1")));
-    try {
-        cc->FecharCaixa(2, 5, true);
-        ADD_FAILURE() << "no error";
-    } catch (const EMavoError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("TControleCaixa.FecharCaixa\rA gravação no banco de dados conflitou com a de outra estação. Tente novamente."));
-    }
+    TScriptedUser user;
+    EXPECT_TRUE(cc->FecharCaixa(2, 5, true));
+    EXPECT_EQ(ConflitoBanco::RepeticoesFeitas() - antes, 2);
+    EXPECT_EQ(servicos.sangrias, 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idCaixa, tipo, valor, codContasCaixa)) FROM livro_caixa WHERE idLivroCaixa > 1")),
+              QStringLiteral("2D0.1BATS"));
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM entrada_operadores WHERE idEntradaOperador = 31 AND dtHrSaida IS NULL")),
-              QStringLiteral("1"));
-    EXPECT_EQ(servicos.fechamentos, 0);
+              QStringLiteral("0"));
+    EXPECT_EQ(servicos.fechamentos, 1);
 }
 
 TEST_F(CashTest, ClosingCases)
@@ -425,10 +438,10 @@ TEST_F(CashTest, OpeningDateAndShiftIdOfRegistersWithoutShift)
     EXPECT_TRUE(cc->GetVendaEmAberto());
 }
 
-// The link to the server lost in the middle of an opening or a closing (the row written, the voucher
-// printing): the failure says only that the connection is gone (the operation's name and the
-// driver's text go to the error log), and nothing is stored; a query after it says so too. (An opening prints its
-// voucher only once committed.)
+// The link to the server lost before an opening or in the middle of a closing (during the count,
+// before anything is written): the failure says only that the connection is gone (the operation's
+// name and the driver's text go to the error log), nothing is stored and no voucher prints; a query
+// after it says so too.
 TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
 {
     const auto registrado = [] {
@@ -444,7 +457,7 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
     };
     struct Row {
         const char *name;
-        bool antes;   // the link drops before the operation starts (else while it prints)
+        bool antes;   // the link drops before the operation starts (else during the count)
         std::function<void()> operacao;
         const char *onde;
     };
@@ -457,7 +470,7 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         TScriptedUser user;
-        servicos.aoImprimir = r.antes ? std::function<void()>() : std::function<void()>(derrubar);
+        servicos.aoContar = r.antes ? std::function<void()>() : std::function<void()>(derrubar);
         if (r.antes) derrubar();
         const QString esperado = QStringLiteral("Sem conexão com o banco de dados.");
         try {
@@ -470,14 +483,14 @@ TEST_F(CashTest, ALostLinkMidOperationSaysTheConnectionIsGone)
         EXPECT_TRUE(registrado().contains(QString::fromUtf8(r.onde) + esperado)) << registrado().toStdString();
         EXPECT_TRUE(registrado().contains(QRegularExpression(QRegularExpression::escape(esperado) + QStringLiteral("\r[^\r\n]+"))))
             << registrado().toStdString();
-        servicos.aoImprimir = {};
+        servicos.aoContar = {};
         ASSERT_TRUE(db.conexao().reconnect());
         EXPECT_EQ(one(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(idEntradaOperador, ' ', idCaixa, ' ', "
                                      "IF(dtHrSaida IS NULL, 'open', 'closed')) ORDER BY 1) FROM entrada_operadores")),
                   QStringLiteral("50 1 open"));
     }
     EXPECT_EQ(servicos.aberturas, 0);
-    EXPECT_EQ(servicos.fechamentos, 1);
+    EXPECT_EQ(servicos.fechamentos, 0);
 }
 
 TEST_F(CashTest, RefusedCommitFailsTheOpeningAndTheClosing)

@@ -464,3 +464,54 @@ TEST(DeliveryPagamentoTest, PaymentLinesAndChange)
               "Pagamento: DINHEIRO Valor: R$ 30,00 Pago: Não Troco: R$ 50,00\rPagamento: PIX Valor: R$ 1.234,50 Pago: Sim");
     EXPECT_EQ(SomaTroco(o), Currency::parse("20"));
 }
+
+// The poll works on a connection of its own: what the counter's connection holds uncommitted (a
+// closing's or a withdrawal's work under way) is neither committed nor rolled back by it.
+TEST_F(DeliveryManipulatorTest, APollCommitsNothingOfTheCountersWork)
+{
+    supermenu();
+    ASSERT_EQ(standin->controlar("pedido 2me P-1 " + pedidoSupermenu("P-1", "11999990000")), "ok");
+    ASSERT_EQ(standin->controlar("evento 2me e1 PENDING_APPROVAL P-1"), "ok");
+    TDeliveryManipulator &m = manager();
+    QSqlQuery q(db.conexao().database());
+    ASSERT_TRUE(q.exec("INSERT INTO caixas (idCaixa, descricao) VALUES (7, 'EM ANDAMENTO')"));
+    m.Refresh();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM vendas WHERE correlationId = 'P-1'"), "1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM caixas WHERE idCaixa = 7"), "0");
+    // The counter's work is still its own: committed now, it is stored.
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM caixas WHERE idCaixa = 7"), "1");
+
+    // A poll whose import fails leaves the counter's work alone too.
+    ASSERT_EQ(standin->controlar("pedido 2me P-2 " + pedidoSupermenu("P-2", "11888880000")), "ok");
+    ASSERT_EQ(standin->controlar("evento 2me e2 PENDING_APPROVAL P-2"), "ok");
+    ASSERT_EQ(standin->controlar("falha /pdv/orders/P-2 500 1"), "ok");
+    ASSERT_TRUE(q.exec("INSERT INTO caixas (idCaixa, descricao) VALUES (8, 'EM ANDAMENTO')"));
+    m.Refresh();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM vendas WHERE correlationId = 'P-2'"), "0");
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM caixas WHERE idCaixa = 8"), "1");
+}
+
+// An iFood order stored while its integration never went out (the program stopped after the
+// commit): the event comes again, the order is not imported again, and it is told integrated.
+TEST_F(DeliveryManipulatorTest, AnOrderFoundImportedIsToldIntegratedAgain)
+{
+    ifood();
+    ASSERT_EQ(standin->controlar(R"(pedido ifood R-1 {"reference":"R-1","subTotal":10,"customer":{"name":"Bruno"}})"), "ok");
+    ASSERT_EQ(standin->controlar("evento ifood i1 PLACED R-1"), "ok");
+    ASSERT_EQ(standin->controlar("falha /v1.0/orders/R-1/statuses/integration 500 1"), "ok");
+    ASSERT_EQ(standin->controlar("falha /v1.0/events/acknowledgment 500"), "ok");
+    manager().Refresh();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM vendas WHERE correlationId = 'R-1'"), "1");
+    EXPECT_NE(standin->controlar("status ifood R-1"), "ok integration");
+    EXPECT_EQ(standin->controlar("pendentes ifood"), "ok 1");
+    TDeliveryManipulator::DeleteInstance();
+    ASSERT_EQ(standin->controlar("limpar-falhas"), "ok");
+
+    TDeliveryManipulator &m = manager();
+    m.Refresh();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM vendas WHERE correlationId = 'R-1'"), "1");
+    EXPECT_EQ(standin->controlar("status ifood R-1"), "ok integration") << caminhos("POST").join("\n").toStdString();
+    EXPECT_EQ(standin->controlar("pendentes ifood"), "ok 0");
+}
