@@ -155,12 +155,12 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             aberto = false;
             // Two stations opening one register at the same moment would both insert and leave an
             // open shift behind for ever: the register's guard row is raised first and stays
-            // locked until the commit, so the other waits (a bounded time, the window painting)
-            // and then finds the shift open; on a cluster the two writes of the row conflict.
+            // locked until the commit, so the other waits in the server's queue (a bounded time,
+            // the window painting) and then finds the shift open; on a cluster the two writes of
+            // the row conflict.
             QSqlQuery l(fConexao->database());
-            l.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR "
-                                     "INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
-                                     "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1"));
+            l.prepare(EsperaTrava::Fatia() + QStringLiteral("INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
+                                                            "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1"));
             l.addBindValue(Caixa);
             if (!EsperaTrava::Executar(l, std::max(1, fEsperaAbertura))) {
                 if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
