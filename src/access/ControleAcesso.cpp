@@ -4,6 +4,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
+#include "core/DbHelpers.h"
 #include "core/InstallSettings.h"
 
 #include <QSqlError>
@@ -280,9 +281,8 @@ int TControleAcesso::gravar(TConexao &con, TOperador &op, const QString &novaSen
 {
     const bool novo = op.id <= 0 || !Buscar(op.id);
     if (op.id <= 0) {
-        QSqlQuery q = prepared(con, QStringLiteral("SELECT getId('acesso_operadores')"));
-        if (!q.next()) throw EMavoError(QStringLiteral("Não foi possível obter o código do operador."));
-        op.id = q.value(0).toInt();
+        op.id = int(GetIdTabela(con, QStringLiteral("acesso_operadores")));
+        if (op.id <= 0) throw EMavoError(QStringLiteral("Não foi possível obter o código do operador."));
     }
     if (!novaSenha.isEmpty()) op.senha = PasswordHash::hash(novaSenha);
     op.keyUsers = chaveUsuario(op);

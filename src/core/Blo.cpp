@@ -258,25 +258,8 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
     QVariantList keys;
     if (aKeys <= 0) return keys;
     if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
-    if (ChavesEstacao::EmBlocos(aTableName)) {
-        const QList<QList<qint64>> tomadas = ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}});
-        for (qint64 k : tomadas.first()) keys << k;
-        if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
-        return keys;
-    }
-    QSqlQuery q(fConector->database());
-    q.setForwardOnly(true);
-    if (aKeys == 1) {
-        q.prepare(QStringLiteral("SELECT getId(?) AS id"));
-    } else {
-        // getId runs once per row of the series: n keys in one round trip.
-        q.prepare(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                 "SELECT getId(?) AS id FROM n"));
-        q.addBindValue(aKeys);
-    }
-    q.addBindValue(aTableName);
-    if (!q.exec()) throw ESqlError(q.lastError());
-    while (q.next()) keys << q.value(0);
+    const QList<QList<qint64>> tomadas = ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}});
+    for (qint64 k : tomadas.first()) keys << k;
     if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
     return keys;
 }

@@ -52,11 +52,7 @@ void TComissaoBlo::Gravar(TReturnBoolean &result)
     try {
         const bool update = dto->IdComissao > 0;
         if (!update) {
-            QSqlQuery id(fConector->database());
-            SqlValues::prepare(id, QStringLiteral("SELECT getId(\"comissoes\") AS id"));
-            SqlValues::exec(id);
-            if (!id.next()) throw EMavoError(QStringLiteral("Não foi possível obter a id da comissão."));
-            dto->IdComissao = id.value(0).toLongLong();
+            dto->IdComissao = SqlValues::nextKeys(fConector->database(), QStringLiteral("comissoes"), 1).first();
         }
         QString sql = update ? QStringLiteral("UPDATE comissoes\n") : QStringLiteral("INSERT INTO comissoes\n");
         sql += QStringLiteral("SET\n  idComissao   = :idComissao,\n  idVendedor   = :idVendedor,\n"

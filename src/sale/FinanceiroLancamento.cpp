@@ -12,16 +12,6 @@
 
 namespace {
 
-qint64 novoId(TConexao &c, const char *tabela)
-{
-    QSqlQuery q(c.database());
-    SqlValues::prepare(q, QStringLiteral("SELECT getId(?)"));
-    q.addBindValue(QString::fromLatin1(tabela));
-    SqlValues::exec(q);
-    if (!q.next()) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(QString::fromLatin1(tabela)));
-    return q.value(0).toLongLong();
-}
-
 QVariant intOuNulo(qint64 v) { return v > 0 ? QVariant(v) : SqlValues::nullInt(); }
 QVariant textoOuNulo(const QString &s) { return s.isEmpty() ? SqlValues::nullText() : QVariant(s); }
 
@@ -277,7 +267,7 @@ void TLancamento::lancar(TStatusConta status, bool credito)
         QSqlQuery q(c.database());
         SqlValues::prepare(q, QStringLiteral("INSERT INTO comissoes (idComissao, idConta, idVendedor, dtBase, historico, vValor, tipo) "
                                              "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(novoId(c, "comissoes"));
+        q.addBindValue(SqlValues::nextKeys(c.database(), QStringLiteral("comissoes"), 1).first());
         q.addBindValue(IdConta);
         q.addBindValue(IdVendedor);
         q.addBindValue(SqlValues::date(bComissaoParcelaUnica ? DtLancamento.date() : DtVencimento));

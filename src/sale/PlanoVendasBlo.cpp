@@ -67,11 +67,7 @@ void TplanoVendasBlo::Gravar()
     TPlanoVendasDto &r = *fRegistro;
     try {
         QSqlQuery q(fConector->database());
-        q.setForwardOnly(true);
-        prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
-        q.bindValue(QStringLiteral(":tabela"), QStringLiteral("plano_vendas"));
-        exec(q);
-        r.IdPlanoVenda = q.next() ? integer(q, "id") : 0;
+        r.IdPlanoVenda = int(nextKeys(fConector->database(), QStringLiteral("plano_vendas"), 1).first());
 
         const Colunas cols = {
             {QStringLiteral("idPlanoVenda"), QVariant(qint64(r.IdPlanoVenda))},

@@ -123,17 +123,6 @@ void bindAll(QSqlQuery &q, const Colunas &cols)
     for (const auto &c : cols) q.bindValue(QLatin1Char(':') + c.first, bindable(c.second));
 }
 
-qint64 nextKey(QSqlQuery &q, const QString &tabela)
-{
-    prepare(q, QStringLiteral("SELECT getId(:tabela) AS id"));
-    q.bindValue(QStringLiteral(":tabela"), tabela);
-    exec(q);
-    if (!q.next()) return -1;
-    bool ok = false;
-    const qint64 id = q.value(0).toString().toLongLong(&ok);
-    return ok ? id : -1;
-}
-
 QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos)
 {
     return ChavesEstacao::Tomar(db, quantos);
