@@ -14,7 +14,12 @@ std::atomic<int> g_fatia{1};
 
 namespace EsperaTrava {
 
-QString Fatia() { return QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = %1 FOR ").arg(g_fatia.load()); }
+QString Fatia(const QString &outras)
+{
+    return QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = %1%2 FOR ")
+        .arg(g_fatia.load())
+        .arg(outras.isEmpty() ? QString() : QStringLiteral(", ") + outras);
+}
 
 void SetFatiaSegundos(int segundos) { g_fatia = segundos < 1 ? 1 : segundos; }
 

@@ -12,8 +12,9 @@ class QSqlQuery;
 // server's, so it is counted on the machine's clock. A lock wait is no conflict: the transaction
 // keeps what it wrote before.
 namespace EsperaTrava {
-// "SET STATEMENT innodb_lock_wait_timeout = 1 FOR ", to put before the statement.
-QString Fatia();
+// "SET STATEMENT innodb_lock_wait_timeout = 1 FOR ", to put before the statement; `outras`, when
+// given, are more settings of the same statement ("wsrep_sync_wait = 1").
+QString Fatia(const QString &outras = QString());
 // True when the statement ran; false with the query's error (1205 when the row was still held).
 bool Executar(QSqlQuery &q, int segundos);
 // Tests that must keep a waiter's place in the queue across a long step of theirs: the slice

@@ -455,8 +455,11 @@ QString TMovimentacaoBlo::sqlFaixa(bool travar)
     // The next number's movements (but the movement's own, which may already carry it) are
     // counted by the same statement: a station that commits that number between two reads would
     // otherwise be taken for a number used twice. Locked, it waits for the row in the server's
-    // queue (core/EsperaTrava.h). Values: the movement's key (0 before it has one), the kind.
-    return (travar ? EsperaTrava::Fatia() : QString()) +
+    // queue (core/EsperaTrava.h); on a cluster node it first waits until the node has applied
+    // what the cluster committed, so it locks the range as it is, not a number another node has
+    // already taken (whose arrival would abort this transaction). Values: the movement's key (0
+    // before it has one), the kind.
+    return (travar ? EsperaTrava::Fatia(QStringLiteral("wsrep_sync_wait = 1")) : QString()) +
            QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero,\n"
                           "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
                           " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1 AND m.idMovimentacao <> ?) AS usados\nFROM aidfs\nWHERE\n"
