@@ -99,6 +99,25 @@ TEST(GetId, ALostKeyConnectionIsOpenedAgain)
     EXPECT_EQ(resto.last(), a1 + ChavesEstacao::kBloco);
 }
 
+// A counter row another transaction holds for longer than the block statement's wait (10 s):
+// the station gives up with the text the cashier reads, and takes its keys once the row is free.
+TEST(GetId, ACounterHeldPastTheWaitIsTold)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    auto outra = db.newConnection();
+    QSqlQuery trava(outra->database());
+    ASSERT_TRUE(trava.exec(QStringLiteral("INSERT INTO id_sequencia (tabela, ultimo) VALUES ('vendas', 7)")));
+    try {
+        GetIdTabela(db.conexao(), QStringLiteral("vendas"));
+        ADD_FAILURE() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Outra estação está gravando no banco de dados. Tente novamente."));
+    }
+    ASSERT_TRUE(outra->Commit());
+    EXPECT_EQ(GetIdTabela(db.conexao(), QStringLiteral("vendas")), 8);
+}
+
 // The key counters are replicated like every other table of the program: a replicated server
 // (Galera) carries InnoDB tables only.
 TEST(Schema, EveryTableIsInnoDB)
