@@ -281,7 +281,8 @@ int TControleAcesso::gravar(TConexao &con, TOperador &op, const QString &novaSen
 {
     const bool novo = op.id <= 0 || !Buscar(op.id);
     if (op.id <= 0) {
-        op.id = int(ChavesNaTransacao(con.database(), QStringLiteral("acesso_operadores"), 1).value(0));
+        op.id = int(GetIdTabela(con, QStringLiteral("acesso_operadores")));
+        if (op.id <= 0) throw EMavoError(QStringLiteral("Não foi possível obter o código do operador."));
     }
     if (!novaSenha.isEmpty()) op.senha = PasswordHash::hash(novaSenha);
     op.keyUsers = chaveUsuario(op);

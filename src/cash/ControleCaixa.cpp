@@ -2,6 +2,7 @@
 #include "cash/CaixaErro.h"
 #include "cash/CaixaRelatorio.h"
 #include "cash/FrmVisualizarCaixa.h"
+#include "core/DbHelpers.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigTable.h"
@@ -187,12 +188,12 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             idEntrada = 0;
             // Two stations opening one register at the same moment would both insert and leave an
             // open shift behind for ever: the register's guard row is raised first and stays
-            // locked until the commit, so the other waits (a bounded time, the window painting)
-            // and then finds the shift open; on a cluster the two writes of the row conflict.
+            // locked until the commit, so the other waits in the server's queue (a bounded time,
+            // the window painting) and then finds the shift open; on a cluster the two writes of
+            // the row conflict.
             QSqlQuery l(fConexao->database());
-            l.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR "
-                                     "INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
-                                     "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1"));
+            l.prepare(EsperaTrava::Fatia() + QStringLiteral("INSERT INTO caixas_abertura (idCaixa, aberturas) VALUES (?, 1) "
+                                                            "ON DUPLICATE KEY UPDATE aberturas = aberturas + 1"));
             l.addBindValue(Caixa);
             if (!EsperaTrava::Executar(l, std::max(1, fEsperaAbertura))) {
                 if (l.lastError().nativeErrorCode() != QLatin1String("1205")) throw EMavoError(TextoErroBanco(l));
@@ -218,12 +219,8 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
                 return false;
             }
             // The shift's key is taken first, so its voucher is read back from exactly this row.
-            QSqlQuery id(fConexao->database());
-            id.prepare(QStringLiteral("SELECT getId(\"entrada_operadores\")"));
-            exec(id);
-            if (!id.next() || id.value(0).toLongLong() <= 0)
-                throw EMavoError(QStringLiteral("Não foi possível obter a id de entrada_operadores."));
-            const qint64 novo = id.value(0).toLongLong();
+            // (Another station's opening raising the counter meanwhile is waited for.)
+            const qint64 novo = GetIdTabela(*fConexao, QStringLiteral("entrada_operadores"));
             QSqlQuery ins(fConexao->database());
             ins.prepare(QStringLiteral("INSERT INTO entrada_operadores (idEntradaOperador, idCaixa, idOprAbertura, dtHrEntrada) "
                                        "VALUES (?, ?, ?, ?)"));

@@ -2,7 +2,6 @@
 #include "core/ChavesEstacao.h"
 
 #include "core/Conversion.h"
-#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "core/Query.h"
 #include "core/SqlLiteral.h"
@@ -259,13 +258,9 @@ QVariantList TBLOBase::newKeys(const QString &aTableName, int aKeys) const
     QVariantList keys;
     if (aKeys <= 0) return keys;
     if (!fConector || !fConector->isOpen()) throw EMavoError(QStringLiteral("Sem conexão com o banco de dados."));
-    if (ChavesEstacao::EmBlocos(aTableName)) {
-        const QList<QList<qint64>> tomadas = ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}});
-        for (qint64 k : tomadas.first()) keys << k;
-        if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
-        return keys;
-    }
-    for (qint64 k : ChavesNaTransacao(fConector->database(), aTableName, aKeys)) keys << k;
+    const QList<QList<qint64>> tomadas = ChavesEstacao::Tomar(fConector->database(), {{aTableName, aKeys}});
+    for (qint64 k : tomadas.first()) keys << k;
+    if (keys.size() != aKeys) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
     return keys;
 }
 

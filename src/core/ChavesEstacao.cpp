@@ -3,6 +3,8 @@
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
 #include "core/DeviceWait.h"
+#include "core/ErroBanco.h"
+#include "core/EsperaTrava.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -16,12 +18,22 @@
 
 namespace {
 
+// Every table of the sale keyed by getId, in the one order every block statement takes them: two
+// stations filling blocks of the same tables then lock their counter rows in the same order.
 const QStringList &tabelasEmBlocos()
 {
-    static const QStringList t = {QStringLiteral("vendas"),    QStringLiteral("itens_vendas"), QStringLiteral("movimentacao"),
-                                  QStringLiteral("itens"),     QStringLiteral("contas"),       QStringLiteral("livro_caixa")};
+    static const QStringList t = {QStringLiteral("vendas"),       QStringLiteral("itens_vendas"),  QStringLiteral("plano_vendas"),
+                                  QStringLiteral("movimentacao"), QStringLiteral("itens"),         QStringLiteral("itens_grade"),
+                                  QStringLiteral("contas"),       QStringLiteral("livro_caixa"),   QStringLiteral("comissoes"),
+                                  QStringLiteral("diferenca"),    QStringLiteral("servicos"),      QStringLiteral("servicos_itens"),
+                                  QStringLiteral("pontuacao_fidelidade")};
     return t;
 }
+
+int ordem(const QString &tabela) { return int(tabelasEmBlocos().indexOf(tabela.toLower())); }
+
+// How long a block statement waits for a counter row another transaction holds.
+constexpr int kEsperaSegundos = 10;
 
 // The second connection of one connection of the station and the keys it took and has not handed out.
 struct TEstacao {
@@ -95,7 +107,7 @@ bool perdida(const QSqlError &erro, const QSqlDatabase &d)
 
 // getId called `quantos` times per table in one statement, the tables one after another, so each
 // gets the numbers it would by a statement of its own.
-bool umComando(QSqlQuery &q, const QList<QPair<QString, int>> &quantos, QList<QList<qint64>> &keys)
+bool umComando(QSqlQuery &q, const QList<QPair<QString, int>> &quantos, QList<QList<qint64>> &keys, bool emFatias = false)
 {
     keys = QList<QList<qint64>>(quantos.size());
     int maior = 0;
@@ -107,7 +119,8 @@ bool umComando(QSqlQuery &q, const QList<QPair<QString, int>> &quantos, QList<QL
     }
     if (partes.isEmpty()) return true;
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ") +
+    if (!q.prepare((emFatias ? EsperaTrava::Fatia() : QString()) +
+                   QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ") +
                    partes.join(QStringLiteral(" UNION ALL "))))
         return false;
     q.addBindValue(maior);
@@ -116,7 +129,7 @@ bool umComando(QSqlQuery &q, const QList<QPair<QString, int>> &quantos, QList<QL
         q.addBindValue(t.first);
         q.addBindValue(t.second);
     }
-    if (!q.exec()) return false;
+    if (!(emFatias ? EsperaTrava::Executar(q, kEsperaSegundos) : q.exec())) return false;
     while (q.next()) {
         const int t = q.value(0).toInt();
         bool ok = false;
@@ -134,11 +147,12 @@ QString nomes(const QList<QPair<QString, int>> &quantos)
     return n.join(QStringLiteral(", "));
 }
 
-// Fills the blocks of the tables short of their need from the second connection.
+// Fills the blocks of the tables short of their need (in the fixed order) from the second
+// connection: each block covers several sales, ten times the need and at least kBloco keys.
 void encher(TEstacao &e, const QSqlDatabase &db, const QList<QPair<QString, int>> &faltas)
 {
     QList<QPair<QString, int>> pedido;
-    for (const auto &[tabela, n] : faltas) pedido.append({tabela, std::max(ChavesEstacao::kBloco, n)});
+    for (const auto &[tabela, n] : faltas) pedido.append({tabela, std::max(ChavesEstacao::kBloco, 10 * n)});
     bool reaberta = false;
     for (int tentativa = 1;; ++tentativa) {
         QSqlError erro;
@@ -153,7 +167,9 @@ void encher(TEstacao &e, const QSqlDatabase &db, const QList<QPair<QString, int>
         QList<QList<qint64>> keys;
         {
             QSqlQuery q(d);
-            if (umComando(q, pedido, keys)) {
+            // A counter row another transaction holds (a back-office load, a station's rows of
+            // the older program) is waited for in the server's lock queue, the window painting.
+            if (umComando(q, pedido, keys, true)) {
                 for (int t = 0; t < pedido.size(); ++t) {
                     if (keys[t].size() != pedido[t].second)
                         throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(pedido[t].first));
@@ -163,10 +179,12 @@ void encher(TEstacao &e, const QSqlDatabase &db, const QList<QPair<QString, int>
             }
             erro = q.lastError();
         }
-        // Its own transaction held a counter for one statement: another's commit or wait ends
-        // soon, and nothing of the caller's transaction is lost by trying again.
+        // Its own transaction held a counter for one statement: on a cluster another node's
+        // commit of the same counter aborts it, and nothing of the caller's transaction is lost
+        // by trying again.
         const int codigo = erro.nativeErrorCode().toInt();
-        if ((codigo == 1213 || codigo == 1205) && tentativa < ConflitoBanco::kTentativas) {
+        if (codigo == 1205) throw EMavoError(ChavesEstacao::TextoOcupado());
+        if (codigo == 1213 && tentativa < ConflitoBanco::kTentativas) {
             DeviceWait::sleep(ConflitoBanco::PausaMs(tentativa));
             continue;
         }
@@ -186,7 +204,9 @@ void encher(TEstacao &e, const QSqlDatabase &db, const QList<QPair<QString, int>
 
 namespace ChavesEstacao {
 
-bool EmBlocos(const QString &tabela) { return tabelasEmBlocos().contains(tabela, Qt::CaseInsensitive); }
+bool EmBlocos(const QString &tabela) { return ordem(tabela) >= 0; }
+
+QString TextoOcupado() { return ErroBanco::outraEstacao(); }
 
 QList<QList<qint64>> Tomar(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos)
 {
@@ -206,18 +226,26 @@ QList<QList<qint64>> Tomar(const QSqlDatabase &db, const QList<QPair<QString, in
     if (!daConexao.isEmpty()) {
         QSqlQuery q(db);
         QList<QList<qint64>> deles;
-        if (!umComando(q, daConexao, deles)) throw EMavoError(TextoErroBanco(q));
+        // Held inside the caller's transaction to its commit: another station's raise of the same
+        // counter is waited for like a block's.
+        if (!umComando(q, daConexao, deles, true)) {
+            if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(TextoOcupado());
+            throw EMavoError(TextoErroBanco(q));
+        }
         for (int i = 0; i < posicoes.size(); ++i) keys[posicoes[i]] = deles[i];
     }
     if (emBlocos.isEmpty()) return keys;
     const std::shared_ptr<TEstacao> e = estacao(db);
-    // What each table needs in all (a table may be asked twice in one call).
+    // What each table needs in all (a table may be asked twice in one call), in the fixed order.
     QList<QPair<QString, int>> faltas;
-    QHash<QString, int> precisa;
-    for (const auto &[tabela, n] : emBlocos) precisa[tabela] += n;
-    for (auto it = precisa.cbegin(); it != precisa.cend(); ++it) {
-        const int tem = int(e->livres.value(it.key()).size());
-        if (tem < it.value()) faltas.append({it.key(), it.value() - tem});
+    std::map<int, QPair<QString, int>> precisa;
+    for (const auto &[tabela, n] : emBlocos) {
+        QPair<QString, int> &p = precisa[ordem(tabela)];
+        p.first = tabela;
+        p.second += n;
+    }
+    for (const auto &[posicao, p] : precisa) {
+        if (int(e->livres.value(p.first).size()) < p.second) faltas.append(p);
     }
     if (!faltas.isEmpty()) encher(*e, db, faltas);
     for (int t = 0; t < quantos.size(); ++t) {

@@ -6,10 +6,8 @@
 #include "core/Connection.h"
 #include "core/Conversion.h"
 #include "core/EditQuery.h"
-#include "core/ErroBanco.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
-#include "core/EsperaTrava.h"
 #include "core/FileUtils.h"
 #include "core/StringUtils.h"
 #include "core/UserInteraction.h"
@@ -36,32 +34,9 @@ void exigirAberta(TConexao &c)
 
 qint64 GetIdTabela(TConexao &conexao, const QString &tabela)
 {
-    if (ChavesEstacao::EmBlocos(tabela)) return ChavesEstacao::Tomar(conexao.database(), {{tabela, 1}}).first().value(0, -1);
-    return ChavesNaTransacao(conexao.database(), tabela, 1).value(0, -1);
-}
-
-QList<qint64> ChavesNaTransacao(const QSqlDatabase &db, const QString &tabela, int quantas)
-{
-    QList<qint64> keys;
-    if (quantas <= 0) return keys;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (quantas == 1) {
-        q.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR SELECT getId(?) AS id"));
-    } else {
-        // getId runs once per row of the series: n keys in one round trip.
-        q.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR WITH RECURSIVE n (i) AS "
-                                 "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT getId(?) AS id FROM n"));
-        q.addBindValue(quantas);
-    }
-    q.addBindValue(tabela);
-    if (!EsperaTrava::Executar(q, 10)) {
-        if (q.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
-        throw EMavoError(TextoErroBanco(q));   // notes a conflict
-    }
-    while (q.next()) keys << q.value(0).toLongLong();
-    if (keys.size() != quantas) throw EMavoError(QStringLiteral("getId não devolveu uma chave."));
-    return keys;
+    const qint64 id = ChavesEstacao::Tomar(conexao.database(), {{tabela, 1}}).first().value(0, -1);
+    if (id <= 0) throw EMavoError(QStringLiteral("Não foi possível obter a id de %1.").arg(tabela));
+    return id;
 }
 
 qint64 GetIdTabela(TEditQuery &query)
@@ -72,20 +47,24 @@ qint64 GetIdTabela(TEditQuery &query)
 
 void SincronizarContadores(TConexao &conexao)
 {
-    const auto contadores = [&] {
-        QHash<QString, qint64> c;
-        QSqlQuery q(conexao.database());
-        if (!q.exec(QStringLiteral("SELECT tabela, ultimo FROM id_sequencia"))) throw EMavoError(TextoErroBanco(q));
-        while (q.next()) c.insert(q.value(0).toString(), q.value(1).toLongLong());
-        return c;
+    // One call: the server raises, table by table and each in a transaction of its own, the
+    // counters found below their table's highest key, and answers with what it raised. The
+    // stations selling meanwhile are held up by none of it, and their blocks are not taken for
+    // raises.
+    struct TElevado {
+        QString tabela;
+        qint64 antigo = 0, novo = 0;
     };
-    QHash<QString, qint64> antes, depois;
+    QList<TElevado> elevados;
     try {
+        // What the start-up read before is not the check's.
+        if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
         ConflitoBanco::Repetir(conexao, [&] {
-            antes = contadores();
             QSqlQuery q(conexao.database());
+            q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("CALL sincronizar_ids()"))) throw EMavoError(TextoErroBanco(q));
-            depois = contadores();
+            while (q.next()) elevados.append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toLongLong()});
+            q.finish();
             if (!conexao.Commit()) throw EMavoError(conexao.lastErrorText());
             return true;
         });
@@ -97,20 +76,13 @@ void SincronizarContadores(TConexao &conexao)
                           false);
         } catch (...) {
         }
-        return;
     }
-    QStringList tabelas = depois.keys();
-    tabelas.sort();
-    for (const QString &t : tabelas) {
-        const qint64 novo = depois.value(t);
-        if (antes.contains(t) && antes.value(t) >= novo) continue;
-        // A counter that did not exist yet and whose table is empty was only created.
-        if (!antes.contains(t) && novo == 0) continue;
+    for (const TElevado &e : elevados) {
         try {
             GravarLogErro(QStringLiteral("Contador de chaves de %1 abaixo da maior chave da tabela: elevado de %2 para %3.")
-                              .arg(t)
-                              .arg(antes.value(t, 0))
-                              .arg(novo),
+                              .arg(e.tabela)
+                              .arg(e.antigo)
+                              .arg(e.novo),
                           false);
         } catch (...) {
         }

@@ -14,11 +14,6 @@ class TEditQuery;
 
 // Next key of a table from getId.
 qint64 GetIdTabela(TConexao &conexao, const QString &tabela);
-// `quantas` keys of a table outside the station's blocks (core/ChavesEstacao.h) from getId, inside
-// the caller's transaction: its counter row stays locked to the commit, so another station's
-// raise of it is waited for in a device wait; still held: "Outra estação está gravando no banco de
-// dados. Tente novamente.". Other failures raise the server's text (TextoErroBanco).
-QList<qint64> ChavesNaTransacao(const QSqlDatabase &db, const QString &tabela, int quantas);
 qint64 GetIdTabela(TEditQuery &query);
 QString GetUUID(TConexao &conexao);
 // The start-up check of the key counters: a counter below its table's highest key (a restored or

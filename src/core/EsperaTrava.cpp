@@ -1,36 +1,44 @@
 #include "core/EsperaTrava.h"
 
-#include "core/Clock.h"
 #include "core/DeviceWait.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<int> g_fatia{1};
+}
 
 namespace EsperaTrava {
 
+QString Fatia(const QString &outras)
+{
+    return QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = %1%2 FOR ")
+        .arg(g_fatia.load())
+        .arg(outras.isEmpty() ? QString() : QStringLiteral(", ") + outras);
+}
+
+void SetFatiaSegundos(int segundos) { g_fatia = segundos < 1 ? 1 : segundos; }
+
 bool Executar(QSqlQuery &q, int segundos)
 {
-    // A window's thread waits as a device does, on the program clock; a thread without windows
-    // (a station of a benchmark or a test) simply sleeps, on the machine's clock, while the other
-    // station really holds the row.
-    const QCoreApplication *app = QCoreApplication::instance();
-    const bool janela = app && QThread::currentThread() == app->thread();
+    // Timers that use the connection skip while the window paints between slices.
+    DeviceWait::TDeviceWaitGuard espera;
     QElapsedTimer real;
     real.start();
-    const qint64 inicio = Clock::elapsedMs();
-    const qint64 limite = qint64(std::max(0, segundos)) * 1000;
-    for (int n = 0;; ++n) {
+    const qint64 limite = qint64(segundos < 0 ? 0 : segundos) * 1000;
+    for (;;) {
+        QElapsedTimer fatia;
+        fatia.start();
         if (q.exec()) return true;
-        const qint64 passou = janela ? Clock::elapsedMs() - inicio : real.elapsed();
-        if (q.lastError().nativeErrorCode() != QLatin1String("1205") || passou >= limite) return false;
-        // 1, 2, 4 ... then 32 ms between tries: a row held for a few round trips is had at once.
-        const int pausa = int(std::min<qint64>(1 << std::min(n, 5), std::max<qint64>(1, limite - passou)));
-        if (janela) DeviceWait::sleep(pausa);
-        else QThread::msleep(ulong(pausa));
+        if (q.lastError().nativeErrorCode() != QLatin1String("1205") || real.elapsed() >= limite) return false;
+        DeviceWait::pump();
+        // A slice the server ended at once (a statement written without Fatia() on a session
+        // that does not wait) is not tried again in a tight loop.
+        if (fatia.elapsed() < 100) QThread::msleep(20);
     }
 }
 

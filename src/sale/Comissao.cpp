@@ -1,7 +1,6 @@
 #include "sale/Comissao.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
@@ -53,7 +52,7 @@ void TComissaoBlo::Gravar(TReturnBoolean &result)
     try {
         const bool update = dto->IdComissao > 0;
         if (!update) {
-            dto->IdComissao = ChavesNaTransacao(fConector->database(), QStringLiteral("comissoes"), 1).value(0);
+            dto->IdComissao = SqlValues::nextKeys(fConector->database(), QStringLiteral("comissoes"), 1).first();
         }
         QString sql = update ? QStringLiteral("UPDATE comissoes\n") : QStringLiteral("INSERT INTO comissoes\n");
         sql += QStringLiteral("SET\n  idComissao   = :idComissao,\n  idVendedor   = :idVendedor,\n"

@@ -2,7 +2,6 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
-#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/Calculo.h"
 #include "sale/FinanceiroDiferenca.h"
@@ -12,11 +11,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-qint64 novoId(TConexao &c, const char *tabela)
-{
-    return ChavesNaTransacao(c.database(), QString::fromLatin1(tabela), 1).value(0);
-}
 
 QVariant intOuNulo(qint64 v) { return v > 0 ? QVariant(v) : SqlValues::nullInt(); }
 QVariant textoOuNulo(const QString &s) { return s.isEmpty() ? SqlValues::nullText() : QVariant(s); }
@@ -273,7 +267,7 @@ void TLancamento::lancar(TStatusConta status, bool credito)
         QSqlQuery q(c.database());
         SqlValues::prepare(q, QStringLiteral("INSERT INTO comissoes (idComissao, idConta, idVendedor, dtBase, historico, vValor, tipo) "
                                              "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(novoId(c, "comissoes"));
+        q.addBindValue(SqlValues::nextKeys(c.database(), QStringLiteral("comissoes"), 1).first());
         q.addBindValue(IdConta);
         q.addBindValue(IdVendedor);
         q.addBindValue(SqlValues::date(bComissaoParcelaUnica ? DtLancamento.date() : DtVencimento));

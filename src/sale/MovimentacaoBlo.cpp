@@ -22,6 +22,7 @@ namespace {
 
 TEmpresaFiscal gEmpresa;
 QString gOperador;
+std::function<void(TConexao &)> gAoTravar;
 
 const QDate kDiaZero(1899, 12, 30);  // day 0 of the back office's date scale
 
@@ -440,8 +441,8 @@ QString TMovimentacaoBlo::gerarChave(int modelo, [[maybe_unused]] int servidor) 
 
 void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
 {
-    // Another station holds the range for a few round trips: its commit is waited for (10 s at
-    // most) in a device wait, so the window paints meanwhile. A conflict (a deadlock, or on a
+    // Another station holds the range for a few round trips: its commit is waited for in the
+    // server's queue (10 s at most), the window painting between slices. A conflict (a deadlock, or on a
     // cluster another node's commit) is repeated by the operation like any other.
     if (EsperaTrava::Executar(q, 10)) return;
     if (q.lastError().nativeErrorCode() == QLatin1String("1205"))
@@ -449,20 +450,27 @@ void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
     throw EMavoError(TextoErroBanco(q));
 }
 
-void TMovimentacaoBlo::lerFaixa(bool travar)
+QString TMovimentacaoBlo::sqlFaixa(bool travar)
+{
+    // The next number's movements (but the movement's own, which may already carry it) are
+    // counted by the same statement: a station that commits that number between two reads would
+    // otherwise be taken for a number used twice. Locked, it waits for the row in the server's
+    // queue (core/EsperaTrava.h); on a cluster node it first waits until the node has applied
+    // what the cluster committed, so it locks the range as it is, not a number another node has
+    // already taken (whose arrival would abort this transaction). Values: the movement's key (0
+    // before it has one), the kind.
+    return (travar ? EsperaTrava::Fatia(QStringLiteral("wsrep_sync_wait = 1")) : QString()) +
+           QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero,\n"
+                          "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
+                          " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1 AND m.idMovimentacao <> ?) AS usados\nFROM aidfs\nWHERE\n"
+                          "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1") +
+           (travar ? QStringLiteral("\nFOR UPDATE") : QString());
+}
+
+void TMovimentacaoBlo::aplicarFaixa(QSqlQuery &q)
 {
     TMovimentacao &m = *dtoMovi;
     const int modelo = ModeloTipoNota(TTipoNota(Tipo()));
-    QSqlQuery q(fConector->database());
-    // The next number's movements are counted by the same statement: a station that commits
-    // that number between two reads would otherwise be taken for a number used twice.
-    SqlValues::prepare(q, QStringLiteral("SELECT\n  AIDF,\n  especie,\n  idAIDF,\n  serie,\n  ultimoNumero,\n"
-                                         "  (SELECT COUNT(*) FROM movimentacao AS m WHERE m.idAidf = aidfs.idAIDF"
-                                         " AND m.numNf = COALESCE(aidfs.ultimoNumero, 0) + 1) AS usados\nFROM aidfs\nWHERE\n"
-                                         "  especie = ?\n  AND COALESCE(ultimoNumero, 0) < numFinal\nORDER BY\n  serie\nLIMIT 1")
-                              + (travar ? QStringLiteral("\nFOR UPDATE NOWAIT") : QString()));
-    q.addBindValue(m.TpNota);
-    executarNumeracao(q);
     if (!q.next()) throw EPropertyError(QStringLiteral("Cadastre a AIDF ") + m.TpNota);
     m.Aidf = SqlValues::text(q, "AIDF");
     m.Especie = SqlValues::text(q, "especie");
@@ -477,6 +485,16 @@ void TMovimentacaoBlo::lerFaixa(bool travar)
                                  .arg(nomeada ? m.Aidf + QStringLiteral(" série ") + m.Serie : QString()));
         }
     }
+}
+
+void TMovimentacaoBlo::lerFaixa(bool travar)
+{
+    QSqlQuery q(fConector->database());
+    SqlValues::prepare(q, sqlFaixa(travar));
+    q.addBindValue(dtoMovi->IdMovimentacao);
+    q.addBindValue(dtoMovi->TpNota);
+    executarNumeracao(q);
+    aplicarFaixa(q);
 }
 
 void TMovimentacaoBlo::gerarNumeracao()
@@ -498,38 +516,51 @@ void TMovimentacaoBlo::gerarNumeracao()
     if (modelo != 59) m.ChaveNfe = gerarChave(modelo, servidor);
 }
 
+void TMovimentacaoBlo::SetAoTravarNumeracao(std::function<void(TConexao &)> aoTravar) { gAoTravar = std::move(aoTravar); }
+
 void TMovimentacaoBlo::ConfirmarNumeracao()
 {
     if (!fNumeroPendente) return;
     TMovimentacao &m = *dtoMovi;
-    // Both prepared before the range row is locked: from the lock to the caller's commit only
-    // their executions remain.
-    QSqlQuery trava(fConector->database()), avanca(fConector->database());
-    SqlValues::prepare(trava, QStringLiteral("SELECT COALESCE(ultimoNumero, 0) FROM aidfs WHERE idAidf = ? FOR UPDATE NOWAIT"));
+    const int idAidf = m.IdAidf;
+    const int numero = m.NumNf;
+    // Every statement of the stretch is prepared before the range row is locked, and the lock
+    // reads the whole usable range: from the lock to the caller's commit only the lock, one
+    // update and the commit remain.
+    QSqlQuery trava(fConector->database()), avanca(fConector->database()), renumera(fConector->database());
+    SqlValues::prepare(trava, sqlFaixa(true));
     SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
-    trava.addBindValue(m.IdAidf);
+    // When another station took the number meanwhile: the movement's number and key, and the
+    // range, in one statement.
+    SqlValues::prepare(renumera, QStringLiteral("UPDATE movimentacao AS m JOIN aidfs AS a ON a.idAidf = ?\n"
+                                                "SET m.numNF = ?, m.chaveNFe = ?, m.idAidf = ?, m.especie = ?, m.serie = ?, m.aidf = ?,"
+                                                " a.ultimoNumero = ?\n"
+                                                "WHERE m.idMovimentacao = ? AND ? > COALESCE(a.ultimoNumero, 0)"));
+    trava.addBindValue(m.IdMovimentacao);
+    trava.addBindValue(m.TpNota);
+    if (gAoTravar) gAoTravar(*fConector);
     executarNumeracao(trava);
-    if (!trava.next() || trava.value(0).toLongLong() != m.NumNf - 1) {
-        // Another station took that number meanwhile: the next free one of a usable range,
-        // read under its lock, and the key anew.
-        lerFaixa(true);
+    aplicarFaixa(trava);
+    if (m.IdAidf == idAidf && m.NumNf == numero) {
+        avanca.addBindValue(m.NumNf);
+        avanca.addBindValue(m.IdAidf);
+        avanca.addBindValue(m.NumNf);
+        SqlValues::exec(avanca);
+    } else {
+        // The next free number of a usable range, read under its lock, and the key anew.
         m.ChaveNfe = gerarChave(ModeloTipoNota(TTipoNota(Tipo())), fServidor);
-        QSqlQuery u(fConector->database());
-        SqlValues::prepare(u, QStringLiteral("UPDATE movimentacao SET numNF = ?, chaveNFe = ?, idAidf = ?, especie = ?, serie = ?, aidf = ?"
-                                             " WHERE idMovimentacao = ?"));
-        u.addBindValue(m.NumNf);
-        u.addBindValue(m.ChaveNfe);
-        u.addBindValue(m.IdAidf);
-        u.addBindValue(m.Especie);
-        u.addBindValue(m.Serie);
-        u.addBindValue(m.Aidf);
-        u.addBindValue(m.IdMovimentacao);
-        SqlValues::exec(u);
+        renumera.addBindValue(m.IdAidf);
+        renumera.addBindValue(m.NumNf);
+        renumera.addBindValue(m.ChaveNfe);
+        renumera.addBindValue(m.IdAidf);
+        renumera.addBindValue(m.Especie);
+        renumera.addBindValue(m.Serie);
+        renumera.addBindValue(m.Aidf);
+        renumera.addBindValue(m.NumNf);
+        renumera.addBindValue(m.IdMovimentacao);
+        renumera.addBindValue(m.NumNf);
+        SqlValues::exec(renumera);
     }
-    avanca.addBindValue(m.NumNf);
-    avanca.addBindValue(m.IdAidf);
-    avanca.addBindValue(m.NumNf);
-    SqlValues::exec(avanca);
     fNumeroPendente = false;
 }
 

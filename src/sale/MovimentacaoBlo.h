@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -24,8 +25,8 @@ struct TEmpresaFiscal {
 //
 // Numbering is serialised per range: the range row is read with a locking read (or, with the
 // numbering at the end, moved on by ConfirmarNumeracao) in the caller's transaction and stays
-// locked until the caller commits or rolls back; a station
-// that waits longer than the session's lock-wait time-out gets "Numeração de <código> em uso
+// locked until the caller commits or rolls back. The stations waiting for it queue in the
+// server and get it in turn; one still waiting after 10 s gets "Numeração de <código> em uso
 // por outro caixa. Tente novamente." and must roll back.
 class TMovimentacaoBlo {
 public:
@@ -61,6 +62,10 @@ public:
     // no movement names it yet (none to look up for a document, none to strip).
     void SetVendaSemMovimento(bool sem) { fVendaSemMovimento = sem; }
     void ConfirmarNumeracao();
+    // Benchmarks and tests: called on the finishing's thread, with its connection, right before
+    // ConfirmarNumeracao sends the range row's locking statement (so the server's counters can be
+    // read from the lock to the commit). Set it only while no station runs; empty = nothing.
+    static void SetAoTravarNumeracao(std::function<void(TConexao &)> aoTravar);
     // What Gravar refuses before it writes, for a caller that must know first (a CF-e before
     // the device issues it): a fiscal document of the sale (a movement not cancelled that
     // carries an access key, whatever its type and status) raises EMavoError; a kind without a
@@ -82,7 +87,10 @@ private:
     // "Numeração de … em uso".
     void executarNumeracao(QSqlQuery &q) const;
     // The first usable range of the movement's kind (locked when asked), its number and the
-    // check that no movement has it.
+    // check that no movement has it: the statement (one value, the kind), its row into the
+    // movement (raising when there is none or the number is used), and both.
+    static QString sqlFaixa(bool travar);
+    void aplicarFaixa(QSqlQuery &q);
     void lerFaixa(bool travar);
     // InfoGeral/ObrigadoSPEDA (the IPI CST is then required on every line).
     bool obrigadoSped() const;

@@ -2,7 +2,6 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "core/DbHelpers.h"
 #include "core/ErroBanco.h"
 #include "sale/SqlValues.h"
 
@@ -68,8 +67,7 @@ void TplanoVendasBlo::Gravar()
     TPlanoVendasDto &r = *fRegistro;
     try {
         QSqlQuery q(fConector->database());
-        q.setForwardOnly(true);
-        r.IdPlanoVenda = int(ChavesNaTransacao(fConector->database(), QStringLiteral("plano_vendas"), 1).value(0));
+        r.IdPlanoVenda = int(nextKeys(fConector->database(), QStringLiteral("plano_vendas"), 1).first());
 
         const Colunas cols = {
             {QStringLiteral("idPlanoVenda"), QVariant(qint64(r.IdPlanoVenda))},

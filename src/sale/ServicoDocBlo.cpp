@@ -253,9 +253,12 @@ TReturnBoolean TServicoBlo::Gravar()
             q.bindValue(QStringLiteral(":idVenda"), QVariant(s.IdVenda));
             exec(q);
         }
-        const qint64 id = nextKey(fConector->database(), QStringLiteral("servicos"));
-        if (id <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do serviço."));
-        s.IdServico = int(id);
+        // The document's key and its lines' in one call.
+        const QList<QList<qint64>> chaves =
+            nextKeys(fConector->database(), {{QStringLiteral("servicos"), 1}, {QStringLiteral("servicos_itens"), s.Itens.Count()}});
+        if (chaves[0].size() != 1) throw EMavoError(QStringLiteral("Erro ao recuperar ID do serviço."));
+        if (chaves[1].size() != s.Itens.Count()) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item do serviço."));
+        s.IdServico = int(chaves[0].first());
         if (!s.DtEmissao.isValid()) s.DtEmissao = Clock::today();
         if (!s.DtPrestacao.isValid()) s.DtPrestacao = Clock::today();
         const Colunas cs = colunasServico(s);
@@ -263,10 +266,10 @@ TReturnBoolean TServicoBlo::Gravar()
         bindAll(q, cs);
         exec(q);
         bool pronto = false;
+        int n = 0;
         for (const auto &i : s.Itens) {
             i->IdServico = s.IdServico;
-            const qint64 idItem = nextKey(fConector->database(), QStringLiteral("servicos_itens"));
-            if (idItem <= 0) throw EMavoError(QStringLiteral("Erro ao recuperar ID do item do serviço."));
+            const qint64 idItem = chaves[1].at(n++);
             const Colunas ci = colunasItem(*i);
             if (!pronto) {
                 prepare(q, QStringLiteral("INSERT INTO servicos_itens\nSET\n  idServicoItem = :idServicoItem\n  ,") +

@@ -3,7 +3,6 @@
 
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
-#include "core/DbHelpers.h"
 
 #include <QSqlError>
 #include <QStringList>
@@ -122,11 +121,6 @@ QVariant bindable(const QVariant &v)
 void bindAll(QSqlQuery &q, const Colunas &cols)
 {
     for (const auto &c : cols) q.bindValue(QLatin1Char(':') + c.first, bindable(c.second));
-}
-
-qint64 nextKey(const QSqlDatabase &db, const QString &tabela)
-{
-    return ChavesNaTransacao(db, tabela, 1).value(0, -1);
 }
 
 QList<QList<qint64>> nextKeys(const QSqlDatabase &db, const QList<QPair<QString, int>> &quantos)

@@ -43,9 +43,6 @@ QString setLines(const Colunas &cols);
 QVariant bindable(const QVariant &v);
 // Binds every column, NULLs included, so no value of an earlier statement stays.
 void bindAll(QSqlQuery &q, const Colunas &cols);
-// The next key of a table from the database's key function, inside the caller's transaction
-// (ChavesNaTransacao, core/DbHelpers.h: another station's counter waited for in a device wait).
-qint64 nextKey(const QSqlDatabase &db, const QString &tabela);
 // n keys of a table (core/ChavesEstacao.h: a sale's tables from the station's blocks, outside the
 // transaction; others from the key function in one statement); raises EMavoError when it gives fewer.
 QList<qint64> nextKeys(const QSqlDatabase &db, const QString &tabela, int n);

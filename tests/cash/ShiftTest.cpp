@@ -7,10 +7,12 @@
 #include "ui/FonteMensagem.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QTimer>
 #include <QWidget>
 
 TEST(ControleCaixaSingleton, PublicConstructorAndMissingConnectionAreRefused)
@@ -154,8 +156,9 @@ struct TJanelaPintada : QWidget {
 };
 }
 
-// While another station's opening holds the register's row, this station waits inside a device
-// wait: its windows keep painting, and the Part's message comes when the wait runs out.
+// While another station's opening holds the register's row, this station waits for it in the
+// server's queue, one slice at a time inside a device wait: its windows keep painting between
+// slices, and the message comes when the wait runs out.
 TEST_F(CashTest, AnOpeningWaitingForAnotherStationsRowKeepsTheWindowPainting)
 {
     auto outra = db.newConnection();
@@ -168,16 +171,20 @@ TEST_F(CashTest, AnOpeningWaitingForAnotherStationsRowKeepsTheWindowPainting)
     janela.show();
     QCoreApplication::processEvents();
     const int antes = janela.pinturas;
-    clock.onAdvance = [&](int) { janela.update(); };
-    const qint64 inicio = Clock::elapsedMs();
+    // Something asks for a repaint all the while, as the counter window's clock does.
+    QTimer repintar;
+    QObject::connect(&repintar, &QTimer::timeout, &janela, [&] { janela.update(); });
+    repintar.start(50);
+    QElapsedTimer real;
+    real.start();
     {
         TScriptedUser user;
         user.expectMessage(QStringLiteral("O Caixa \"1 - CAIXA 01\" está sendo aberto em outra estação, tente novamente."));
         EXPECT_FALSE(cc->AbrirCaixa(1, 5, true));
         EXPECT_TRUE(user.allConsumed());
     }
-    clock.onAdvance = nullptr;
-    EXPECT_GE(Clock::elapsedMs() - inicio, 3000) << "waited the register's time";
+    repintar.stop();
+    EXPECT_GE(real.elapsed(), 3000) << "waited the register's time";
     EXPECT_GT(janela.pinturas, antes);
     EXPECT_EQ(janela.naEspera, janela.pinturas - antes);
     EXPECT_EQ(servicos.aberturas, 0);

@@ -1,9 +1,10 @@
 // Eight stations on a three-node Galera cluster, each writing to a node of its own (two or
 // three per node): two stations on different nodes open each register at the same moment, then
-// all of them finish NFC-e card sales for 30 s. The cluster must keep what one server keeps:
-// every number once and without a gap, no sale half-written, the same rows on every node, no
-// failure that a repeat could have absorbed, each register opened once. The same loops run on
-// the suite's plain server for the throughput beside it (printed, not asserted).
+// each of them finishes the same number of NFC-e card sales. The cluster must keep what one
+// server keeps: every number once and without a gap, no sale half-written, the same rows on every
+// node, no failure that a repeat could have absorbed, each register opened once, and few repeats:
+// at most 8 attempts for 99 % of the sales and none above 20. The same loops run on the suite's
+// plain server, with the same goals, for the throughput beside it (printed, not asserted).
 #include "cash/ControleCaixa.h"
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int kEstacoes = 8;
 constexpr int kCaixas = 4;
 constexpr int kNos = 3;
+constexpr int kVendasPorEstacao = 200;
 
 QString pastaCluster() { return qEnvironmentVariable("MAVOPDV_GALERA_DIR", QStringLiteral(MAVOPDV_GALERA_DIR)); }
 
@@ -135,9 +137,9 @@ struct TRodada {
 };
 
 // The stations' loops: each opens register (i mod 4) + 1 as operator 10 + i, all at once, then
-// finishes sales until its time is up, as the counter window does (finishing and commit, repeated
+// finishes kVendasPorEstacao sales, as the counter window does (finishing and commit, repeated
 // on a conflict).
-TRodada rodar(const std::vector<TConexao::Params> &params, std::chrono::seconds duracao)
+TRodada rodar(const std::vector<TConexao::Params> &params)
 {
     TRodada r;
     r.estacoes.resize(params.size());
@@ -166,8 +168,7 @@ TRodada rodar(const std::vector<TConexao::Params> &params, std::chrono::seconds 
             const auto agora = std::chrono::steady_clock::now().time_since_epoch().count();
             long long zero = 0;
             inicio.compare_exchange_strong(zero, agora);
-            const auto ate = std::chrono::steady_clock::now() + duracao;
-            while (std::chrono::steady_clock::now() < ate) {
+            for (int k = 0; k < kVendasPorEstacao; ++k) {
                 auto venda = novaVenda(c);
                 try {
                     const TReturnBoolean f = venda->PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe);
@@ -221,17 +222,22 @@ QStringList conteudo(TConexao &c)
     return r;
 }
 
-void imprimir(const char *onde, const TRodada &r)
+// Prints the run and checks its attempts per sale: p99 at most 8, none above 20.
+void conferir(const char *onde, const TRodada &r)
 {
     std::printf("%s: %d vendas em %.1f s (%.1f/s), %lld repetições após conflito\n", onde, r.vendas(), r.segundos,
                 r.segundos > 0 ? r.vendas() / r.segundos : 0.0, r.repeticoes);
     std::vector<int> t;
     for (const auto &e : r.estacoes) t.insert(t.end(), e.tentativas.begin(), e.tentativas.end());
-    if (t.empty()) return;
+    ASSERT_FALSE(t.empty()) << onde;
     std::sort(t.begin(), t.end());
     const auto acima = [&](int k) { return long(t.end() - std::upper_bound(t.begin(), t.end(), k)); };
+    const int p99 = t[std::min(t.size() - 1, size_t(double(t.size()) * 0.99))];
     std::printf("  tentativas por venda: p99 %d, no máximo %d; mais de 1: %ld, de 5: %ld, de 10: %ld (meta: p99 <= 8, nenhuma acima de 20)\n",
-                t[std::min(t.size() - 1, size_t(double(t.size()) * 0.99))], t.back(), acima(1), acima(5), acima(10));
+                p99, t.back(), acima(1), acima(5), acima(10));
+    std::fflush(stdout);
+    EXPECT_LE(p99, 8) << onde;
+    EXPECT_LE(t.back(), 20) << onde;
 }
 
 struct TAmbiente {
@@ -269,8 +275,8 @@ TEST(Galera, EightStationsOnThreeNodesKeepEverySaleNumberAndRegister)
 
     std::vector<TConexao::Params> estacoes;
     for (int i = 0; i < kEstacoes; ++i) estacoes.push_back(noDoCluster(i % kNos + 1, db.name()));
-    const TRodada cluster = rodar(estacoes, std::chrono::seconds(30));
-    imprimir("cluster de 3 nós", cluster);
+    const TRodada cluster = rodar(estacoes);
+    conferir("cluster de 3 nós", cluster);
 
     // No failure reached a cashier.
     for (size_t i = 0; i < cluster.estacoes.size(); ++i) {
@@ -279,6 +285,7 @@ TEST(Galera, EightStationsOnThreeNodesKeepEverySaleNumberAndRegister)
         EXPECT_TRUE(cluster.estacoes[i].falhas.isEmpty()) << cluster.estacoes[i].falhas.join(QStringLiteral(" | ")).toStdString();
     }
     const int n = cluster.vendas();
+    EXPECT_EQ(n, kEstacoes * kVendasPorEstacao);
     ASSERT_GT(n, 0);
 
     // Each number once, 1 to n without a gap.
@@ -330,8 +337,8 @@ TEST(Galera, EightStationsOnThreeNodesKeepEverySaleNumberAndRegister)
     ASSERT_DB(unico);
     ASSERT_TRUE(unico.runSql(QString::fromUtf8(kLoja)));
     TConexao::Params p = unico.params();
-    const TRodada plano = rodar(std::vector<TConexao::Params>(kEstacoes, p), std::chrono::seconds(10));
-    imprimir("servidor único", plano);
+    const TRodada plano = rodar(std::vector<TConexao::Params>(kEstacoes, p));
+    conferir("servidor único", plano);
     const double razao = plano.vendas() > 0 && cluster.segundos > 0
                              ? (cluster.vendas() / cluster.segundos) / (plano.vendas() / plano.segundos)
                              : 0.0;

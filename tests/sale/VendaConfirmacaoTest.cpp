@@ -123,17 +123,26 @@ TEST_F(VendaConfirmacao, TheLinkLostWhileTheNumberingWaitsSaysTheConnectionIsGon
     ASSERT_TRUE(trava.exec(QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 1 FOR UPDATE")));
     const qint64 id = db.conexao().connectionId();
     ASSERT_GT(id, 0);
-    // Drops the sale's link once its numbering waits for the lock (the wait's first pause, on the
-    // test clock).
-    auto admin = db.newConnection();
-    bool derrubada = false;
-    amb.clock.onAdvance = [&](int) {
-        if (derrubada) return;
-        QSqlQuery k(admin->database());
-        derrubada = k.exec(QStringLiteral("KILL %1").arg(id));
-    };
+    // Drops the sale's link once its numbering waits for the lock in the server's queue. The
+    // server renews its list of transactions only when nobody read it for 0.1 s: a pause between looks.
+    std::atomic<bool> derrubada{false}, fim{false};
+    std::thread vigia([&] {
+        auto admin = db.newConnection();
+        QSqlQuery q(admin->database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = ? AND trx_state = 'LOCK WAIT'"));
+        while (!fim && !derrubada) {
+            q.addBindValue(id);
+            if (q.exec() && q.next() && q.value(0).toInt() > 0) {
+                QSqlQuery k(admin->database());
+                derrubada = k.exec(QStringLiteral("KILL %1").arg(id));
+            }
+            admin->Commit();
+            QThread::msleep(200);
+        }
+    });
     const TReturnBoolean r = venda.PreFinalizar(TTipoEmissaoDocumento::NFCe);
-    amb.clock.onAdvance = nullptr;
+    fim = true;
+    vigia.join();
     ASSERT_TRUE(derrubada);
     EXPECT_TRUE(r.HasError);
     EXPECT_EQ(r.Mensage, QStringLiteral("Sem conexão com o banco de dados."));

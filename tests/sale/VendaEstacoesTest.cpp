@@ -1,11 +1,14 @@
-// Two stations finishing NFC-e sales on one database, each on its own connection and thread:
-// every sale gets its own number, the numbers run on without gaps, and a station whose
-// finishing fails (after its movement was written) holds up no one.
+// Stations finishing NFC-e sales on one database, each on its own connection and thread:
+// every sale gets its own number, the numbers run on without gaps, a station whose finishing
+// fails (after its movement was written) holds up no one, no key counter is held by a sale's
+// transaction, and the numbering row goes to its waiters in turn.
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/EsperaTrava.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "AmbienteVenda.h"
+#include "support/ContadoresSessao.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>
@@ -126,6 +129,13 @@ TFim finalizar(TVenda &venda, TConexao &c, bool commit = true)
     f.numero = venda.GetMovimentancaoBlo()->Registro().NumNf;
     if (f.ok && commit) c.Commit();
     return f;
+}
+
+void ExecutarNaOutra(TConexao &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    if (!q.exec(sql)) ADD_FAILURE() << q.lastError().text().toStdString();
+    if (!c.Commit()) ADD_FAILURE() << c.lastErrorText().toStdString();
 }
 
 bool limitarEspera(TConexao &c)
@@ -307,6 +317,242 @@ TEST(VendaEstacoes, AStationWaitingInItsReceivableHoldsUpNoOtherStationsNumber)
                                        " JOIN vendas v ON v.idVenda = m.idVenda")),
               QStringLiteral("1:F"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT SUM(valor) FROM contas")), QStringLiteral("10"));
+}
+
+// The shop of a sale that writes every table keyed by getId: a seller on commission (10 %), a
+// customer with loyalty on, a product sold from its grid and a service.
+const char *const kLojaCompleta =
+    "INSERT INTO produtos (idProduto, nome, tpManufatura, cstICMS, pICMS, cstPIS, cstCOFINS, cstIPI, codCfop, un, ncm, codServico)"
+    " VALUES (1, 'P1', 'T', '00', 18, '01', '01', '99', '5102', 'UN', '09012100', NULL),"
+    " (2, 'INSTALACAO', 'T', '00', 0, '01', '01', '99', '5933', 'UN', '00000000', '0107');"
+    "INSERT INTO tipo_pg (codTipoPg, descricao, parcelado, tPag) VALUES ('01', 'DINHEIRO', 'N', 1), ('05', 'PROMISSORIA', 'S', 5);"
+    "INSERT INTO pessoas (idPessoa, razaoSocial, comissaoVenda) VALUES (7, 'VENDEDOR7', 10), (9, 'CLIENTE9', 0);"
+    "INSERT INTO aidfs (idAidf, AIDF, especie, serie, ultimoNumero, numFinal) VALUES (1, 'NFCE', 'NFCe', 1, 0, 999);"
+    "INSERT INTO configuracoes VALUES ('INFOGERAL', 'CODCONTASCAIXAVENDA', '1.01.001'), ('CARTAOFIDELIDADE', 'ATIVADO', 'True');";
+
+// 60,00 of product 1 from its grid and 40,00 of service 2, both by seller 7, for customer 9:
+// 20,00 from the customer's credit, 80,00 in two promissory instalments.
+std::unique_ptr<TVenda> vendaCompleta(TConexao &c, TTipoComissao modo)
+{
+    auto venda = std::make_unique<TVenda>(&c, TModoVenda::VendaBalcao);
+    venda->SetTipoComissao(modo);
+    venda->SetVendedor(7);
+    venda->SetCliente(9);
+    auto produto = ItemCafe(Currency(1), Currency(60));
+    produto->IdGrade = 1;
+    produto->Grade = QStringLiteral("M");
+    produto->IdVendedor = 7;
+    venda->AddItem(std::move(produto));
+    auto servico = std::make_unique<TItemVendaDto>();
+    servico->IdProduto = 2;
+    servico->Nome = QStringLiteral("INSTALACAO");
+    servico->Tipo = QStringLiteral("S");
+    servico->IdEstoque = 1;
+    servico->Qtde = Currency(1);
+    servico->ValUn = Currency(40);
+    servico->IdVendedor = 7;
+    venda->AddItem(std::move(servico));
+    auto lista = std::make_shared<TListaFormaPgto>();
+    lista->Add(LinhaPgto("01", TTipoNFCe::Dinheiro, Currency(20), TTipoFormaPgto::Credito));
+    auto promissoria = LinhaPgto("05", TTipoNFCe::CreditoLoja, Currency(80), TTipoFormaPgto::Parcela, 2);
+    promissoria->SetVencimento(QDate(2027, 1, 15));
+    lista->Add(promissoria);
+    venda->SetPagamento(lista);
+    return venda;
+}
+
+// What a sale left in each table keyed by getId: its rows and the sum of a money column.
+QStringList linhasPorTabela(TTestDatabase &db)
+{
+    QStringList r;
+    for (const char *t : {"vendas:vTotal", "itens_vendas:valUn", "movimentacao:totalLiquido", "itens:subtotal", "itens_grade:qtde",
+                          "contas:valor", "livro_caixa:valor", "comissoes:vValor", "diferenca:vValor", "servicos:vTotal",
+                          "servicos_itens:vSubTotal", "pontuacao_fidelidade:pontos"}) {
+        const QStringList tc = QString::fromLatin1(t).split(QLatin1Char(':'));
+        r << tc[0] + QLatin1Char(' ') +
+                 db.scalar(QStringLiteral("SELECT CONCAT(COUNT(*), ' ', COALESCE(ROUND(SUM(%2), 2), 0)) FROM %1").arg(tc[0], tc[1]));
+    }
+    return r;
+}
+
+// The difference, table by table, between two readings of linhasPorTabela.
+QStringList acrescimo(const QStringList &antes, const QStringList &depois)
+{
+    QStringList r;
+    for (int i = 0; i < antes.size() && i < depois.size(); ++i) {
+        const QStringList a = antes[i].split(QLatin1Char(' ')), d = depois[i].split(QLatin1Char(' '));
+        if (a.size() != 3 || d.size() != 3) {
+            r << depois[i];   // the reading failed: shown as it came
+            continue;
+        }
+        r << QStringLiteral("%1 %2 %3").arg(a[0]).arg(d[1].toLongLong() - a[1].toLongLong()).arg(d[2].toDouble() - a[2].toDouble(), 0, 'f', 2);
+    }
+    return r;
+}
+
+// Another connection holds one table's key counter in an open transaction (a back-office load, a
+// station of an older program): a station that already holds its blocks finishes its next sale,
+// every table of the sale written, without waiting for that counter.
+TEST(VendaEstacoes, NoTableOfTheSaleWaitsForAKeyCounterAnotherTransactionHolds)
+{
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QString::fromUtf8(kLojaCompleta)));
+    TConexao &teste = db.conexao();
+    teste.Commit();
+    struct Caso {
+        const char *tabela;
+        TTipoComissao modo;   // Normal: commissions on the receivables; Item: the seller's records
+    };
+    const Caso casos[] = {
+        {"vendas", TTipoComissao::Normal},      {"itens_vendas", TTipoComissao::Normal},    {"movimentacao", TTipoComissao::Normal},
+        {"itens", TTipoComissao::Normal},       {"itens_grade", TTipoComissao::Normal},     {"contas", TTipoComissao::Normal},
+        {"livro_caixa", TTipoComissao::Normal}, {"comissoes", TTipoComissao::Normal},       {"comissoes", TTipoComissao::Item},
+        {"diferenca", TTipoComissao::Normal},   {"servicos", TTipoComissao::Normal},        {"servicos_itens", TTipoComissao::Normal},
+        {"pontuacao_fidelidade", TTipoComissao::Normal},
+    };
+    int numero = 0;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(std::string(caso.tabela) + (caso.modo == TTipoComissao::Item ? " (comissão por item)" : ""));
+        // A station of its own: its first sale takes its blocks.
+        auto estacao = db.newConnection();
+        ASSERT_TRUE(limitarEspera(*estacao));
+        const QStringList inicio = linhasPorTabela(db);
+        auto primeira = vendaCompleta(*estacao, caso.modo);
+        TFim f = finalizar(*primeira, *estacao);
+        ASSERT_TRUE(f.ok) << f.mensagem.toStdString();
+        EXPECT_EQ(f.numero, ++numero);
+        const QStringList umaVenda = acrescimo(inicio, linhasPorTabela(db));
+        ASSERT_EQ(umaVenda.size(), 12);
+        for (const QString &t : umaVenda) {
+            const QStringList partes = t.split(QLatin1Char(' '));
+            EXPECT_TRUE(partes.size() == 3 && partes[1].toInt() > 0) << "the sale writes " << t.toStdString();
+        }
+
+        auto outra = db.newConnection();
+        QSqlQuery trava(outra->database());
+        trava.prepare(QStringLiteral("SELECT ultimo FROM id_sequencia WHERE tabela = ? FOR UPDATE"));
+        trava.addBindValue(QString::fromLatin1(caso.tabela));
+        ASSERT_TRUE(trava.exec() && trava.next()) << trava.lastError().text().toStdString();
+
+        const QStringList antes = linhasPorTabela(db);
+        auto segunda = vendaCompleta(*estacao, caso.modo);
+        f = finalizar(*segunda, *estacao);
+        ASSERT_TRUE(f.ok) << f.mensagem.toStdString();
+        EXPECT_EQ(f.numero, ++numero);
+        // Committed while the counter is still held: the same rows as the first sale's.
+        EXPECT_EQ(acrescimo(antes, linhasPorTabela(db)), umaVenda);
+        EXPECT_TRUE(outra->Rollback());
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(COUNT(*), ':', MIN(numNF), ':', MAX(numNF)) FROM movimentacao WHERE tpNota = 'NFCe'")),
+              QStringLiteral("%1:1:%1").arg(numero));
+}
+
+// The test holds the numbering row; station B finishes and waits for it in the server's queue;
+// then station C. Once the row is let go B takes the next number and C the one after.
+TEST(VendaEstacoes, TheNumberingRowGoesToItsWaitersInTurn)
+{
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
+    // A slice longer than this test's steps: no waiter leaves the queue (and comes back behind
+    // the other) while the test looks.
+    EsperaTrava::SetFatiaSegundos(60);
+    struct Fatia {
+        ~Fatia() { EsperaTrava::SetFatiaSegundos(1); }
+    } fatia;
+    TConexao &teste = db.conexao();
+    QSqlQuery trava(teste.database());
+    ASSERT_TRUE(trava.exec(QStringLiteral("SELECT ultimoNumero FROM aidfs WHERE idAidf = 1 FOR UPDATE")));
+
+    TEstacao b(db.params(), QStringLiteral("estacaoB")), c(db.params(), QStringLiteral("estacaoC"));
+    const qint64 idB = b.executar([](TConexao &con) { return con.connectionId(); }).get();
+    const qint64 idC = c.executar([](TConexao &con) { return con.connectionId(); }).get();
+    ASSERT_GT(idB, 0);
+    ASSERT_GT(idC, 0);
+    auto olhar = db.newConnection();
+    // True once the session waits for a lock; false when its job ended first. The server renews
+    // that table only when nobody read it for 0.1 s: each look comes after a longer pause.
+    const auto naFila = [&](qint64 sessao, const std::future<TFim> &job) {
+        QSqlQuery q(olhar->database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = ?"
+                                 " AND trx_state = 'LOCK WAIT'"));
+        for (;;) {
+            q.addBindValue(sessao);
+            if (!q.exec() || !q.next()) {
+                ADD_FAILURE() << q.lastError().text().toStdString();
+                return false;
+            }
+            const bool esperando = q.value(0).toInt() > 0;
+            olhar->Commit();
+            if (esperando) return true;
+            if (job.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready) return false;
+        }
+    };
+    const auto vender = [](TConexao &con) {
+        auto venda = novaVenda(con, 1);
+        return finalizar(*venda, con);
+    };
+    auto fimB = b.executar(vender);
+    if (!naFila(idB, fimB)) {
+        teste.Commit();
+        const TFim f = fimB.get();
+        FAIL() << "B never waited in the queue: " << f.ok << " " << f.mensagem.toStdString();
+    }
+    auto fimC = c.executar(vender);
+    const bool cNaFila = naFila(idC, fimC);
+    teste.Commit();
+    const TFim fb = fimB.get(), fc = fimC.get();
+    EXPECT_TRUE(cNaFila) << fc.mensagem.toStdString();
+    ASSERT_TRUE(fb.ok) << fb.mensagem.toStdString();
+    ASSERT_TRUE(fc.ok) << fc.mensagem.toStdString();
+    EXPECT_EQ(fb.numero, 1);
+    EXPECT_EQ(fc.numero, 2);
+    teste.Commit();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(numNF ORDER BY idMovimentacao) FROM movimentacao")), QStringLiteral("1,2"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("2"));
+}
+
+// From the lock of the numbering row to the commit, as the server counts its requests: at most
+// six, whether the number read early is still free or another station took it meanwhile.
+TEST(VendaEstacoes, TheNumberingRowIsHeldForAtMostSixRoundTrips)
+{
+    TAmbienteVenda amb;
+    TTestDatabase db;
+    ASSERT_DB(db);
+    ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
+    TConexao &estacao = db.conexao();
+    auto outra = db.newConnection();
+    for (const bool tomado : {false, true}) {
+        SCOPED_TRACE(tomado ? "number taken meanwhile" : "number still free");
+        std::unique_ptr<TContadoresSessao> contadores;
+        TMovimentacaoBlo::SetAoTravarNumeracao([&](TConexao &c) {
+            // Another station commits the number this sale read: its lock finds it taken.
+            if (tomado) ExecutarNaOutra(*outra, QStringLiteral("UPDATE aidfs SET ultimoNumero = ultimoNumero + 1"));
+            contadores = std::make_unique<TContadoresSessao>(c);
+        });
+        auto venda = novaVenda(estacao, 1);
+        TFim f;
+        try {
+            const TReturnBoolean r = venda->PreFinalizarConfirmando(TTipoEmissaoDocumento::NFCe);
+            f.ok = !r.HasError;
+            f.mensagem = r.Mensage;
+        } catch (const EMavoError &e) {
+            f.mensagem = e.message();
+        }
+        TMovimentacaoBlo::SetAoTravarNumeracao({});
+        ASSERT_TRUE(f.ok) << f.mensagem.toStdString();
+        ASSERT_TRUE(contadores);
+        EXPECT_LE(contadores->idasEVoltas(), 6);
+        const int numero = venda->GetMovimentancaoBlo()->Registro().NumNf;
+        EXPECT_EQ(numero, tomado ? 3 : 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(numNF, ':', chaveNFe) FROM movimentacao WHERE idMovimentacao = %1")
+                                .arg(venda->GetMovimentancaoBlo()->Registro().IdMovimentacao)),
+                  QStringLiteral("%1:%2").arg(numero).arg(venda->GetMovimentancaoBlo()->Registro().ChaveNfe));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QString::number(numero));
+    }
 }
 
 } // namespace
