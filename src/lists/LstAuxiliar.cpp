@@ -278,6 +278,10 @@ void TlstAuxiliar::Pesquisar(bool preview)
         const int w = m_tamanhoCampo.at(i).toInt(&ok);
         m_grid->setColumnWidth(i, ok ? w : 10);
     }
+    // A column with no kept width (the list opened before its first query) as wide as its header
+    // and the rows it shows, never the grid's default that cuts names, barcodes and prices.
+    for (int i = int(m_tamanhoCampo.size()); i < cols.size(); ++i)
+        if (!m_grid->isColumnHidden(i)) m_grid->resizeColumnToContents(i);
     if (m_model.rowCount() > 0) m_grid->selectRow(0);
     if (!preview && m_consulta) m_consulta->Texto = m_sFiltro;
 }
