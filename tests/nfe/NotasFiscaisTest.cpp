@@ -42,6 +42,7 @@ public:
     void ImprimirEVENTO(fis::TNFe *) override { pedidos << "eventos"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
     void setCasasQuantidade(int, const QString &) override {}
+    void setCasasValorUnitario(int, const QString &) override {}
     QStringList pedidos;
 
 private:
