@@ -5,6 +5,7 @@
 #include "core/ConfigTable.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "nfe/EmissorNFeUnidade.h"
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
@@ -229,7 +230,7 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     // Key, issuer, environment, sequence and protocol come from the loaded note.
     TInfEvento &ev = eventos.Evento.New()->InfEvento;
     ev.versaoEvento = QStringLiteral("1.00");
-    ev.dhEvento = Clock::now();
+    ev.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     ev.tpEvento = teCancelamento;
     ev.detEvento.xJust = motivo;
     if (fx.EnviarEvento(1) && eventos.Evento.Count() > 0) {
@@ -304,7 +305,7 @@ TReturnInteger TEmissorFxNFe::CartaCorrecaoEletronica(int nSeqEvento, const QStr
     ev.versaoEvento = QStringLiteral("1.00");
     ev.chNFe = nota.NumID();
     ev.CNPJ = nota.NFe().Emit.CNPJCPF;
-    ev.dhEvento = Clock::now();
+    ev.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     ev.tpEvento = teCCe;
     ev.nSeqEvento = nSeqEvento;
     ev.detEvento.xCorrecao = texto;
