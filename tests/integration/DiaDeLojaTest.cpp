@@ -844,8 +844,8 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     ASSERT_FALSE(prova.isEmpty());
     EXPECT_TRUE(lerArquivo(prova).contains(QStringLiteral("<cStat>135</cStat>"))) << lerArquivo(prova).toStdString();
     TEmissorNoSimulador::conferirProva(prova);
-    // The event at São Paulo's offset; the receipt's times in order: the note's emission, the
-    // event, its registration, each as São Paulo's clock read it.
+    // The event at São Paulo's offset; the receipt's times in order: the note's emission, its
+    // authorisation, the event, the event's registration, each as São Paulo's clock read it.
     {
         const QStringList dhEvento = nfeteste::textos(lerArquivo(prova), QStringLiteral("//n:infEvento/n:dhEvento"));
         ASSERT_FALSE(dhEvento.isEmpty());
@@ -853,14 +853,15 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
         const QDateTime evento = QDateTime::fromString(dhEvento.first(), Qt::ISODate);
         EXPECT_LE(qAbs(evento.secsTo(QDateTime::currentDateTimeUtc())), 600) << dhEvento.first().toStdString();
         const QString formato = QStringLiteral("dd/MM/yyyy hh:mm:ss");
-        QList<QDateTime> impressas;
-        for (const QRegularExpressionMatch &m :
-             QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d")).globalMatch(cancelamento[0]))
-            impressas << QDateTime::fromString(m.captured(0), formato);
-        ASSERT_GE(impressas.size(), 2) << cancelamento[0].toStdString();
-        for (int i = 1; i < impressas.size(); ++i)
-            EXPECT_LE(impressas[i - 1], impressas[i]) << cancelamento[0].toStdString();
-        EXPECT_TRUE(cancelamento[0].contains(evento.toOffsetFromUtc(-3 * 3600).toString(formato))) << cancelamento[0].toStdString();
+        const QString hora = QStringLiteral("(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)");
+        const QRegularExpressionMatch m = QRegularExpression(
+            QStringLiteral("Emiss.o:\\s+") + hora + QStringLiteral("[\\s\\S]*Emiss.o:\\s+") + hora + QStringLiteral("[\\s\\S]*Registro:\\s+") + hora +
+            QStringLiteral("[\\s\\S]*Protocolo de Autoriza..o\\s+\\d+\\s+") + hora).match(cancelamento[0]);
+        ASSERT_TRUE(m.hasMatch()) << cancelamento[0].toStdString();
+        const QDateTime emissao = QDateTime::fromString(m.captured(1), formato), noEvento = QDateTime::fromString(m.captured(2), formato),
+                        registro = QDateTime::fromString(m.captured(3), formato), autorizacao = QDateTime::fromString(m.captured(4), formato);
+        EXPECT_TRUE(emissao <= autorizacao && autorizacao <= noEvento && noEvento <= registro) << cancelamento[0].toStdString();
+        EXPECT_EQ(m.captured(2), evento.toOffsetFromUtc(-3 * 3600).toString(formato)) << cancelamento[0].toStdString();
     }
 
     // 6. A withdrawal, then the count and the closing.
@@ -1112,8 +1113,8 @@ TEST_F(DiaDeLoja, ListaPrecoUnitarioETrocoNaReimpressao)
         quandoAbrir<TlstAuxiliar>([&visto](TlstAuxiliar *l) {
             visto = true;
             digitar(QStringLiteral("LEITE"));
-            ASSERT_TRUE(esperar([l] { return l->RecordCount() > 0 && l->DBGrid1()->model()->rowCount() > 0; }));
-            esperar([l] { return !l->DBGrid1()->horizontalHeader()->isSectionHidden(0); });
+            // The typed search run (its pause over), its rows shown.
+            ASSERT_TRUE(esperar([l] { return !l->TimerAtivo() && l->RecordCount() > 0; }));
             QTableView *g = l->DBGrid1();
             QCoreApplication::processEvents();
             const QFontMetrics fm = g->fontMetrics();
@@ -1151,7 +1152,7 @@ TEST_F(DiaDeLoja, ListaPrecoUnitarioETrocoNaReimpressao)
     }
     const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe' AND stMov = 'E'");
     ASSERT_EQ(chave.size(), 44) << diarioSefaz().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(diarioSefaz().filter(QStringLiteral(" 100")).size(), 1) << diarioSefaz().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(diarioSefaz().filter(QStringLiteral("NFeRetAutorizacao4 104")).size(), 1) << diarioSefaz().join(QLatin1Char('|')).toStdString();
     {
         QString proc;
         for (QDirIterator it(demo::PastaNotasEnviadas(), {chave + QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
@@ -1164,10 +1165,12 @@ TEST_F(DiaDeLoja, ListaPrecoUnitarioETrocoNaReimpressao)
         EXPECT_EQ(qCom, 70);
         EXPECT_EQ(vProd, 100);
         EXPECT_LE(std::abs(vUnCom * qCom - vProd), 0.01) << vUnCom;
+        // The authority's protocol: authorised.
+        EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:protNFe/n:infProt/n:cStat")), QStringList{"100"});
     }
     const QStringList danfe = impressos(1);
     ASSERT_EQ(danfe.size(), 1);
-    EXPECT_TRUE(danfe[0].contains(QRegularExpression(QStringLiteral("70 UN X 1,4286")))) << danfe[0].toStdString();
+    EXPECT_TRUE(danfe[0].contains(QRegularExpression(QStringLiteral("\\b70\\s+UN\\s+X 1,4286\\s+100,00")))) << danfe[0].toStdString();
 
     // Paid 20,00 for 18,98: "Troco R$ 1,02" after the issue and on the reprint of F9 "Reimprimir Venda".
     {
