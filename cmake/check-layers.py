@@ -6,8 +6,9 @@ Usage: check-layers.py <source tree> <Qt include folder>
 The floors are the order of src/CMakeLists.txt (its mavo_folder lines, lowest first): a folder
 includes only its own headers and those of the folders before it, and every folder with a
 CMakeLists.txt is in that list. Core is the framework every folder stands on, so it includes Qt
-headers of QtCore and QtSql only and links no other Qt module. --self-test plants each fault in a
-small tree and fails unless every one is caught."""
+headers of QtCore and QtSql only and links no other Qt module. The stand-ins and scripts of tools/
+serve the program from outside: they neither include nor link the program itself (app). --self-test
+plants each fault in a small tree and fails unless every one is caught."""
 import pathlib
 import re
 import sys
@@ -17,6 +18,7 @@ FOLDER = re.compile(r"^\s*mavo_folder\(\s*([a-z_]+)\s*\)", re.M)
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 QT_LINK = re.compile(r"\bQt6::(\w+)")
 CORE_QT = {"QtCore", "QtSql"}
+LINKS_APP = re.compile(r"\btarget_link_libraries\s*\([^)]*?\bapp\b[^)]*\)", re.S)
 
 
 def floors(src):
@@ -68,6 +70,22 @@ def check(root, qt_dir):
                     module = qt_module(header, qt_dir)
                     if module and module not in CORE_QT:
                         faults.append(f"{where}: includes <{header}> of {module}: core uses only {', '.join(sorted(CORE_QT))}")
+    tools = root / "tools"
+    if tools.is_dir():
+        for path in sorted(tools.rglob("*")):
+            if not path.is_file():
+                continue
+            text = path.read_text(encoding="utf-8", errors="replace")
+            where = path.relative_to(root)
+            if path.suffix in (".h", ".cpp"):
+                for match in INCLUDE.finditer(text):
+                    if match.group(1) == '"' and match.group(2).startswith("app/"):
+                        line = text.count("\n", 0, match.start()) + 1
+                        faults.append(f'{where}:{line}: includes "{match.group(2)}": tools/ stay off the program (app)')
+            elif path.name == "CMakeLists.txt":
+                for match in LINKS_APP.finditer(text):
+                    line = text.count("\n", 0, match.start()) + 1
+                    faults.append(f"{where}:{line}: links app: tools/ stay off the program")
     core_cmake = src / "core" / "CMakeLists.txt"
     if core_cmake.is_file():
         for module in QT_LINK.findall(core_cmake.read_text(encoding="utf-8")):
@@ -85,6 +103,8 @@ def self_test():
         "src/ui/B.cpp": '#include "ui/B.h"\n#include "core/A.h"\n#include <QWidget>\n',
         "src/sale/CMakeLists.txt": "mavo_library(sale LIBS core ui)\n",
         "src/sale/C.cpp": '#include "core/A.h"\n#include "ui/B.h"\n#include "sale/C.h"\n#include "BuildInfo.h"\n',
+        "tools/standin/CMakeLists.txt": "add_library(standin STATIC S.cpp)\ntarget_link_libraries(standin PUBLIC core sale apply)\n",
+        "tools/standin/S.cpp": '#include "core/A.h"\n#include "sale/C.h"\n#include "apply/D.h"\n',
         "qt/QtCore/QString": "", "qt/QtSql/QSqlQuery": "", "qt/QtWidgets/QWidget": "",
         "qt/QtGui/QPixmap": "", "qt/QtNetwork/QNetworkReply": "",
     }
@@ -97,6 +117,9 @@ def self_test():
         ("core includes a folder above it", {"src/core/G.cpp": '  #  include "ui/B.h"\n'}, 1),
         ("core links Widgets", {"src/core/CMakeLists.txt": "mavo_library(core LIBS Qt6::Core Qt6::Widgets)\n"}, 1),
         ("a folder left out of the order", {"src/extra/CMakeLists.txt": "mavo_library(extra)\n"}, 1),
+        ("a stand-in includes the program", {"tools/standin/T.h": '#pragma once\n#include "app/FrmPrincipal.h"\n'}, 1),
+        ("a stand-in links the program",
+         {"tools/standin/CMakeLists.txt": "add_library(standin STATIC S.cpp)\ntarget_link_libraries(standin\n  PUBLIC core app)\n"}, 1),
     ]
     failures = 0
     for name, planted, expected in cases:

@@ -20,6 +20,8 @@ INSERT IGNORE INTO configuracoes (grupo, chave, valor) VALUES
   ('NFE', 'EMISSORNFE', '0'),
   ('NFE', 'VERSAONFE', '1'),
   ('NFE', 'TIPOCERTIFICADO', '0'),
+  -- The notes' moments at São Paulo's offset (the state's table), whatever zone the station's clock runs in.
+  ('NFE', 'MODOFUSOHORARIO', '1'),
   ('NFCE', 'NATOP', '1'),
   ('NFCE', 'CFOP', '5102'),
   ('INFOGERAL', 'TPEMISSAO', '1'),

@@ -45,7 +45,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageAuthenticationCode>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -433,21 +432,11 @@ void TfrmPrincipal::AtualizarSistema()
     a.Execute(TTipoAtualizador::Manual);
 }
 
-QString TfrmPrincipal::CodigoSuporte(const QDate &dia)
-{
-    // Six digits from the day and the installation's secret.
-    const QByteArray mac = QMessageAuthenticationCode::hash(dia.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
-                                                            InstallSettings::segredoCodigoSuporte().toUtf8() + BuildInfo::COD,
-                                                            QCryptographicHash::Sha256);
-    quint32 v = (quint32(quint8(mac[0])) << 24) | (quint32(quint8(mac[1])) << 16) | (quint32(quint8(mac[2])) << 8) | quint8(mac[3]);
-    return QString::number(v % 1000000).rightJustified(6, QLatin1Char('0'));
-}
-
 void TfrmPrincipal::Configuracoes()
 {
     if (TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoes"))) return;
     const QString digitado = InputBoxSenha(QStringLiteral("Configurações"), QStringLiteral("Por favor digite a senha."), QString());
-    if (digitado != CodigoSuporte(Clock::today())) {
+    if (digitado != InstallSettings::CodigoSuporte(Clock::today())) {
         MsgBox(QStringLiteral("Somente o suporte técnico tem acesso."), QStringLiteral("Acesso restrito"), MB_ICONERROR);
         return;
     }

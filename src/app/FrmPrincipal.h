@@ -51,8 +51,6 @@ public:
 
     void TimerInicioTimer();
     void TimerMFeTimer();
-    // The support access code of a day (never shown).
-    static QString CodigoSuporte(const QDate &dia);
     // Refreshes the approximate-tax table when its period came (creation step 5).
     void AtualizarIBPTax();
 

@@ -2,6 +2,7 @@
 #include "cash/CaixaFormatos.h"
 #include "core/Conversion.h"
 #include "core/Mensagens.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -43,8 +45,8 @@ public:
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
                 auto *w = qobject_cast<QWidget *>(o);
                 emit commitData(w);
-                emit closeEditor(w, QAbstractItemDelegate::NoHint);
-                m_frm->Proximo();
+                emit closeEditor(w, QAbstractItemDelegate::NoHint);   // a row's amount editor stays open
+                m_frm->ProximoDe(w);
                 return true;
             }
         }
@@ -152,9 +154,9 @@ QVariant TBatimentoModel::headerData(int section, Qt::Orientation o, int role) c
 
 void TBatimentoGrid::ConfirmarEdicao()
 {
-    if (state() != EditingState) return;
+    // The focused editor: a cell being edited, or a row's amount editor, which stays open.
     QWidget *ed = QApplication::focusWidget();
-    if (!ed || !isAncestorOf(ed)) return;
+    if (!ed || ed->parentWidget() != viewport()) return;
     commitData(ed);
     closeEditor(ed, QAbstractItemDelegate::NoHint);
 }
@@ -192,6 +194,15 @@ TfrmBatimentoCaixa::TfrmBatimentoCaixa(bool resumido, QWidget *parent)
     grid->setColumnHidden(TBatimentoModel::colBatimento, true);
     grid->setColumnWidth(TBatimentoModel::colValorInformado, 100);
     grid->setColumnWidth(TBatimentoModel::colMotivo, 300);
+    // The amount editors stay open: each shows what its row holds, unless the cashier is typing
+    // into it.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &de, const QModelIndex &ate) {
+        for (int r = de.row(); r <= ate.row(); ++r) {
+            const QModelIndex i = model->index(r, TBatimentoModel::colValorInformado);
+            auto *ed = qobject_cast<QLineEdit *>(grid->indexWidget(i));
+            if (ed && !(ed->hasFocus() && ed->isModified())) grid->itemDelegateForIndex(i)->setEditorData(ed, i);
+        }
+    });
     grid->verticalHeader()->hide();
     // Code, description, counted value, reason.
     grid->horizontalHeader()->moveSection(TBatimentoModel::colMotivo, TBatimentoModel::colValorInformado + 1);
@@ -221,9 +232,37 @@ void TfrmBatimentoCaixa::irPara(int row, int col)
 {
     // The cell's editor opens as it becomes current (every edit trigger is on) and takes the
     // focus: the grid is focused first, so it does not take the focus back and leave the digits
-    // typed at once to a grid that is already editing (lost until F2).
+    // typed at once to a grid that is already editing (lost until F2). A row's amount editor is
+    // open already: it takes the focus with its text selected, so the digits replace it.
     grid->setFocus();
-    grid->setCurrentIndex(model->index(row, col));
+    const QModelIndex i = model->index(row, col);
+    grid->setCurrentIndex(i);
+    if (auto *ed = qobject_cast<QLineEdit *>(grid->indexWidget(i))) {
+        ed->setFocus();
+        ed->selectAll();
+    }
+}
+
+void TfrmBatimentoCaixa::editoresDoValor(bool abertos)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex i = model->index(r, TBatimentoModel::colValorInformado);
+        if (abertos) grid->openPersistentEditor(i);
+        else grid->closePersistentEditor(i);
+    }
+}
+
+void TfrmBatimentoCaixa::ajustarLargura()
+{
+    // Every column in view, the reasons' too, which show at the check step.
+    grid->resizeColumnToContents(TBatimentoModel::colCodTipopg);
+    grid->resizeColumnToContents(TBatimentoModel::colDescricao);
+    int colunas = 0;
+    for (int c : {TBatimentoModel::colCodTipopg, TBatimentoModel::colDescricao, TBatimentoModel::colValorInformado, TBatimentoModel::colMotivo})
+        colunas += grid->columnWidth(c);
+    const QMargins m = layout()->contentsMargins();
+    const int largura = colunas + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() + m.left() + m.right();
+    if (largura > width()) resize(largura, height());
 }
 
 void TfrmBatimentoCaixa::showEvent(QShowEvent *e)
@@ -232,6 +271,9 @@ void TfrmBatimentoCaixa::showEvent(QShowEvent *e)
     grid->setColumnHidden(TBatimentoModel::colMotivo, true);
     bInformacoes = true;
     bConferencia = false;
+    ajustarLargura();
+    WindowPlacement::centreOnMainWindow(this);
+    editoresDoValor(true);
     if (model->rowCount() > 0) irPara(0, TBatimentoModel::colValorInformado);
 }
 
@@ -244,6 +286,15 @@ void TfrmBatimentoCaixa::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void TfrmBatimentoCaixa::ProximoDe(QWidget *editor)
+{
+    // The row whose editor took the Enter, wherever the cashier clicked last.
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < TBatimentoModel::colCount; ++c)
+            if (grid->indexWidget(model->index(r, c)) == editor) grid->setCurrentIndex(model->index(r, c));
+    Proximo();
 }
 
 void TfrmBatimentoCaixa::Proximo()
@@ -270,6 +321,7 @@ void TfrmBatimentoCaixa::Salvar()
             return;
         }
     }
+    editoresDoValor(false);
     grid->setColumnHidden(TBatimentoModel::colMotivo, false);
     model->SetValorBloqueado(true);
     if (bInformacoes) {

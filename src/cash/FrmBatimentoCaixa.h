@@ -81,6 +81,7 @@ public:
 public slots:
     void Salvar();
     void Proximo();   // Enter: next record, after the last one "Salvar"
+    void ProximoDe(QWidget *editor);   // Enter in a cell's editor: the record after its own
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -88,6 +89,10 @@ protected:
 
 private:
     void irPara(int row, int col);
+    // Each row's "Valor Caixa" editor, open for the whole count step.
+    void editoresDoValor(bool abertos);
+    // Wide enough for every column, "Motivo" included.
+    void ajustarLargura();
     TBatimentoModel *model;
     TBatimentoGrid *grid;
     QPushButton *btnSalvar, *btnCancelar;

@@ -2,6 +2,10 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
+#include "BuildInfo.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 
 #include <QMutex>
 #include <optional>
@@ -31,6 +35,14 @@ QString suporteEmail() { return value(QStringLiteral("SuporteEmail")); }
 QString suporteSenha() { return value(QStringLiteral("SuporteSenha")); }
 QString segredoCodigoSuporte() { return value(QStringLiteral("SegredoCodigoSuporte")); }
 QString chaveSegredos() { return value(QStringLiteral("ChaveSegredos")); }
+
+QString CodigoSuporte(const QDate &dia)
+{
+    const QByteArray mac = QMessageAuthenticationCode::hash(dia.toString(QStringLiteral("yyyyMMdd")).toLatin1(),
+                                                            segredoCodigoSuporte().toUtf8() + BuildInfo::COD, QCryptographicHash::Sha256);
+    const quint32 v = (quint32(quint8(mac[0])) << 24) | (quint32(quint8(mac[1])) << 16) | (quint32(quint8(mac[2])) << 8) | quint8(mac[3]);
+    return QString::number(v % 1000000).rightJustified(6, QLatin1Char('0'));
+}
 
 void reset()
 {

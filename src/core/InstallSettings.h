@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 // Values of this installation that must not be built into the program: the database password,
@@ -20,6 +21,9 @@ QString suporteSenha();          // SuporteSenha
 QString segredoCodigoSuporte();  // SegredoCodigoSuporte
 QString chaveSegredos();         // ChaveSegredos
 QString arquivo();
+// The support access code of a day (six digits, never shown): the day keyed with
+// SegredoCodigoSuporte and the program's code. "Manutenção >> Configurações" asks for it.
+QString CodigoSuporte(const QDate &dia);
 // Tests: forget what was read (the next call reads the file again).
 void reset();
 }

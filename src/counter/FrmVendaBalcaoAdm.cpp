@@ -83,7 +83,8 @@ bool TfrmVendaBalcao::liberar(const QString &texto)
 
 void TfrmVendaBalcao::AberturadeCaixa1Click()
 {
-    if (caixa().AbrirCaixa(IdCaixaEstacao, operador(), true) &&
+    // The supply is offered only to whom holds its right.
+    if (caixa().AbrirCaixa(IdCaixaEstacao, operador(), true) && Suprimento1->isEnabled() &&
         MsgBox(QStringLiteral("Deseja fazer o suprimento?"), caption(), MB_YESNO | MB_ICONQUESTION) != IDNO)
         Suprimento1Click();
     ExibirAviso();
@@ -110,6 +111,7 @@ void TfrmVendaBalcao::VisualizarCaixa1Click()
 
 void TfrmVendaBalcao::Suprimento1Click()
 {
+    if (!Suprimento1->isEnabled()) return;
     if (!caixa().VerificarCaixa(IdCaixaEstacao, operador(), true)) return;
     TfrmSuprimento janela(fConexao, caixa(), this);
     janela.exec();

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "fiscal_print/TextoImpressao.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/NFe.h"
+#include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/FxNFe.h"
 
 #include <QStringList>
@@ -28,6 +30,14 @@ QString camposETextos(const Lista &lista)
 }
 
 } // namespace
+
+QDateTime TFxDFeDANFeReport::NoEstado(const QDateTime &momento, int cUF) const
+{
+    // A moment written without an offset (an old layout's) is a wall clock: it prints as written.
+    if (FusoDaDataHora(momento).isEmpty() && momento.timeSpec() != Qt::LocalTime) return momento;
+    TFxNFe *fx = FxNFe();
+    return DataHoraNaRegra(fx ? fx->Configuracoes().WebServices().TimeZoneConf : ObterTimeZoneConf(), UFDoCodigo(cUF), momento);
+}
 
 void TFxDFeDANFeReport::setFxNFeComponente(QObject *componente)
 {

@@ -4,6 +4,7 @@
 #include "fiscal_xml/Conversao.h"
 #include "nfe/DANFEComponentes.h"
 
+#include <QDateTime>
 #include <QString>
 
 class QObject;
@@ -33,8 +34,15 @@ public:
     // "FxDANFE.NFE deve ser do tipo TFxNFe" and keeps the previous link.
     void setFxNFeComponente(QObject *componente);
 
+    // A note's or event's moment (emission, authorisation, event, registration) as every layout
+    // prints it: at the offset of the state `cUF` under the linked component's zone rule (the
+    // process-wide one when none is linked), so the emission never prints after its authorisation.
+    // One written without an offset (a wall clock of an old layout) prints as written.
+    QDateTime NoEstado(const QDateTime &momento, int cUF) const;
+
     TfisTipoImpressao TipoDANFE() const override { return m_tipoDANFE; }
     void setCasasQuantidade(int casas, const QString &mascara) override { CasasDecimais.setQuantidade(casas, mascara); }
+    void setCasasValorUnitario(int casas, const QString &mascara) override { CasasDecimais.setValorUnitario(casas, mascara); }
     virtual void setTipoDANFE(TfisTipoImpressao tipo) { m_tipoDANFE = tipo; }
 
     void ImprimirDANFE(fis::TNFe *nfe = nullptr) override;

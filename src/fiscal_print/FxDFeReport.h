@@ -12,6 +12,9 @@ public:
     int qCom() const { return m_qCom; }
     void setQCom(int casas);                       // clamped to 0..4
     void setQuantidade(int casas, const QString &mascara) { setQCom(casas); MaskqCom = mascara; }
+    // Unit prices by the pattern (",0.00##": two places at least, up to four as the item holds
+    // them); quantities then print by MaskqCom.
+    void setValorUnitario(int casas, const QString &mascara) { setVUnCom(casas); MaskvUnCom = mascara; Formato = tdetMascara; }
     int vUnCom() const { return m_vUnCom; }
     void setVUnCom(int casas);                     // clamped to 0..10
     QString MaskqCom = QStringLiteral(",0.00");

@@ -438,11 +438,11 @@ void TFxNFeDANFCeFortes::MontarVenda(TRelatorio &r, bool resumido)
     const QString endereco = enderecoConsumidor(d);
     const QString numero = QStringLiteral("NFC-e nº ") + zeros(n.Ide.nNF, 9) + QLatin1Char(' ');
     const QString serie = QStringLiteral("Série ") + zeros(n.Ide.serie, 3) + QLatin1Char(' ');
-    const QString linhaNumero = lateral ? QString(numero + QLatin1Char('\n') + serie + QLatin1Char('\n') + dataHora(n.Ide.dEmi) + QLatin1Char('\n') + via)
-                                        : QString(numero + serie + dataHora(n.Ide.dEmi) + via);
+    const QString linhaNumero = lateral ? QString(numero + QLatin1Char('\n') + serie + QLatin1Char('\n') + dataHora(NoEstado(n.Ide.dEmi, n.Ide.cUF)) + QLatin1Char('\n') + via)
+                                        : QString(numero + serie + dataHora(NoEstado(n.Ide.dEmi, n.Ide.cUF)) + via);
     const QString textoProtocolo = protocolo.isEmpty() ? QString() : QStringLiteral("Protocolo de Autorização: ") + protocolo;
     const QString textoAutorizacao =
-        protocolo.isEmpty() || !n.procNFe.dhRecbto.isValid() ? QString() : QStringLiteral("Data de Autorização ") + dataHora(n.procNFe.dhRecbto);
+        protocolo.isEmpty() || !n.procNFe.dhRecbto.isValid() ? QString() : QStringLiteral("Data de Autorização ") + dataHora(NoEstado(n.procNFe.dhRecbto, n.Ide.cUF));
     {
         TBanda &b = m.banda();
         double y = m.texto(b, 0, QStringLiteral("Consulte pela Chave de Acesso em"), f9n);
@@ -600,7 +600,7 @@ void TFxNFeDANFCeFortes::MontarCancelamento(TRelatorio &r)
         y = m.texto(b, y, mensagem, f8n);
         y = m.texto(b, y, QStringLiteral("Número ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" - Série ") + zeros(n.Ide.serie, 3), f9);
         y = m.texto(b, y,
-                    QStringLiteral("Emissão ") + dataHora(n.Ide.dEmi) + QStringLiteral(" - Via ")
+                    QStringLiteral("Emissão ") + dataHora(NoEstado(n.Ide.dEmi, n.Ide.cUF)) + QStringLiteral(" - Via ")
                         + (ViaConsumidor ? QStringLiteral("Consumidor") : QStringLiteral("Estabelecimento")),
                     f9);
         y = m.regra(b, y);
@@ -635,7 +635,7 @@ void TFxNFeDANFCeFortes::MontarCancelamento(TRelatorio &r)
         y += 137 + 2;
         y = m.texto(b, y,
                     QStringLiteral("Protocolo de Autorização: ") + n.procNFe.nProt + QLatin1Char(' ')
-                        + (n.procNFe.dhRecbto.isValid() ? dataHora(n.procNFe.dhRecbto) : QString()),
+                        + (n.procNFe.dhRecbto.isValid() ? dataHora(NoEstado(n.procNFe.dhRecbto, n.Ide.cUF)) : QString()),
                     f8n);
         y = m.texto(b, y, Sistema.isEmpty() ? QStringLiteral("Mavo PDV") : Sistema + QString(8, QLatin1Char(' ')), fonte(8, true, true),
                     Qt::AlignRight);

@@ -25,6 +25,7 @@ public:
     void setImprimeLogoLateral(bool lateral) override { ImprimeLogoLateral = lateral; }
     void setImprimeQRCodeLateral(bool lateral) override { ImprimeQRCodeLateral = lateral; }
     void setSistema(const QString &sistema) override { Sistema = sistema; }
+    void setvTroco(const Currency &troco) override { vTroco = troco; }
 
     // Kind, then brand and authorisation of a card payment that went through an integrated
     // terminal or carries an authorisation code. Trailing blanks are part of the text.

@@ -272,7 +272,7 @@ QString TFxNFeDANFEClass::ManterProtocolo(const fis::TNFe &nfe) const
     if ((t != teContingencia && t != teFSDA) || nfe.procNFe.cStat != 100)
         return QString();
     return QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO: ") + nfe.procNFe.nProt + QLatin1Char(' ')
-           + nfe.procNFe.dhRecbto.toString(kDataHora);
+           + NoEstado(nfe.procNFe.dhRecbto, nfe.Ide.cUF).toString(kDataHora);
 }
 
 QString TFxNFeDANFEClass::ManterSuframa(const fis::TNFe &nfe) const

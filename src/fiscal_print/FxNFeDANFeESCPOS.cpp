@@ -399,14 +399,14 @@ QString TFxNFeDANFeESCPOS::TextoIdentificacao(int largura, bool meia) const
     const QString protocolo = n.procNFe.nProt.trimmed();
     auto parte = [&](QString t) -> QString { return QuebrarLinhas(t.replace(QLatin1Char('|'), s), largura) + kQuebra; };
     QString id = QStringLiteral("NFC-e nº ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" Série ") + zeros(n.Ide.serie, 3) + QLatin1Char('|')
-                 + dataHora(n.Ide.dEmi) + QStringLiteral("</n>");
+                 + dataHora(NoEstado(n.Ide.dEmi, n.Ide.cUF)) + QStringLiteral("</n>");
     if (protocolo.isEmpty())
         id += ViaConsumidor ? QStringLiteral("|Via Consumidor") : QStringLiteral("|Via Empresa");
     QString r = QStringLiteral("</ce>") + C() + QStringLiteral("<n>") + parte(id);
     if (n.Ide.tpEmis != teOffLine || !protocolo.isEmpty()) {
         r += C() + parte(QStringLiteral("<n>Protocolo de Autorização:</n>|") + protocolo);
         if (n.procNFe.dhRecbto.isValid())
-            r += C() + parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(n.procNFe.dhRecbto));
+            r += C() + parte(QStringLiteral("<n>Data de Autorização</n>|") + dataHora(NoEstado(n.procNFe.dhRecbto, n.Ide.cUF)));
     }
     return r + QStringLiteral("</fn>");
 }
@@ -440,7 +440,7 @@ QString TFxNFeDANFeESCPOS::TextoQRCode(const QString &dados, bool comProtocolo) 
     if (comProtocolo) {
         const fis::TProcNFe &p = m_nfe->procNFe;
         r += C() + QStringLiteral("Protocolo de Autorização") + kQuebra;
-        r += C() + p.nProt.trimmed() + QLatin1Char(' ') + dataHora(p.dhRecbto) + QStringLiteral("</fn>") + kQuebra;
+        r += C() + p.nProt.trimmed() + QLatin1Char(' ') + dataHora(NoEstado(p.dhRecbto, m_nfe->Ide.cUF)) + QStringLiteral("</fn>") + kQuebra;
         r += QStringLiteral("</linha_simples>") + kQuebra;
     }
     return r;
@@ -490,7 +490,7 @@ void TFxNFeDANFeESCPOS::BlocoEvento()
     const TRetInfEvento &ret = item.RetInfEvento;
     adicionar(QStringLiteral("</fn></ce><n>Nota Fiscal para Consumidor Final</n>"));
     adicionar(QStringLiteral("Número: ") + zeros(n.Ide.nNF, 9) + QStringLiteral(" Série: ") + zeros(n.Ide.serie, 3));
-    adicionar(QStringLiteral("Emissão: ") + dataHora(n.Ide.dEmi) + QStringLiteral("</n>"));
+    adicionar(QStringLiteral("Emissão: ") + dataHora(NoEstado(n.Ide.dEmi, n.Ide.cUF)) + QStringLiteral("</n>"));
     if (n.Total.ICMSTot.vNF > kZero)
         adicionar(QStringLiteral("Valor Documento: R$ ") + dinheiro(n.Total.ICMSTot.vNF) + QStringLiteral("</n>"));
     adicionar(QStringLiteral(" "));
@@ -503,12 +503,12 @@ void TFxNFeDANFeESCPOS::BlocoEvento()
     adicionar(rotulo(QStringLiteral("Orgão:")) + QString::number(ev.cOrgao()));
     adicionar(rotulo(QStringLiteral("Ambiente:"))
               + (ret.tpAmb == taHomologacao ? QStringLiteral("HOMOLOGAÇÃO - SEM VALOR FISCAL") : QStringLiteral("PRODUCAO")));
-    adicionar(rotulo(QStringLiteral("Emissão:")) + dataHora(ev.dhEvento));
+    adicionar(rotulo(QStringLiteral("Emissão:")) + dataHora(NoEstado(ev.dhEvento, ev.cOrgao())));
     adicionar(rotulo(QStringLiteral("Sequencia:")) + QString::number(ev.nSeqEvento));
     adicionar(rotulo(QStringLiteral("Versão:")) + ev.versaoEvento);
     adicionar(rotulo(QStringLiteral("Status:")) + ret.xMotivo);
     adicionar(rotulo(QStringLiteral("Protocolo:")) + ret.nProt);
-    adicionar(rotulo(QStringLiteral("Registro:")) + dataHora(ret.dhRegEvento));
+    adicionar(rotulo(QStringLiteral("Registro:")) + dataHora(NoEstado(ret.dhRegEvento, ev.cOrgao())));
     adicionar(QStringLiteral("</linha_simples>"));
 }
 

@@ -174,14 +174,14 @@ void TfrlDANFeEventoRLRetrato::Preparar()
     campo(evb, 0, y, 80, QStringLiteral("ORGAO"), QString::number(ev.cOrgao()));
     campo(evb, 80, y, 200, QStringLiteral("AMBIENTE"),
           ev.tpAmb == taHomologacao ? QStringLiteral("HOMOLOGAÇÃO - SEM VALOR FISCAL") : QStringLiteral("PRODUÇÃO"));
-    campo(evb, 280, y, 140, QStringLiteral("DATA / HORA DO EVENTO"), dataHora(ev.dhEvento));
+    campo(evb, 280, y, 140, QStringLiteral("DATA / HORA DO EVENTO"), dataHora(fpDANFe->NoEstado(ev.dhEvento, ev.cOrgao())));
     campo(evb, 420, y, 80, QStringLiteral("EVENTO"), ev.TipoEvento());
     campo(evb, 500, y, W - 500, QStringLiteral("DESCRIÇÃO DO EVENTO"), ev.DescEvento());
     campo(evb, 0, y + L, 200, QStringLiteral("SEQUÊNCIA DO EVENTO"), QString::number(ev.nSeqEvento));
     campo(evb, 200, y + L, W - 200, QStringLiteral("VERSÃO DO EVENTO"), ev.versaoEvento);
     campo(evb, 0, y + 2 * L, 400, QStringLiteral("STATUS"), QString::number(ret.cStat) + QStringLiteral(" - ") + ret.xMotivo);
     campo(evb, 400, y + 2 * L, 180, QStringLiteral("PROTOCOLO"), ret.nProt);
-    campo(evb, 580, y + 2 * L, W - 580, QStringLiteral("DATA / HORA DO REGISTRO"), dataHora(ret.dhRegEvento));
+    campo(evb, 580, y + 2 * L, W - 580, QStringLiteral("DATA / HORA DO REGISTRO"), dataHora(fpDANFe->NoEstado(ret.dhRegEvento, ev.cOrgao())));
 
     // Justification.
     rel::TBanda &just = RLEvento.adicionarBanda(rel::tbTitulo);

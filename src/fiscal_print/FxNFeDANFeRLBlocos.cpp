@@ -166,26 +166,23 @@ void TfrlDANFeRLRetrato::MontarDestinatario()
     campo(b, 0, 10, 460, L, QStringLiteral("NOME / RAZÃO SOCIAL"))->Texto = de.xNome;
     campo(b, 460, 10, 180, L, QStringLiteral("CNPJ / CPF"), Qt::AlignHCenter)->Texto =
         !de.idEstrangeiro.isEmpty() ? de.idEstrangeiro : FormatarCNPJouCPF(de.CNPJCPF);
-    campo(b, 640, 10, 100, L, QStringLiteral("DATA DA EMISSÃO"), Qt::AlignHCenter)->Texto = data(n.Ide.dEmi);
+    campo(b, 640, 10, 100, L, QStringLiteral("DATA DA EMISSÃO"), Qt::AlignHCenter)->Texto = data(fpDANFe->NoEstado(n.Ide.dEmi, n.Ide.cUF));
     QString end = e.xLgr + numeroDoEndereco(e.nro);
     if (!e.xCpl.isEmpty())
         end += QLatin1Char(' ') + e.xCpl;
     const double y2 = 10 + L, y3 = 10 + 2 * L;
+    const QDateTime saida = fpDANFe->NoEstado(n.Ide.dSaiEnt, n.Ide.cUF);
     campo(b, 0, y2, 340, L, QStringLiteral("ENDEREÇO"))->Texto = end;
     campo(b, 340, y2, 190, L, QStringLiteral("BAIRRO / DISTRITO"))->Texto = e.xBairro;
     campo(b, 530, y2, 110, L, QStringLiteral("CEP"), Qt::AlignHCenter)->Texto = FormatarCEPDANFE(e.CEP);
-    campo(b, 640, y2, 100, L, QStringLiteral("DATA SAÍDA / ENTRADA"), Qt::AlignHCenter)->Texto = data(n.Ide.dSaiEnt);
+    campo(b, 640, y2, 100, L, QStringLiteral("DATA SAÍDA / ENTRADA"), Qt::AlignHCenter)->Texto = data(saida);
     campo(b, 0, y3, 300, L, QStringLiteral("MUNICÍPIO"))->Texto = e.xMun;
     campo(b, 300, y3, 170, L, QStringLiteral("FONE / FAX"), Qt::AlignHCenter)->Texto = FormatarFoneDANFE(e.fone);
     campo(b, 470, y3, 40, L, QStringLiteral("UF"), Qt::AlignHCenter)->Texto = e.UF;
     campo(b, 510, y3, 130, L, QStringLiteral("INSCRIÇÃO ESTADUAL"), Qt::AlignHCenter)->Texto = de.IE;
     QString hora;
-    if (n.infNFe.Versao() >= 3.0) {
-        if (n.Ide.dSaiEnt.isValid() && n.Ide.dSaiEnt.time() != QTime(0, 0))
-            hora = n.Ide.dSaiEnt.time().toString(QStringLiteral("hh:mm:ss"));
-    } else if (n.Ide.hSaiEnt.isValid() && n.Ide.hSaiEnt.time() != QTime(0, 0)) {
-        hora = n.Ide.hSaiEnt.time().toString(QStringLiteral("hh:mm:ss"));
-    }
+    const QDateTime horaSaida = n.infNFe.Versao() >= 3.0 ? saida : fpDANFe->NoEstado(n.Ide.hSaiEnt, n.Ide.cUF);
+    if (horaSaida.isValid() && horaSaida.time() != QTime(0, 0)) hora = horaSaida.time().toString(QStringLiteral("hh:mm:ss"));
     campo(b, 640, y3, 100, L, QStringLiteral("HORA DA SAÍDA"), Qt::AlignHCenter)->Texto = hora;
 }
 

@@ -179,7 +179,7 @@ void TfrlDANFeRLRetrato::MontarCanhoto()
     if (resumo)
         rllResumo->Texto = !d.TextoResumoCanhoto.isEmpty()
                                ? d.TextoResumoCanhoto
-                               : QStringLiteral("EMISSÃO: ") + n.Ide.dEmi.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  -  ")
+                               : QStringLiteral("EMISSÃO: ") + fpDANFe->NoEstado(n.Ide.dEmi, n.Ide.cUF).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  -  ")
                                      + QStringLiteral("DEST. / REM.: ") + n.Dest.xNome + QStringLiteral("  -  ")
                                      + QStringLiteral("VALOR TOTAL: R$ ") + FormatarFloat(QStringLiteral(",0.00"), n.Total.ICMSTot.vNF.toDouble());
     m_preImpressos.push_back(rllResumo);
@@ -422,7 +422,7 @@ void TfrlDANFeRLRetrato::DadosDoCabecalho()
     for (rel::TRotulo *r : rllConsulta)
         r->Visivel = false;
     const QString protocoloRecebido = n.procNFe.nProt + QLatin1Char(' ')
-                                      + (n.procNFe.dhRecbto.isValid() ? n.procNFe.dhRecbto.toString(kDataHora) : QString());
+                                      + (n.procNFe.dhRecbto.isValid() ? fpDANFe->NoEstado(n.procNFe.dhRecbto, n.Ide.cUF).toString(kDataHora) : QString());
     switch (tp) {
     case teContingencia:
     case teFSDA: {

@@ -16,6 +16,7 @@ public:
     void ImprimirExtrato(fiscfe::TCFe *cfe = nullptr) override;
     void ImprimirExtratoCancelamento(fiscfe::TCFe *cfe = nullptr, fiscfecanc::TCFeCanc *cfeCanc = nullptr) override;
     void setCasasQuantidade(int casas, const QString &mascara) override { CasasDecimais.setQuantidade(casas, mascara); }
+    void setCasasValorUnitario(int casas, const QString &mascara) override { CasasDecimais.setValorUnitario(casas, mascara); }
 
     // The SAT interface sets these on its side of the extract.
     using ::TFxSATExtratoFortes::Sistema;

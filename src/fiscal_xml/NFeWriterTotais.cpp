@@ -295,13 +295,16 @@ void TNFeW::GerarPag()
         campo(tcStr, QStringLiteral("YA02"), QStringLiteral("tPag"), 2, 2, 1, FormaPagamentoToStr(p.tPag),
               QStringLiteral("Forma de Pagamento"));
         campo(tcDe2, QStringLiteral("YA03"), QStringLiteral("vPag"), 1, 15, 1, p.vPag, QStringLiteral("Valor do Pagamento"));
-        if ((p.tPag == fpCartaoCredito || p.tPag == fpCartaoDebito) && (!p.CNPJ.isEmpty() || p.tpIntegra != tiNaoInformado)) {
+        // The group of cards, PIX, bank slips and other electronic payments.
+        const bool cartao = p.tPag == fpCartaoCredito || p.tPag == fpCartaoDebito;
+        if ((cartao || p.tPag == fpPagamentoInstantaneo) && (!p.CNPJ.isEmpty() || p.tpIntegra != tiNaoInformado)) {
             grupo(QStringLiteral("card"), QStringLiteral("YA04"));
             campo(tcStr, QStringLiteral("YA04a"), QStringLiteral("tpIntegra"), 1, 1, 1, tpIntegraToStr(p.tpIntegra),
                   QStringLiteral("Tipo de Integração para pagamento"));
             campo(tcStr, QStringLiteral("YA05"), QStringLiteral("CNPJ"), 14, 14, 0, p.CNPJ, QStringLiteral("CNPJ(MF)"));
-            campo(tcStr, QStringLiteral("YA06"), QStringLiteral("tBand"), 2, 2, 0, BandeiraCartaoToStr(p.tBand),
-                  QStringLiteral("Bandeira da Operadora de Cartão"));
+            if (cartao)
+                campo(tcStr, QStringLiteral("YA06"), QStringLiteral("tBand"), 2, 2, 0, BandeiraCartaoToStr(p.tBand),
+                      QStringLiteral("Bandeira da Operadora de Cartão"));
             campo(tcStr, QStringLiteral("YA07"), QStringLiteral("cAut"), 1, 20, 0, p.cAut, QStringLiteral("Número da Autorização"));
             grupo(QStringLiteral("/card"));
         }

@@ -1,4 +1,7 @@
 #include "fiscal_xml/TimeZone.h"
+#include "core/Clock.h"
+#include "core/ConfigTable.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/FxDFeException.h"
 #include <QStringList>
 #include <mutex>
@@ -38,6 +41,13 @@ QDate domingo(int ano, int mes, int ordem)
     while (d.dayOfWeek() != Qt::Sunday)
         d = d.addDays(1);
     return d.addDays(7 * (ordem - 1));
+}
+
+// "-03:00" as minutes east of UTC (-180).
+int minutosDoFuso(const QString &fuso)
+{
+    const int minutos = fuso.mid(1, 2).toInt() * 60 + fuso.mid(4, 2).toInt();
+    return fuso.startsWith(QLatin1Char('-')) ? -minutos : minutos;
 }
 
 bool inteiroEm(const QString &s, int min, int max)
@@ -175,9 +185,10 @@ QString FusoParaEscrita(const QString &uf, const QDateTime &dataHora)
     return proprio.isEmpty() ? FusoHorarioUF(uf, dataHora) : proprio;
 }
 
-QString FusoHorarioUF(const QString &uf_, const QDateTime &dataHora)
+namespace {
+// The offset text of the state at the moment by the mode of `conf`.
+QString fusoDaRegra(const TTimeZoneConf &conf, const QString &uf_, const QDateTime &dataHora)
 {
-    const TTimeZoneConf &conf = ObterTimeZoneConf();
     switch (conf.ModoDeteccao()) {
     case tzSistema:
         return FusoHorarioSistema();
@@ -205,4 +216,33 @@ QString FusoHorarioUF(const QString &uf_, const QDateTime &dataHora)
     if (uf == QLatin1String("AC"))
         return QStringLiteral("-05:00");
     return QStringLiteral("-03:00");
+}
+} // namespace
+
+QString FusoHorarioUF(const QString &uf, const QDateTime &dataHora) { return fusoDaRegra(ObterTimeZoneConf(), uf, dataHora); }
+
+TTimeZoneConf FusoDasNotas(TConexao &conexao)
+{
+    TTimeZoneConf conf;
+    bool ok = false;
+    const int modo = ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("ModoFusoHorario"), QStringLiteral("0"), conexao))
+                         .trimmed()
+                         .toInt(&ok);
+    conf.setModoDeteccao(ok && modo == 1 ? tzTabelaUF : tzSistema);
+    return conf;
+}
+
+QDateTime DataHoraNaRegra(const TTimeZoneConf &conf, const QString &uf, const QDateTime &instante)
+{
+    if (!instante.isValid() || conf.ModoDeteccao() == tzSistema) return instante;
+    // The table's summer time is read on Brasília's date of the instant, as the rules were set.
+    const QString fuso = fusoDaRegra(conf, uf, instante.toOffsetFromUtc(-3 * 3600));
+    return instante.toOffsetFromUtc(minutosDoFuso(fuso) * 60);
+}
+
+QDateTime DataHoraDoMovimento(const TTimeZoneConf &conf, const QString &uf, const QDate &data, const QTime &hora)
+{
+    if (!data.isValid()) return QDateTime();
+    const QDateTime instante(data, hora.isValid() ? hora : QTime(0, 0), Qt::OffsetFromUTC, Clock::now().offsetFromUtc());
+    return DataHoraNaRegra(conf, uf, instante);
 }

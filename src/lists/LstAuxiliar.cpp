@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -277,6 +279,31 @@ void TlstAuxiliar::Pesquisar(bool preview)
         bool ok = false;
         const int w = m_tamanhoCampo.at(i).toInt(&ok);
         m_grid->setColumnWidth(i, ok ? w : 10);
+    }
+    // A column with no kept width (the list opened before its first query) as wide as its header
+    // and the rows it shows, never the grid's default that cuts names, barcodes and prices.
+    bool medidas = false;
+    for (int i = int(m_tamanhoCampo.size()); i < cols.size(); ++i)
+        if (!m_grid->isColumnHidden(i)) {
+            m_grid->resizeColumnToContents(i);
+            medidas = true;
+        }
+    // The window then as wide as those columns (within the screen), so the last, the price, is
+    // in view without scrolling.
+    if (medidas && isVisible()) {
+        int colunas = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+        for (int i = 0; i < cols.size(); ++i)
+            if (!m_grid->isColumnHidden(i)) colunas += m_grid->columnWidth(i);
+        const int barra = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+        const int vista = m_grid->viewport()->width() + (m_grid->verticalScrollBar()->isVisible() ? 0 : -barra);
+        if (colunas > vista) {
+            int largura = width() + colunas - vista;
+            if (QScreen *tela = screen()) largura = std::min(largura, tela->availableGeometry().width());
+            if (largura > width()) {
+                resize(largura, height());
+                WindowPlacement::centreOnMainWindow(this);
+            }
+        }
     }
     if (m_model.rowCount() > 0) m_grid->selectRow(0);
     if (!preview && m_consulta) m_consulta->Texto = m_sFiltro;

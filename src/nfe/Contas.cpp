@@ -113,6 +113,13 @@ void TLstContas::PreencherNota(TNFe &nfe, qint64 idMovimentacao, int finNFeBanco
             p->CNPJ = c.CNPJAdquirente;
             p->tBand = bandeira(c.CodigoBandeira);
             p->cAut = c.NumeroAutorizacao;
+        } else if (p->tPag == fpPagamentoInstantaneo) {
+            // The group of electronic payments: integrated when it went through the card network,
+            // else the shop's own (a QR code read at the counter); the acquirer and the
+            // authorisation when known. PIX has no card brand.
+            p->tpIntegra = c.TipoIntegracao == 1 ? tiPagIntegrado : tiPagNaoIntegrado;
+            p->CNPJ = c.CNPJAdquirente;
+            p->cAut = c.NumeroAutorizacao;
         }
     }
     if (nfe.pag.Count() == 0) {

@@ -28,6 +28,8 @@ public:
     virtual TfisTipoImpressao TipoDANFE() const = 0;
     // Decimal places of quantities, and their pattern.
     virtual void setCasasQuantidade(int casas, const QString &mascara) = 0;
+    // Decimal places of unit prices, and their pattern.
+    virtual void setCasasValorUnitario(int casas, const QString &mascara) = 0;
 
     TFxNFe *FxNFe() const { return m_fxNFe; }
     // Also links the component back to this DANFE (and unlinks the previous one).

@@ -4,6 +4,7 @@
 // printer. The print folder implements them over its own DANFE base, which shares the NF-e
 // interface with them (hence the virtual base); the program registers their creators at start-up,
 // and a kind nobody registered is simply not created (the emitter then prints nothing with it).
+#include "core/Currency.h"
 #include "nfe/DANFE.h"
 #include <QString>
 #include <functional>
@@ -21,13 +22,16 @@ public:
     QString Logo;      // a picture file, or empty for none
 };
 
-// What both NFC-e layouts take from the emitter: set once, at creation.
+// What both NFC-e layouts take from the emitter: set once, at creation, but the change.
 class IFxNFeDANFCe : public virtual IFxNFeDANFe {
 public:
     virtual void setImprimeTributos(TfisTributos tributos) = 0;
     virtual void setImprimeLogoLateral(bool lateral) = 0;
     virtual void setImprimeQRCodeLateral(bool lateral) = 0;
     virtual void setSistema(const QString &sistema) = 0;   // maker's name and address, at the foot
+    // Set before each print: the change given on the note's sale, printed when the note carries
+    // none (the emitter's, from the note's movement).
+    virtual void setvTroco(const Currency &troco) = 0;
 };
 
 class TFxNFeDANFCeFortes : public virtual IFxNFeDANFCe {

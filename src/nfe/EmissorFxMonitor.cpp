@@ -5,6 +5,7 @@
 #include "core/Globais.h"
 #include "core/NFeAccessKey.h"
 #include "core/StringUtils.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/TextoXML.h"
 #include "nfe/DFeWebService.h"
 #include "nfe/EmissorNFeUnidade.h"
@@ -289,7 +290,7 @@ TInfEvento &novoEvento(TFxNFe &fx, const QString &chave, TfisTpEvento tipo)
     inf.tpAmb = fx.Configuracoes().WebServices().Ambiente;
     inf.chNFe = chave;
     inf.CNPJ = cnpjEmpresa();
-    inf.dhEvento = Clock::now();
+    inf.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     inf.tpEvento = tipo;
     return inf;
 }

@@ -6,6 +6,7 @@
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 #include "core/Globais.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "nfe/EmissorNFeUnidade.h"
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
@@ -261,7 +262,7 @@ TReturnInteger TEmissorFxNFe::CancelarNFe(const QString &motivo)
     // Key, issuer, environment, sequence and protocol come from the loaded note.
     TInfEvento &ev = eventos.Evento.New()->InfEvento;
     ev.versaoEvento = QStringLiteral("1.00");
-    ev.dhEvento = Clock::now();
+    ev.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     ev.tpEvento = teCancelamento;
     ev.detEvento.xJust = motivo;
     bool processado = false;
@@ -345,7 +346,7 @@ TReturnInteger TEmissorFxNFe::CartaCorrecaoEletronica(int nSeqEvento, const QStr
     ev.versaoEvento = QStringLiteral("1.00");
     ev.chNFe = nota.NumID();
     ev.CNPJ = nota.NFe().Emit.CNPJCPF;
-    ev.dhEvento = Clock::now();
+    ev.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     ev.tpEvento = teCCe;
     ev.nSeqEvento = nSeqEvento;
     ev.detEvento.xCorrecao = texto;

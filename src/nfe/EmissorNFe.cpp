@@ -10,6 +10,7 @@
 #include "core/InstallSettings.h"
 #include "core/Mensagens.h"
 #include "core/SecretStore.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "mail/FxMail.h"
 #include "nfe/DANFEComponentes.h"
@@ -64,6 +65,10 @@ QString sufixo(TTipoXML tipo)
 // The counter sells three decimals (a weighed item): every DANFE prints them all.
 constexpr int kCasasQuantidade = 3;
 const QString kMascaraQuantidade = QStringLiteral(",0.000");
+// Unit prices as the item holds them: "3 UN X 3,3367" (10,01 / 3), fuel at 5,799, never rounded to
+// two places.
+constexpr int kCasasValorUnitario = 4;
+const QString kMascaraValorUnitario = QStringLiteral(",0.00##");
 
 // Stored documents lie under <Enviadas><CNPJ digits>/<model>/, as the component files them; the
 // company's CNPJ may be kept formatted, and its "/" would split the folder.
@@ -146,6 +151,7 @@ TEmissorNFe::TEmissorNFe()
             u.rl->Sistema = emissornfe::kSistema;
             u.rl->Site = emissornfe::kSite;
             u.rl->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
+            u.rl->setCasasValorUnitario(kCasasValorUnitario, kMascaraValorUnitario);
         }
     }
     if (!u.fortes) {
@@ -158,6 +164,7 @@ TEmissorNFe::TEmissorNFe()
             u.fortes->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
             u.fortes->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
             u.fortes->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
+            u.fortes->setCasasValorUnitario(kCasasValorUnitario, kMascaraValorUnitario);
         }
     }
     if (!u.escpos) {
@@ -168,6 +175,7 @@ TEmissorNFe::TEmissorNFe()
             u.escpos->setImprimeQRCodeLateral(ini.MiniImpressora().QRCodeLateral());
             u.escpos->setSistema(emissornfe::kSistema + QLatin1Char(' ') + emissornfe::kSite);
             u.escpos->setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
+            u.escpos->setCasasValorUnitario(kCasasValorUnitario, kMascaraValorUnitario);
         }
     }
     if (!u.mail) {
@@ -220,6 +228,9 @@ void TEmissorNFe::GetInstance(TTipoVendaXML TipoVenda, TConexao &Conector, Emiss
     c.WebServices().setTentativas(inteiro(Conector, "NFe", "TentativaEmissao", 5));
     c.WebServices().setIntervaloTentativas(quint32(qMax(0, inteiro(Conector, "NFe", "IntervaloEmissao", 1000))));
     c.WebServices().setTimeOut(inteiro(Conector, "NFe", "TimeOut", 15000));
+    // The zone rule of the notes' moments, read once here: the assembly, the events, the QR code
+    // and the prints of this operation all take it from the component.
+    c.WebServices().TimeZoneConf = FusoDasNotas(Conector);
     const int sslType = inteiro(Conector, "NFe", "SSLType", 5);
     if (sslType >= LT_all && sslType <= LT_SSHv2) c.WebServices().setSSLType(TSSLType(sslType));
 
@@ -523,7 +534,7 @@ TReturnBoolean TEmissorNFe::ManifestacaoDestinario(TfisTpEvento TipoManifestacao
     item.InfEvento.setcOrgao(91);
     item.InfEvento.chNFe = chave;
     item.InfEvento.CNPJ = DadosEmpresa.CNPJ;
-    item.InfEvento.dhEvento = Clock::now();
+    item.InfEvento.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
     item.InfEvento.tpEvento = TipoManifestacao;
     if (fx.EnviarEvento(1)) {
         if (eventos.Evento.Count() > 0 && eventos.Evento[0].RetInfEvento.cStat != 0) {

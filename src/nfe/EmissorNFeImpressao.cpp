@@ -3,18 +3,21 @@
 #include "nfe/EmissorNFe.h"
 
 #include "core/AppPaths.h"
+#include "core/Connection.h"
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DocumentChecks.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "nfe/EmissorNFeUnidade.h"
+#include "nfe/ImpostosItem.h"
 #include "printers/FxPosPrinter.h"
 #include "printers/MiniImpressoraFactory.h"
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QThread>
 #include <optional>
 
@@ -145,6 +148,19 @@ bool selecionar(const QString &titulo, const QString &extensao, const QString &f
     if (r.HasError) MsgBox(r.Mensage, QStringLiteral("DANFE"), 64);
     return !r.HasError;
 }
+
+// The change given on the sale of the note with this key, as its movement keeps it; none when the
+// note has no movement here (a file chosen by hand) or the row cannot be read, so the DANFE still
+// prints.
+Currency trocoDaNota(TConexao *conexao, const QString &chave)
+{
+    if (!conexao || chave.size() != 44) return Currency();
+    QSqlQuery q(conexao->database());
+    q.prepare(QStringLiteral("SELECT troco FROM movimentacao WHERE chaveNFe = ? ORDER BY idMovimentacao DESC LIMIT 1"));
+    q.addBindValue(chave);
+    if (!q.exec() || !q.next() || q.value(0).isNull()) return Currency();
+    return DinheiroDaColuna(q.value(0));
+}
 }
 
 bool TEmissorNFe::SelecionarXMLNota()
@@ -204,6 +220,11 @@ void TEmissorNFe::imprimirCom(int documento)
         fx.setDANFE(danfe);
         const bool pronto = SelecionarXMLNota() && (documento == kNota || SelecionarXMLEvento());
         if (pronto) {
+            // The note carries net receivables only: the change is its movement's, after the
+            // issue and on every reprint alike.
+            const Currency troco = documento == kNota ? trocoDaNota(u.conexao, fx.NotasFiscais().GetItem(0).NumID()) : Currency();
+            if (u.fortes) u.fortes->setvTroco(troco);
+            if (u.escpos) u.escpos->setvTroco(troco);
             if (documento == kNota)
                 fx.NotasFiscais().Imprimir();
             else if (documento == kCancelado)

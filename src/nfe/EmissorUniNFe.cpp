@@ -7,6 +7,7 @@
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/Leitor.h"
 #include "fiscal_xml/TextoXML.h"
 #include "nfe/EmissorNFeUnidade.h"
@@ -135,9 +136,16 @@ void arquivarComProtocolo(TNotasFiscais &notas, const QString &arquivo)
     notas.GravarXML(armazenado(nota.NFe().Ide.dEmi, nota.NumID() + QStringLiteral("-procNFe.xml")));
 }
 
-// The event time with the standard (never daylight) offset of the machine's zone.
+// The event time at the state's offset under the notes' zone rule (the component's, as the
+// emitter's configuration set it); under the machine's clock with the standard (never daylight)
+// offset of the machine's zone.
 QString horaEvento()
 {
+    TFxNFe *fx = emissornfe::unidade().fxNFe.get();
+    if (fx && fx->Configuracoes().WebServices().TimeZoneConf.ModoDeteccao() != tzSistema) {
+        const QDateTime noEstado = DataHoraNaRegra(fx->Configuracoes().WebServices().TimeZoneConf, DadosEmpresa.UF, Clock::now());
+        return noEstado.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")) + FusoDaDataHora(noEstado);
+    }
     const QDateTime agora = Clock::now().toLocalTime();
     const int seg = QTimeZone::systemTimeZone().standardTimeOffset(agora);
     const int min = std::abs(seg) / 60;

@@ -1,4 +1,5 @@
 #include "nfe/FxNFe.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/TextoXML.h"
 #include "fiscal_xml/TimeZone.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
@@ -226,8 +227,9 @@ QString TFxNFe::GetURLQRCode(int cUF, TfisTipoAmbiente ambiente, const QString &
     const QString k = nfemsg::Digitos(chaveNFe);
     const QString d = destinatario.trimmed();
     const bool minusculas = cUF == 35 || cUF == 41 || cUF == 50;
-    const QString dh = dataHoraEmissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-                       FusoHorarioUF(uf, dataHoraEmissao);
+    // The emission as the note writes it: the state's date and time under the notes' zone rule.
+    const QDateTime emissao = DataHoraNaRegra(Configuracoes().WebServices().TimeZoneConf, uf, dataHoraEmissao);
+    const QString dh = emissao.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + FusoParaEscrita(uf, emissao);
     const QString h1 = hexa(dh, minusculas);
     const QString h2 = hexa(digestValue, minusculas);
     const QString amb = ambiente == taProducao ? QStringLiteral("1") : QStringLiteral("2");
@@ -250,7 +252,7 @@ QString TFxNFe::GetURLQRCode(int cUF, TfisTipoAmbiente ambiente, const QString &
     }
     QString p = k + QStringLiteral("|2|") + amb + QLatin1Char('|');
     if (k.mid(34, 1) == QLatin1String("9"))
-        p += dataHoraEmissao.toString(QStringLiteral("dd")) + QLatin1Char('|') + valor2(valorTotalNF) +
+        p += emissao.toString(QStringLiteral("dd")) + QLatin1Char('|') + valor2(valorTotalNF) +
              QLatin1Char('|') + h2 + QLatin1Char('|');
     const QString hash = sha1Hex(p + i + c);
     return base + (base.contains(QLatin1String("?p=")) ? QString() : QStringLiteral("?p=")) + p + i +

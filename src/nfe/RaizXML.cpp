@@ -11,6 +11,8 @@
 #include "core/NFeAccessKey.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
+#include "fiscal_xml/ValidacaoFiscal.h"
 #include "nfe/Contas.h"
 #include "nfe/FxNFe.h"
 #include "nfe/ImpostosItem.h"
@@ -147,8 +149,8 @@ const QStringList kUfsRespTec{"PE", "TO", "SC", "PR", "MS", "AM"};
 // The assembly of one note from the query rows.
 class TMontagem {
 public:
-    TMontagem(TNFe &nfe, const TLinhaItem &mov, const TRaizXML::TProduto &produto, TConexao &con)
-        : n(nfe), m(mov), prod(produto), con(con)
+    TMontagem(TNFe &nfe, const TLinhaItem &mov, const TRaizXML::TProduto &produto, TConexao &con, const TTimeZoneConf &fuso)
+        : n(nfe), m(mov), prod(produto), con(con), fuso(fuso)
     {
     }
 
@@ -159,14 +161,16 @@ public:
         const TEmpresa &e = DadosEmpresa;
         TIde &i = n.Ide;
         i.cUF = int(ComoNumero(e.CodCidade.left(2), QStringLiteral("Código da cidade do emitente")));
-        i.cNF = codigoNumerico();
+        // The movement's instants at the offset of the emitter's zone rule for the shop's state.
+        const QString uf = UFDoCodigo(i.cUF);
+        i.dEmi = DataHoraDoMovimento(fuso, uf, data(m, "dtEmissao"), hora(m, "hrEmissao"));
+        i.cNF = codigoNumerico(i.dEmi);
         i.natOp = texto(m, "natOp");
         i.serie = int(numero(m, "serie", QStringLiteral("Série")));
         i.nNF = int(numero(m, "numNF", QStringLiteral("Número NF")));
-        i.dEmi = dataHora(data(m, "dtEmissao"), hora(m, "hrEmissao"));
         // An NFC-e has no exit date (the layout leaves it out and the authority refuses one).
         if (!nfce()) {
-            i.dSaiEnt = dataHora(data(m, "dtMovimentacao"), hora(m, "hrMovimentacao"));
+            i.dSaiEnt = DataHoraDoMovimento(fuso, uf, data(m, "dtMovimentacao"), hora(m, "hrMovimentacao"));
             i.hSaiEnt = i.dSaiEnt;
         }
         if (qAbs(n.infNFe.Versao() - 3.10) < 1e-9)
@@ -192,7 +196,7 @@ public:
         i.procEmi = peAplicativoContribuinte;
         i.verProc = prod.verProc;
         if (i.tpEmis != teNormal) {
-            i.dhCont = dataContingencia();
+            i.dhCont = dataContingencia(uf);
             i.xJust = ConfigTexto(GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("motivoContingencia"),
                                             QStringLiteral("SEFAZ indisponível"), con));
         }
@@ -312,7 +316,9 @@ public:
             p.CFOP = texto(l, "codCfop");
             p.uCom = p.uTrib = texto(l, "un");
             p.qCom = p.qTrib = TCalculo::Arredondamento(-3, dinheiro(l, "qtde"));
-            p.vUnCom = p.vUnTrib = TCalculo::Arredondamento(-3, dinheiro(l, "valUn")).toDouble();
+            // As the item holds it (total / quantity at four places): three would move vUnCom × qCom
+            // off vProd by more than a cent from some twenty units on (rule 629).
+            p.vUnCom = p.vUnTrib = dinheiro(l, "valUn").toDouble();
             p.vProd = dinheiro(l, "subTotal");
             p.cEANTrib = p.cEAN;
             p.vFrete = dinheiro(l, "valFrete");
@@ -455,14 +461,15 @@ public:
     }
 
 private:
-    // The stored key is kept in the month of its first build; otherwise a new numeric code.
-    int codigoNumerico() const
+    // The stored key is kept in the year and month of its first build (those of the emission
+    // as the note writes it); otherwise a new numeric code.
+    int codigoNumerico(const QDateTime &emissao) const
     {
         const QString chave = texto(m, "chaveNFe");
-        const QString mes = data(m, "dtEmissao").toString(QStringLiteral("MM"));
+        const QString aamm = emissao.toString(QStringLiteral("yyMM"));
         bool ok = false;
         const qint64 codigo = chave.mid(35, 8).toLongLong(&ok);
-        if (chave.size() == 44 && chave.mid(4, 2) == mes && ok && codigo != 0)
+        if (chave.size() == 44 && chave.mid(2, 4) == aamm && ok && codigo != 0)
             return int(codigo);
         return SortearCodigoNumerico(int(numero(m, "numNF", QStringLiteral("Número NF"))));
     }
@@ -496,16 +503,17 @@ private:
         return inIsento;
     }
 
-    QDateTime dataContingencia() const
+    // The setting holds the station's wall clock, as the program's clock wrote it.
+    QDateTime dataContingencia(const QString &uf) const
     {
         const QVariant v = GetConfig(QStringLiteral("InfoGeral"), QStringLiteral("dhEntradaContingencia"), QVariant(), con);
         const QString s = ConfigTexto(v).trimmed();
         for (const char *formato : {"dd/MM/yyyy HH:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "dd/MM/yyyy HH:mm"}) {
             const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(formato));
             if (d.isValid())
-                return d;
+                return DataHoraDoMovimento(fuso, uf, d.date(), d.time());
         }
-        return Clock::now();
+        return DataHoraNaRegra(fuso, uf, Clock::now());
     }
 
     void importacao(TProd &p, const TLinhaItem &l)
@@ -609,6 +617,7 @@ private:
     const TLinhaItem &m;
     const TRaizXML::TProduto &prod;
     TConexao &con;
+    const TTimeZoneConf &fuso;   // the emitter's zone rule for the notes' moments
 };
 
 } // namespace
@@ -732,7 +741,7 @@ void TRaizXML::montar()
         geral.AplicarModelo(modelo, DadosEmpresa.UF,
                             inteiroOu(ConfigTexto(GetConfig(QStringLiteral("NFe"), QStringLiteral("VersaoNFe"), 1, FConector)), 1));
     NotaFiscal &nota = notas.Add();
-    TMontagem montagem(nota.NFe(), mov, Produto, FConector);
+    TMontagem montagem(nota.NFe(), mov, Produto, FConector, fFxNFe->Configuracoes().WebServices().TimeZoneConf);
     montagem.identificacao(contas.empty());
     montagem.referenciadas(refs);
     montagem.emitente();

@@ -6,6 +6,8 @@
 #include "core/ErroBanco.h"
 #include "core/EsperaTrava.h"
 #include "core/NFeAccessKey.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
+#include "fiscal_xml/ValidacaoFiscal.h"
 #include "sale/CalcularImpostos.h"
 #include "sale/FinanceiroTipos.h"
 #include "sale/ItemVendaDto.h"
@@ -420,7 +422,9 @@ QString TMovimentacaoBlo::gerarChave(int modelo, [[maybe_unused]] int servidor) 
         throw EPropertyError(QStringLiteral("O número %1 da AIDF %2 não cabe na chave de acesso (1 a 999999999).").arg(m.NumNf).arg(m.Aidf));
     TGeraChaveNFe g(modelo, gEmpresa.Ambiente);
     g.cUF = gEmpresa.CodCidade.left(2).toInt();
-    g.dhEmi = QDateTime(m.DtEmissao, QTime(0, 0));
+    // The key's year and month are those of the emission as the note writes it, at the state's
+    // offset under the notes' zone rule: a sale at 02:30 UTC on the 1st is São Paulo's last month.
+    g.dhEmi = DataHoraDoMovimento(FusoDasNotas(*fConector), UFDoCodigo(g.cUF), m.DtEmissao, m.HrEmissao);
     QString cnpj;
     for (QChar ch : gEmpresa.CNPJ)
         if (ch.isDigit()) cnpj += ch;

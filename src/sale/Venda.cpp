@@ -49,7 +49,7 @@ QList<QPair<QString, QString>> configFinalizacao()
             {geral, QStringLiteral("codContasCaixaTaxaCartao")}, {geral, QStringLiteral("TipoComissao")},
             {geral, kChaveTerceiros},                        {geral, kChaveRT},
             {fidelidade, QStringLiteral("Ativado")},         {fidelidade, QStringLiteral("PontosPorValorPago")},
-            {fidelidade, QStringLiteral("ValidadePontos")}};
+            {fidelidade, QStringLiteral("ValidadePontos")},   {QStringLiteral("NFe"), QStringLiteral("ModoFusoHorario")}};
 }
 
 TVendaEstacao g_estacao;

@@ -39,6 +39,9 @@ const QString kSite = QStringLiteral("www.mavopdv.com.br");
 // The counter sells three decimals (a weighed item): the extract prints them all.
 constexpr int kCasasQuantidade = 3;
 const QString kMascaraQuantidade = QStringLiteral(",0.000");
+// Unit prices as the item holds them (total / quantity at four places), never rounded to two.
+constexpr int kCasasValorUnitario = 4;
+const QString kMascaraValorUnitario = QStringLiteral(",0.00##");
 
 bool ehESCPOS(int fabricante)
 {
@@ -154,6 +157,7 @@ void TSat::CreatePrivate()
             e.ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
             e.ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
             e.setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
+            e.setCasasValorUnitario(kCasasValorUnitario, kMascaraValorUnitario);
             FxSAT1->SetExtrato(&e);
         }
     } else if (ehESCPOS(fabricante)) {
@@ -165,6 +169,7 @@ void TSat::CreatePrivate()
             e.ImprimeLogoLateral = ini.MiniImpressora().LogoLateral();
             e.ImprimeQRCodeLateral = ini.MiniImpressora().QRCodeLateral();
             e.setCasasQuantidade(kCasasQuantidade, kMascaraQuantidade);
+            e.setCasasValorUnitario(kCasasValorUnitario, kMascaraValorUnitario);
             FxSAT1->SetExtrato(&e);
         }
     }

@@ -28,6 +28,8 @@ public:
     virtual void ImprimirExtratoCancelamento(fiscfe::TCFe *cfe = nullptr, fiscfecanc::TCFeCanc *cfeCanc = nullptr) = 0;
     // Decimal places of quantities, and their pattern.
     virtual void setCasasQuantidade(int casas, const QString &mascara) = 0;
+    // Decimal places of unit prices, and their pattern.
+    virtual void setCasasValorUnitario(int casas, const QString &mascara) = 0;
 
     QString Sistema;                // software house's name printed on the extract
     QString Site;                   // and its web address

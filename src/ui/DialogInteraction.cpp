@@ -9,9 +9,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 QString TDialogInteraction::captionFor(const QString &caption, int flags)
 {
@@ -67,6 +73,10 @@ int TDialogInteraction::messageBox(const QString &text, const QString &caption, 
     box.setDefaultButton(made.at(second ? 1 : 0));
     if (made.size() == 1) box.setEscapeButton(made.first());
     else if ((flags & 0x0F) == 4) box.setEscapeButton(made.at(1));
+    // The box sizes itself to its text; a row as wide as its title keeps the title whole.
+    if (auto *grade = qobject_cast<QGridLayout *>(box.layout()))
+        grade->addItem(new QSpacerItem(WindowPlacement::larguraDoTitulo(&box), 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grade->rowCount(), 0,
+                       1, std::max(grade->columnCount(), 1));
     box.exec();
     for (int i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made.at(i)) return buttons.at(i).id;
@@ -118,6 +128,11 @@ bool TDialogInteraction::inputQuery(const QString &caption, const QString &promp
     dlg.setTextValue(value);
     dlg.setOkButtonText(QStringLiteral("OK"));
     dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+    // The dialog's layout fixes its size to its children: its text takes the title's width.
+    if (auto *texto = dlg.findChild<QLabel *>()) {
+        const QMargins m = dlg.layout() ? dlg.layout()->contentsMargins() : QMargins();
+        texto->setMinimumWidth(WindowPlacement::larguraDoTitulo(&dlg) - m.left() - m.right());
+    }
     ok = dlg.exec() == QDialog::Accepted;
     if (ok) value = dlg.textValue();
     return ok;

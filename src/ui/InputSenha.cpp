@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 QSize TamanhoMedioCaractere(const QFontMetrics &metrics)
 {
     QString letters;
@@ -26,7 +28,8 @@ TfrmInputSenha::TfrmInputSenha(const QString &caption, const QString &prompt, co
     // Dialog units: a quarter of the average width, an eighth of the height.
     auto h = [&](int n) { return n * unit.width() / 4; };
     auto v = [&](int n) { return n * unit.height() / 8; };
-    int clientW = h(180);
+    // As wide as the title as the window manager shows it, at least.
+    int clientW = std::max(h(180), WindowPlacement::larguraDoTitulo(this));
     m_prompt->adjustSize();
     m_prompt->move(h(8), v(8));
     if (m_prompt->width() + 2 * h(8) > clientW) clientW = m_prompt->width() + 2 * h(8);

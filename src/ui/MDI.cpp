@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace {
 const char *kClassProperty = "mavoFormClass";
 const char *kReleasedProperty = "mavoFormReleased";
@@ -92,6 +94,11 @@ void TMDI::CriaForm(const QString &className)
             sub->setAttribute(Qt::WA_DeleteOnClose);
             m_formCriado = w;
             w->show();
+            // In the middle of the frame, not at its top-left corner (a maximised one fills it).
+            if (!(sub->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+                const QSize vista = a->viewport()->size();
+                sub->move(std::max(0, (vista.width() - sub->width()) / 2), std::max(0, (vista.height() - sub->height()) / 2));
+            }
         }
     } catch (const EMavoError &e) {
         error = e.message();

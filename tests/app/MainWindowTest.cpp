@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
+#include "core/InstallSettings.h"
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DeviceWait.h"
@@ -524,7 +525,7 @@ TEST_F(MainWindowTest, AccessMaintenanceAndSupportEntries)
         {"Sobre", {QStringLiteral("Manutenção"), QStringLiteral("Sobre")}, {}, "TfrmSobre", {}},
         {"Configurações com outro código", {QStringLiteral("Manutenção"), QStringLiteral("Configurações")},
          [](TScriptedUser &u) {
-             u.expectPassword(TfrmPrincipal::CodigoSuporte(Clock::today()) + QLatin1Char('0'))
+             u.expectPassword(InstallSettings::CodigoSuporte(Clock::today()) + QLatin1Char('0'))
                  .expectMessage(QStringLiteral("Somente o suporte técnico tem acesso."));
          },
          nullptr, [&] { return configuracoes == 0; }},

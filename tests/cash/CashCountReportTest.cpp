@@ -80,9 +80,15 @@ TEST(BatimentoWindow, EntryAndCheckStepsAndKeys)
             EXPECT_EQ(frm.result(), QDialog::Accepted);
             continue;
         }
-        // The check step: reasons shown, amounts locked, the differing row in red.
+        // The check step: reasons shown, whole in the window; amounts locked, the differing row in red.
         EXPECT_TRUE(frm.isVisible());
         EXPECT_FALSE(g->isColumnHidden(TBatimentoModel::colMotivo));
+        QCoreApplication::processEvents();
+        for (int c : {TBatimentoModel::colCodTipopg, TBatimentoModel::colDescricao, TBatimentoModel::colValorInformado, TBatimentoModel::colMotivo}) {
+            EXPECT_GE(g->columnViewportPosition(c), 0) << c;
+            EXPECT_LE(g->columnViewportPosition(c) + g->columnWidth(c), g->viewport()->width()) << c;
+        }
+        EXPECT_GE(g->columnWidth(TBatimentoModel::colMotivo), g->fontMetrics().horizontalAdvance(QStringLiteral("Motivo")));
         EXPECT_FALSE(frm.Model()->flags(frm.Model()->index(0, TBatimentoModel::colValorInformado)) & Qt::ItemIsEditable);
         EXPECT_EQ(frm.Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         EXPECT_FALSE(frm.Model()->index(1, 1).data(Qt::ForegroundRole).isValid());

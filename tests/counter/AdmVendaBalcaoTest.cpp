@@ -176,6 +176,50 @@ TEST_F(AdmVendaBalcaoTest, OpeningTheRegisterAndItsClosingRefusedWhenClosedOrWit
     fechar(w);
 }
 
+// The supply after the opening is only for whom holds its right: without it the opening asks
+// nothing and posts nothing; with it "Sim" opens the supply window.
+TEST_F(AdmVendaBalcaoTest, OpeningTheRegisterOffersTheSupplyOnlyWithItsRight)
+{
+    config("InfoGeral", "ControleDoCaixa", "True");
+    ASSERT_TRUE(db.conexao().Commit());
+    logar(false);
+    acesso->Conceder(acesso->IdUsuario(), QStringLiteral("frmVendaBalcao"), QStringLiteral("AberturadeCaixa1"));
+    ASSERT_TRUE(db.conexao().Commit());
+    TfrmVendaBalcao *w = abrir();
+    ASSERT_NE(w, nullptr);
+    QAction *abertura = w->MenuADM()->findChild<QAction *>(QStringLiteral("AberturadeCaixa1"));
+    ASSERT_TRUE(abertura->isEnabled());
+    ASSERT_FALSE(w->MenuADM()->findChild<QAction *>(QStringLiteral("Suprimento1"))->isEnabled());
+    {
+        TScriptedUser u;
+        abertura->trigger();
+        EXPECT_TRUE(u.seen().isEmpty());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    db.conexao().Rollback();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM entrada_operadores WHERE dtHrSaida IS NULL"), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM livro_caixa"), QStringLiteral("0"));
+    fechar(w);
+
+    ASSERT_TRUE(db.runSql("DELETE FROM entrada_operadores;"));
+    ASSERT_TRUE(db.conexao().Commit());
+    acesso->Conceder(acesso->IdUsuario(), QStringLiteral("frmVendaBalcao"), QStringLiteral("Suprimento1"));
+    ASSERT_TRUE(db.conexao().Commit());
+    w = abrir();
+    ASSERT_NE(w, nullptr);
+    bool suprimento = false;
+    quandoAbrir<TfrmSuprimento>([&suprimento](TfrmSuprimento *j) {
+        suprimento = true;
+        j->reject();
+    });
+    TScriptedUser u;
+    u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdYes);
+    w->MenuADM()->findChild<QAction *>(QStringLiteral("AberturadeCaixa1"))->trigger();
+    EXPECT_TRUE(u.allConsumed());
+    EXPECT_TRUE(suprimento);
+    fechar(w);
+}
+
 namespace {
 class TTEFMenu : public TTEFRoteirizado {
 public:

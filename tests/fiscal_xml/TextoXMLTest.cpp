@@ -1,6 +1,7 @@
 #include "../support/TestEnv.h"
 #include "fiscal_xml/Municipios.h"
 #include "fiscal_xml/TextoXML.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/TimeZone.h"
 #include "fiscal_xml/FxDFeException.h"
 #include <QFile>
@@ -189,4 +190,56 @@ TEST(Municipios, ArquivoProprioCarregadoUmaVez)
     EXPECT_EQ(ObterCodigoMunicipio(QString::fromUtf8("SAO PAULO"), "sp", home.path() + "/"), 3550308);
     EXPECT_EQ(ObterCodigoMunicipio("Rio de Janeiro", "SP", home.path()), 0);
     EXPECT_EQ(ObterNomeMunicipio(1, home.path()), "");
+}
+
+namespace {
+// The machine's zone for one case, whatever the run's; the previous one back at the end.
+class TFusoDaMaquina {
+public:
+    explicit TFusoDaMaquina(const char *tz) : m_tinha(qEnvironmentVariableIsSet("TZ")), m_antes(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~TFusoDaMaquina()
+    {
+        if (m_tinha) qputenv("TZ", m_antes);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_tinha;
+    QByteArray m_antes;
+};
+} // namespace
+
+// By the state's table one instant is one text on any station: the machine's clock read in UTC,
+// São Paulo or Tokyo, and a movement's date and time as that clock stored them, are written at
+// São Paulo's offset, the day and month those of São Paulo; by the machine's clock nothing moves.
+TEST(TimeZone, UmInstanteNaRegraDoEstadoEscreveOMesmoTextoEmQualquerFuso)
+{
+    TTimeZoneConf estado;
+    estado.setModoDeteccao(tzTabelaUF);
+    const TTimeZoneConf maquina;
+    const auto texto = [](const QDateTime &d) { return DataHoraParaXML(d) + FusoParaEscrita(QStringLiteral("SP"), d); };
+    struct Caso {
+        const char *utc;
+        const char *esperado;
+    } casos[] = {
+        {"2026-12-17T12:15:56Z", "2026-12-17T09:15:56-03:00"},
+        {"2026-12-01T02:30:00Z", "2026-11-30T23:30:00-03:00"},
+    };
+    for (const char *tz : {"UTC", "America/Sao_Paulo", "Asia/Tokyo"}) {
+        const TFusoDaMaquina fuso(tz);
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(tz) + " " + c.utc);
+            const QDateTime relogio = QDateTime::fromString(QString::fromLatin1(c.utc), Qt::ISODate).toLocalTime();
+            ASSERT_TRUE(relogio.isValid());
+            EXPECT_EQ(texto(DataHoraNaRegra(estado, QStringLiteral("SP"), relogio)), c.esperado);
+            EXPECT_EQ(texto(DataHoraDoMovimento(estado, QStringLiteral("SP"), relogio.date(), relogio.time())), c.esperado);
+            EXPECT_EQ(DataHoraNaRegra(maquina, QStringLiteral("SP"), relogio), relogio);
+            EXPECT_EQ(DataHoraNaRegra(maquina, QStringLiteral("SP"), relogio).offsetFromUtc(), relogio.offsetFromUtc());
+        }
+    }
 }

@@ -24,11 +24,13 @@
 #include "core/ErrorReport.h"
 #include "core/SecretStore.h"
 #include "core/Globais.h"
+#include "core/InstallSettings.h"
 #include "counter/Balanca.h"
 #include "counter/Estoque.h"
 #include "counter/FrmEscolhaCFe.h"
 #include "counter/FrmFinalizaVendaBalcao.h"
 #include "counter/FrmVendaBalcao.h"
+#include "lists/LstAuxiliar.h"
 #include "counter/ProdutoDto.h"
 #include "fiscal_xml/NFeTestSupport.h"
 #include "nfe/EmissorNFeFactory.h"
@@ -58,6 +60,8 @@
 #include <QMap>
 #include <QPair>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -75,6 +79,7 @@
 #include <QTableView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -350,6 +355,16 @@ protected:
             ADD_FAILURE() << "a janela de login não abriu";
             return nullptr;
         }
+        // The login opens in the middle of the main window's area.
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(login->parentWidget())) {
+            const QRect vista = sub->mdiArea()->viewport()->rect();
+            EXPECT_LE(std::abs(sub->geometry().center().x() - vista.center().x()), 1)
+                << sub->geometry().x() << " de " << sub->width() << " em " << vista.width();
+            EXPECT_LE(std::abs(sub->geometry().center().y() - vista.center().y()), 1)
+                << sub->geometry().y() << " de " << sub->height() << " em " << vista.height();
+        } else {
+            ADD_FAILURE() << "o login não é uma janela filha";
+        }
         QApplication::setActiveWindow(login->window());
         if (!esperar([&] { return QApplication::focusWidget() == login->EdtLogin(); })) {
             ADD_FAILURE() << "o login não começa no campo do usuário";
@@ -560,6 +575,7 @@ protected:
         }
         ASSERT_EQ(impressos(1).size(), 1);
 
+        const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
         {
             TScriptedUser u;
             u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
@@ -569,8 +585,25 @@ protected:
             fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("30,00")}});
             EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
         }
+        const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
         const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE tpNota = 'CFe' AND stMov = 'E'");
         ASSERT_EQ(chave.size(), 44);
+        // The device keeps São Paulo's time on a station whose clock runs in UTC: the CF-e's
+        // emission is the sale's UTC instant less three hours.
+        {
+            // The authorised CF-e filed under its key.
+            const QRegularExpression campos(QStringLiteral("<dEmi>(\\d{8})</dEmi>\\s*<hEmi>(\\d{6})</hEmi>"));
+            QRegularExpressionMatch d;
+            for (QDirIterator it(AppPaths::dataDir(), {QStringLiteral("*") + chave + QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+                 it.hasNext() && !d.hasMatch();)
+                d = campos.match(lerArquivo(it.next()));
+            ASSERT_TRUE(d.hasMatch()) << chave.toStdString();
+            const QDateTime emissao(QDate::fromString(d.captured(1), QStringLiteral("yyyyMMdd")), QTime::fromString(d.captured(2), QStringLiteral("hhmmss")),
+                                    Qt::OffsetFromUTC, -3 * 3600);
+            EXPECT_TRUE(antes <= emissao && emissao <= depois)
+                << d.captured(1).toStdString() << " " << d.captured(2).toStdString() << " fora de " << antes.toString(Qt::ISODate).toStdString()
+                << " .. " << depois.toString(Qt::ISODate).toStdString();
+        }
         EXPECT_EQ(valor("SELECT CONCAT(status, ' ', FORMAT(vTotal, 2)) FROM vendas"), "F 28.88");
         const QStringList extrato = impressos(1);
         ASSERT_EQ(extrato.size(), 1);
@@ -657,7 +690,8 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     const QStringList danfe1 = impressos(1);
     ASSERT_EQ(danfe1.size(), 1);
     EXPECT_TRUE(danfe1[0].contains(agrupada(chave1))) << danfe1[0].toStdString();
-    for (const char *total : {"Valor total R\\$\\s+43,00", "Desconto total\\s+-3,00", "Valor a Pagar R\\$\\s+40,00", "Dinheiro\\s+40,00"})
+    for (const char *total : {"Valor total R\\$\\s+43,00", "Desconto total\\s+-3,00", "Valor a Pagar R\\$\\s+40,00", "Dinheiro\\s+40,00",
+                              "Troco R\\$\\s+10,00"})
         EXPECT_TRUE(danfe1[0].contains(QRegularExpression(QString::fromLatin1(total)))) << total << "\n" << danfe1[0].toStdString();
     EXPECT_TRUE(danfe1[0].contains(QStringLiteral("[QR Code] ")) && danfe1[0].contains(QStringLiteral("?p=") + chave1))
         << danfe1[0].toStdString();
@@ -678,6 +712,35 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
                                           QStringLiteral("--untrusted-pem"), pki + QStringLiteral("issuing-ca.pem"), QStringLiteral("--id-attr:Id"),
                                           QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), proc1});
     EXPECT_EQ(assinatura.codigo, 0) << assinatura.erros.toStdString();
+    // On a station whose clock runs in UTC the note's emission is the movement's instant at São
+    // Paulo's offset, the key's year and month those of that date; the DANFE's emission comes
+    // before its authorisation.
+    {
+        const QString xml = lerArquivo(proc1);
+        const auto campo = [&xml](const char *tag) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<%1>([^<]+)</%1>").arg(QLatin1String(tag))).match(xml);
+            return m.hasMatch() ? m.captured(1) : QString();
+        };
+        const QDateTime movimento = QDateTime::fromString(
+            valor("SELECT CONCAT(dtEmissao, 'T', hrEmissao) FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe'"), Qt::ISODate);
+        ASSERT_TRUE(movimento.isValid());
+        const QString dhEmi = campo("dhEmi");
+        EXPECT_EQ(dhEmi, QDateTime(movimento.date(), movimento.time(), Qt::UTC).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate));
+        EXPECT_TRUE(dhEmi.endsWith(QStringLiteral("-03:00"))) << dhEmi.toStdString();
+        EXPECT_EQ(chave1.mid(2, 4), dhEmi.mid(2, 2) + dhEmi.mid(5, 2));
+        const QDateTime emitida = QDateTime::fromString(dhEmi, Qt::ISODate), recebida = QDateTime::fromString(campo("dhRecbto"), Qt::ISODate);
+        EXPECT_TRUE(emitida.isValid() && recebida.isValid() && emitida <= recebida && emitida.secsTo(recebida) < 600)
+            << dhEmi.toStdString() << " / " << campo("dhRecbto").toStdString();
+        const QRegularExpressionMatch emissao =
+            QRegularExpression(QStringLiteral("S.rie \\d+\\s+(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)")).match(danfe1[0]);
+        const QRegularExpressionMatch autorizacao =
+            QRegularExpression(QStringLiteral("Data de Autoriza..o\\S*\\s+(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)")).match(danfe1[0]);
+        ASSERT_TRUE(emissao.hasMatch() && autorizacao.hasMatch()) << danfe1[0].toStdString();
+        const QString formato = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+        EXPECT_EQ(emissao.captured(1), emitida.toString(formato));
+        EXPECT_LE(QDateTime::fromString(emissao.captured(1), formato), QDateTime::fromString(autorizacao.captured(1), formato))
+            << emissao.captured(1).toStdString() << " / " << autorizacao.captured(1).toStdString();
+    }
 
     // 3. Sale 2: part on the credit card through the card network, the rest by PIX.
     {
@@ -701,6 +764,22 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     for (const char *pago : {"Cart.o de Cr.dito Visa\\s+10,00", "\\(PIX\\)\\s+8,98"})
         EXPECT_TRUE(venda2[0].contains(QRegularExpression(QString::fromLatin1(pago), QRegularExpression::CaseInsensitiveOption)))
             << pago << "\n" << venda2[0].toStdString();
+    // The filed note: the PIX payment in the group of electronic payments, not through the card
+    // network (tpIntegra 2), the card's through it (1); valid by the layout's schema.
+    {
+        QString proc2;
+        for (QDirIterator it(demo::PastaNotasEnviadas(), {chave2 + QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            proc2 = it.next();
+        ASSERT_FALSE(proc2.isEmpty());
+        const QString xml = lerArquivo(proc2);
+        EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:detPag[n:tPag='17']/n:card/n:tpIntegra")), QStringList{"2"}) << xml.toStdString();
+        EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:detPag[n:tPag='17']/n:card/n:tBand")), QStringList());
+        EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:detPag[n:tPag='03']/n:card/n:tpIntegra")), QStringList{"1"});
+        const nfeteste::TResultadoProcesso esquema = nfeteste::executar(
+            QStringLiteral(MAVOPDV_XMLLINT), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                              TestEnv::schemaDir() + QStringLiteral("/nfe-4.00/procNFe_v4.00.xsd"), proc2});
+        EXPECT_EQ(esquema.codigo, 0) << esquema.erros.toStdString();
+    }
     // The card's voucher after the note.
     EXPECT_TRUE(venda2[1].contains(QStringLiteral("comprovante-cartao")) && venda2[1].contains(QStringLiteral("TRANSACAO APROVADA")))
         << venda2.join(QLatin1Char('\n')).toStdString();
@@ -765,6 +844,25 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
     ASSERT_FALSE(prova.isEmpty());
     EXPECT_TRUE(lerArquivo(prova).contains(QStringLiteral("<cStat>135</cStat>"))) << lerArquivo(prova).toStdString();
     TEmissorNoSimulador::conferirProva(prova);
+    // The event at São Paulo's offset; the receipt's times in order: the note's emission, its
+    // authorisation, the event, the event's registration, each as São Paulo's clock read it.
+    {
+        const QStringList dhEvento = nfeteste::textos(lerArquivo(prova), QStringLiteral("//n:infEvento/n:dhEvento"));
+        ASSERT_FALSE(dhEvento.isEmpty());
+        EXPECT_TRUE(dhEvento.first().endsWith(QStringLiteral("-03:00"))) << dhEvento.first().toStdString();
+        const QDateTime evento = QDateTime::fromString(dhEvento.first(), Qt::ISODate);
+        EXPECT_LE(qAbs(evento.secsTo(QDateTime::currentDateTimeUtc())), 600) << dhEvento.first().toStdString();
+        const QString formato = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+        const QString hora = QStringLiteral("(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)");
+        const QRegularExpressionMatch m = QRegularExpression(
+            QStringLiteral("Emiss.o:\\s+") + hora + QStringLiteral("[\\s\\S]*Emiss.o:\\s+") + hora + QStringLiteral("[\\s\\S]*Registro:\\s+") + hora +
+            QStringLiteral("[\\s\\S]*Protocolo de Autoriza..o\\s+\\d+\\s+") + hora).match(cancelamento[0]);
+        ASSERT_TRUE(m.hasMatch()) << cancelamento[0].toStdString();
+        const QDateTime emissao = QDateTime::fromString(m.captured(1), formato), noEvento = QDateTime::fromString(m.captured(2), formato),
+                        registro = QDateTime::fromString(m.captured(3), formato), autorizacao = QDateTime::fromString(m.captured(4), formato);
+        EXPECT_TRUE(emissao <= autorizacao && autorizacao <= noEvento && noEvento <= registro) << cancelamento[0].toStdString();
+        EXPECT_EQ(m.captured(2), evento.toOffsetFromUtc(-3 * 3600).toString(formato)) << cancelamento[0].toStdString();
+    }
 
     // 6. A withdrawal, then the count and the closing.
     {
@@ -794,8 +892,13 @@ TEST_F(DiaDeLoja, EstacaoNFCe)
             // amounts; then the reasons' stage, where no row asks for one.
             const QMap<QString, QString> contado{{"01", "89,90"}};
             const int linhas = b->Model()->rowCount();
+            auto *grade = b->findChild<QTableView *>(QStringLiteral("dbgBatimento"));
             for (int r = 0; r < linhas && b->isVisible(); ++r) {
-                EXPECT_EQ(b->findChild<QTableView *>(QStringLiteral("dbgBatimento"))->currentIndex().row(), r);
+                EXPECT_EQ(grade->currentIndex().row(), r);
+                // The row's amount editor has the focus before its digits, as a cashier's keys
+                // find it, without a click.
+                EXPECT_NE(QApplication::focusWidget(), nullptr);
+                EXPECT_EQ(QApplication::focusWidget(), grade->indexWidget(b->Model()->index(r, TBatimentoModel::colValorInformado))) << r;
                 digitar(contado.value(b->Model()->index(r, TBatimentoModel::colCodTipopg).data().toString(), QStringLiteral("0")));
                 teclar(Qt::Key_Return);
             }
@@ -896,7 +999,7 @@ TEST_F(DiaDeLoja, ConfiguracoesSalvasSemMudancaGuardamALoja)
     {
         TScriptedUser u;
         u.allowUnexpectedMessages(true);
-        u.expectPassword(TfrmPrincipal::CodigoSuporte(Clock::today()));
+        u.expectPassword(InstallSettings::CodigoSuporte(Clock::today()));
         menuPrincipal(QStringLiteral("Manutenção"), QStringLiteral("Configurações"));
         QWidget *config = nullptr;
         ASSERT_TRUE(esperar([&] { return (config = TMDI::instance().FindForm(QStringLiteral("TfrmConfiguracoes"))) != nullptr; }));
@@ -959,6 +1062,148 @@ TEST_F(DiaDeLoja, ConfiguracoesSalvasSemMudancaGuardamALoja)
     }
     EXPECT_EQ(valor("SELECT GROUP_CONCAT(CONCAT_WS(' ', idCaixa, tipo, FORMAT(valor, 2)) ORDER BY idLivroCaixa SEPARATOR ' | ') FROM livro_caixa"),
               "99 D 50.00 | 1 C 50.00 | 1 D 20.00 | 99 C 20.00");
+}
+
+// A cashier without the supply's right opens the register: the opening voucher, no question of a
+// supply, nothing in the cash book.
+TEST_F(DiaDeLoja, SemODireitoDeSuprimentoAAberturaNaoOfereceOSuprimento)
+{
+    prepararEstacao(demo::TDocumento::NFCe);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(db.runSql(QStringLiteral("DELETE FROM acesso_menu WHERE idOperador = 2 AND menu = 'Suprimento1';")));
+    TfrmVendaBalcao *w = iniciarPrograma(QStringLiteral("caixa"), QStringLiteral("caixa"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(esperar([&] { return foco() == VendaBalcaoTest::codigo(w); }));
+    {
+        TScriptedUser u;
+        adm(QStringLiteral("Abertura de Caixa"));
+        EXPECT_EQ(u.messages(), QStringList());
+    }
+    const QStringList abertura = impressos(1);
+    ASSERT_EQ(abertura.size(), 1);
+    EXPECT_TRUE(abertura[0].contains(QStringLiteral("ABERTURA DE CAIXA"))) << abertura[0].toStdString();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM entrada_operadores WHERE idCaixa = 1 AND dtHrSaida IS NULL"), "1");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM livro_caixa"), "0");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The supervisor's counter: F3's list shows its columns whole; a quantity priced by its total
+// keeps the unit price to four places, so the authority takes the note and the receipt prints
+// it; the change is on the receipt and on its reprint.
+TEST_F(DiaDeLoja, ListaPrecoUnitarioETrocoNaReimpressao)
+{
+    prepararEstacao(demo::TDocumento::NFCe);
+    if (HasFatalFailure()) return;
+    TfrmVendaBalcao *w = iniciarPrograma();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(esperar([&] { return foco() == VendaBalcaoTest::codigo(w); }));
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja fazer o suprimento?"), IUserInteraction::IdNo);
+        adm(QStringLiteral("Abertura de Caixa"));
+        EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    ASSERT_EQ(impressos(1).size(), 1);
+
+    // F3, "LEITE" typed into the list: every shown column at least as wide as its header and the
+    // texts of the rows it shows; "Preço" in view without scrolling.
+    {
+        TScriptedUser u;
+        bool visto = false;
+        quandoAbrir<TlstAuxiliar>([&visto](TlstAuxiliar *l) {
+            visto = true;
+            digitar(QStringLiteral("LEITE"));
+            // The typed search run (its pause over), its rows shown.
+            ASSERT_TRUE(esperar([l] { return !l->TimerAtivo() && l->RecordCount() > 0; }));
+            QTableView *g = l->DBGrid1();
+            QCoreApplication::processEvents();
+            const QFontMetrics fm = g->fontMetrics();
+            const QFontMetrics fmTitulo = g->horizontalHeader()->fontMetrics();
+            int preco = -1;
+            for (int c = 0; c < g->model()->columnCount(); ++c) {
+                if (g->isColumnHidden(c)) continue;
+                const QString titulo = g->model()->headerData(c, Qt::Horizontal).toString();
+                if (titulo == QStringLiteral("Preço")) preco = c;
+                int maior = fmTitulo.horizontalAdvance(titulo);
+                for (int r = 0; r < g->model()->rowCount(); ++r)
+                    if (!g->isRowHidden(r) && g->rowViewportPosition(r) >= 0 && g->rowViewportPosition(r) < g->viewport()->height())
+                        maior = std::max(maior, fm.horizontalAdvance(g->model()->index(r, c).data().toString()));
+                EXPECT_GE(g->columnWidth(c), maior) << titulo.toStdString();
+            }
+            ASSERT_GE(preco, 0);
+            EXPECT_GE(g->columnViewportPosition(preco), 0);
+            EXPECT_LE(g->columnViewportPosition(preco) + g->columnWidth(preco), g->viewport()->width())
+                << "Preço em " << g->columnViewportPosition(preco) << " de " << g->viewport()->width();
+            teclar(Qt::Key_Escape);
+        });
+        teclar(Qt::Key_F3);
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(u.messages(), QStringList());
+    }
+
+    // 70 units for 100,00: 1,4286 each, the note authorised.
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        lancar(w, QStringLiteral("70*7896543000064/100,00"));
+        ASSERT_EQ(w->Itens().rowCount(), 1);
+        fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("100,00")}});
+        EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    const QString chave = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 1 AND tpNota = 'NFCe' AND stMov = 'E'");
+    ASSERT_EQ(chave.size(), 44) << diarioSefaz().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(diarioSefaz().filter(QStringLiteral("NFeRetAutorizacao4 104")).size(), 1) << diarioSefaz().join(QLatin1Char('|')).toStdString();
+    {
+        QString proc;
+        for (QDirIterator it(demo::PastaNotasEnviadas(), {chave + QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            proc = it.next();
+        ASSERT_FALSE(proc.isEmpty());
+        const QString xml = lerArquivo(proc);
+        const double qCom = nfeteste::textos(xml, QStringLiteral("//n:det/n:prod/n:qCom")).value(0).toDouble();
+        const double vUnCom = nfeteste::textos(xml, QStringLiteral("//n:det/n:prod/n:vUnCom")).value(0).toDouble();
+        const double vProd = nfeteste::textos(xml, QStringLiteral("//n:det/n:prod/n:vProd")).value(0).toDouble();
+        EXPECT_EQ(qCom, 70);
+        EXPECT_EQ(vProd, 100);
+        EXPECT_LE(std::abs(vUnCom * qCom - vProd), 0.01) << vUnCom;
+        // The authority's protocol: authorised.
+        EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:protNFe/n:infProt/n:cStat")), QStringList{"100"});
+    }
+    const QStringList danfe = impressos(1);
+    ASSERT_EQ(danfe.size(), 1);
+    EXPECT_TRUE(danfe[0].contains(QRegularExpression(QStringLiteral("\\b70\\s+UN\\s+X 1,4286\\s+100,00")))) << danfe[0].toStdString();
+
+    // Paid 20,00 for 18,98: "Troco R$ 1,02" after the issue and on the reprint of F9 "Reimprimir Venda".
+    {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja pagar?"), IUserInteraction::IdYes);
+        lancar(w, QStringLiteral("2*7896543000026"));
+        fecharVenda({{QStringLiteral("DINHEIRO"), QStringLiteral("20,00")}});
+        EXPECT_TRUE(u.allConsumed()) << u.messages().join(QLatin1Char('|')).toStdString();
+    }
+    const QString chave2 = valor("SELECT chaveNFe FROM movimentacao WHERE numNF = 2 AND tpNota = 'NFCe' AND stMov = 'E'");
+    ASSERT_EQ(chave2.size(), 44);
+    const QStringList venda2 = impressos(1);
+    ASSERT_EQ(venda2.size(), 1);
+    EXPECT_TRUE(venda2[0].contains(QRegularExpression(QStringLiteral("Troco R\\$\\s+1,02")))) << venda2[0].toStdString();
+    {
+        TScriptedUser u;
+        quandoAbrir<TfrmReimprimirCFe>([chave2](TfrmReimprimirCFe *j) {
+            const auto chaveAtual = [j] {
+                const QModelIndex i = j->Grid()->currentIndex();
+                return i.isValid() ? j->Grid()->model()->index(i.row(), TfrmEscolhaCFe::cChave).data().toString() : QString();
+            };
+            for (int r = 0; r <= j->Lista().rowCount() && chaveAtual() != chave2; ++r) teclar(Qt::Key_Down);
+            EXPECT_EQ(chaveAtual(), chave2);
+            if (QPushButton *ok = visivel(j->BtnOk(), QStringLiteral("OK"))) QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        adm(QStringLiteral("Reimprimir Venda"));
+        EXPECT_EQ(u.messages(), QStringList());
+    }
+    const QStringList reimpressao = impressos(1);
+    ASSERT_EQ(reimpressao.size(), 1);
+    EXPECT_TRUE(reimpressao[0].contains(agrupada(chave2))) << reimpressao[0].toStdString();
+    EXPECT_TRUE(reimpressao[0].contains(QRegularExpression(QStringLiteral("Troco R\\$\\s+1,02")))) << reimpressao[0].toStdString();
+    EXPECT_EQ(lerArquivo(ArquivoLogErro()), QString());
 }
 
 TEST_F(DiaDeLoja, EstacaoSAT) { diaCFe(demo::TDocumento::SAT); }

@@ -8,6 +8,7 @@
 #include "app/InstalarSchemas.h"
 
 #include "core/AppPaths.h"
+#include "core/Clock.h"
 #include "core/ConfigIni.h"
 #include "core/ConfigTable.h"
 #include "core/DocumentChecks.h"
@@ -365,4 +366,49 @@ TEST_F(LojaDemo, CadaProdutoSozinhoNumaNFCePassaNasRegrasDeRejeicao)
         EXPECT_EQ(emitirNota(movimento), QString());
         db.conexao().Rollback();
     }
+}
+
+// The demo's database is the shop's own for as long as it is kept: its server, started as
+// run-demo.sh starts it, writes every commit to disk and through the doublewrite buffer, so a
+// crash of the machine loses no sale; the tests' servers keep their faster settings.
+TEST(ServidorDemo, IniciadoComoODaDemonstracaoGuardaCadaCommitNoDisco)
+{
+    TPrivateServer demo({QStringLiteral("--seed")});
+    ASSERT_TRUE(demo.ok());
+    const std::unique_ptr<TTestDatabase> banco = demo.database();
+    ASSERT_DB(*banco);
+    EXPECT_EQ(banco->scalar(QStringLiteral("SELECT @@innodb_flush_log_at_trx_commit")), QStringLiteral("1"));
+    EXPECT_EQ(banco->scalar(QStringLiteral("SELECT @@innodb_doublewrite")), QStringLiteral("1"));
+    // The demo's database, seeded.
+    EXPECT_EQ(banco->scalar(QStringLiteral("SELECT COUNT(*) > 100 FROM mavopdv.produtos")), QStringLiteral("1"));
+
+    TTestDatabase teste;
+    ASSERT_DB(teste);
+    EXPECT_EQ(teste.scalar(QStringLiteral("SELECT @@innodb_flush_log_at_trx_commit")), QStringLiteral("2"));
+    EXPECT_EQ(teste.scalar(QStringLiteral("SELECT @@innodb_doublewrite")), QStringLiteral("0"));
+}
+
+// At 02:30 UTC on the 1st the station's clock is still the last evening of the month in São
+// Paulo: the sale keeps the machine's time, its key takes São Paulo's year and month, and so does
+// the note, which writes the emission at São Paulo's offset and keeps the sale's key.
+TEST_F(LojaDemo, UmaVendaAs0230UTCDoDiaPrimeiroTemOMesAnteriorNaChaveENaEmissao)
+{
+    TManualClock relogio(QDateTime(QDate(2027, 1, 1), QTime(2, 30), Qt::UTC));
+    struct TRelogio {
+        explicit TRelogio(IClock &r) { Clock::install(&r); }
+        ~TRelogio() { Clock::install(nullptr); }
+    } instalado(relogio);
+    const qint64 movimento = venderNFCe({1});
+    ASSERT_GT(movimento, 0);
+    ASSERT_TRUE(db.conexao().Commit());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(dtEmissao, ' ', hrEmissao) FROM movimentacao WHERE idMovimentacao = %1").arg(movimento)),
+              "2027-01-01 02:30:00");
+    const QString chave = db.scalar(QStringLiteral("SELECT chaveNFe FROM movimentacao WHERE idMovimentacao = %1").arg(movimento));
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.mid(2, 4), "2612");
+    QByteArray assinado;
+    ASSERT_EQ(emitirNota(movimento, &assinado), QString());
+    const QString xml = QString::fromUtf8(assinado);
+    EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:ide/n:dhEmi")), QStringList{"2026-12-31T23:30:00-03:00"});
+    EXPECT_EQ(nfeteste::textos(xml, QStringLiteral("//n:infNFe/@Id")), QStringList{QStringLiteral("NFe") + chave});
 }

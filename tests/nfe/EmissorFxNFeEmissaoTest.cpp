@@ -59,13 +59,14 @@ protected:
         for (const auto &c : colunas) q.addBindValue(c.second);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
-    // A saved counter sale of two bags of rice paid in cash, its NFC-e number n.
+    // A saved counter sale of two bags of rice paid in cash, its NFC-e number n: stored at the
+    // program clock's 14:58 (UTC), São Paulo's 11:58, two minutes before the authority's clock.
     void semearVenda(qint64 id, int n)
     {
         const QDate dia(2026, 12, 15);
         inserir("movimentacao", {{"idMovimentacao", id}, {"especie", "nfce"}, {"modoMov", "S"}, {"idAidf", 1}, {"serie", "1"},
-                                 {"numNF", n}, {"dtEmissao", dia}, {"hrEmissao", QTime(11, 58, 0)}, {"dtMovimentacao", dia},
-                                 {"hrMovimentacao", QTime(11, 58, 0)}, {"tpEmissao", "1"}, {"finNFe", 1}, {"idNatOp", 1},
+                                 {"numNF", n}, {"dtEmissao", dia}, {"hrEmissao", QTime(14, 58, 0)}, {"dtMovimentacao", dia},
+                                 {"hrMovimentacao", QTime(14, 58, 0)}, {"tpEmissao", "1"}, {"finNFe", 1}, {"idNatOp", 1},
                                  {"uf", "SP"}, {"codCidade", ""}, {"valICMSST", 0}, {"stMov", "A"}});
         semearLinhas(id);
     }
@@ -80,7 +81,7 @@ protected:
                           {"bcCOFINS", 51.8}, {"pCOFINS", 3}, {"vCOFINS", 1.55}, {"tipo", "P"}});
         inserir("contas", {{"idConta", id * 10}, {"tpOrigem", "MOV"}, {"idOrigem", id}, {"tipo", "C"}, {"status", "A"},
                            {"valor", 51.8}, {"codTipoPg", "DI"}, {"dtVencimento", dia},
-                           {"dtLancamento", QDateTime(dia, QTime(11, 58))}, {"historico", "Venda"}});
+                           {"dtLancamento", QDateTime(dia, QTime(14, 58))}, {"historico", "Venda"}});
     }
     QString estadoDoMovimento(qint64 id)
     {
@@ -164,7 +165,7 @@ TEST_F(EmissorFxNFeEmissaoTest, TheKeyOfStationElevenAtElevenElevenElevenIsAutho
     b.SetModo(TModoMov::mmSaida);
     TMovimentacao &m = b.Registro();
     m.DtEmissao = QDate(2026, 12, 15);
-    m.HrEmissao = QTime(11, 11, 11);
+    m.HrEmissao = QTime(14, 11, 11);   // the program clock's (UTC) time: São Paulo's 11:11:11
     const TReturnBoolean gravado = b.Gravar();
     TMovimentacaoBlo::SetEmpresa({});
     ASSERT_FALSE(gravado.HasError) << gravado.Mensage.toStdString();

@@ -31,6 +31,8 @@ inline void configurarEmissorFx(TConexao &conexao)
         SetConfig(QStringLiteral("NFe"), QLatin1String(chave), valor, conexao, true);
     };
     config("EmissorNFe", "0");
+    // The notes' moments at the state's offset whatever the machine's zone, as the demo shop.
+    config("ModoFusoHorario", "1");
     config("pastaSchemas", TestEnv::schemaDir() + "/nfe-4.00/");
     config("TipoCertificado", "0");
     config("CaminhoCertificado", dfetest::pki("client.p12"));
@@ -95,13 +97,10 @@ protected:
         fx().NotasFiscais().Clear();
         NotaFiscal &nota = fx().NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
-        // Issued now, in the shop's wall time (-03:00) as the fixture's other times: the authority refuses
-        // an NFC-e issued more than five minutes before. The same number built again is the same note
+        // Issued now, at the shop's offset (-03:00) as the program writes it: the authority refuses an
+        // NFC-e issued more than five minutes before. The same number built again is the same note
         // (a resend after a lost reply), so it keeps its first instant and its digest.
-        if (!m_emissao.contains(n)) {
-            const QDateTime agora = Clock::now().toOffsetFromUtc(-3 * 3600);
-            m_emissao.insert(n, QDateTime(agora.date(), agora.time(), Qt::UTC));
-        }
+        if (!m_emissao.contains(n)) m_emissao.insert(n, Clock::now().toOffsetFromUtc(-3 * 3600));
         nota.NFe().Ide.dEmi = m_emissao.value(n);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;

@@ -56,6 +56,7 @@ public:
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "A4 evento " + FxNFe()->EventoNFe().Evento[0].InfEvento.chNFe; }
     TfisTipoImpressao TipoDANFE() const override { return tiRetrato; }
     void setCasasQuantidade(int, const QString &) override {}
+    void setCasasValorUnitario(int, const QString &) override {}
 
 private:
     QString m_pdf;
@@ -70,10 +71,12 @@ public:
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "relatorio evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
     void setCasasQuantidade(int, const QString &) override {}
+    void setCasasValorUnitario(int, const QString &) override {}
     void setImprimeTributos(TfisTributos) override {}
     void setImprimeLogoLateral(bool) override {}
     void setImprimeQRCodeLateral(bool) override {}
     void setSistema(const QString &) override {}
+    void setvTroco(const Currency &) override {}
     void setLarguraBobina(int) override {}
     void setMostraPreview(bool) override {}
     void setImpressora(const QString &impressora) override { Impressora = impressora; }
@@ -97,10 +100,12 @@ public:
     void ImprimirEVENTO(fis::TNFe *) override { pedidos() << "escpos evento"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
     void setCasasQuantidade(int, const QString &) override {}
+    void setCasasValorUnitario(int, const QString &) override {}
     void setImprimeTributos(TfisTributos) override {}
     void setImprimeLogoLateral(bool) override {}
     void setImprimeQRCodeLateral(bool) override {}
     void setSistema(const QString &) override {}
+    void setvTroco(const Currency &) override {}
     void setPosPrinter(TFxPosPrinter *impressora) override { PosPrinter = impressora; }
 
     TFxPosPrinter *PosPrinter = nullptr;

@@ -42,6 +42,7 @@ public:
     void ImprimirEVENTO(fis::TNFe *) override { pedidos << "eventos"; }
     TfisTipoImpressao TipoDANFE() const override { return tiNFCe; }
     void setCasasQuantidade(int, const QString &) override {}
+    void setCasasValorUnitario(int, const QString &) override {}
     QStringList pedidos;
 
 private:
@@ -410,7 +411,8 @@ TEST_F(NotasFiscaisTest, QrCodeStringsOfBothVersions)
 {
     const QString k = "35240311222333000181650010000012341102030405";   // online
     const QString kOff = "35240311222333000181650010000012349102030408";
-    const QDateTime dh(QDate(2024, 3, 15), QTime(10, 20, 30));
+    // The instant of issue as the program holds it (whatever the machine's zone).
+    const QDateTime dh(QDate(2024, 3, 15), QTime(10, 20, 30), Qt::OffsetFromUTC, -3 * 3600);
     const QString dhTexto = "2024-03-15T10:20:30-03:00";
     const Currency vNF = Currency::parse("25.9"), vICMS = Currency::parse("4.66");
     const QString dig = "Q2Vzc2FvIGRlIHRlc3Rl+/0=";

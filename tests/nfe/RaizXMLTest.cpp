@@ -456,7 +456,9 @@ TEST_F(RaizXMLTest, ItemFieldsRecipientKindsAndTheCountryOfAnAddressInBrazil)
          [](const TNFe &n) {
              EXPECT_EQ(n.Det[0].Prod.qCom, C("1.235"));
              EXPECT_EQ(n.Det[0].Prod.qTrib, C("1.235"));
-             EXPECT_DOUBLE_EQ(n.Det[0].Prod.vUnCom, 2.0);
+             // The unit price as the item holds it: three places would move vUnCom × qCom off vProd.
+             EXPECT_DOUBLE_EQ(n.Det[0].Prod.vUnCom, 2.0004);
+             EXPECT_DOUBLE_EQ(n.Det[0].Prod.vUnTrib, 2.0004);
              EXPECT_EQ(n.Det[0].Prod.cEAN, "SEM GTIN");
              EXPECT_EQ(n.Det[0].Prod.cEANTrib, "SEM GTIN");
          }},

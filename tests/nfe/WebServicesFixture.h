@@ -73,7 +73,7 @@ protected:
         ev.tpEvento = tipo;
         ev.nSeqEvento = seq;
         ev.CNPJ = "11222333000181";
-        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 59), Qt::UTC);   // after its note, before the clock
+        ev.dhEvento = QDateTime(QDate(2026, 12, 15), QTime(11, 59), Qt::OffsetFromUTC, -3 * 3600);   // after its note, before the clock
         return ev;
     }
     // A complete NFC-e (or, with model 55, NF-e) of the shop, number n, added to the list.
@@ -83,8 +83,8 @@ protected:
         NotaFiscal &nota = fx.NotasFiscais().Add();
         nfeteste::preencherNotaBase(nota.NFe(), modelo);
         // Issued two minutes before the stand-in's clock (12:00 -03:00): it refuses an NFC-e issued more than
-        // five minutes before.
-        nota.NFe().Ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(11, 58), Qt::UTC);
+        // five minutes before. An instant, as the program's notes carry one.
+        nota.NFe().Ide.dEmi = QDateTime(QDate(2026, 12, 15), QTime(11, 58), Qt::OffsetFromUTC, -3 * 3600);
         nota.NFe().Ide.nNF = n;
         nota.NFe().Ide.cNF = 10203040 + n;
         return nota;

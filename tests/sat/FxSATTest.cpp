@@ -430,6 +430,7 @@ TEST(FxSATExtratoLink, LinkedBothWaysAndUnlinkedByEitherSide)
             chamadas << QStringLiteral("cancelamento ") + FxSAT()->CFeCanc().infCFe.ID;
         }
         void setCasasQuantidade(int, const QString &) override {}
+        void setCasasValorUnitario(int, const QString &) override {}
     };
     TFxSAT sat;
     const struct {

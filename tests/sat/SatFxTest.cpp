@@ -327,6 +327,7 @@ TEST_F(SatFxTest, PrintingByPrinterKindAndXmlQueries)
         void ImprimirExtrato(fiscfe::TCFe *) override { *chamadas << "extrato " + Impressora + " logo=" + Logo; }
         void ImprimirExtratoCancelamento(fiscfe::TCFe *, fiscfecanc::TCFeCanc *) override { *chamadas << "cancelamento"; }
         void setCasasQuantidade(int, const QString &) override {}
+        void setCasasValorUnitario(int, const QString &) override {}
     };
     QStringList chamadas;
     SatExtratos::RegistrarFortes([&] { return std::make_unique<TRelatorio>(&chamadas); });

@@ -143,11 +143,11 @@ bool runScript(const QStringList &args)
 }
 }
 
-TPrivateServer::TPrivateServer()
+TPrivateServer::TPrivateServer(const QStringList &opcoes)
     : m_dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) + QStringLiteral("/mavopdv-priv-XXXXXX"))
 {
     // Short path: a socket path is limited to about 100 characters.
-    m_ok = m_dir.isValid() && runScript({QStringLiteral("start"), m_dir.path()});
+    m_ok = m_dir.isValid() && runScript(QStringList{QStringLiteral("start"), m_dir.path()} + opcoes);
     m_running = m_ok;
 }
 

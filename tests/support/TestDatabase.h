@@ -50,7 +50,8 @@ private:
 // (killing connections, stopping the server). Started on construction, removed on destruction.
 class TPrivateServer {
 public:
-    TPrivateServer();
+    // opcoes: more words for the server script's start ("--seed": the demo's database and durability).
+    explicit TPrivateServer(const QStringList &opcoes = {});
     ~TPrivateServer();
     bool ok() const { return m_ok; }
     QString socket() const { return m_dir.path() + QStringLiteral("/mysql.sock"); }

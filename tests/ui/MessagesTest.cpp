@@ -14,6 +14,9 @@
 #include "ui/UiSetup.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -78,6 +81,47 @@ TEST(MsgBox, DefaultButtonCaptionsAndIds)
         EXPECT_EQ(seenTitle, c.expectTitle);
         EXPECT_EQ(seenText, "linha 1\nlinha 2");
     }
+}
+
+// A box is as wide as its title as the window manager shows it (the program's name appended) plus
+// the title bar's icon and buttons, however short its text: "Venda Ba… PDV 5.0" is never cut.
+TEST(MsgBox, BoxesAreAsWideAsTheirTitleWithTheProgramsNameAndButtons)
+{
+    RealDialogs real;
+    const QString antes = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Mavo PDV 5.0"));
+    QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    fonte.setBold(true);
+    const auto minimo = [&fonte](const QString &titulo) {
+        return QFontMetrics(fonte).horizontalAdvance(titulo + QStringLiteral(" \u2014 Mavo PDV 5.0")) + 3 * 24;
+    };
+    struct Caso {
+        const char *nome;
+        QString titulo;
+        std::function<void()> abrir;
+    };
+    const Caso casos[] = {
+        {"question", QStringLiteral("Venda Balcão"),
+         [] { MsgBox(QStringLiteral("Deseja fazer o suprimento?"), QStringLiteral("Venda Balcão"), 36, true); }},
+        {"notice", QStringLiteral("Fechamento de Caixa"), [] { MsgBox(QStringLiteral("Ok."), QStringLiteral("Fechamento de Caixa"), 64, true); }},
+        {"password", QStringLiteral("Liberação de Desconto"),
+         [] { InputBoxSenha(QStringLiteral("Liberação de Desconto"), QStringLiteral("Senha:"), QString()); }},
+        {"input", QStringLiteral("Cancelamento da NFC-e"), [] {
+             QString v;
+             UserInteraction::instance().inputQuery(QStringLiteral("Cancelamento da NFC-e"), QStringLiteral("Motivo:"), v);
+         }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        int largura = -1;
+        whileModal([&largura](QWidget *modal) {
+            ASSERT_NE(modal, nullptr);
+            largura = modal->width();
+        });
+        c.abrir();
+        EXPECT_GE(largura, minimo(c.titulo));
+    }
+    QGuiApplication::setApplicationDisplayName(antes);
 }
 
 TEST(MsgBox, ScriptSeesTheSecondButtonFlag)

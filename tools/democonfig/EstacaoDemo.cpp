@@ -1,7 +1,6 @@
 #include "EstacaoDemo.h"
 
 #include "access/ControleAcesso.h"
-#include "app/FrmPrincipal.h"
 #include "core/AppPaths.h"
 #include "core/BaseConfig.h"
 #include "core/ClassErrors.h"
@@ -231,6 +230,6 @@ void ConfigurarEstacao(const TEstacao &estacao, TConexao &conexao)
     }
 }
 
-QString CodigoSuporteDeHoje() { return TfrmPrincipal::CodigoSuporte(Clock::today()); }
+QString CodigoSuporteDeHoje() { return InstallSettings::CodigoSuporte(Clock::today()); }
 
 } // namespace demo

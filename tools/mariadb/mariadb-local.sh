@@ -4,7 +4,8 @@
 #                                         a free 127.0.0.1 port written to DIR/port
 #   mariadb-local.sh stop DIR [--remove]  stops it; --remove empties DIR but for its lock (unless MAVOPDV_KEEP_DB is set)
 # With --seed a new data folder gets the database "mavopdv" from db/schema.sql, db/schema.d/*.sql, db/seed.d/*.sql
-# and db/seed.sql.
+# and db/seed.sql, and the server keeps every commit on disk (the demo's sales survive a crash of the machine);
+# the tests' throw-away servers trade that for speed.
 # Several runs may share one server (two ctest runs in one build tree): each start records its holder
 # (MAVOPDV_TEST_DB_HOLDER, else the calling process: ctest, or the shell that started it by hand) in
 # DIR/holders, and a stop only shuts the server down when no live holder is left.
@@ -72,9 +73,14 @@ start)
   if [ -z "$port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then port=$(free_port); fi
   echo "$port" >"$dir/port"
   extra=(); [ "$(id -u)" = 0 ] && extra+=(--user=root)
+  if [ "$opt" = "--seed" ]; then
+    durable=(--innodb-flush-log-at-trx-commit=1 --innodb-doublewrite=1)
+  else
+    durable=(--innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0)
+  fi
   "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
-    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 \
+    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M "${durable[@]}" \
     --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 9>&- &
   for _ in $(seq 1 300); do

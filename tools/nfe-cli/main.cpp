@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "fiscal_xml/ConversaoNFe.h"
+#include "fiscal_xml/DataHoraNaRegra.h"
 #include "nfe/DistribuicaoDFe.h"
 #include "nfe/FxNFe.h"
 #include "nfe/MensagemNFe.h"
@@ -242,6 +243,8 @@ void configurarComponente(TFxNFe &fx, const QString &ini)
     c.WebServices().setTimeOut(cfg.value("WebServices/TimeOut", 5000).toInt());
     c.WebServices().setSSLType(tipoTLS(cfg.value("WebServices/SSLType", "LT_all").toString()));
     c.WebServices().AguardarConsultaRet = cfg.value("WebServices/AguardarConsultaRet", 1000).toUInt();
+    // The zone rule of the events' moments, as the program's NFe/ModoFusoHorario.
+    c.WebServices().TimeZoneConf.setModoDeteccao(cfg.value("WebServices/ModoFusoHorario", 0).toInt() == 1 ? tzTabelaUF : tzSistema);
     c.Geral().setModeloDF(cfg.value("Geral/Modelo", "55").toString() == "65" ? moNFCe : moNFe);
     c.Geral().setIdCSC(cfg.value("Geral/IdCSC").toString());
     c.Geral().setCSC(QString::fromUtf8(qgetenv("NFE_CLI_CSC")));
@@ -289,7 +292,7 @@ int enviarEvento(TFxNFe &fx, const std::function<void(TInfEvento &)> &preencher)
 {
     TEventoNFe &lote = fx.EventoNFe();
     TInfEvento &ev = lote.Evento.New()->InfEvento;
-    ev.dhEvento = Clock::now();
+    ev.dhEvento = DataHoraNaRegra(fx.Configuracoes().WebServices().TimeZoneConf, fx.Configuracoes().WebServices().UF(), Clock::now());
     ev.nSeqEvento = 1;
     preencher(ev);
     fx.EnviarEvento(1);

@@ -296,7 +296,7 @@ public:
         c.tpAmb = valor(loja, "tpAmb", "2");
         c.versaoSB = valor(loja, "versaoSB", "010000");
         c.loja = loja;
-        c.momento = agora();
+        c.momento = agora(c.cUF);
         c.indentado = falha("indentado") != nullptr;
         return c;
     }
@@ -563,7 +563,7 @@ TResposta TDispositivo::ConsultarStatusOperacional(int sessao, const std::string
             auto it = rede.find(k);
             return it == rede.end() || it->second.empty() ? std::string(def) : it->second;
         };
-        const TMomento m = agora();
+        const TMomento m = agora(std::atoi(valor(x.estado, "cUF", "35").c_str()));
         std::vector<std::string> c = {std::to_string(sessao), "10000", "Resposta com Sucesso.", "", ""};
         c.push_back(x.valorEstado("nserieSAT"));
         c.push_back(r("tipoLan", "DHCP"));

@@ -306,13 +306,26 @@ int64_t multiplicar(int64_t a, int64_t b, int desloca, bool truncar)
     return dividirArredondado(p, escala);
 }
 
-TMomento agora()
+namespace {
+// Hours from UTC of the state's legal time: Acre -5; Amazonas, Roraima, Rondônia and both Mato
+// Grossos -4; the others -3.
+int horasDoEstado(int cUF)
+{
+    switch (cUF) {
+    case 12: return -5;
+    case 11: case 13: case 14: case 50: case 51: return -4;
+    default: return -3;
+    }
+}
+} // namespace
+
+TMomento agora(int cUF)
 {
     timeval tv{};
     ::gettimeofday(&tv, nullptr);
     TMomento m;
-    const time_t t = tv.tv_sec;
-    ::localtime_r(&t, &m.tm);
+    const time_t t = tv.tv_sec + time_t(horasDoEstado(cUF)) * 3600;
+    ::gmtime_r(&t, &m.tm);
     m.ms = int(tv.tv_usec / 1000);
     return m;
 }

@@ -40,12 +40,13 @@ std::string decimalTexto(int64_t valor, int casas);
 int64_t multiplicar(int64_t a, int64_t b, int desloca, bool truncar = false);
 int64_t dividirArredondado(__int128 numerador, __int128 denominador);
 
-// Local wall clock.
+// A device's wall clock: the legal time of its state (cUF), whatever zone the machine runs in, as
+// a device in the shop keeps it (Brazil has no summer time since 2019).
 struct TMomento {
     std::tm tm{};
     int ms = 0;
 };
-TMomento agora();
+TMomento agora(int cUF = 35);
 std::string formatar(const TMomento &m, const char *formato);   // strftime
 
 // Milliseconds of sleep (the delay fault).
