@@ -13,6 +13,8 @@ namespace {
 
 // The issuer may cancel a note for 24 hours after its authorisation, on the authority's clock.
 constexpr qint64 kPrazoCancelamento = 24 * 3600;
+// How far ahead of the authority's clock an event may be dated.
+constexpr qint64 kTolerancia = 300;
 
 bool manifestacao(const QString &tp) { return tp == "210200" || tp == "210210" || tp == "210220" || tp == "210240"; }
 // The issuer's own events on its note, registered by the state's authority: correction letter,
@@ -70,8 +72,10 @@ ResultadoEvento registrarEvento(const XmlDoc &doc, xmlNodePtr evento, const Cont
         if (manifestacao(r.tpEvento) && !ctx.nacional) return 494;
         if (doEmitente(r.tpEvento) && ctx.nacional) return 494;
         if (doEmitente(r.tpEvento) && autor != Chave::of(r.chave).cnpj) return 574;
-        if (!nota) return manifestacao(r.tpEvento) ? 136 : 217;
+        // The event's own time, with the five minutes' tolerance the authority gives a note's.
         const QDateTime dhEvento = QDateTime::fromString(childText(inf, "dhEvento"), Qt::ISODate);
+        if (dhEvento.isValid() && dhEvento > ctx.relogio.agora().addSecs(kTolerancia)) return 578;
+        if (!nota) return manifestacao(r.tpEvento) ? 136 : 217;
         const QDateTime emissao = QDateTime::fromString(nota->value("dhEmi").toString(), Qt::ISODate);
         if (doEmitente(r.tpEvento) && dhEvento.isValid() && emissao.isValid() && dhEvento < emissao) return 577;
         if (doEmitente(r.tpEvento) && denegado(nota->value("cStat").toInt())) return 205;

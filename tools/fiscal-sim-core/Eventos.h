@@ -37,8 +37,9 @@ struct ResultadoEvento {
 // (215), environment (252), an Id other than "ID" + tpEvento + key + two-digit sequence (572), a
 // certificate of another CNPJ root than the author's (213), the key's model (999, with a model); a
 // manifestation off the national service, or the issuer's cancellation or correction letter on it
-// (494); the issuer's events by another author (574); unknown key 217 (136 for the manifestations,
-// registered without link); the issuer's events dated before the note's emission (577); the issuer's events on a denied note
+// (494); the issuer's events by another author (574); an event dated more than five minutes after
+// the stand-in's clock (578); unknown key 217 (136 for the manifestations, registered without link);
+// the issuer's events dated before the note's emission (577); the issuer's events on a denied note
 // 205; an event already registered with that type and sequence 573, a cancellation too;
 // cancellation: protocol 222, already cancelled by another event 218, more than 24 hours after the
 // authorisation on the stand-in's clock 501, 135 (or 155 by control); correction letter 135.

@@ -60,6 +60,7 @@ QString motivo(int cStat)
         {573, "Rejeicao: Duplicidade de evento"},
         {574, "Rejeicao: O autor do evento diverge do emissor da NF-e"},
         {577, "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
+        {578, "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
         {593, "Rejeicao: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital"},
         {610, "Rejeicao: Total da NF difere do somatorio dos Valores compoe o valor Total da NF."},
         {656, "Rejeicao: Consumo Indevido"},

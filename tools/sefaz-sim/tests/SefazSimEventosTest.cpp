@@ -164,8 +164,8 @@ TEST_F(SefazSimEventosTest, ACancellationPastTwentyFourHoursIsRefusedWith501)
 }
 
 // The note was issued at 11:58 and the stand-in's clock says 12:00: an event may be dated from the
-// issue on.
-TEST_F(SefazSimEventosTest, AnEventDatedBeforeItsNoteIsRefused)
+// issue up to five minutes ahead of the clock.
+TEST_F(SefazSimEventosTest, AnEventDatedBeforeItsNoteOrAheadOfTheClockIsRefused)
 {
     struct Caso { const char *nome; const char *tpEvento; QString dhEvento, cStat, motivo; };
     const Caso casos[] = {
@@ -173,6 +173,10 @@ TEST_F(SefazSimEventosTest, AnEventDatedBeforeItsNoteIsRefused)
          "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
         {"correction letter before the issue", "110110", "2026-12-15T11:00:00-03:00", "577",
          "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
+        {"cancellation six minutes ahead", "110111", "2026-12-15T12:06:00-03:00", "578",
+         "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
+        {"correction letter hours ahead, in another zone", "110110", "2026-12-15T20:00:00+00:00", "578",
+         "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
         {"correction letter five minutes ahead", "110110", "2026-12-15T12:05:00-03:00", "135",
          "Evento registrado e vinculado a NF-e"},
         {"cancellation at the issue", "110111", "2026-12-15T11:58:00-03:00", "135", "Evento registrado e vinculado a NF-e"},
