@@ -24,12 +24,15 @@ function(mavo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# mavo_tests(<folder> [LIBS <targets>...] [FIXTURES <fixtures>...] [LOCKS <resources>...]): one test
-# program per tests/ folder, labelled by folder, run offscreen against the run's throw-away database
-# server (and the other CTest fixtures named); LOCKS keeps its tests from running beside any other
-# test holding the same resource (a fixed port).
+# mavo_tests(<folder> [LIBS <targets>...] [FIXTURES <fixtures>...] [LOCKS <resources>...] [TIMEOUT <s>]):
+# one test program per tests/ folder, labelled by folder, run offscreen against the run's throw-away
+# database server (and the other CTest fixtures named); LOCKS keeps its tests from running beside any
+# other test holding the same resource (a fixed port); TIMEOUT (default 300 s) bounds each test.
 function(mavo_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;FIXTURES;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;FIXTURES;LOCKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe test_${folder})
   set(fixtures testdb ${ARG_FIXTURES})
@@ -41,7 +44,7 @@ function(mavo_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${folder}
-      TIMEOUT 300)
+      TIMEOUT ${ARG_TIMEOUT})
   # gtest_discover_tests spreads a list over its property pairs (a second fixture would be read as a
   # property name and swallow the ones after it), so the list-valued properties go on the discovered
   # tests by a script CTest runs after the discovery's own.

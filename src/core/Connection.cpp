@@ -175,6 +175,9 @@ bool TConexao::applySession()
         q.addBindValue(value);
         if (!q.exec()) { keepError(q.lastError()); return false; }
     }
+    // Kept now: once the link is gone the server can no longer be asked.
+    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next()) { keepError(q.lastError()); return false; }
+    m_idSessao = q.value(0).toLongLong();
     m_errorNumber = 0;
     m_errorText.clear();
     return true;
@@ -278,14 +281,6 @@ QString TConexao::serverVersion()
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("SELECT VERSION()")) || !q.next()) { keepError(q.lastError()); return QString(); }
     return q.value(0).toString();
-}
-
-qint64 TConexao::connectionId()
-{
-    if (!isOpen()) return -1;
-    QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next()) { keepError(q.lastError()); return -1; }
-    return q.value(0).toLongLong();
 }
 
 bool TConexao::ping()

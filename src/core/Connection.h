@@ -108,8 +108,9 @@ public:
     void setAfterConnect(std::function<void(TConexao &)> handler) { m_afterConnect = std::move(handler); }
     // The server's version text ("10.11.6-MariaDB-0+deb12u1"); empty when it cannot be read.
     QString serverVersion();
-    // This session's id at the server (for administrative tools); -1 when unknown.
-    qint64 connectionId();
+    // This session's id at the server, read when it opened (so it is known after the link went:
+    // the marked write ends that session by it, core/GravacaoMarcada.h); -1 when never open.
+    qint64 connectionId() const { return m_idSessao; }
 
 private:
     bool applySession();
@@ -127,4 +128,5 @@ private:
     bool m_vigiaCriada = false;   // this session's mark table exists
     qint64 m_marcas = 0;
     qint64 m_vigia = 0;           // the mark of the watched transaction; 0 = none watched
+    qint64 m_idSessao = -1;       // CONNECTION_ID() of the session, read at its opening
 };
