@@ -5,6 +5,7 @@
 #include "delivery/RegistrarJanelas.h"
 #include "fiscal_print/RegistrarExtratos.h"
 #include "nfe/RegistrarEmissor.h"
+#include "sale/PagamentosTEFVenda.h"
 #include "sat/SatConfigurador.h"
 #include "settings/RegistrarJanelas.h"
 #include "tef/DPOS.h"
@@ -24,6 +25,9 @@ void RegistrarServicos()
     // The card clients of TEF/Tipo 0 (DPOS) and 1 (SiTef, reading its store code on the program's connection).
     TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
     TTEFFactory::Registrar(1, [] { return std::make_shared<TSITEF>(TDM1::GetInstance().ZConnection()); });
+    // At their start both clients ask the committed sales about the payments a previous run left
+    // unconfirmed, so a paid one is confirmed rather than undone.
+    IPagamentosTEF::Registrar(std::make_shared<TPagamentosTEFVenda>(TDM1::GetInstance().ZConnection()));
     // The validator's sending window, opened from the main menu's "Transmitir VFP-e".
     vfpe::registrarJanelas();
     settings::registrarJanelas();

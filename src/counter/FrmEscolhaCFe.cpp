@@ -66,7 +66,10 @@ TfrmEscolhaCFe::TfrmEscolhaCFe(QWidget *owner, TConexao &conector, TTipoEmissaoD
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(m_grid, 1);
     lay->addLayout(barra);
-    m_grid->installEventFilter(this);
+    // Tab leaves the list for the buttons rather than walking its cells.
+    m_grid->setTabKeyNavigation(false);
+    for (QWidget *w : {static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_ok), static_cast<QWidget *>(m_cancelar)})
+        w->installEventFilter(this);
 }
 
 void TfrmEscolhaCFe::InserirAcima(QLayout *barra)
@@ -78,11 +81,15 @@ void TfrmEscolhaCFe::InserirAcima(QLayout *barra)
 
 bool TfrmEscolhaCFe::eventFilter(QObject *o, QEvent *e)
 {
-    // The dialog sees the keys first: Enter is OK and Esc Cancelar, whatever has the focus.
+    // The dialog sees the keys first: Enter is OK and Esc Cancelar wherever the focus is, but a
+    // focused button takes Enter as its own click.
     if (e->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(e)->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: m_ok->click(); return true;
+        case Qt::Key_Enter:
+            if (auto *b = qobject_cast<QPushButton *>(o); b && b->hasFocus()) b->click();
+            else m_ok->click();
+            return true;
         case Qt::Key_Escape: m_cancelar->click(); return true;
         default: break;
         }

@@ -13,7 +13,8 @@ class TDBGridEx;
 
 // The twin pickers of an issued NFC-e or CF-e of the counter: a read-only list of the issued
 // movements ("E") of that kind in a span of issue moments, "OK" (1) takes the highlighted row,
-// "Cancelar" (2) gives up; Enter and Esc press them whatever has the focus. After a 1 the caller
+// "Cancelar" (2) gives up; Enter and Esc press them whatever has the focus (Enter on a focused
+// button presses that button). After a 1 the caller
 // reads Chave (the access key) and Data (its issue month as "yyyymm", the month folder of stored
 // CF-e files). The span comes from the program clock and every value is bound. They only read.
 class TfrmEscolhaCFe : public QDialog {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -266,8 +267,16 @@ private:
     // The open sale's issued CF-e cancelled on the device and marked so; false (why shown) when it
     // stays issued.
     bool cancelarCFeDaVenda();
-    // The CF-e of that stored file cancelled on the device; false, the device's refusal shown, when not.
-    bool cancelarNoSat(const QString &arquivo);
+    // How F8's cancellation of a CF-e on the device ended.
+    enum class TCancelamentoCFe { Cancelado, Mantido, SemResposta };
+    // F8's one road to the device, for the open sale and an earlier one, once the caller committed
+    // the cancellation's intent: the CF-e `chave` of its stored file cancelled. The device is asked
+    // first whether it already holds that cancellation (an earlier attempt's lost reply, one filed
+    // while the sale's rows were not cancelled); only its "no" sends the request. Mantido: refused
+    // (`desistir` ran, the device's answer shown); SemResposta: no definite answer, `semResposta`
+    // shown (the key in %1), the intent kept for the next F8.
+    TCancelamentoCFe cancelarNoSat(const QString &chave, const QString &arquivo, const std::function<void()> &desistir,
+                                   const QString &semResposta);
     // The cancelled CF-e printed: always, or as the operator answers.
     void imprimirCFeCancelado();
     // The tail of every finished sale: VFP-e answers, printing, promissory note, cash limit,

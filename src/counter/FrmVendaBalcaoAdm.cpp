@@ -23,6 +23,7 @@
 #include "lists/Acesso.h"
 #include "lists/LstAuxiliar.h"
 #include "sale/BloVendas.h"
+#include "sale/CFeVendaBlo.h"
 #include "sale/EmissorNFe.h"
 #include "sale/FinanceiroEstorno.h"
 #include "sale/ItemVendaDto.h"
@@ -354,28 +355,107 @@ bool TfrmVendaBalcao::cancelarCFeAnterior()
 {
     TfrmCancelamentoCFe janela(this, fConexao, TipoEmissao);
     if (janela.exec() != TfrmEscolhaCFe::mrOk) return true;
-    const QString arquivo = arquivoCFe(janela.Data(), janela.Chave());
+    const QString chave = janela.Chave();
+    const QString arquivo = arquivoCFe(janela.Data(), chave);
     if (!QFileInfo::exists(arquivo)) {
         MsgBox(QStringLiteral("Arquivo XML não encontrado"), caption(), MB_ICONERROR);
         return false;
     }
-    // The device kept the coupon: the operator reads why, and the window goes on as after any choice.
-    if (!cancelarNoSat(arquivo)) return true;
-    if (!cancelarDocumentoLocal(janela.Chave(), QStringLiteral("O CF-e ") + janela.Chave() +
-                                                    QStringLiteral(" foi cancelado no SAT, mas a venda não pôde ser cancelada:\r")))
+    if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
+    // The earlier sale's intent is committed as the open sale's is, so a reply lost or rows left
+    // uncancelled are settled by the device at the next F8, never sent again.
+    qint64 idVenda = 0;
+    // Each mark commits through the sale's marked write, so a lost answer is looked up, never
+    // guessed (an unknown one sends nothing: the next key settles it first).
+    const auto escrita = [](const std::function<void()> &f) {
+        return [f] {
+            TReturnBoolean r;
+            r.Clear();
+            try {
+                f();
+                r.HasError = false;
+            } catch (...) {
+                r.Mensage = ErrorReport::textOf(std::current_exception());
+            }
+            return r;
+        };
+    };
+    const auto marcar = [&] {
+        QString causa;
+        const TGravacaoMarcada::TDesfecho d =
+            gravarMarca(escrita([&] { idVenda = TCFeVendaBlo(&fConexao).PedirCancelamentoDaChave(chave); }), causa);
+        if (d == TGravacaoMarcada::TDesfecho::Gravada) return true;
+        relatarFalhaLocal((d == TGravacaoMarcada::TDesfecho::Incerta
+                               ? QStringLiteral("Não foi possível saber se o cancelamento do CF-e %1 foi gravado: nada foi enviado ao SAT/MFe.\r")
+                               : QStringLiteral("Não foi possível gravar o cancelamento do CF-e %1: nada foi cancelado.\r"))
+                              .arg(chave) +
+                          causa);
         return false;
+    };
+    const auto desistir = [&] {
+        // the mark left standing is settled by the device at the next F8
+        QString causa;
+        gravarMarca(escrita([&] { TCFeVendaBlo(&fConexao).DesistirCancelamento(idVenda); }), causa);
+    };
+    if (!marcar()) return false;
+    switch (cancelarNoSat(chave, arquivo, desistir,
+                          QStringLiteral("O cancelamento do CF-e %1 ficou sem resposta do SAT/MFe: a venda não foi cancelada. "
+                                         "Confira com F8 depois."))) {
+    case TCancelamentoCFe::Cancelado: break;
+    // The device kept the coupon: the operator read why, and the window goes on as after any choice.
+    case TCancelamentoCFe::Mantido: return true;
+    case TCancelamentoCFe::SemResposta: return false;
+    }
+    if (!cancelarDocumentoLocal(chave, QStringLiteral("O CF-e ") + chave +
+                                           QStringLiteral(" foi cancelado no SAT, mas a venda não pôde ser cancelada:\r")))
+        return false;
+    QString causa;
+    if (gravarMarca(escrita([&] { TCFeVendaBlo(&fConexao).Cancelar(idVenda); }), causa) != TGravacaoMarcada::TDesfecho::Gravada) {
+        // The sale stands cancelled; its mark stays 'X', which only a reopened sale reads.
+        try {
+            GravarLogErro(QStringLiteral("Marca de cancelamento do CF-e %1 não gravada: %2").arg(chave, causa), false);
+        } catch (...) {
+        }
+    }
     imprimirCFeCancelado();
     return true;
 }
 
-bool TfrmVendaBalcao::cancelarNoSat(const QString &arquivo)
+TfrmVendaBalcao::TCancelamentoCFe TfrmVendaBalcao::cancelarNoSat(const QString &chave, const QString &arquivo,
+                                                                  const std::function<void()> &desistir,
+                                                                  const QString &semResposta)
 {
     if (!InstanciaSat) throw EMavoError(QStringLiteral("Equipamento SAT não configurado."));
-    if (InstanciaSat->Cancelar(arquivo)) return true;
+    const auto perdida = [&] {
+        MsgBox(semResposta.arg(chave), caption(), MB_ICONERROR);
+        return TCancelamentoCFe::SemResposta;
+    };
+    // A cancellation the device may already hold is asked for before anything goes out: sent
+    // again it would meet "already cancelled" and read as a refusal.
+    ExibirStatus(tituloStatusSat(), QStringLiteral("Consultando cancelamento do CF-e..."));
+    ISat::TDesfecho antes = ISat::TDesfecho::Desconhecido;
+    try {
+        antes = InstanciaSat->ConsultarCancelamentoSemResposta(chave);
+    } catch (...) {
+        // a question that fails keeps the outcome unknown
+    }
+    FecharStatus();
+    if (antes == ISat::TDesfecho::Feito) return TCancelamentoCFe::Cancelado;
+    if (antes == ISat::TDesfecho::Desconhecido) return perdida();
+    if (InstanciaSat->Cancelar(arquivo)) return TCancelamentoCFe::Cancelado;
+    QString anotado;
+    try {
+        anotado = InstanciaSat->CancelamentoSemResposta();
+    } catch (...) {
+        anotado = chave;
+    }
+    if (anotado == chave) return perdida();
     const TResposta r = InstanciaSat->GetResposta();
+    // Refused: the CF-e stands issued.
+    desistir();
     MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
            caption(), MB_ICONERROR);
-    return false;
+    return TCancelamentoCFe::Mantido;
 }
 
 void TfrmVendaBalcao::imprimirCFeCancelado()
@@ -411,28 +491,15 @@ bool TfrmVendaBalcao::cancelarCFeDaVenda()
                caption(), MB_ICONERROR);
         return false;
     }
-    if (!InstanciaSat->Cancelar(arquivo)) {
-        QString semResposta;
-        try {
-            semResposta = InstanciaSat->CancelamentoSemResposta();
-        } catch (...) {
-            semResposta = chave;
-        }
-        if (semResposta == chave) {
-            MsgBox(QStringLiteral("O cancelamento do CF-e %1 ficou sem resposta do SAT/MFe: a venda fica retida até que ele responda "
-                                  "(F6 ou F8).")
-                       .arg(chave),
-                   caption(), MB_ICONERROR);
-            return false;
-        }
-        const TResposta r = InstanciaSat->GetResposta();
+    const auto desistir = [&] {
         // Refused: the CF-e stands issued; a mark that cannot be put back is settled the same way later.
         QString semVolta;
         gravarMarca([this] { return fVenda->DesistirCancelamentoCFe(); }, semVolta);
-        MsgBox(QStringLiteral("Erro ao cancelar CFe\r") + QString::number(r.CodigoDeRetorno) + QStringLiteral(" - ") + r.MensagemRetorno,
-               caption(), MB_ICONERROR);
+    };
+    if (cancelarNoSat(chave, arquivo, desistir,
+                      QStringLiteral("O cancelamento do CF-e %1 ficou sem resposta do SAT/MFe: a venda fica retida até que ele "
+                                     "responda (F6 ou F8).")) != TCancelamentoCFe::Cancelado)
         return false;
-    }
     imprimirCFeCancelado();
     return true;
 }

@@ -92,3 +92,22 @@ void TCFeVendaBlo::DesistirCancelamento(qint64 idVenda)
     q.addBindValue(QVariant(idVenda));
     exec(q);
 }
+
+qint64 TCFeVendaBlo::PedirCancelamentoDaChave(const QString &chave)
+{
+    QSqlQuery q(fConector->database());
+    prepare(q, QStringLiteral("SELECT idVenda FROM movimentacao WHERE chaveNFe = ? AND tpNota = 'CFe' AND idVenda > 0"
+                              " ORDER BY idMovimentacao DESC LIMIT 1"));
+    q.addBindValue(chave);
+    exec(q);
+    if (!q.next()) throw EMavoError(QStringLiteral("Movimentação da chave não encontrada."));
+    const qint64 idVenda = int64(q, "idVenda");
+    QSqlQuery m(fConector->database());
+    prepare(m, QStringLiteral("INSERT INTO vendas_cfe (idVenda, numSerie, numCFe, chave, dtEmissao, hrEmissao, status)\n"
+                              "VALUES (?, 0, 0, ?, NULL, NULL, 'X')\n"
+                              "ON DUPLICATE KEY UPDATE status = IF(status IN ('E', 'X'), 'X', status)"));
+    m.addBindValue(QVariant(idVenda));
+    m.addBindValue(chave);
+    exec(m);
+    return idVenda;
+}

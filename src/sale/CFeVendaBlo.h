@@ -26,6 +26,10 @@ public:
     // device refused it ('X' back to 'E').
     void PedirCancelamento(qint64 idVenda);
     void DesistirCancelamento(qint64 idVenda);
+    // The same intent for the earlier sale whose CF-e movement carries that key ('E' or a standing
+    // 'X' to 'X'; a sale without a row gets one; a 'C' stays); answers the sale. EMavoError when no
+    // CF-e movement has the key.
+    qint64 PedirCancelamentoDaChave(const QString &chave);
 
     // The device's answer (serial, number, key, date and time) as the sale's issued CF-e.
     void Gravar(qint64 idVenda, const TSATDto &cfe);

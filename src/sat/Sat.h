@@ -153,23 +153,25 @@ public:
     virtual qint64 VendaSemResposta() { return 0; }
     // Asks the device for the noted request of sale idVenda: Feito writes the CF-e back into Venda
     // (and files it), Recusado (nothing of it on the device, or no note of that sale) drops the note,
-    // Desconhecido keeps it (no answer).
+    // Desconhecido keeps it (no answer). A back-end that cannot ask answers Desconhecido: only the
+    // device's own answer may say nothing was done.
     virtual TDesfecho ConsultarVendaSemResposta(qint64 idVenda, TSATDto &Venda)
     {
         (void)idVenda;
         (void)Venda;
-        return TDesfecho::Recusado;
+        return TDesfecho::Desconhecido;
     }
     // The counter recorded the sale's outcome: its note goes.
     virtual void EncerrarVendaSemResposta(qint64 idVenda) { (void)idVenda; }
     // The key of the CF-e whose cancellation reply was lost (empty none); Cancelar answers false for it.
     virtual QString CancelamentoSemResposta() { return {}; }
-    // Whether the CF-e `chave` stands cancelled on the device: its filed cancellation, else its noted
-    // session asked; Recusado when neither says it was.
+    // Whether the CF-e `chave` stands cancelled on the device: its filed cancellation (then loaded
+    // for printing), else its noted session asked; Recusado when neither says it was. A back-end
+    // that cannot ask answers Desconhecido.
     virtual TDesfecho ConsultarCancelamentoSemResposta(const QString &chave)
     {
         (void)chave;
-        return TDesfecho::Recusado;
+        return TDesfecho::Desconhecido;
     }
     virtual std::unique_ptr<TConfigImpressao> GetConfigImpressao() = 0;
     virtual std::unique_ptr<TConfigRede> GetConfigRede() = 0;

@@ -890,8 +890,14 @@ ISat::TDesfecho TSat::ConsultarCancelamentoSemResposta(const QString &chave)
     if (!chave.isEmpty() && !fDirArquivoCanc.isEmpty()) {
         const QDir canc(fDirArquivoCanc);
         for (const QString &mes : canc.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (QFileInfo::exists(canc.filePath(mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml")))) {
+            if (const QString arquivo = canc.filePath(mes + QLatin1Char('/') + chave + QStringLiteral("-cfe.xml"));
+                QFileInfo::exists(arquivo)) {
                 if (anotado) descartarCancelamentoPendente();
+                // the cancellation's extract prints from it
+                try {
+                    FxSAT1->CFeCanc().LoadFromFile(arquivo);
+                } catch (const std::exception &) {
+                }
                 return TDesfecho::Feito;
             }
     }

@@ -205,6 +205,28 @@ QString TSatIntegrador::ConsultarNumeroSessao(int Numero)
     return linha();
 }
 
+void TSatIntegrador::lendoVendaCancelamento(const std::function<void()> &chamada)
+{
+    // The Integrador took the command but gave no reply in time, or a reply that cannot be read:
+    // the MF-e may have acted, so the reply counts as lost.
+    try {
+        chamada();
+    } catch (const EFxSATRespostaIncompleta &) {
+        Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
+        throw;
+    } catch (const EMavoError &e) {
+        if (!FxIntegrador1->ErroTimeout()) throw;
+        throw ERespostaPerdida(e.message());
+    }
+    try {
+        Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
+        if (Resposta.CodigoDeRetorno == 6000) FxSAT1->CFe().SetXMLString(Resposta.Dados.toUtf8());
+        else if (Resposta.CodigoDeRetorno == 7000) FxSAT1->CFeCanc().SetXMLString(Resposta.Dados.toUtf8());
+    } catch (const std::exception &e) {
+        throw ERespostaPerdida(TextoErro(e));
+    }
+}
+
 bool TSatIntegrador::EnviarVenda(TSATDto *Venda)
 {
     TAmpulheta cursor;
@@ -212,28 +234,9 @@ bool TSatIntegrador::EnviarVenda(TSATDto *Venda)
     trap([&] {
         DescartarReuso();
         const QByteArray dados = MontarVenda(Venda);
-        // The Integrador took the command but gave no reply in time, or a reply that cannot be
-        // read: the MF-e may have issued, so the reply counts as lost.
-        const auto lendoVenda = [&](const std::function<void()> &chamada) {
-            try {
-                chamada();
-            } catch (const EFxSATRespostaIncompleta &) {
-                Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
-                throw;
-            } catch (const EMavoError &e) {
-                if (!FxIntegrador1->ErroTimeout()) throw;
-                throw ERespostaPerdida(e.message());
-            }
-            try {
-                Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
-                if (Resposta.CodigoDeRetorno == 6000) FxSAT1->CFe().SetXMLString(Resposta.Dados.toUtf8());
-            } catch (const std::exception &e) {
-                throw ERespostaPerdida(TextoErro(e));
-            }
-        };
         autorizado = EmitirVenda(*Venda, dados, QStringLiteral("Status do componente Integrador"),
-                                 [&] { lendoVenda([&] { FxSAT1->EnviarDadosVenda(QString::fromUtf8(dados)); }); },
-                                 [&](int sessao) { lendoVenda([&] { FxSAT1->ConsultarNumeroSessao(sessao); }); },
+                                 [&] { lendoVendaCancelamento([&] { FxSAT1->EnviarDadosVenda(QString::fromUtf8(dados)); }); },
+                                 [&](int sessao) { lendoVendaCancelamento([&] { FxSAT1->ConsultarNumeroSessao(sessao); }); },
                                  QStringLiteral("Integrador"));
     });
     return autorizado;
@@ -250,16 +253,14 @@ void TSatIntegrador::ConsultarSessao(int sessao)
 bool TSatIntegrador::Cancelar(const QString &NomeArquivo)
 {
     TAmpulheta cursor;
+    bool cancelado = false;
     trap([&] {
         DescartarReuso();
         PrepararCancelamento(NomeArquivo);
-        FxSAT1->CancelarUltimaVenda();
-        Resposta = TSatIntegradorStatus::RetornoVendaCancelamento(campos());
-        if (Resposta.CodigoDeRetorno != 7000) return;
-        FxSAT1->CFeCanc().SetXMLString(Resposta.Dados.toUtf8());
-        SalvarCancelado();
+        // Noted and settled as on the SAT: a lost or unreadable reply is asked for by its session.
+        cancelado = EmitirCancelamento([&] { lendoVendaCancelamento([&] { FxSAT1->CancelarUltimaVenda(); }); });
     });
-    return Resposta.CodigoDeRetorno == 7000;
+    return cancelado;
 }
 
 bool TSatIntegrador::TesteFimAFim()

@@ -52,6 +52,10 @@ private:
     bool padrao(const std::function<void()> &chamada);
     QString linha() const;
     const QStringList &campos() const;
+    // Runs a sale, cancellation or session query and reads its reply into the kept one (and the
+    // CF-e models); a time-out or a reply that cannot be read raises ERespostaPerdida, an
+    // incomplete one EFxSATRespostaIncompleta.
+    void lendoVendaCancelamento(const std::function<void()> &chamada);
 
     TResposta Resposta;
 };

@@ -2,6 +2,7 @@
 #include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/ConfigIni.h"
+#include "core/Conversion.h"
 #include "core/ErrorReport.h"
 #include "core/InstallSettings.h"
 #include "core/Mensagens.h"
@@ -15,7 +16,7 @@
 std::shared_ptr<ATEF> InstanciaTEF;
 
 namespace {
-constexpr int MB_ICONWARNING = 48;
+constexpr int MB_ICONWARNING = 48, MB_ICONINFORMATION = 64;
 
 QHash<int, TTEFFactory::Criador> &criadores()
 {
@@ -187,6 +188,83 @@ QString ATEF::FormataValor(int largura, int decimais, Currency valor)
     return RemoverCaracteresEspeciais(valor.toString(decimais), false).left(largura).rightJustified(largura, QLatin1Char('0'));
 }
 
+namespace {
+std::shared_ptr<IPagamentosTEF> &servicoPagamentos()
+{
+    static std::shared_ptr<IPagamentosTEF> s;
+    return s;
+}
+
+// DPOS at start-up, with the sales asked: each unconfirmed payment of the file a sale records is
+// confirmed; then, unless one could not be asked, the library undoes the rest (and whatever it
+// holds that the file never listed). The operator is told of each; the file keeps only those still
+// unknown, and the client's list starts empty.
+void conferirPendentesDPOS(ATEF &tef, IPagamentosTEF &pagamentos)
+{
+    TListaTransacoesEfetuadas arquivo;
+    arquivo.LerArquivo();
+    TListaTransacoesEfetuadas retidas;
+    retidas.ArquivoDeDados = arquivo.ArquivoDeDados;
+    QStringList avisos;
+    QList<int> desfazer;
+    for (int i = 0; i < arquivo.Count(); ++i) {
+        TTransacaoEfetuada &t = *arquivo[i];
+        if (t.ImpressoCCD) continue;
+        qint64 idVenda = 0;
+        IPagamentosTEF::TSituacao s = pagamentos.Consultar(t.NumeroControle, t.ValorOperacao, idVenda);
+        if (s == IPagamentosTEF::TSituacao::Registrado) {
+            // A confirmation the library refuses finds it no longer open: confirmed before the run
+            // that made it could note so. Either way the sale records it and nothing undoes it.
+            try {
+                tef.Confirmacao(t.Tipo, t.NumeroControle);
+            } catch (...) {
+            }
+        }
+        if (s == IPagamentosTEF::TSituacao::Ausente) {
+            desfazer << i;
+            continue;
+        }
+        if (s == IPagamentosTEF::TSituacao::SemResposta) {
+            auto copia = std::make_unique<TTransacaoEfetuada>(t);
+            retidas.Add(std::move(copia));
+        }
+        avisos << IPagamentosTEF::Texto(s, t.NumeroControle, t.ValorOperacao, idVenda);
+    }
+    if (retidas.Count() == 0) {
+        tef.FinalizaTransacao();
+        for (int i : desfazer)
+            avisos << IPagamentosTEF::Texto(IPagamentosTEF::TSituacao::Ausente, arquivo[i]->NumeroControle,
+                                            arquivo[i]->ValorOperacao, 0);
+        arquivo.ApagaArquivo();
+    } else {
+        // The library undoes all or nothing: with one unknown, the absent ones wait too.
+        for (int i : desfazer) {
+            retidas.Add(std::make_unique<TTransacaoEfetuada>(*arquivo[i]));
+            avisos << IPagamentosTEF::Texto(IPagamentosTEF::TSituacao::SemResposta, arquivo[i]->NumeroControle,
+                                            arquivo[i]->ValorOperacao, 0);
+        }
+        retidas.GravarArquivoAvisando(QString::fromUtf8(kAvisoArquivoTEF));
+    }
+    for (const QString &a : avisos) MsgBox(a, QStringLiteral("TEF"), MB_ICONINFORMATION);
+}
+}
+
+void IPagamentosTEF::Registrar(std::shared_ptr<IPagamentosTEF> servico) { servicoPagamentos() = std::move(servico); }
+
+std::shared_ptr<IPagamentosTEF> IPagamentosTEF::Instancia() { return servicoPagamentos(); }
+
+QString IPagamentosTEF::Texto(TSituacao situacao, const QString &nsu, Currency valor, qint64 idVenda)
+{
+    const QString transacao =
+        QStringLiteral("A transação TEF %1 (R$ %2)").arg(nsu.trimmed(), CurrencyToTextFmt(valor, TFloatFormat::ffNumber, 2));
+    switch (situacao) {
+    case TSituacao::Registrado: return transacao + QStringLiteral(" da venda %1 foi confirmada.").arg(idVenda);
+    case TSituacao::Ausente: return transacao + QStringLiteral(" foi desfeita: nenhuma venda a registra.");
+    case TSituacao::SemResposta: break;
+    }
+    return transacao + QStringLiteral(" ficou pendente: o banco de dados não respondeu.");
+}
+
 void TTEFFactory::Registrar(int tipo, Criador criador)
 {
     if (criador) criadores().insert(tipo, std::move(criador));
@@ -204,9 +282,14 @@ std::shared_ptr<ATEF> TTEFFactory::GetTTEF()
         const QString nome = InstallSettings::value(QLatin1String(ChaveSoftwareHouse));
         const QString versao = GetFileVersion(ExecutavelPrograma());
         if (tipo == 0) {
-            tef->FinalizaTransacao();
-            tef->InicializaDia();
-            tef->GetTransacoesEfetuadas().LerArquivo();
+            if (const std::shared_ptr<IPagamentosTEF> pagamentos = IPagamentosTEF::Instancia()) {
+                conferirPendentesDPOS(*tef, *pagamentos);
+                tef->InicializaDia();
+            } else {
+                tef->FinalizaTransacao();
+                tef->InicializaDia();
+                tef->GetTransacoesEfetuadas().LerArquivo();
+            }
             tef->IdentificacaoAutomacaoComercial(nome, versao);
         } else {
             tef->IdentificacaoAutomacaoComercial(nome, versao);

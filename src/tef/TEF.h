@@ -145,11 +145,32 @@ protected:
     Currency ValorTotal;       // set by SetValor
 };
 
+// Where a card payment a previous run left unconfirmed stands in the committed sales, asked at
+// start-up for each one: a payment a sale records is confirmed, one no sale records is undone, one
+// the database cannot tell about is kept for the next start. The sale folder serves it (its
+// committed card rows, by control number and amount, of a sale not cancelled); the program
+// registers it. Consultar never raises: a question that fails answers SemResposta.
+class IPagamentosTEF {
+public:
+    enum class TSituacao { Registrado, Ausente, SemResposta };
+    virtual ~IPagamentosTEF() = default;
+    // idVenda: the sale that records it (Registrado).
+    virtual TSituacao Consultar(const QString &numeroControle, Currency valor, qint64 &idVenda) = 0;
+    // None registered: the clients settle a previous run's payments as the library's state says.
+    static void Registrar(std::shared_ptr<IPagamentosTEF> servico);
+    static std::shared_ptr<IPagamentosTEF> Instancia();
+    // What the operator is told of the decision taken for that payment.
+    static QString Texto(TSituacao situacao, const QString &nsu, Currency valor, qint64 idVenda);
+};
+
 // Picks the client that the configuration file's TEF / Tipo names (0 DPOS, 1 SiTef).
 // Clients are registered at start-up; a creator only constructs its client, GetTTEF then starts
-// it: DPOS undoes what its library left unconfirmed, opens the day, reads the pending file and
-// identifies the program; SiTef identifies the program, opens the day and reads the pending file.
-// A kind nobody registered gives none.
+// it: DPOS settles what its library left unconfirmed, opens the day, reads the pending file and
+// identifies the program; SiTef identifies the program, opens the day (its manager settles the
+// backup files) and reads the pending file. With IPagamentosTEF registered DPOS asks it for each
+// unconfirmed payment of the file: recorded ones are confirmed, the rest undone unless one could
+// not be asked (then nothing is undone and those stay in the file for the next start); without it
+// every unconfirmed one is undone. A kind nobody registered gives none.
 class TTEFFactory {
 public:
     using Criador = std::function<std::shared_ptr<ATEF>()>;

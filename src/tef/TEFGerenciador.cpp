@@ -3,6 +3,7 @@
 #include "core/DeviceWait.h"
 #include "core/ErrorReport.h"
 #include "core/Windows1252.h"
+#include "tef/TEF.h"
 #include "tef/TEFComponente.h"
 #include "tef/TEFErros.h"
 
@@ -110,6 +111,11 @@ bool TFxTEFDClass::TentarLimitado(const QString &nsu, const std::function<void()
 
 void TFxTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom)
 {
+    if (const std::shared_ptr<IPagamentosTEF> pagamentos = IPagamentosTEF::Instancia()) {
+        fpTEFD.SetGPAtual(fpTipo);
+        ConferirPagamentosDoBackup(*pagamentos);
+        return;
+    }
     if (aVerificarCupom) {
         QChar estado = QLatin1Char('O');
         try {
@@ -125,10 +131,55 @@ void TFxTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom)
     CancelarTransacoesPendentesClass();
 }
 
+void TFxTEFDClass::ConferirPagamentosDoBackup(IPagamentosTEF &pagamentos)
+{
+    GravaLog(fNome + QStringLiteral(" ConferirPagamentosDoBackup "));
+    fArquivosRetidos.clear();
+    QStringList avisos, desfeitos;
+    for (const QString &arquivo : ArquivosBackup()) {
+        if (!QFile::exists(arquivo)) continue;
+        fpResp->LeArquivo(arquivo);
+        const QString h = fpResp->Header();
+        // Confirmed ones, administrative functions and cancellations are settled by the walk below.
+        if (fpResp->CNFEnviado() || (h != QLatin1String("CRT") && h != QLatin1String("CHQ"))) continue;
+        const QString nsu = fpResp->NSU.trimmed();
+        const Currency valor = fpResp->ValorTotal;
+        qint64 idVenda = 0;
+        const IPagamentosTEF::TSituacao s = pagamentos.Consultar(nsu.right(6), valor, idVenda);
+        if (s == IPagamentosTEF::TSituacao::Ausente) {
+            desfeitos << IPagamentosTEF::Texto(s, nsu, valor, idVenda);
+            continue;
+        }
+        if (s == IPagamentosTEF::TSituacao::SemResposta) {
+            fArquivosRetidos << arquivo;
+            avisos << IPagamentosTEF::Texto(s, nsu, valor, idVenda);
+            continue;
+        }
+        // The sale records it: confirmed (the file says so first), then the file goes.
+        bool confirmado = false;
+        TentarLimitado(nsu, [&] {
+            if (!confirmado) {
+                CNF();
+                fpResp->SetCNFEnviado(true);
+                confirmado = true;
+                fpResp->Conteudo.GravarArquivo(arquivo, true);
+            }
+            fpTEFD.ApagaEVerifica(arquivo);
+        });
+        // One the library kept refusing stays in its file, as TentarLimitado told, and no undo takes it.
+        if (confirmado) avisos << IPagamentosTEF::Texto(s, nsu, valor, idVenda);
+        else fArquivosRetidos << arquivo;
+    }
+    CancelarTransacoesPendentesClass();
+    for (const QString &a : avisos + desfeitos) fpTEFD.DoExibeMsg(TFxTEFDOperacaoMensagem::opmOK, a);
+}
+
 void TFxTEFDClass::CancelarTransacoesPendentesClass()
 {
     GravaLog(fNome + QStringLiteral(" CancelarTransacoesPendentesClass "));
     QStringList arquivos = ArquivosBackup();
+    // A previous run's payment the sales could not be asked about waits for the next start.
+    for (const QString &retido : fArquivosRetidos) arquivos.removeAll(retido);
 
     // Cancellations, administrative functions and unconfirmed payments first.
     for (int i = 0, j = int(arquivos.size()) - 1; i < j;) {

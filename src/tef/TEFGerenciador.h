@@ -4,6 +4,7 @@
 #include <QObject>
 #include <memory>
 
+class IPagamentosTEF;
 class TFxTEFD;
 
 // The request of the current function: the lines a manager sends, and the two fields this
@@ -69,9 +70,16 @@ public:
     void CNF();
     void NCN();
 
-    // At initialisation: confirms the backup files when the register is free or in a report,
-    // else (or without the register check) undoes them.
+    // At initialisation: with the sales to ask (IPagamentosTEF registered) each unconfirmed payment
+    // of the backup files is settled by what the committed sales record (ConferirPagamentosDoBackup);
+    // otherwise confirms the backup files when the register is free or in a report, else (or
+    // without the register check) undoes them.
     virtual void VerificarTransacoesPendentesClass(bool aVerificarCupom);
+    // Each unconfirmed payment (CRT, CHQ) of the backup files asked of the sales by its NSU's last
+    // six digits and amount: recorded, it is confirmed and its file goes; recorded nowhere, it is
+    // undone with the other unconfirmed files; not known (the database did not answer), its file
+    // is kept, untouched by any undo of this run, for the next start. The operator is told of each.
+    void ConferirPagamentosDoBackup(IPagamentosTEF &pagamentos);
     // Undoes every backup file, cancellations, administrative functions and unconfirmed ones first,
     // one undo per document; a confirmed one (other than a cheque) stands and its file is only removed.
     virtual void CancelarTransacoesPendentesClass();
@@ -112,4 +120,5 @@ protected:
     bool fpInicializado = false;
     bool fpAguardandoResposta = false;
     bool fpSalvarArquivoBackup = true;
+    QStringList fArquivosRetidos;   // payments of a previous run the sales could not be asked about
 };

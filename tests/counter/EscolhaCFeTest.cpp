@@ -153,3 +153,32 @@ TEST_F(EscolhaCFeTest, EnterAndEscPressOKAndCancelarWhateverHasTheFocus)
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.Chave().isEmpty());
 }
+
+// Tab from the list reaches "OK", then "Cancelar"; Enter on a focused button presses that button.
+TEST_F(EscolhaCFeTest, TabToAButtonThenEnterPressesThatButton)
+{
+    struct Caso {
+        const char *nome;
+        int tabs;
+        QString botao;
+        int resultado;
+    };
+    const Caso casos[] = {
+        {"OK", 1, QStringLiteral("btnOk"), TfrmEscolhaCFe::mrOk},
+        {"Cancelar", 2, QStringLiteral("btnCancelar"), TfrmEscolhaCFe::mrCancel},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfrmCancelamentoCFe w(nullptr, db.conexao(), TTipoEmissaoDocumento::CFe);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_EQ(QApplication::focusWidget(), w.Grid());
+        for (int i = 0; i < c.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.botao);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w.result(), c.resultado);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.Chave().right(2), c.resultado == TfrmEscolhaCFe::mrOk ? QStringLiteral("01") : QString());
+    }
+}

@@ -3,191 +3,7 @@
 // card client. Whatever is pressed next, and across a restart, the device holds at most one CF-e
 // per sale (a cancelled one only for a cancelled sale), the database one sale and one number, and
 // every charge ends confirmed once or undone.
-#include "AdmVendaBalcaoFixture.h"
-#include "SatNaEstacao.h"
-#include "fiscal_print/RegistrarExtratos.h"
-#include "support/SatSimBiblioteca.h"
-
-#include <QDir>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-namespace {
-
-const QString kRetidaPendente = QStringLiteral("O CF-e desta venda pode já ter sido emitido. Finalize (F6) ou cancele (F8) a venda.");
-const QString kRetida = QStringLiteral("Esta venda já tem CF-e emitido. Finalize (F6) ou cancele (F8) a venda.");
-const QString kSemResposta = QStringLiteral("O SAT/MFe não respondeu: nada foi enviado nem cancelado.");
-const QString kCancelar = QStringLiteral("Deseja cancelar esta venda?");
-const QString kPagar = QStringLiteral("Deseja pagar?");
-const QStringList kConfirmado{QStringLiteral("cobranca 000001"), QStringLiteral("confirmacao ttDebito 000001")};
-const QStringList kDesfeito{QStringLiteral("cobranca 000001"), QStringLiteral("desfeita 000001")};
-
-// A CF-e station on the stand-in device, card payments on the scripted client; the program's clock
-// follows the device's, which dates and files each CF-e by its own.
-class CFeSemRespostaTest : public AdmVendaBalcaoTest {
-protected:
-    TSatSimPasta dispositivo;
-    QTemporaryDir xml;
-    std::shared_ptr<TTEFRoteirizado> tef;
-    qint64 antes = 0;   // the last sale before the case
-
-    void SetUp() override
-    {
-        AdmVendaBalcaoTest::SetUp();
-        if (HasFatalFailure()) return;
-        clock.set(QDateTime::currentDateTime());
-        fimp::registrarExtratos();
-        DadosEmpresa.CNPJ = satteste::kEmitente;
-        DadosEmpresa.IE = QStringLiteral("111111111111");
-        satteste::configurar(home.file("sat.log"), xml.path());
-        TSatConfig &s = TConfigSATBlo::GetInstance().Sat();
-        s.SetRegTrib(TRegimeTributario::rtNormal);
-        s.SetEquipamentoSAT(1);
-        satteste::preparar(true);
-        if (HasFatalFailure()) return;
-        tef = comCartao();
-    }
-    void TearDown() override
-    {
-        InstanciaSat.reset();
-        TSat::DeleteInstance();
-        AdmVendaBalcaoTest::TearDown();
-    }
-    // A new case: the device without faults, the card client's journal and the sales so far left behind.
-    void novoCaso()
-    {
-        dispositivo.falhas({});
-        tef = comCartao();
-        db.conexao().Rollback();
-        antes = db.scalar(QStringLiteral("SELECT IFNULL(MAX(idVenda), 0) FROM vendas")).toLongLong();
-    }
-    // The program stops and starts again: its windows gone, the card client undoing what it left
-    // unconfirmed, the SAT interface made anew; the counter window opened again.
-    TfrmVendaBalcao *reiniciar()
-    {
-        for (QWidget *f : TMDI::instance().openForms()) TMDI::instance().ApagaForm(f);
-        fecharPendentes();
-        tef->FinalizaTransacao();
-        tef->GetTransacoesEfetuadas().Clear();
-        InstanciaSat.reset();
-        satteste::preparar(false);
-        TfrmVendaBalcao *w = abrir();
-        if (w) w->TimerServico().stop();
-        return w;
-    }
-    // One rice of 8,00, in its unit.
-    static void arroz(TfrmVendaBalcao *w)
-    {
-        auto i = std::make_unique<TItemVendaDto>();
-        i->IdProduto = 10;
-        i->Nome = QStringLiteral("ARROZ");
-        i->Un = QStringLiteral("UN");
-        i->Tipo = QStringLiteral("P");
-        i->IdEstoque = 1;
-        i->Qtde = Currency(1);
-        i->ValUn = C("8");
-        w->AdicionarItem(std::move(i));
-    }
-    // The device busy for the first call after the next `funcao` it journals: the question of a
-    // lost reply's session, asked once the program has waited for the device.
-    void ocupadoAposEspera(const char *funcao)
-    {
-        const qsizetype feitas = chamadas().filter(QLatin1String(funcao)).size();
-        clock.onAdvance = [this, funcao, feitas](int) {
-            if (chamadas().filter(QLatin1String(funcao)).size() <= feitas) return;
-            dispositivo.falhas("ocupado\n");
-            clock.onAdvance = nullptr;
-        };
-    }
-    // A rice of 8,00 paid by debit card and F6, the device's faults given first; `u` answers
-    // "Deseja pagar?" first.
-    TfrmVendaBalcao *vender(TScriptedUser &u, const QByteArray &falhas)
-    {
-        TfrmVendaBalcao *w = abrir();
-        if (!w) return nullptr;
-        w->TimerServico().stop();
-        arroz(w);
-        dispositivo.falhas(falhas);
-        pagarNoCartao();
-        tecla(w, Qt::Key_F6);
-        return w;
-    }
-    // F4 of a window without a sale: the open sales' list, its first row taken.
-    static void abrirVendaSalva(TfrmVendaBalcao *w)
-    {
-        Escolha venda;
-        venda.linha = 0;
-        responder(venda);
-        tecla(w, Qt::Key_F4);
-    }
-    // The device's journal: "function code" per call, with its session when asked.
-    QStringList chamadas(bool sessao = false) const
-    {
-        QStringList r;
-        for (const QString &l : QString::fromUtf8(dispositivo.ler("journal.txt")).split('\n', Qt::SkipEmptyParts))
-            r << l.section(QLatin1Char('|'), 1, 1) + QLatin1Char(' ') + (sessao ? l.section(QLatin1Char('|'), 2, 2) + QLatin1Char(' ') : QString()) +
-                     l.section(QLatin1Char('|'), 3, 3);
-        return r;
-    }
-    // The sales and the cancellations the device holds, by their keys.
-    QStringList documentos(bool cancelamentos) const
-    {
-        QStringList r;
-        for (const QString &f : QDir(dispositivo.arquivo("cfe")).entryList(QDir::Files, QDir::Name))
-            if (dispositivo.ler("cfe/" + f).contains("<CFeCanc>") == cancelamentos) r << f.left(44);
-        return r;
-    }
-    // The case's sales as committed: "sale status, CF-e record status key-of-its-record" each.
-    QString vendas()
-    {
-        db.conexao().Rollback();
-        return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(' ', v.status, IFNULL(c.status, '-'), NULLIF(c.chave, ''))"
-                                        " ORDER BY v.idVenda SEPARATOR ' | ') FROM vendas v LEFT JOIN vendas_cfe c ON c.idVenda = v.idVenda"
-                                        " WHERE v.idVenda > %1")
-                             .arg(antes));
-    }
-    // The case's movements: "kind number key" each.
-    QString movimentos()
-    {
-        db.conexao().Rollback();
-        return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(' ', tpNota, numNf, chaveNFe) ORDER BY idMovimentacao SEPARATOR ' | ')"
-                                        " FROM movimentacao WHERE idVenda > %1")
-                             .arg(antes));
-    }
-    QString numeroCFe(const QString &chave) const
-    {
-        return QString::number(QRegularExpression(QStringLiteral("<nCFe>(\\d+)</nCFe>"))
-                                   .match(QString::fromUtf8(dispositivo.ler("cfe/" + chave + ".xml")))
-                                   .captured(1)
-                                   .toInt());
-    }
-    // The sale left with its request noted and its fate unknown: the reply lost, the device busy
-    // when asked, the operator declining to ask again. Answers the window.
-    TfrmVendaBalcao *semResposta()
-    {
-        TScriptedUser u;
-        u.expectMessage(kPagar, IUserInteraction::IdYes);
-        u.expectTimed(QStringLiteral("Deseja consultar se cupom foi emitido?"), IUserInteraction::IdNo);
-        u.expectMessage(QStringLiteral("O CF-e desta venda pode já ter sido emitido"));
-        const qsizetype emitidos = documentos(false).size();
-        ocupadoAposEspera("EnviarDadosVenda");
-        TfrmVendaBalcao *w = vender(u, "perder_resposta\n");
-        clock.onAdvance = nullptr;
-        EXPECT_TRUE(u.allConsumed());
-        const QString sessao = chamadas(true).filter(QStringLiteral("EnviarDadosVenda ")).last().section(QLatin1Char(' '), 1, 1);
-        EXPECT_EQ(u.messages().mid(1),
-                  (QStringList{QStringLiteral("Erro: SAT em processamento. Tente novamente.\rDeseja consultar se cupom foi emitido?"),
-                               QStringLiteral("O CF-e desta venda pode já ter sido emitido (sessão %1).\r"
-                                              "Ao emitir a venda de novo, o SAT/MFe será consultado antes de qualquer envio.")
-                                   .arg(sessao)}));
-        EXPECT_EQ(vendas(), QStringLiteral("A P"));
-        EXPECT_EQ(documentos(false).size(), emitidos + 1);   // issued all the same
-        EXPECT_EQ(tef->pendentes(), QStringList{QStringLiteral("000001")});
-        return w;
-    }
-};
-
-} // namespace
+#include "CFeSemRespostaFixture.h"
 
 // The reply lost and the operator declining to ask again: F6 asks the device for the sale's session
 // and finishes the sale with the CF-e it issued, in the same window or after a restart; a sale refused
@@ -463,7 +279,7 @@ TEST_F(CFeSemRespostaTest, ACancellationWhoseMarkOrReplyWasLostEndsInACancelledS
             if (c.falhas.contains("ocupado_depois")) ocupadoAposEspera("CancelarUltimaVenda");
             dispositivo.falhas(QByteArray(c.falhas).replace("ocupado_depois\n", ""));
             tecla(w, Qt::Key_F8);
-            clock.onAdvance = nullptr;
+            clock.onAdvance = acompanhamento;
             EXPECT_TRUE(u.allConsumed());
             ASSERT_EQ(u.messages().size(), 1 + c.primeiro.size());
             for (int i = 0; i < c.primeiro.size(); ++i)
@@ -496,5 +312,49 @@ TEST_F(CFeSemRespostaTest, ACancellationWhoseMarkOrReplyWasLostEndsInACancelledS
         EXPECT_EQ(w->Venda()->GetDados()->Itens.Count(), 0);
         EXPECT_FALSE(QFile::exists(TSat::ArquivoCancelamentoPendente()));
         fechar(w);
+    }
+}
+
+// An earlier sale's CF-e cancelled from the window without a sale: its intent is committed first; a
+// reply lost while the device, busy, could not be asked, or the sale's rows refused once the device
+// had cancelled, leaves the sale standing, and the next F8 asks the device and cancels the sale,
+// never sending the cancellation again.
+TEST_F(CFeSemRespostaTest, AnEarlierCFeWhoseCancellationWasLeftUnsettledIsCancelledAtTheNextF8WithoutASecondOne)
+{
+    struct Caso {
+        const char *nome;
+        QByteArray falhas;   // of the device, for the first F8
+        bool recusarLinhas;   // the server refuses to cancel the sale's movement
+        QString primeiro;   // the first F8's message after the question, by its start
+    };
+    const Caso casos[] = {
+        {"the reply lost, the device busy when asked", "perder_resposta\n", false,
+         QStringLiteral("O cancelamento do CF-e %1 ficou sem resposta do SAT/MFe: a venda não foi cancelada. Confira com F8 depois.")},
+        {"the sale's rows refused after the device cancelled", {}, true,
+         QStringLiteral("O CF-e %1 foi cancelado no SAT, mas a venda não pôde ser cancelada:\r")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        cancelarAnterior(c.falhas, c.recusarLinhas, c.primeiro);
+    }
+}
+
+// On the MF-e, the sale's CF-e cancellation whose reply was lost, the device busy when its session
+// was asked, holds the sale; the next F6 finds the CF-e cancelled and finishes nothing, F8 cancels
+// the sale; one cancellation reaches the device.
+TEST_F(CFeSemRespostaMFeTest, ACancellationWhoseReplyWasLostIsAskedForAndTheSaleEndsCancelled)
+{
+    struct Caso {
+        const char *nome;
+        Qt::Key tecla;
+        QString mensagem;   // answered Yes when the question, else OK
+    };
+    const Caso casos[] = {
+        {"then F6", Qt::Key_F6, QStringLiteral("O CF-e %1 desta venda foi cancelado no SAT/MFe: a venda foi cancelada.")},
+        {"then F8", Qt::Key_F8, kCancelar},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        cancelarComRespostaPerdida(c.tecla, c.mensagem);
     }
 }

@@ -17,9 +17,11 @@
 
 class TIntegradorSimProcesso {
 public:
-    // `raiz`: an empty folder for in/, out/ and the state folder estado/.
-    TIntegradorSimProcesso(const QString &programa, const QString &raiz)
-        : entrada(raiz + QStringLiteral("/in/")), saida(raiz + QStringLiteral("/out/")), estado(raiz + QStringLiteral("/estado/"))
+    // `raiz`: an empty folder for in/, out/ and the state folder estado/; `pastaEstado`, when given,
+    // is the state folder instead (a device the tests reach through the SAT library too).
+    TIntegradorSimProcesso(const QString &programa, const QString &raiz, const QString &pastaEstado = {})
+        : entrada(raiz + QStringLiteral("/in/")), saida(raiz + QStringLiteral("/out/")),
+          estado(pastaEstado.isEmpty() ? raiz + QStringLiteral("/estado/") : pastaEstado + QLatin1Char('/'))
     {
         for (const QString &p : {entrada, saida, estado}) QDir().mkpath(p);
         m_proc.start(programa, {QStringLiteral("--entrada"), entrada, QStringLiteral("--saida"), saida,

@@ -88,7 +88,17 @@ public:
         m_resposta = {};
         m_resposta.CodigoDeRetorno = cancelamento.codigo;
         m_resposta.MensagemRetorno = cancelamento.mensagem;
+        if (cancelamento.autorizada) m_canceladas << arquivo;
+        else m_canceladas.removeAll(arquivo);
         return cancelamento.autorizada;
+    }
+    // It keeps no notes: a CF-e stands cancelled exactly when a Cancelar of its file was authorised
+    // (since the test last cleared `cancelados`, which starts a new case).
+    TDesfecho ConsultarCancelamentoSemResposta(const QString &chave) override
+    {
+        for (const QString &a : m_canceladas)
+            if (!chave.isEmpty() && a.contains(chave) && cancelados.contains(a)) return TDesfecho::Feito;
+        return TDesfecho::Recusado;
     }
     QString ConsultarNumeroSessao(int) override { return {}; }
     QString ConsultarSat() override { return {}; }
@@ -126,6 +136,7 @@ public:
     void SetConfigSat(const TConfigSat *) override {}
 
 private:
+    QStringList m_canceladas;   // the files a Cancelar cancelled
     TResposta m_resposta;
     TRespVPFE m_respVPFE;
 };

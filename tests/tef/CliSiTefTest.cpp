@@ -1,4 +1,5 @@
 #include "tef/CliSiTef.h"
+#include "tef/TEF.h"
 #include "tef/TEFComponente.h"
 #include "tef/TEFErros.h"
 #include "core/Clock.h"
@@ -11,6 +12,8 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -359,6 +362,90 @@ TEST_F(CliSiTefTest, APaymentLeftByAKilledRunIsUndoneAtTheNextStart)
     EXPECT_EQ(diario(QStringLiteral("Desfeita")).size(), 1);
     EXPECT_TRUE(arquivos().isEmpty());
     EXPECT_EQ(g->ObtemQuantidadeTransacoesPendentes(Clock::now(), {}), 0);
+}
+
+namespace {
+// The committed sales as the card clients ask them at start-up, answering from a script.
+class TPagamentosRoteirizados : public IPagamentosTEF {
+public:
+    explicit TPagamentosRoteirizados(TSituacao s) : resposta(s) {}
+    TSituacao Consultar(const QString &numeroControle, Currency valor, qint64 &idVenda) override
+    {
+        perguntas << numeroControle + QLatin1Char(' ') + valor.toPlainString();
+        idVenda = 7;
+        return resposta;
+    }
+    TSituacao resposta;
+    QStringList perguntas;
+};
+}
+
+// A payment a killed run left unconfirmed is settled at the next start by what the committed sales
+// record: confirmed when its sale was committed (also when its confirmation had reached the library
+// before the kill), undone when no sale records it, kept untouched when the database does not
+// answer (an abandoned sale's undo in this run leaves it too); the operator is told each.
+TEST_F(CliSiTefTest, AtTheNextStartAPendingPaymentIsSettledByTheCommittedSales)
+{
+    using S = IPagamentosTEF::TSituacao;
+    struct Caso {
+        const char *nome;
+        const char *modo;   // "cnf": killed between the confirmation and its file's rewrite
+        S situacao;
+        QStringList finaliza;   // the library's finishing calls of the start, by their confirm flag
+        int confirmadas, desfeitas;
+        bool arquivoFica;
+        QStringList avisos;   // the library's own text of an undo first
+    };
+    const QString transacao = QStringLiteral("0|A transação TEF 000555 (R$ 50,00)");
+    const Caso casos[] = {
+        {"killed after the sale's commit", "", S::Registrado, {"1"}, 1, 0, false, {transacao + " da venda 7 foi confirmada."}},
+        {"killed between the confirmation and the file's rewrite", "cnf", S::Registrado, {"1"}, 1, 0, false,
+         {transacao + " da venda 7 foi confirmada."}},
+        {"no sale records it", "", S::Ausente, {"0"}, 0, 1, false,
+         {QStringLiteral("0|Transação não efetuada.\r\nFavor reter o Cupom"), transacao + " foi desfeita: nenhuma venda a registra."}},
+        {"the database does not answer", "", S::SemResposta, {}, 0, 0, true,
+         {transacao + " ficou pendente: o banco de dados não respondeu."}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        tef.DesInicializar(TFxTEFDTipo::gpCliSiTef);
+        for (const QString &f : arquivos()) QFile::remove(tef.PathBackup + QLatin1Char('/') + f);
+        const QString estado = home.file(QStringLiteral("pendentes-%1.txt").arg(int(&c - casos)));
+        cenario("estado.arquivo=" + estado.toLocal8Bit() + "\npasso.1=0|134|0|0|000555\npasso.2=0|121|0|0|VIA CLIENTE\n");
+        limparDiario();
+        mensagens.clear();
+        QProcess auxiliar;
+        QStringList args{tef.PathBackup, g->PathDLL(), QFileInfo(QStringLiteral(CLISITEF_STANDIN_LIB)).fileName()};
+        if (*c.modo) args << QString::fromLatin1(c.modo);
+        // The killed run names its document by its clock's second, and one run finishes a document
+        // once: each case's run gets a second of its own.
+        for (const QTime antes = QTime::currentTime(); QTime::currentTime().toString(QStringLiteral("HHmmss")) == antes.toString(QStringLiteral("HHmmss"));)
+            QThread::msleep(20);
+        auxiliar.start(QStringLiteral(TEF_SITEF_INTERROMPIDO), args);
+        ASSERT_TRUE(auxiliar.waitForFinished(30000));
+        EXPECT_EQ(auxiliar.exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(arquivos(), QStringList({"Fx_CliSiTef_001.tef"}));
+        const int antes = int(diario(QStringLiteral("Finaliza")).size());
+
+        auto pagamentos = std::make_shared<TPagamentosRoteirizados>(c.situacao);
+        IPagamentosTEF::Registrar(pagamentos);
+        struct Retirar {
+            ~Retirar() { IPagamentosTEF::Registrar(nullptr); }
+        } retirar;
+        tef.Inicializar(TFxTEFDTipo::gpCliSiTef);
+        EXPECT_EQ(pagamentos->perguntas, QStringList{QStringLiteral("000555 50")});
+        QStringList finaliza;
+        for (const QString &l : diario(QStringLiteral("Finaliza")).mid(antes)) finaliza << l.section(QLatin1Char(' '), 1, 1);
+        EXPECT_EQ(finaliza, c.finaliza);
+        EXPECT_EQ(diario(QStringLiteral("Confirmada")).size(), c.confirmadas);
+        EXPECT_EQ(diario(QStringLiteral("Desfeita")).size(), c.desfeitas);
+        EXPECT_EQ(!arquivos().isEmpty(), c.arquivoFica);
+        EXPECT_EQ(mensagens, c.avisos);
+        // An abandoned sale of this run undoes its own payments only.
+        tef.CancelarTransacoesPendentes();
+        EXPECT_EQ(diario(QStringLiteral("Desfeita")).size(), c.desfeitas);
+        EXPECT_EQ(!arquivos().isEmpty(), c.arquivoFica);
+    }
 }
 
 TEST(CliSiTefFormatosTest, AmountsAndMessages)

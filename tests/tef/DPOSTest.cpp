@@ -2,6 +2,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
+#include "support/ScriptedUser.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -391,4 +392,87 @@ TEST_F(DPOSTest, APaymentOfAKilledRunIsReadAtTheNextStart)
     EXPECT_FALSE(lista[0]->ImpressoCCD);
     // The library's own unconfirmed transaction was finished before the day opened.
     EXPECT_EQ(chamadas("FinalizaTransacao").size(), 1);
+}
+
+namespace {
+// The committed sales as the card clients ask them at start-up, answering from a script.
+class TPagamentosRoteirizados : public IPagamentosTEF {
+public:
+    explicit TPagamentosRoteirizados(TSituacao s) : resposta(s) {}
+    TSituacao Consultar(const QString &numeroControle, Currency valor, qint64 &idVenda) override
+    {
+        perguntas << numeroControle + QLatin1Char(' ') + valor.toPlainString();
+        idVenda = 7;
+        return resposta;
+    }
+    TSituacao resposta;
+    QStringList perguntas;
+};
+}
+
+// The start after a killed run asks the committed sales about each unconfirmed payment of the file:
+// one its sale recorded is confirmed (once at the library, also when the confirmation had reached
+// it before the kill), one no sale records is undone, and with the database silent nothing is
+// confirmed nor undone and the file keeps it for the next start; the operator is told each.
+TEST_F(DPOSTest, AtTheNextStartAPendingPaymentIsSettledByTheCommittedSales)
+{
+    using S = IPagamentosTEF::TSituacao;
+    TTEFFactory::Registrar(0, [] { return std::make_shared<TDPOS>(); });
+    struct Caso {
+        const char *nome;
+        const char *modo;   // "cnf": killed between the confirmation and the file's rewrite
+        S situacao;
+        int confirmacoesAceitas, desfeitas;
+        bool arquivoFica;
+        QString aviso;
+    };
+    const QString transacao = QStringLiteral("A transação TEF 000123 (R$ 50,00)");
+    const Caso casos[] = {
+        {"killed after the sale's commit", "", S::Registrado, 1, 0, false, transacao + " da venda 7 foi confirmada."},
+        {"killed between the confirmation and the file's rewrite", "cnf", S::Registrado, 1, 0, false,
+         transacao + " da venda 7 foi confirmada."},
+        {"no sale records it", "", S::Ausente, 0, 1, false, transacao + " foi desfeita: nenhuma venda a registra."},
+        {"the database does not answer", "", S::SemResposta, 0, 0, true,
+         transacao + " ficou pendente: o banco de dados não respondeu."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini")));
+        QFile::remove(home.file(QStringLiteral("diario.txt")));
+        QFile::remove(home.file(QStringLiteral("cenario.txt.abertas")));
+        TConfigIni::DeleteInstance();   // the helper reads the same configuration file
+        QProcess auxiliar;
+        QStringList args{home.path()};
+        if (*c.modo) args << QString::fromLatin1(c.modo);
+        auxiliar.start(QStringLiteral(TEF_VENDA_INTERROMPIDA), args);
+        ASSERT_TRUE(auxiliar.waitForFinished(30000));
+        EXPECT_EQ(auxiliar.exitStatus(), QProcess::CrashExit);
+        ASSERT_TRUE(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))));
+
+        auto pagamentos = std::make_shared<TPagamentosRoteirizados>(c.situacao);
+        IPagamentosTEF::Registrar(pagamentos);
+        struct Retirar {
+            ~Retirar() { IPagamentosTEF::Registrar(nullptr); }
+        } retirar;
+        TScriptedUser u;
+        u.expectMessage(c.aviso);
+        std::shared_ptr<ATEF> tef = TTEFFactory::GetTTEF();
+        ASSERT_TRUE(tef);
+        EXPECT_TRUE(u.allConsumed());
+        EXPECT_EQ(u.messages(), QStringList{c.aviso});
+        EXPECT_EQ(pagamentos->perguntas, QStringList{QStringLiteral("000123 50")});
+        EXPECT_EQ(chamadas("ConfirmaCartaoCredito").filter(QStringLiteral("-> 0")).size(), c.confirmacoesAceitas);
+        EXPECT_EQ(chamadas("Desfeita").size(), c.desfeitas);
+        // Undoing is all or nothing at the library: with the database silent it is never called.
+        EXPECT_EQ(chamadas("FinalizaTransacao").size(), c.situacao == S::SemResposta ? 0 : 1);
+        EXPECT_EQ(QFile::exists(home.file(QStringLiteral("ListaTransacoesEfetuadas.ini"))), c.arquivoFica);
+        EXPECT_EQ(tef->GetTransacoesEfetuadas().Count(), 0);
+        if (c.arquivoFica) {
+            TListaTransacoesEfetuadas lista;
+            lista.LerArquivo();
+            ASSERT_EQ(lista.Count(), 1);
+            EXPECT_EQ(lista[0]->NumeroControle, QStringLiteral("000123"));
+            EXPECT_FALSE(lista[0]->ImpressoCCD);
+        }
+    }
 }

@@ -78,11 +78,115 @@ bool codigoNumericoAceito(const QString &cNF, const QString &nNF)
     return codigo != soDigitos(nNF).rightJustified(8, '0') && !triviais.contains(codigo);
 }
 
+bool digitosRepetidos(const QString &d) { return !d.isEmpty() && d.count(d.at(0)) == d.size(); }
+
+// The modulo-11 check digits of a CNPJ (14 digits) or a CPF (11), as the authority checks them.
+bool cnpjValido(const QString &cnpj)
+{
+    const QString d = soDigitos(cnpj);
+    if (d.size() != 14 || d != cnpj.trimmed() || digitosRepetidos(d)) return false;
+    const auto digito = [&](int n) {
+        int soma = 0, peso = 2;
+        for (int i = n - 1; i >= 0; --i) {
+            soma += d.at(i).digitValue() * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        const int r = soma % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return digito(12) == d.at(12).digitValue() && digito(13) == d.at(13).digitValue();
+}
+
+bool cpfValido(const QString &cpf)
+{
+    const QString d = soDigitos(cpf);
+    if (d.size() != 11 || d != cpf.trimmed() || digitosRepetidos(d)) return false;
+    const auto digito = [&](int n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i) soma += d.at(i).digitValue() * (n + 1 - i);
+        const int r = soma % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return digito(9) == d.at(9).digitValue() && digito(10) == d.at(10).digitValue();
+}
+
+// The IBGE municipality code: seven digits whose last is the check digit of the first six (weights
+// 1 and 2, digits of each product summed), the few codes the IBGE issued with another digit, and
+// 9999999 (abroad).
+bool municipioValido(const QString &codigo)
+{
+    static const QStringList excecoes{"2201919", "2202251", "2201988", "2611533", "3117836", "3152131", "4305871",
+                                      "5203939", "5203962"};
+    const QString c = codigo.trimmed();
+    if (c.size() != 7 || soDigitos(c) != c) return false;
+    if (c == "9999999" || excecoes.contains(c)) return true;
+    int soma = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int p = c.at(i).digitValue() * (i % 2 == 0 ? 1 : 2);
+        soma += p > 9 ? p - 9 : p;
+    }
+    return (10 - soma % 10) % 10 == c.at(6).digitValue();
+}
+
+// A GTIN of 8, 12, 13 or 14 digits with its modulo-10 check digit (weights 3 and 1 from the right).
+bool gtinValido(const QString &gtin)
+{
+    const QString g = gtin.trimmed();
+    if (soDigitos(g) != g || (g.size() != 8 && g.size() != 12 && g.size() != 13 && g.size() != 14)) return false;
+    int soma = 0;
+    for (qsizetype i = g.size() - 2, peso = 3; i >= 0; --i, peso = peso == 3 ? 1 : 3) soma += g.at(i).digitValue() * int(peso);
+    return (10 - soma % 10) % 10 == g.at(g.size() - 1).digitValue();
+}
+
+bool gtinInformado(const QString &gtin) { return !gtin.trimmed().isEmpty() && gtin.trimmed() != "SEM GTIN"; }
+
+// A decimal of the layout as an exact integer and its count of decimals; false when it is none.
+bool decimalExato(const QString &texto, __int128 &valor, int &casas)
+{
+    const QString t = texto.trimmed();
+    const qsizetype ponto = t.indexOf('.');
+    const QString digitos = ponto < 0 ? t : t.left(ponto) + t.mid(ponto + 1);
+    if (digitos.isEmpty() || soDigitos(digitos) != digitos || digitos.size() > 30) return false;
+    valor = 0;
+    for (QChar c : digitos) valor = valor * 10 + c.digitValue();
+    casas = ponto < 0 ? 0 : int(t.size() - ponto - 1);
+    return true;
+}
+
+// The item's product value against its commercial quantity times its unit value, beyond 0,01.
+bool valorDoProdutoConfere(xmlNodePtr prod)
+{
+    __int128 q = 0, u = 0, v = 0;
+    int cq = 0, cu = 0, cv = 0;
+    if (!decimalExato(childText(prod, "qCom"), q, cq) || !decimalExato(childText(prod, "vUnCom"), u, cu) ||
+        !decimalExato(childText(prod, "vProd"), v, cv))
+        return true;   // the schema refuses what is no decimal
+    const int casas = qMax(cq + cu, cv);
+    __int128 produto = q * u, declarado = v, tolerancia = 1;
+    for (int i = cq + cu; i < casas; ++i) produto *= 10;
+    for (int i = cv; i < casas; ++i) declarado *= 10;
+    for (int i = 2; i < casas; ++i) tolerancia *= 10;
+    const __int128 diferenca = produto > declarado ? produto - declarado : declarado - produto;
+    return diferenca <= tolerancia;
+}
+
+// The ICMS base of an item: the vBC of whichever ICMS group it carries.
+qint64 baseIcmsDoItem(xmlNodePtr det)
+{
+    xmlNodePtr icms = child(child(det, "imposto"), "ICMS");
+    for (xmlNodePtr g = icms ? icms->children : nullptr; g; g = g->next)
+        if (g->type == XML_ELEMENT_NODE) return centavos(childText(g, "vBC"));
+    return 0;
+}
+
 // The authority's rules on the note's content, in its order, on its own clock (received "now"):
 // the numeric code (897), an issue time ahead of the receipt (703, five minutes' tolerance), an
-// NFC-e in normal emission issued more than five minutes before (704), the products' total against
-// the items (564), the note's total against its parts (610), an NFC-e paid less than its total
-// (865). 0 when the note passes.
+// NFC-e in normal emission issued more than five minutes before (704), an NF-e issued more than
+// 30 days before (228), the municipality of the taxable event and of the issuer (270-273), the
+// issuer's CNPJ (207), an NF-e's recipient CPF (237), each item's GTIN (611) and product value
+// (629), the totals against the items (531, 564), the note's total against its parts (610), and
+// the payments: an NFC-e's "no payment" (899) or paid less than its total (865), the change (866,
+// 869). 0 when the note passes.
 int regraDoConteudo(xmlNodePtr inf, const QDateTime &agora)
 {
     xmlNodePtr ide = child(inf, "ide");
@@ -94,14 +198,37 @@ int regraDoConteudo(xmlNodePtr inf, const QDateTime &agora)
     const QString tpEmis = childText(ide, "tpEmis");
     const bool online = tpEmis == "1" || tpEmis == "3" || tpEmis == "6" || tpEmis == "7";
     if (nfce && online && emissao.isValid() && emissao < referencia.addSecs(-600)) return 704;
+    if (!nfce && emissao.isValid() && emissao.secsTo(referencia) > 30LL * 86400) return 228;
+
+    xmlNodePtr emitente = child(inf, "emit");
+    xmlNodePtr ender = child(emitente, "enderEmit");
+    const int ufEmitente = codigoUF(childText(ender, "UF"));
+    const QString cMunFG = childText(ide, "cMunFG");
+    if (!municipioValido(cMunFG)) return 270;
+    if (cMunFG.left(2).toInt() != ufEmitente) return 271;
+    const QString cnpjEmitente = childText(emitente, "CNPJ");
+    if (cnpjEmitente.isEmpty() ? !cpfValido(childText(emitente, "CPF")) : !cnpjValido(cnpjEmitente)) return 207;
+    const QString cMun = childText(ender, "cMun");
+    if (!municipioValido(cMun)) return 272;
+    if (cMun.left(2).toInt() != ufEmitente) return 273;
+    const QString cpfDestinatario = soDigitos(childText(child(inf, "dest"), "CPF"));
+    if (!nfce && !cpfDestinatario.isEmpty() && cpfDestinatario.size() <= 11 && !cpfValido(cpfDestinatario)) return 237;
+
+    qint64 produtos = 0, bases = 0;
+    for (xmlNodePtr det : children(inf, "det")) {
+        xmlNodePtr prod = child(det, "prod");
+        const QString cEAN = childText(prod, "cEAN");
+        if (gtinInformado(cEAN) && !gtinValido(cEAN)) return 611;
+        if (!valorDoProdutoConfere(prod)) return 629;
+        if (childText(prod, "indTot") == "1") {
+            produtos += centavos(childText(prod, "vProd"));
+            bases += baseIcmsDoItem(det);
+        }
+    }
 
     xmlNodePtr tot = child(child(inf, "total"), "ICMSTot");
     auto total = [&](const char *campo) { return centavos(childText(tot, campo)); };
-    qint64 produtos = 0;
-    for (xmlNodePtr det : children(inf, "det")) {
-        xmlNodePtr prod = child(det, "prod");
-        if (childText(prod, "indTot") == "1") produtos += centavos(childText(prod, "vProd"));
-    }
+    if (bases != total("vBC")) return 531;
     if (produtos != total("vProd")) return 564;
     const qint64 desonerado = total("vICMSDeson");
     const qint64 esperado = total("vProd") + total("vST") + total("vFCPST") + total("vFrete") + total("vSeg") +
@@ -110,10 +237,19 @@ int regraDoConteudo(xmlNodePtr inf, const QDateTime &agora)
                             desonerado;
     if (total("vNF") != esperado && total("vNF") != esperado + desonerado) return 610;
     const QString finNFe = childText(ide, "finNFe");
-    if (nfce && (finNFe == "1" || finNFe == "2")) {
+    if (finNFe == "1" || finNFe == "2") {
+        xmlNodePtr pag = child(inf, "pag");
         qint64 pago = 0;
-        for (xmlNodePtr det : children(child(inf, "pag"), "detPag")) pago += centavos(childText(det, "vPag"));
-        if (total("vNF") > pago) return 865;
+        bool semPagamento = false;
+        for (xmlNodePtr det : children(pag, "detPag")) {
+            pago += centavos(childText(det, "vPag"));
+            semPagamento = semPagamento || childText(det, "tPag") == "90";
+        }
+        if (nfce && semPagamento) return 899;
+        if (nfce && total("vNF") > pago) return 865;
+        const qint64 troco = centavos(childText(pag, "vTroco"));
+        if (troco == 0 && total("vNF") < pago) return 866;
+        if (troco > 0 && total("vNF") != pago - troco) return 869;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Approves one credit payment through the SiTef manager with the backup folder and library folder
-// given, then is killed before the sale could confirm or undo it, as a crash would leave it.
+// given, then is killed before the sale could confirm or undo it, as a crash would leave it; with
+// a fifth argument "cnf" the confirmation reaches the library first, and the kill comes before its
+// backup file could say so.
 #include "tef/CliSiTef.h"
 #include "tef/TEFComponente.h"
 
@@ -27,6 +29,10 @@ int main(int argc, char **argv)
     tef.OnAguardaResp = [](const QString &, int, bool &) {};
     tef.Inicializar(TFxTEFDTipo::gpCliSiTef);
     if (!tef.CRT(Currency(50), QStringLiteral("02"))) return 3;
+    if (argc > 4 && QByteArray(argv[4]) == "cnf") {
+        const TFxTEFResp *r = tef.RespostasPendentes().Objects(0);
+        tef.CNF(r->Rede, r->NSU, r->Finalizacao, r->DocumentoVinculado);
+    }
     std::raise(SIGKILL);
     return 4;
 }

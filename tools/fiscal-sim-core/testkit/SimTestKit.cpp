@@ -1,6 +1,7 @@
 #include "SimTestKit.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -85,6 +86,12 @@ QByteArray notaTemplate(const DadosNota &d)
         "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature></NFe>\n")
         .arg(k, d.cUF, d.cNF, d.mod, QString::number(d.serie), QString::number(d.nNF), k.right(1), d.tpAmb, d.cnpj)
         .arg(d.uf, d.semTransp ? QString() : QString("<transp><modFrete>9</modFrete></transp>"));
+    // The emitter and the taxable event in the capital of the note's state, as the authority checks.
+    static const QHash<QString, QPair<QString, QString>> capitais = {
+        {"23", {"2304400", "FORTALEZA"}}, {"33", {"3304557", "RIO DE JANEIRO"}}, {"43", {"4314902", "PORTO ALEGRE"}}};
+    if (const auto it = capitais.constFind(d.cUF); it != capitais.constEnd())
+        x.replace("<cMunFG>3550308</cMunFG>", "<cMunFG>" + it->first + "</cMunFG>")
+            .replace("<cMun>3550308</cMun><xMun>SAO PAULO</xMun>", "<cMun>" + it->first + "</cMun><xMun>" + it->second + "</xMun>");
     return x.toUtf8();
 }
 

@@ -304,7 +304,9 @@ TEST_F(SefazSimTest, TheNotesContentIsJudgedAsTheAuthorityJudgesItOnItsClock)
         QString cNF;
         QByteArray de, para;   // a change to the note before it is signed
         QString cStat, motivo;
+        QString aamm = QStringLiteral("2612"), cnpj = QStringLiteral("11222333000181");   // of the key and the issuer
     };
+    const QByteArray semDest = "</emit><det";
     const Caso casos[] = {
         {"codigo numerico trivial", "55", 30, "22222222", {}, {}, "897", "Rejeicao: Codigo numerico em formato invalido"},
         {"codigo numerico igual ao numero", "55", 31, "00000031", {}, {}, "897",
@@ -323,8 +325,43 @@ TEST_F(SefazSimTest, TheNotesContentIsJudgedAsTheAuthorityJudgesItOnItsClock)
          "Rejeicao: Total da NF difere do somatorio dos Valores compoe o valor Total da NF."},
         {"NFC-e paga a menos", "65", 39, "12345670", "<vPag>10.00</vPag>", "<vPag>9.99</vPag>", "865",
          "Rejeicao: Total dos pagamentos menor que o total da nota"},
-        {"NFC-e paga com troco", "65", 40, "12345670", "<vPag>10.00</vPag>", "<vPag>10.50</vPag>", "100",
+        {"NFC-e paga a mais sem troco", "65", 40, "12345670", "<vPag>10.00</vPag>", "<vPag>10.50</vPag>", "866",
+         "Rejeicao: Ausencia de troco quando o valor dos pagamentos informados for maior que o total da nota"},
+        {"NFC-e paga com troco", "65", 41, "12345670", "<vPag>10.00</vPag></detPag>", "<vPag>10.50</vPag></detPag><vTroco>0.50</vTroco>",
+         "100", "Autorizado o uso da NF-e"},
+        {"NFC-e com troco errado", "65", 42, "12345670", "<vPag>10.00</vPag></detPag>",
+         "<vPag>10.50</vPag></detPag><vTroco>0.40</vTroco>", "869", "Rejeicao: Valor do troco incorreto"},
+        {"NFC-e sem pagamento", "65", 43, "12345670", "<tPag>01</tPag>", "<tPag>90</tPag>", "899",
+         "Rejeicao: Informado incorretamente o campo meio de pagamento"},
+        {"NF-e emitida ha 31 dias", "55", 44, "12345670", "2026-12-15T11:58:00", "2026-11-14T11:58:00", "228",
+         "Rejeicao: Data de Emissao muito atrasada", "2611"},
+        {"NF-e emitida ha 29 dias", "55", 45, "12345670", "2026-12-15T11:58:00", "2026-11-16T11:58:00", "100",
+         "Autorizado o uso da NF-e", "2611"},
+        {"municipio do fato gerador com digito errado", "55", 46, "12345670", "<cMunFG>3550308</cMunFG>",
+         "<cMunFG>3550309</cMunFG>", "270", "Rejeicao: Codigo Municipio do Fato Gerador: digito invalido"},
+        {"municipio do fato gerador de outra UF", "55", 47, "12345670", "<cMunFG>3550308</cMunFG>", "<cMunFG>3304557</cMunFG>",
+         "271", "Rejeicao: Codigo Municipio do Fato Gerador: difere da UF do emitente"},
+        {"CNPJ do emitente com digito errado", "55", 48, "12345670", {}, {}, "207", "Rejeicao: CNPJ do emitente invalido", "2612",
+         "11222333000182"},
+        {"municipio do emitente com digito errado", "55", 49, "12345670", "<cMun>3550308</cMun>", "<cMun>3550309</cMun>", "272",
+         "Rejeicao: Codigo Municipio do Emitente: digito invalido"},
+        {"municipio do emitente de outra UF", "55", 50, "12345670", "<cMun>3550308</cMun>", "<cMun>3304557</cMun>", "273",
+         "Rejeicao: Codigo Municipio do Emitente: difere da UF do emitente"},
+        {"NF-e com CPF do destinatario errado", "55", 51, "12345670", semDest,
+         "</emit><dest><CPF>12345678901</CPF><indIEDest>9</indIEDest></dest><det", "237",
+         "Rejeicao: CPF do destinatario invalido"},
+        {"NF-e com CPF do destinatario certo", "55", 52, "12345670", semDest,
+         "</emit><dest><CPF>12345678909</CPF><indIEDest>9</indIEDest></dest><det", "100", "Autorizado o uso da NF-e"},
+        {"GTIN com digito errado", "55", 53, "12345670", "<cEAN>SEM GTIN</cEAN>", "<cEAN>7891234567891</cEAN>", "611",
+         "Rejeicao: GTIN (cEAN) invalido"},
+        {"GTIN certo", "55", 54, "12345670", "<cEAN>SEM GTIN</cEAN>", "<cEAN>7891234567895</cEAN>", "100",
          "Autorizado o uso da NF-e"},
+        {"valor do produto dois centavos alem", "55", 55, "12345670", "<vUnCom>10.00</vUnCom>", "<vUnCom>10.02</vUnCom>", "629",
+         "Rejeicao: Valor do Produto difere do produto Valor Unitario de Comercializacao e Quantidade Comercial"},
+        {"valor do produto um centavo alem", "55", 56, "12345670", "<vUnCom>10.00</vUnCom>", "<vUnCom>10.01</vUnCom>", "100",
+         "Autorizado o uso da NF-e"},
+        {"total da base do ICMS", "55", 57, "12345670", "<vBC>0.00</vBC><vICMS>", "<vBC>1.00</vBC><vICMS>", "531",
+         "Rejeicao: Total da BC ICMS difere do somatorio dos itens"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -332,6 +369,8 @@ TEST_F(SefazSimTest, TheNotesContentIsJudgedAsTheAuthorityJudgesItOnItsClock)
         d.mod = c.mod;
         d.nNF = c.nNF;
         d.cNF = c.cNF;
+        d.aamm = c.aamm;
+        d.cnpj = c.cnpj;
         QByteArray modelo = notaTemplate(d);
         if (!c.de.isEmpty()) {
             ASSERT_TRUE(modelo.contains(c.de));
