@@ -60,7 +60,7 @@ bool TSenha::conferir(const Tipo &tipo, const QString &digitada, bool renovar, b
     const TGravacaoMarcada::TDesfecho d = m_gravacao->Gravar([&] {
         guardada = confere = false;
         QSqlQuery q(c.database());
-        q.prepare(QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ? FOR UPDATE NOWAIT"));
+        q.prepare(EsperaTrava::Fatia() + QStringLiteral("SELECT valor FROM configuracoes WHERE grupo = ? AND chave = ? FOR UPDATE"));
         q.addBindValue(QString::fromLatin1(kGrupo).toUpper());
         q.addBindValue(chave.toUpper());
         if (!EsperaTrava::Executar(q, kEsperaS)) {

@@ -36,12 +36,12 @@ void gravarConfig(const QString &grupo, const QString &chave, const QVariant &va
     // Another station writing the same row holds it to its commit: waited for in a device wait.
     QSqlQuery w(conexao.database());
     if (existe) {
-        w.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
+        w.prepare(EsperaTrava::Fatia() + QStringLiteral("UPDATE configuracoes SET valor = ? WHERE grupo = ? AND chave = ?"));
         w.addBindValue(v);
         w.addBindValue(g);
         w.addBindValue(k);
     } else {
-        w.prepare(QStringLiteral("SET STATEMENT innodb_lock_wait_timeout = 0 FOR INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
+        w.prepare(EsperaTrava::Fatia() + QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor) VALUES (?, ?, ?)"));
         w.addBindValue(g);
         w.addBindValue(k);
         w.addBindValue(v);

@@ -48,16 +48,15 @@ TEST_F(CashWindowsTest, HandlerErrorsAreShownAndTheWindowStaysUsable)
         SCOPED_TRACE(r.name);
         frm.reset(r.janela());
         TScriptedUser user;
-        // A failed statement's box says only that the connection is gone; the window's name goes to
-        // the error log. The reprint's settings read refuses the closed connection with its own chain.
-        const bool leitura = QLatin1String(r.name) == QLatin1String("reprint");
-        user.expectMessage(leitura ? QString::fromUtf8(r.onde) : QStringLiteral("Sem conexão com o banco de dados."));
+        // A failed statement's box says only that the connection is gone, the reprint's settings
+        // read on the closed connection too; the window's name goes to the error log.
+        user.expectMessage(QStringLiteral("Sem conexão com o banco de dados."));
         db.conexao().close();
         frm->show();
         EXPECT_TRUE(frm->isVisible());
         EXPECT_TRUE(user.allConsumed());
         ASSERT_EQ(user.seen().size(), 1);
-        if (!leitura) EXPECT_EQ(user.seen()[0].text, QStringLiteral("Sem conexão com o banco de dados."));
+        EXPECT_EQ(user.seen()[0].text, QStringLiteral("Sem conexão com o banco de dados."));
         EXPECT_EQ(user.seen()[0].flags & 0xF0, 16);
         EXPECT_EQ(user.seen()[0].caption, frm->windowTitle());
         EXPECT_TRUE(logDeErros().contains(QString::fromUtf8(r.onde).trimmed())) << logDeErros().toStdString();

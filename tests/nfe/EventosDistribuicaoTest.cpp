@@ -246,7 +246,14 @@ TEST_F(WebServicesTest, DistributionKeysThatAreNoKeysNameNoFile)
 TEST_F(WebServicesTest, ConsoleCorrectsCancelsManifestsAndFetches)
 {
     const QString ini = iniCli("55");
-    NotaFiscal &nota = novaNota(76);
+    // The console dates its events on the machine's clock, and the authority refuses an event
+    // dated ahead of its own: here it runs on the machine's clock too.
+    sim.reset();
+    sim = std::make_unique<simtest::Processo>(
+        SEFAZ_SIM, argumentosSefazSim(dir, QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)));
+    ASSERT_TRUE(sim->iniciado()) << sim->saida().constData();
+    // An NF-e: the fixture's clock dates it two days back, which an NFC-e may not be.
+    NotaFiscal &nota = novaNota(76, 55);
     ASSERT_TRUE(fx.Enviar(1, false, true));
     const QString chave = nota.NumID();
     const QString recebida = "35261111444777000161550010000012341876543214";

@@ -5,6 +5,7 @@
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/EsperaTrava.h"
+#include "core/GravacaoMarcada.h"
 #include "sale/MovimentacaoBlo.h"
 #include "sale/Venda.h"
 #include "AmbienteVenda.h"
@@ -525,6 +526,9 @@ TEST(VendaEstacoes, TheNumberingRowIsHeldForAtMostSixRoundTrips)
     ASSERT_TRUE(db.runSql(QString::fromUtf8(kLoja)));
     TConexao &estacao = db.conexao();
     auto outra = db.newConnection();
+    // The hourly clearing of old write marks follows a commit on its own; done now, it stays out
+    // of the stretch counted below.
+    ASSERT_EQ(TGravacaoMarcada(estacao).Gravar([] { return true; }), TGravacaoMarcada::TDesfecho::Gravada);
     for (const bool tomado : {false, true}) {
         SCOPED_TRACE(tomado ? "number taken meanwhile" : "number still free");
         std::unique_ptr<TContadoresSessao> contadores;
