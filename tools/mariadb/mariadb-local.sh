@@ -78,14 +78,25 @@ start)
   else
     durable=(--innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0)
   fi
-  "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
-    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
-    --innodb-buffer-pool-size=64M --innodb-log-file-size=16M "${durable[@]}" \
-    --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 9>&- &
-  for _ in $(seq 1 300); do
+  # A port free when it was chosen may be taken by another program before the server binds it:
+  # the server then gives up at once, and starts again on another port.
+  for _ in 1 2 3 4 5; do
+    "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$sock" --bind-address=127.0.0.1 --port="$port" \
+      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --skip-name-resolve \
+      --innodb-buffer-pool-size=64M --innodb-log-file-size=16M "${durable[@]}" \
+      --sync-binlog=0 --skip-log-bin --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+      --max-connections=300 --sql-mode=NO_ENGINE_SUBSTITUTION "${extra[@]}" >/dev/null 2>&1 9>&- &
+    server=$!
+    for _ in $(seq 1 300); do
+      "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1 && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
     "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null 2>&1 && break
-    sleep 0.1
+    kill -0 "$server" 2>/dev/null && break
+    tail -n 5 "$dir/error.log" 2>/dev/null | grep -q 'Address already in use' || break
+    port=$(free_port)
+    echo "$port" >"$dir/port"
   done
   "$client" --no-defaults --socket="$sock" -u"$dbuser" -e 'SELECT 1' >/dev/null || { cat "$dir/error.log" >&2; exit 1; }
   if [ "$opt" = "--seed" ] && [ "$fresh" = 1 ]; then
