@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 
 namespace {
 std::vector<matriz::TLinha> &registro()
@@ -70,32 +72,67 @@ TEST(MatrizDeFalhas, CadaLinha)
         if (filtro.isEmpty() || l.nome().contains(filtro, Qt::CaseInsensitive)) linhas.push_back(&l);
     std::stable_sort(linhas.begin(), linhas.end(), [](const matriz::TLinha *a, const matriz::TLinha *b) { return a->nome() < b->nome(); });
     ASSERT_FALSE(linhas.empty()) << "no rows" << (filtro.isEmpty() ? "" : " for MAVOPDV_MATRIZ");
-    std::vector<QString> resultados;
+    // Rows are processes of their own on databases of their own, so a few run at once; a row that
+    // needs a fixed port takes its lock file, as the suite's tests do.
+    const int paralelo = std::max(1, qEnvironmentVariableIntValue("MAVOPDV_MATRIZ_PARALELO") > 0
+                                         ? qEnvironmentVariableIntValue("MAVOPDV_MATRIZ_PARALELO")
+                                         : 4);
+    std::vector<QString> resultados(linhas.size());
+    std::vector<std::unique_ptr<QProcess>> processos(linhas.size());
+    std::vector<QDeadlineTimer> prazos(linhas.size());
     int falhas = 0;
-    for (const matriz::TLinha *l : linhas) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kLinhaEnv), l->nome());
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MatrizDeFalhas.UmaLinha")});
-        QString resultado;
-        if (!p.waitForStarted()) {
-            resultado = QStringLiteral("NÃO INICIOU");
-        } else if (!p.waitForFinished(kEsperaLinhaMs)) {
-            p.kill();
-            p.waitForFinished();
-            resultado = QStringLiteral("PRESA");
-        } else if (p.exitStatus() != QProcess::NormalExit) {
-            resultado = QStringLiteral("ABORTOU");
-        } else {
-            resultado = p.exitCode() == 0 ? QStringLiteral("ok") : QStringLiteral("FALHOU");
-        }
+    size_t proxima = 0;
+    std::vector<size_t> correndo;
+    const auto terminar = [&](size_t i, const QString &resultado) {
+        resultados[i] = resultado;
         if (resultado != QLatin1String("ok")) {
             ++falhas;
-            ADD_FAILURE() << l->nome().toStdString() << ": " << resultado.toStdString() << "\n" << p.readAll().toStdString();
+            ADD_FAILURE() << linhas[i]->nome().toStdString() << ": " << resultado.toStdString() << "\n"
+                          << processos[i]->readAll().toStdString();
         }
-        resultados.push_back(resultado);
+        processos[i].reset();
+    };
+    while (proxima < linhas.size() || !correndo.empty()) {
+        while (proxima < linhas.size() && int(correndo.size()) < paralelo) {
+            const size_t i = proxima++;
+            if (!linhas[i]->executar) {
+                resultados[i] = QStringLiteral("não se produz: ") + linhas[i]->naoSeProduz;
+                continue;
+            }
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kLinhaEnv), linhas[i]->nome());
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MatrizDeFalhas.UmaLinha")});
+            processos[i] = std::move(p);
+            if (!processos[i]->waitForStarted()) {
+                terminar(i, QStringLiteral("NÃO INICIOU"));
+                continue;
+            }
+            prazos[i] = QDeadlineTimer(kEsperaLinhaMs);
+            correndo.push_back(i);
+        }
+        // Wait a little on the oldest; every running row is then looked at (its output drained so
+        // a chatty row never blocks on a full pipe).
+        processos[correndo.front()]->waitForFinished(100);
+        for (auto it = correndo.begin(); it != correndo.end();) {
+            QProcess &p = *processos[*it];
+            p.waitForReadyRead(0);
+            if (p.state() == QProcess::NotRunning || p.waitForFinished(0)) {
+                terminar(*it, p.exitStatus() != QProcess::NormalExit ? QStringLiteral("ABORTOU")
+                              : p.exitCode() == 0                    ? QStringLiteral("ok")
+                                                                     : QStringLiteral("FALHOU"));
+                it = correndo.erase(it);
+            } else if (prazos[*it].hasExpired()) {
+                p.kill();
+                p.waitForFinished();
+                terminar(*it, QStringLiteral("PRESA"));
+                it = correndo.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     int largura[4] = {7, 3, 5, 13};
     for (const matriz::TLinha *l : linhas) {

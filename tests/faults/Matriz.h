@@ -13,10 +13,15 @@
 //     }
 //
 // A row's body is a test body (EXPECT_…, ASSERT_…); it runs in a process of its own. The table test
-// (MatrizDeFalhas.CadaLinha) runs every row so, in the order of their names, and prints the table
-// with each row's result (a failed row's output above it); MAVOPDV_MATRIZ=texto runs only the rows
-// whose joined name holds the text. One row alone: MAVOPDV_MATRIZ_LINHA="<its joined name>"
-// test_faults --gtest_filter=MatrizDeFalhas.UmaLinha.
+// (MatrizDeFalhas.CadaLinha) runs every row so, a few at once (MAVOPDV_MATRIZ_PARALELO, default 4),
+// and prints the table in the order of their names with each row's result (a failed row's output
+// above it); MAVOPDV_MATRIZ=texto runs only the rows whose joined name holds the text. One row alone:
+// MAVOPDV_MATRIZ_LINHA="<its joined name>" test_faults --gtest_filter=MatrizDeFalhas.UmaLinha.
+//
+// A combination the peer cannot produce is a row without a body that says why; it prints as such:
+//
+//     {"Venda balcão (CF-e): F6", matriz::par::Sat, matriz::falha::Duplicado, matriz::passo::MesmaTecla, {},
+//      "o SAT não tem código de duplicidade para a venda"},
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +35,7 @@ struct TLinha {
     QString falha;     // the fault injected (matriz::falha)
     QString passo;     // the cashier's next step (matriz::passo)
     std::function<void()> executar;
+    QString naoSeProduz = {};   // no body: why the peer cannot produce this combination
     QString nome() const;   // "caminho | par | falha | passo"
 };
 
