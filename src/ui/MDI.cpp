@@ -5,6 +5,7 @@
 #include "core/Mensagens.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,6 +16,44 @@
 namespace {
 const char *kClassProperty = "mavoFormClass";
 const char *kReleasedProperty = "mavoFormReleased";
+const char *kCentredAtProperty = "mavoFormCentredAt";   // where we centred it, until the user moves it
+
+void centre(QMdiArea *a, QMdiSubWindow *sub)
+{
+    if (sub->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QSize vista = a->viewport()->size();
+    const QPoint em(std::max(0, (vista.width() - sub->width()) / 2), std::max(0, (vista.height() - sub->height()) / 2));
+    sub->move(em);
+    sub->setProperty(kCentredAtProperty, em);
+}
+
+// The main window may take its final size after a child opened (the start-up's first window
+// opens while the frame is still being laid out): a child we centred stays in the middle until
+// the user moves it.
+class TCentredChildren : public QObject {
+public:
+    explicit TCentredChildren(QMdiArea *a) : QObject(a->viewport()), m_area(a) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_area->viewport())
+            for (QMdiSubWindow *sub : m_area->subWindowList()) {
+                const QVariant em = sub->property(kCentredAtProperty);
+                if (em.isValid() && em.toPoint() == sub->pos()) centre(m_area, sub);
+            }
+        return false;
+    }
+
+private:
+    QMdiArea *m_area;
+};
+
+void keepCentred(QMdiArea *a)
+{
+    const char *kWatched = "mavoCentresChildren";
+    if (a->viewport()->property(kWatched).toBool()) return;
+    a->viewport()->setProperty(kWatched, true);
+    a->viewport()->installEventFilter(new TCentredChildren(a));
+}
 }
 
 TFormRegistry &TFormRegistry::instance()
@@ -95,10 +134,8 @@ void TMDI::CriaForm(const QString &className)
             m_formCriado = w;
             w->show();
             // In the middle of the frame, not at its top-left corner (a maximised one fills it).
-            if (!(sub->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-                const QSize vista = a->viewport()->size();
-                sub->move(std::max(0, (vista.width() - sub->width()) / 2), std::max(0, (vista.height() - sub->height()) / 2));
-            }
+            keepCentred(a);
+            centre(a, sub);
         }
     } catch (const EMavoError &e) {
         error = e.message();

@@ -130,3 +130,28 @@ TEST_F(MdiFixture, FailuresAreShownAndCreateNothing)
     EXPECT_EQ(user.seen().at(1).flags, 64);
     EXPECT_EQ(area->subWindowList().size(), 1);
 }
+
+// The frame may take its final size after the first child opened: a child we centred follows the
+// middle of the new area, one the user moved stays where it was put.
+TEST_F(MdiFixture, ACentredChildFollowsTheFramesNewSizeUntilTheUserMovesIt)
+{
+    mdi.SetFormPai(&main);
+    mdi.CriaForm("TfrmVendaBalcao");
+    auto *centrada = qobject_cast<QMdiSubWindow *>(mdi.FormCriado()->parentWidget());
+    mdi.CriaForm("TlstOperadores");
+    auto *movida = qobject_cast<QMdiSubWindow *>(mdi.FormCriado()->parentWidget());
+    ASSERT_TRUE(centrada && movida);
+    // Centred again at its new size by the next resize of the frame, as a fresh child would be.
+    centrada->resize(200, 100);
+    movida->resize(200, 100);
+    movida->move(10, 20);
+
+    main.resize(1000, 700);
+    QCoreApplication::processEvents();
+    const QRect vista = area->viewport()->rect();
+    EXPECT_LE(std::abs(centrada->geometry().center().x() - vista.center().x()), 1)
+        << centrada->geometry().x() << " de " << centrada->width() << " em " << vista.width();
+    EXPECT_LE(std::abs(centrada->geometry().center().y() - vista.center().y()), 1)
+        << centrada->geometry().y() << " de " << centrada->height() << " em " << vista.height();
+    EXPECT_EQ(movida->pos(), QPoint(10, 20));
+}
