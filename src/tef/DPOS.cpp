@@ -1,4 +1,5 @@
 #include "tef/DPOS.h"
+#include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
@@ -178,10 +179,21 @@ bool TDPOS::FinalizaDia()
     });
 }
 
+QString TDPOS::ArquivoConfirmacoesDevidas() { return AppPaths::file(QStringLiteral("ConfirmacoesDevidasDPOS.ini")); }
+
 bool TDPOS::FinalizaTransacao()
 {
     return embrulhado("FinalizaTransacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
+            // A confirmation owed goes before the undo that would take it; any answer of the
+            // library settles it (11: no longer open, confirmed before).
+            if (lib.Carregada()) {
+                TListaTransacoesEfetuadas devidas;
+                devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+                devidas.LerArquivo();
+                for (int i = 0; i < devidas.Count(); ++i) confirmar(lib, devidas[i]->Tipo, devidas[i]->NumeroControle);
+                devidas.ApagaArquivo();
+            }
             nRetorno = lib.FinalizaTransacao();
             VerificaRetorno(nRetorno);
             return nRetorno == 0;
@@ -353,14 +365,36 @@ QStringList TDPOS::GetImpressao(const QString &NumeroControle)
     return linhasComprovante(arquivo);
 }
 
+int TDPOS::confirmar(TDPOSBiblioteca &lib, TTipoTransacao tipo, const QString &numeroControle)
+{
+    TCampo controle(FormataTexto(numeroControle, 6), 6);
+    if (tipo == TTipoTransacao::ttDebito) return lib.ConfirmaCartaoDebito(controle.p());
+    if (tipo == TTipoTransacao::ttVoucher) return lib.ConfirmaCartaoVoucher(controle.p());
+    return lib.ConfirmaCartaoCredito(controle.p());
+}
+
 bool TDPOS::Confirmacao(TTipoTransacao tipo, const QString &numeroControle)
 {
     return embrulhado("Confirmacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
-            TCampo controle(FormataTexto(numeroControle, 6), 6);
-            if (tipo == TTipoTransacao::ttDebito) nRetorno = lib.ConfirmaCartaoDebito(controle.p());
-            else if (tipo == TTipoTransacao::ttVoucher) nRetorno = lib.ConfirmaCartaoVoucher(controle.p());
-            else nRetorno = lib.ConfirmaCartaoCredito(controle.p());
+            if (!lib.Carregada()) {
+                // Nothing reached the library, which still holds the transaction open: it is kept
+                // owed, so no undo takes it before it is confirmed.
+                TListaTransacoesEfetuadas devidas;
+                devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+                devidas.LerArquivo();
+                auto t = std::make_unique<TTransacaoEfetuada>();
+                for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i)
+                    if (fTransacoesEfetuadas[i]->NumeroControle == numeroControle) *t = *fTransacoesEfetuadas[i];
+                t->NumeroControle = numeroControle;
+                t->Tipo = tipo;
+                t->ImpressoCCD = false;
+                devidas.Add(std::move(t));
+                devidas.GravarArquivo();
+                throw EMavoError(QStringLiteral("A biblioteca DPOS não pôde ser carregada: a confirmação fica guardada e é feita "
+                                                "antes de qualquer desfazimento."));
+            }
+            nRetorno = confirmar(lib, tipo, numeroControle);
             VerificaRetorno(nRetorno);
             return nRetorno == 0;
         });

@@ -247,8 +247,8 @@ void confirmacaoRecusadaDPOS(const char *passo)
 
 // DPOS's library cannot be loaded when the finished sale confirms its card: the confirmation never
 // reached the library, which still holds the charge open. The sale records it, so no undo may take
-// it: the payment waits in the card file, and the next start (or the same key, which has nothing
-// to finish) leaves it confirmed, never undone.
+// it: it is kept owed, and the next start (which tells it) or the next sale's end confirms it
+// before the library's undo; it is never undone.
 void confirmacaoSemRespostaDPOS(const char *passo)
 {
     TCartaoMatriz f;
@@ -274,13 +274,19 @@ void confirmacaoSemRespostaDPOS(const char *passo)
         EXPECT_EQ(f.confirmadas(), 1) << juntas(f.diario()).toStdString();
         EXPECT_EQ(f.desfeitas(), 0) << juntas(f.diario()).toStdString();
         EXPECT_EQ(f.abertas(), 0);
-    } else {
-        teclaRespondida(f, Qt::Key_F6);   // the window is empty: nothing to finish
-        EXPECT_EQ(f.cobrancas(), 1);
+        // The next sale's end confirms its own card and undoes nothing.
+        vendaPagaUmaVez(f, 1, 0);
+        return;
     }
-    // The next sale's end confirms its own card and undoes nothing of the earlier one.
-    vendaPagaUmaVez(f, 1, 0);
+    teclaRespondida(f, Qt::Key_F6);   // the window is empty: nothing to finish
+    EXPECT_EQ(f.cobrancas(), 1);
+    // The next sale's end confirms the owed card before its undo, then its own; nothing undone.
+    f.venderNoCartao();
+    EXPECT_EQ(f.cobrancas(), 2);
+    EXPECT_EQ(f.confirmadas(), 2) << juntas(f.diario()).toStdString();
     EXPECT_EQ(f.desfeitas(), 0) << juntas(f.diario()).toStdString();
+    EXPECT_EQ(f.abertas(), 0);
+    EXPECT_EQ(f.contasCartao(), QStringLiteral("03 000123 | 03 000124"));
 }
 
 const QString kCobranca = QStringLiteral("Venda balcão: F6, cartão (cobrança)");
