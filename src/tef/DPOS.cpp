@@ -181,20 +181,25 @@ bool TDPOS::FinalizaDia()
 
 QString TDPOS::ArquivoConfirmacoesDevidas() { return AppPaths::file(QStringLiteral("ConfirmacoesDevidasDPOS.ini")); }
 
+int TDPOS::desfazer(TDPOSBiblioteca &lib)
+{
+    // A confirmation owed goes before the undo that would take it; any answer of the library
+    // settles it (11: no longer open, confirmed before).
+    if (lib.Carregada()) {
+        TListaTransacoesEfetuadas devidas;
+        devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+        devidas.LerArquivo();
+        for (int i = 0; i < devidas.Count(); ++i) confirmar(lib, devidas[i]->Tipo, devidas[i]->NumeroControle);
+        devidas.ApagaArquivo();
+    }
+    return lib.FinalizaTransacao();
+}
+
 bool TDPOS::FinalizaTransacao()
 {
     return embrulhado("FinalizaTransacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
-            // A confirmation owed goes before the undo that would take it; any answer of the
-            // library settles it (11: no longer open, confirmed before).
-            if (lib.Carregada()) {
-                TListaTransacoesEfetuadas devidas;
-                devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
-                devidas.LerArquivo();
-                for (int i = 0; i < devidas.Count(); ++i) confirmar(lib, devidas[i]->Tipo, devidas[i]->NumeroControle);
-                devidas.ApagaArquivo();
-            }
-            nRetorno = lib.FinalizaTransacao();
+            nRetorno = desfazer(lib);
             VerificaRetorno(nRetorno);
             return nRetorno == 0;
         });
@@ -258,7 +263,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao &t)
             nRetorno = lib.TransacaoCartaoDebitoCompleta(v.p(), c.p(), controle.p(), op.p(), parcelas.p(), sequencia.p(),
                                                          dia.p(), vp.p(), tx.p(), flag.p(), reservadoDebito.p());
             if (nRetorno == TDPOSBiblioteca::NaoEfetuada) {
-                if (!controles.isEmpty() && !fTransacoesEfetuadas.Pendentes()) lib.FinalizaTransacao();
+                if (!controles.isEmpty() && !fTransacoesEfetuadas.Pendentes()) desfazer(lib);
                 return false;
             }
             controles << controle.texto();

@@ -55,6 +55,9 @@ private:
     void GetDadosTransacao(TDPOSBiblioteca &lib);
     // An entry point that takes a control number and answers only its code.
     bool operacaoDeControle(const char *operacao, int (TDPOSBiblioteca::*entrada)(char *), const QString &numeroControle);
+    // The library's undo of every open transaction, the owed confirmations made first: every undo
+    // goes through it.
+    int desfazer(TDPOSBiblioteca &lib);
     // The kind's confirmation entry point's answer.
     int confirmar(TDPOSBiblioteca &lib, TTipoTransacao tipo, const QString &numeroControle);
 
