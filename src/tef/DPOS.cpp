@@ -1,4 +1,5 @@
 #include "tef/DPOS.h"
+#include "core/AppPaths.h"
 #include "core/ClassErrors.h"
 #include "core/Clock.h"
 #include "core/ConfigIni.h"
@@ -178,11 +179,27 @@ bool TDPOS::FinalizaDia()
     });
 }
 
+QString TDPOS::ArquivoConfirmacoesDevidas() { return AppPaths::file(QStringLiteral("ConfirmacoesDevidasDPOS.ini")); }
+
+int TDPOS::desfazer(TDPOSBiblioteca &lib)
+{
+    // A confirmation owed goes before the undo that would take it; any answer of the library
+    // settles it (11: no longer open, confirmed before).
+    if (lib.Carregada()) {
+        TListaTransacoesEfetuadas devidas;
+        devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+        devidas.LerArquivo();
+        for (int i = 0; i < devidas.Count(); ++i) confirmar(lib, devidas[i]->Tipo, devidas[i]->NumeroControle);
+        devidas.ApagaArquivo();
+    }
+    return lib.FinalizaTransacao();
+}
+
 bool TDPOS::FinalizaTransacao()
 {
     return embrulhado("FinalizaTransacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
-            nRetorno = lib.FinalizaTransacao();
+            nRetorno = desfazer(lib);
             VerificaRetorno(nRetorno);
             return nRetorno == 0;
         });
@@ -246,7 +263,7 @@ bool TDPOS::EfetuaTransacao(const TTransacao &t)
             nRetorno = lib.TransacaoCartaoDebitoCompleta(v.p(), c.p(), controle.p(), op.p(), parcelas.p(), sequencia.p(),
                                                          dia.p(), vp.p(), tx.p(), flag.p(), reservadoDebito.p());
             if (nRetorno == TDPOSBiblioteca::NaoEfetuada) {
-                if (!controles.isEmpty() && !fTransacoesEfetuadas.Pendentes()) lib.FinalizaTransacao();
+                if (!controles.isEmpty() && !fTransacoesEfetuadas.Pendentes()) desfazer(lib);
                 return false;
             }
             controles << controle.texto();
@@ -353,14 +370,36 @@ QStringList TDPOS::GetImpressao(const QString &NumeroControle)
     return linhasComprovante(arquivo);
 }
 
+int TDPOS::confirmar(TDPOSBiblioteca &lib, TTipoTransacao tipo, const QString &numeroControle)
+{
+    TCampo controle(FormataTexto(numeroControle, 6), 6);
+    if (tipo == TTipoTransacao::ttDebito) return lib.ConfirmaCartaoDebito(controle.p());
+    if (tipo == TTipoTransacao::ttVoucher) return lib.ConfirmaCartaoVoucher(controle.p());
+    return lib.ConfirmaCartaoCredito(controle.p());
+}
+
 bool TDPOS::Confirmacao(TTipoTransacao tipo, const QString &numeroControle)
 {
     return embrulhado("Confirmacao", [&] {
         return comBiblioteca([&](TDPOSBiblioteca &lib) {
-            TCampo controle(FormataTexto(numeroControle, 6), 6);
-            if (tipo == TTipoTransacao::ttDebito) nRetorno = lib.ConfirmaCartaoDebito(controle.p());
-            else if (tipo == TTipoTransacao::ttVoucher) nRetorno = lib.ConfirmaCartaoVoucher(controle.p());
-            else nRetorno = lib.ConfirmaCartaoCredito(controle.p());
+            if (!lib.Carregada()) {
+                // Nothing reached the library, which still holds the transaction open: it is kept
+                // owed, so no undo takes it before it is confirmed.
+                TListaTransacoesEfetuadas devidas;
+                devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+                devidas.LerArquivo();
+                auto t = std::make_unique<TTransacaoEfetuada>();
+                for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i)
+                    if (fTransacoesEfetuadas[i]->NumeroControle == numeroControle) *t = *fTransacoesEfetuadas[i];
+                t->NumeroControle = numeroControle;
+                t->Tipo = tipo;
+                t->ImpressoCCD = false;
+                devidas.Add(std::move(t));
+                devidas.GravarArquivo();
+                throw EMavoError(QStringLiteral("A biblioteca DPOS não pôde ser carregada: a confirmação fica guardada e é feita "
+                                                "antes de qualquer desfazimento."));
+            }
+            nRetorno = confirmar(lib, tipo, numeroControle);
             VerificaRetorno(nRetorno);
             return nRetorno == 0;
         });

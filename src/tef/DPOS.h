@@ -30,6 +30,12 @@ public:
     QStringList GetImpressao(const QString &NumeroControle) override;
     bool AguardandoPinpad() override { return false; }
 
+    // The confirmations that never reached the library (it could not be loaded): their sales
+    // record them, so the library's undo, which takes every open transaction at once, waits for
+    // them. FinalizaTransacao confirms them first; the start-up asks the sales about them as about
+    // the pending file's. The file beside the pending one, in its format.
+    static QString ArquivoConfirmacoesDevidas();
+
     // Acquirer code (four digits) to name, 128 rows.
     static const QStringList &TabelaRedesAut();
     // The library's brand code as the fiscal document's.
@@ -49,6 +55,11 @@ private:
     void GetDadosTransacao(TDPOSBiblioteca &lib);
     // An entry point that takes a control number and answers only its code.
     bool operacaoDeControle(const char *operacao, int (TDPOSBiblioteca::*entrada)(char *), const QString &numeroControle);
+    // The library's undo of every open transaction, the owed confirmations made first: every undo
+    // goes through it.
+    int desfazer(TDPOSBiblioteca &lib);
+    // The kind's confirmation entry point's answer.
+    int confirmar(TDPOSBiblioteca &lib, TTipoTransacao tipo, const QString &numeroControle);
 
     Currency vDesconto;
     QString sNumeroAutorizacao;

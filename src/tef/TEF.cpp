@@ -8,6 +8,7 @@
 #include "core/Mensagens.h"
 #include "core/StringUtils.h"
 #include "core/VersionInfo.h"
+#include "tef/DPOS.h"
 
 #include <QFile>
 #include <QHash>
@@ -203,6 +204,18 @@ void conferirPendentesDPOS(ATEF &tef, IPagamentosTEF &pagamentos)
 {
     TListaTransacoesEfetuadas arquivo;
     arquivo.LerArquivo();
+    // A confirmation that never reached the library is asked about like the file's pending ones
+    // (the library's undo confirms it first in any case: its sale recorded it).
+    const int doArquivo = arquivo.Count();
+    TListaTransacoesEfetuadas devidas;
+    devidas.ArquivoDeDados = TDPOS::ArquivoConfirmacoesDevidas();
+    devidas.LerArquivo();
+    for (int i = 0; i < devidas.Count(); ++i) {
+        bool listada = false;
+        for (int j = 0; j < doArquivo; ++j)
+            if (arquivo[j]->NumeroControle == devidas[i]->NumeroControle && !arquivo[j]->ImpressoCCD) listada = true;
+        if (!listada) arquivo.Add(std::make_unique<TTransacaoEfetuada>(*devidas[i]));
+    }
     TListaTransacoesEfetuadas retidas;
     retidas.ArquivoDeDados = arquivo.ArquivoDeDados;
     QStringList avisos;
@@ -221,7 +234,7 @@ void conferirPendentesDPOS(ATEF &tef, IPagamentosTEF &pagamentos)
             }
         }
         if (s == IPagamentosTEF::TSituacao::Ausente) {
-            desfazer << i;
+            if (i < doArquivo) desfazer << i;
             continue;
         }
         if (s == IPagamentosTEF::TSituacao::SemResposta) {

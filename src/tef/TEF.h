@@ -168,9 +168,10 @@ public:
 // it: DPOS settles what its library left unconfirmed, opens the day, reads the pending file and
 // identifies the program; SiTef identifies the program, opens the day (its manager settles the
 // backup files) and reads the pending file. With IPagamentosTEF registered DPOS asks it for each
-// unconfirmed payment of the file: recorded ones are confirmed, the rest undone unless one could
-// not be asked (then nothing is undone and those stay in the file for the next start); without it
-// every unconfirmed one is undone. A kind nobody registered gives none.
+// unconfirmed payment of the file (and each confirmation that never reached its library):
+// recorded ones are confirmed, the rest undone unless one could not be asked (then nothing is
+// undone and those stay in the file for the next start); without it every unconfirmed one is
+// undone. DPOS makes an owed confirmation before any undo. A kind nobody registered gives none.
 class TTEFFactory {
 public:
     using Criador = std::function<std::shared_ptr<ATEF>()>;

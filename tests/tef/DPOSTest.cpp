@@ -476,3 +476,33 @@ TEST_F(DPOSTest, AtTheNextStartAPendingPaymentIsSettledByTheCommittedSales)
         }
     }
 }
+
+// A confirmation that never reached the library (it could not be loaded) leaves the transaction
+// open there while its sale records it: it is kept owed, and the next undo, which takes every open
+// transaction at once, confirms it first; a later undo finds nothing owed.
+TEST_F(DPOSTest, AConfirmationThatNeverReachedTheLibraryIsMadeBeforeTheNextUndo)
+{
+    TDPOS tef;
+    TTransacao t;
+    t.Valor = C("20");
+    ASSERT_TRUE(tef.EfetuaTransacao(t));
+    TConfigIni::GetInstance().TEF().SetBibliotecaDPOS(home.file(QStringLiteral("nao-existe.so")));
+    try {
+        tef.Confirmacao(TTipoTransacao::ttCredito, QStringLiteral("000123"));
+        FAIL() << "no error";
+    } catch (const EMavoError &e) {
+        EXPECT_EQ(e.message(), "TDPOS.Confirmacao\rA biblioteca DPOS não pôde ser carregada: a confirmação fica guardada e é feita "
+                               "antes de qualquer desfazimento.");
+    }
+    EXPECT_THROW(tef.FinalizaTransacao(), EMavoError);   // still no library: nothing undone
+    EXPECT_TRUE(QFile::exists(TDPOS::ArquivoConfirmacoesDevidas()));
+
+    TConfigIni::GetInstance().TEF().SetBibliotecaDPOS(QStringLiteral(DPOS_STANDIN_LIB));
+    TDPOS outro;   // as after a restart
+    EXPECT_TRUE(outro.FinalizaTransacao());
+    EXPECT_EQ(chamadas("ConfirmaCartaoCredito"), QStringList({"ConfirmaCartaoCredito [000123] -> 0"}));
+    EXPECT_TRUE(chamadas("Desfeita").isEmpty());
+    EXPECT_FALSE(QFile::exists(TDPOS::ArquivoConfirmacoesDevidas()));
+    EXPECT_TRUE(outro.FinalizaTransacao());
+    EXPECT_EQ(chamadas("ConfirmaCartaoCredito").size(), 1);
+}
