@@ -259,8 +259,9 @@ protected:
     // An earlier sale's CF-e (a cash sale finished by F6) cancelled from the window without a sale,
     // the device's `falhas` or the server refusing to cancel the sale's movement (`recusarLinhas`)
     // at the first F8 (`primeiro`: its message after the question, by its start); the second F8
-    // settles it: the sale cancelled, one cancellation on the device.
-    void cancelarAnterior(const QByteArray &falhas, bool recusarLinhas, const QString &primeiro)
+    // settles it (after a restart of the program when `reiniciarAntes`): the sale cancelled, one
+    // cancellation on the device.
+    void cancelarAnterior(const QByteArray &falhas, bool recusarLinhas, const QString &primeiro, bool reiniciarAntes = false)
     {
         novoCaso();
         const QStringList emitidos = documentos(false), cancelados = documentos(true);
@@ -301,6 +302,10 @@ protected:
         }
         if (recusarLinhas) ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_cancelamento"));
         EXPECT_EQ(vendas(), QStringLiteral("F X ") + chave);
+        if (reiniciarAntes) {
+            w = reiniciar();
+            ASSERT_NE(w, nullptr);
+        }
 
         {
             TScriptedUser u;
