@@ -70,11 +70,13 @@ protected:
         tef->FinalizaTransacao();
         tef->GetTransacoesEfetuadas().Clear();
         InstanciaSat.reset();
-        satteste::preparar(false);
+        prepararSat();
         TfrmVendaBalcao *w = abrir();
         if (w) w->TimerServico().stop();
         return w;
     }
+    // The SAT interface made anew, as the program's start makes it.
+    virtual void prepararSat() { satteste::preparar(false); }
     // One rice of 8,00, in its unit.
     static void arroz(TfrmVendaBalcao *w)
     {
@@ -345,10 +347,15 @@ protected:
         s.SetEquipamentoSAT(2);
         s.SetIntegradorInput(sim->entrada);
         s.SetIntegradorOutput(sim->saida);
+        prepararSat();
+        ASSERT_NE(dynamic_cast<TSatIntegrador *>(InstanciaSat.get()), nullptr);
+    }
+    // After a restart too, the station reaches the MF-e through the Integrador.
+    void prepararSat() override
+    {
         InstanciaSat.reset();
         TSat::DeleteInstance();
         InstanciaSat = SatConfigurador::Preparar(TSatIntegrador::GetInstance());
-        ASSERT_NE(dynamic_cast<TSatIntegrador *>(InstanciaSat.get()), nullptr);
     }
     void TearDown() override
     {
