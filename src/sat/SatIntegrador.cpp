@@ -80,6 +80,10 @@ TResposta TSatIntegradorStatus::RetornoPadrao(const QStringList &Retorno)
 
 TResposta TSatIntegradorStatus::RetornoVendaCancelamento(const QStringList &Retorno)
 {
+    // A session query that has no sale or cancellation to give back answers its own code (11003 not
+    // found, 11098 busy) in the common layout: read so, it settles or keeps the outcome by its code.
+    if (campo(Retorno, 1).trimmed().startsWith(QLatin1String("11")))
+        return ler({"TSatIntegradorStatus.RetornoVendaCancelamento: ", 2, -1, -1, {}}, Retorno);
     return ler({"TSatIntegradorStatus.RetornoVendaCancelamento: ", 3, 2, 6, {QStringLiteral("07000"), QStringLiteral("06000")}},
                Retorno);
 }

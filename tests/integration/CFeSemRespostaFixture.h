@@ -70,11 +70,13 @@ protected:
         tef->FinalizaTransacao();
         tef->GetTransacoesEfetuadas().Clear();
         InstanciaSat.reset();
-        satteste::preparar(false);
+        prepararSat();
         TfrmVendaBalcao *w = abrir();
         if (w) w->TimerServico().stop();
         return w;
     }
+    // The SAT interface made anew, as the program's start makes it.
+    virtual void prepararSat() { satteste::preparar(false); }
     // One rice of 8,00, in its unit.
     static void arroz(TfrmVendaBalcao *w)
     {
@@ -259,8 +261,9 @@ protected:
     // An earlier sale's CF-e (a cash sale finished by F6) cancelled from the window without a sale,
     // the device's `falhas` or the server refusing to cancel the sale's movement (`recusarLinhas`)
     // at the first F8 (`primeiro`: its message after the question, by its start); the second F8
-    // settles it: the sale cancelled, one cancellation on the device.
-    void cancelarAnterior(const QByteArray &falhas, bool recusarLinhas, const QString &primeiro)
+    // settles it (after a restart of the program when `reiniciarAntes`): the sale cancelled, one
+    // cancellation on the device.
+    void cancelarAnterior(const QByteArray &falhas, bool recusarLinhas, const QString &primeiro, bool reiniciarAntes = false)
     {
         novoCaso();
         const QStringList emitidos = documentos(false), cancelados = documentos(true);
@@ -301,6 +304,10 @@ protected:
         }
         if (recusarLinhas) ASSERT_TRUE(db.runSql("DROP TRIGGER recusa_cancelamento"));
         EXPECT_EQ(vendas(), QStringLiteral("F X ") + chave);
+        if (reiniciarAntes) {
+            w = reiniciar();
+            ASSERT_NE(w, nullptr);
+        }
 
         {
             TScriptedUser u;
@@ -340,10 +347,15 @@ protected:
         s.SetEquipamentoSAT(2);
         s.SetIntegradorInput(sim->entrada);
         s.SetIntegradorOutput(sim->saida);
+        prepararSat();
+        ASSERT_NE(dynamic_cast<TSatIntegrador *>(InstanciaSat.get()), nullptr);
+    }
+    // After a restart too, the station reaches the MF-e through the Integrador.
+    void prepararSat() override
+    {
         InstanciaSat.reset();
         TSat::DeleteInstance();
         InstanciaSat = SatConfigurador::Preparar(TSatIntegrador::GetInstance());
-        ASSERT_NE(dynamic_cast<TSatIntegrador *>(InstanciaSat.get()), nullptr);
     }
     void TearDown() override
     {

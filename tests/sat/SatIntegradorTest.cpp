@@ -28,6 +28,9 @@ TEST(SatIntegradorStatus, ShortRepliesReadAsEmptyAndStatusNeedsTwentyEightFields
         {"code and session only", "12|06001", 6001, ""},
         {"empty", "", 0, "Sem resposta do Integrador."},
         {"one field", "12", 0, "Sem resposta do Integrador."},
+        // a session query's own answer, in the common layout
+        {"session not found", "13|11003|Sessão não existe||", 11003, "Sessão não existe"},
+        {"device busy when asked", "14|11098|SAT em processamento. Tente novamente.||", 11098, "SAT em processamento. Tente novamente."},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);

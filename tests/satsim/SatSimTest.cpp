@@ -316,6 +316,14 @@ TEST_F(SatSimTest, EachFaultFiresOnceAndLeavesTheStoredReplyComplete)
     EXPECT_TRUE(nula);
     EXPECT_EQ(codigoDe(sat.ConsultarNumeroSessao(12, kCodigo, 11)), "06000");
 
+    // never reached the device: nothing issued, stored or journalled, and the session unknown to it
+    const qsizetype linhas = journal().size();
+    pasta.falhas("sem_resposta\n");
+    EXPECT_EQ(sat.EnviarDadosVenda(30, kCodigo, dados.constData(), &nula), "");
+    EXPECT_FALSE(nula);
+    EXPECT_EQ(journal().size(), linhas);
+    EXPECT_EQ(codigoDe(sat.ConsultarNumeroSessao(31, kCodigo, 30)), "11003");
+
     pasta.falhas("ocupado\n");
     EXPECT_EQ(codigoDe(sat.EnviarDadosVenda(13, kCodigo, dados.constData())), "06098");
     EXPECT_EQ(codigoDe(sat.EnviarDadosVenda(14, kCodigo, dados.constData())), "06000");

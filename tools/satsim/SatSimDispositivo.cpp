@@ -73,7 +73,7 @@ struct TFalha {
 bool falhaServe(const std::string &nome, const std::string &funcao)
 {
     // a real device loses a cancellation's reply as it loses a sale's
-    if (nome == "perder_resposta")
+    if (nome == "perder_resposta" || nome == "sem_resposta")
         return funcao == "EnviarDadosVenda" || funcao == "CancelarUltimaVenda";
     if (nome == "rejeitar" || nome == "sem_campo6")
         return funcao == "EnviarDadosVenda";
@@ -184,7 +184,10 @@ public:
         const bool repetida = existe(arqSessao);
 
         std::string completa;
-        if (falha("ocupado")) {
+        if (falha("sem_resposta")) {
+            // the link failed before the device got the command: nothing done, stored or journalled
+            return TResposta{};
+        } else if (falha("ocupado")) {
             const std::string c = prefixo() + "098";
             completa = prefixo() == "06" || prefixo() == "07" ? comErro(c, "0000", "SAT em processamento. Tente novamente.")
                                                               : padrao(c, "SAT em processamento. Tente novamente.");
