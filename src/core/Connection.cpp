@@ -56,9 +56,15 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
             conexao.VigiarTransacao();
             ok = tentativa();
         } catch (...) {
+            if (!t_conflito) conexao.ConferirVigiaAgora();
             conexao.PararVigia();
             if (!t_conflito || n >= kTentativas) throw;
         }
+        // A cluster that aborted the transaction while it sat between statements says so only at
+        // the next one, and a layer may have read that as another failure; the statements after
+        // it then ran in a new transaction and met rows of the other station's commit (a key it
+        // took too: "Duplicate entry"). A failed attempt whose watch is gone had that conflict.
+        if (!ok && !t_conflito) conexao.ConferirVigiaAgora();
         conexao.PararVigia();
         if (ok) return true;
         if (!t_conflito || n >= kTentativas) return false;

@@ -109,6 +109,10 @@ public:
     // refused. Two more round trips per watched transaction; it ends at the commit or rollback.
     bool VigiarTransacao();
     void PararVigia() { m_vigia = 0; }
+    // Checks the watched transaction now and stops watching it: false when the server aborted it
+    // (the conflict noted). For a last stretch on a row other stations want, whose statements up to
+    // the commit each report an abort themselves: the check is not paid while the row is held.
+    bool ConferirVigiaAgora() { return conferirVigia() != 0; }
     bool ping();
     // Closes and opens again with the same parameters, then re-applies the session settings.
     bool reconnect();
