@@ -69,3 +69,34 @@ TEST(ConflitoBanco, AnAttemptThatFailedAfterItsTransactionWasAbortedIsRepeated)
     }
     ConflitoBanco::SetPausaMaximaMs(320);
 }
+
+// The pause before a repeat: drawn up to a ceiling that starts at the failed attempt's length
+// (10 ms at least), doubles with each repeat and stops at 320 ms.
+TEST(ConflitoBanco, ThePauseIsDrawnOverTheFailedAttemptDoublingAndBounded)
+{
+    struct Caso {
+        int repeticao;
+        qint64 tentativaMs;
+        int teto;
+    };
+    const Caso casos[] = {{1, 0, 10}, {2, 0, 20}, {3, 4, 40}, {6, 0, 320}, {9, 0, 320},
+                          {1, 150, 150}, {2, 150, 300}, {3, 150, 320}, {1, 5000, 320}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << c.repeticao << " after " << c.tentativaMs << " ms");
+        int pedido = -1;
+        ConflitoBanco::SetSorteioPausa([&](int teto) { pedido = teto; return teto; });
+        EXPECT_EQ(ConflitoBanco::PausaMs(c.repeticao, c.tentativaMs), c.teto);
+        EXPECT_EQ(pedido, c.teto);
+        ConflitoBanco::SetSorteioPausa([](int) { return 0; });
+        EXPECT_EQ(ConflitoBanco::PausaMs(c.repeticao, c.tentativaMs), 1);
+        ConflitoBanco::SetSorteioPausa({});
+        for (int k = 0; k < 200; ++k) {
+            const int p = ConflitoBanco::PausaMs(c.repeticao, c.tentativaMs);
+            ASSERT_GE(p, 1);
+            ASSERT_LE(p, c.teto);
+        }
+    }
+    ConflitoBanco::SetPausaMaximaMs(0);
+    EXPECT_EQ(ConflitoBanco::PausaMs(3, 150), 0);
+    ConflitoBanco::SetPausaMaximaMs(320);
+}
