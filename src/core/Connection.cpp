@@ -1,6 +1,7 @@
 #include "core/Connection.h"
 
 #include "core/ChavesEstacao.h"
+#include "core/Clock.h"
 #include "core/DeviceWait.h"
 #include "core/ErroBanco.h"
 
@@ -19,6 +20,7 @@ thread_local bool t_conflito = false;
 thread_local int t_tentativas = 0;
 std::atomic<long long> g_repeticoes{0};
 std::atomic<int> g_pausaMaxima{320};
+std::function<int(int)> g_sorteio;   // set by tests before the operations run
 QMutex g_limitesMutex;
 TConexao::Limites g_limites;
 }
@@ -38,12 +40,17 @@ void Notar(const QSqlError &erro) { Notar(erro.nativeErrorCode().toInt()); }
 
 QString Texto() { return QStringLiteral("A gravação no banco de dados conflitou com a de outra estação. Tente novamente."); }
 
-int PausaMs(int repeticao)
+int PausaMs(int repeticao, qint64 tentativaMs)
 {
+    const qint64 base = std::max<qint64>(10, tentativaMs);
+    const int teto = int(std::min<qint64>(base << (std::clamp(repeticao, 1, 6) - 1), g_pausaMaxima.load()));
+    if (teto <= 0) return 0;
+    if (g_sorteio) return std::clamp(g_sorteio(teto), 1, teto);
     thread_local std::minstd_rand gerador(std::random_device{}());
-    const int teto = std::min(5 * (1 << std::min(repeticao, 6)), g_pausaMaxima.load());   // 10, 20, 40 ... 320 ms
-    return teto <= 0 ? 0 : 1 + int(gerador() % unsigned(teto));
+    return 1 + int(gerador() % unsigned(teto));
 }
+
+void SetSorteioPausa(std::function<int(int teto)> sorteio) { g_sorteio = std::move(sorteio); }
 
 bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
 {
@@ -51,21 +58,28 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         t_conflito = false;
         t_tentativas = n;
         bool ok = false;
+        const qint64 inicio = Clock::elapsedMs();
         try {
             // Unwatched when the mark cannot be written: the attempt then meets the same failure.
             conexao.VigiarTransacao();
             ok = tentativa();
         } catch (...) {
+            if (!t_conflito) conexao.ConferirVigiaAgora();
             conexao.PararVigia();
             if (!t_conflito || n >= kTentativas) throw;
         }
+        // A cluster that aborted the transaction while it sat between statements says so only at
+        // the next one, and a layer may have read that as another failure; the statements after
+        // it then ran in a new transaction and met rows of the other station's commit (a key it
+        // took too: "Duplicate entry"). A failed attempt whose watch is gone had that conflict.
+        if (!ok && !t_conflito) conexao.ConferirVigiaAgora();
         conexao.PararVigia();
         if (ok) return true;
         if (!t_conflito || n >= kTentativas) return false;
         conexao.Rollback();
         g_repeticoes.fetch_add(1, std::memory_order_relaxed);
         // The window keeps painting meanwhile (no user input), and the keep-alive skips its turn.
-        DeviceWait::sleep(PausaMs(n));
+        DeviceWait::sleep(PausaMs(n, Clock::elapsedMs() - inicio));
         // On a cluster node, the repeat starts once the node has applied what the cluster already
         // committed (the other station's transaction among it), or it reads the rows as they were
         // and conflicts again. The wait comes with a read of a table (the key counters, which

@@ -28,12 +28,16 @@ void Notar(const QSqlError &erro);
 void Notar(int codigoServidor);
 // "A gravação no banco de dados conflitou com a de outra estação. Tente novamente."
 QString Texto();
-// How many attempts an operation gets, and the pause before a repeat: random, its ceiling doubling
-// with each repeat from 10 ms to 320 ms, so the stations that collided do not collide again (eight
-// stations selling without a pause on three nodes mostly need a few, now and then fifty and more).
+// How many attempts an operation gets, and the pause before a repeat: drawn at random, its ceiling
+// first the failed attempt's own length (10 ms at least), doubling with each repeat, at most
+// 320 ms. The station that won runs its next attempt about as long as the loser's, so a pause
+// shorter than the hold of that station's row would bring the loser to the row right behind it,
+// to lose again; drawn over a whole attempt, the two meet no more often than any two stations.
 // The pause is a device wait (core/DeviceWait.h): the window keeps painting.
 constexpr int kTentativas = 100;
-int PausaMs(int repeticao);
+int PausaMs(int repeticao, qint64 tentativaMs = 0);
+// Tests: the draw, given the ceiling (the pause is kept within 1 .. ceiling); empty = at random.
+void SetSorteioPausa(std::function<int(int teto)> sorteio);
 // The pause's last ceiling (320 ms; 0 in tests that run out the attempts).
 void SetPausaMaximaMs(int ms);
 // Runs one attempt of an operation whose transaction it is: it writes and commits, and on a failure
@@ -109,6 +113,10 @@ public:
     // refused. Two more round trips per watched transaction; it ends at the commit or rollback.
     bool VigiarTransacao();
     void PararVigia() { m_vigia = 0; }
+    // Checks the watched transaction now and stops watching it: false when the server aborted it
+    // (the conflict noted). For a last stretch on a row other stations want, whose statements up to
+    // the commit each report an abort themselves: the check is not paid while the row is held.
+    bool ConferirVigiaAgora() { return conferirVigia() != 0; }
     bool ping();
     // Closes and opens again with the same parameters, then re-applies the session settings.
     bool reconnect();

@@ -23,7 +23,8 @@ QString Fatia(const QString &outras)
 
 void SetFatiaSegundos(int segundos) { g_fatia = segundos < 1 ? 1 : segundos; }
 
-bool Executar(QSqlQuery &q, int segundos)
+namespace {
+bool esperar(QSqlQuery &q, const QString *texto, int segundos)
 {
     // Timers that use the connection skip while the window paints between slices.
     DeviceWait::TDeviceWaitGuard espera;
@@ -33,7 +34,7 @@ bool Executar(QSqlQuery &q, int segundos)
     for (;;) {
         QElapsedTimer fatia;
         fatia.start();
-        if (q.exec()) return true;
+        if (texto ? q.exec(*texto) : q.exec()) return true;
         if (q.lastError().nativeErrorCode() != QLatin1String("1205") || real.elapsed() >= limite) return false;
         DeviceWait::pump();
         // A slice the server ended at once (a statement written without Fatia() on a session
@@ -41,5 +42,10 @@ bool Executar(QSqlQuery &q, int segundos)
         if (fatia.elapsed() < 100) QThread::msleep(20);
     }
 }
+}
+
+bool Executar(QSqlQuery &q, int segundos) { return esperar(q, nullptr, segundos); }
+
+bool Executar(QSqlQuery &q, const QString &texto, int segundos) { return esperar(q, &texto, segundos); }
 
 } // namespace EsperaTrava

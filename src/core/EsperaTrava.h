@@ -17,6 +17,8 @@ namespace EsperaTrava {
 QString Fatia(const QString &outras = QString());
 // True when the statement ran; false with the query's error (1205 when the row was still held).
 bool Executar(QSqlQuery &q, int segundos);
+// The same for a statement sent as text (one round trip a slice, where a prepared one pays a reset too).
+bool Executar(QSqlQuery &q, const QString &texto, int segundos);
 // Tests that must keep a waiter's place in the queue across a long step of theirs: the slice
 // Fatia() writes from now on (1 = the default).
 void SetFatiaSegundos(int segundos);

@@ -6,6 +6,7 @@
 #include "core/ErroBanco.h"
 #include "core/EsperaTrava.h"
 #include "core/NFeAccessKey.h"
+#include "core/SqlLiteral.h"
 #include "fiscal_xml/DataHoraNaRegra.h"
 #include "fiscal_xml/ValidacaoFiscal.h"
 #include "sale/CalcularImpostos.h"
@@ -443,12 +444,12 @@ QString TMovimentacaoBlo::gerarChave(int modelo, [[maybe_unused]] int servidor) 
     return chave;
 }
 
-void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q) const
+void TMovimentacaoBlo::executarNumeracao(QSqlQuery &q, const QString &texto) const
 {
     // Another station holds the range for a few round trips: its commit is waited for in the
     // server's queue (10 s at most), the window painting between slices. A conflict (a deadlock, or on a
     // cluster another node's commit) is repeated by the operation like any other.
-    if (EsperaTrava::Executar(q, 10)) return;
+    if (texto.isEmpty() ? EsperaTrava::Executar(q, 10) : EsperaTrava::Executar(q, texto, 10)) return;
     if (q.lastError().nativeErrorCode() == QLatin1String("1205"))
         throw ENumeracaoEmUso(ErroBanco::numeracaoEmUso(dtoMovi->TpNota));
     throw EMavoError(TextoErroBanco(q));
@@ -522,48 +523,47 @@ void TMovimentacaoBlo::gerarNumeracao()
 
 void TMovimentacaoBlo::SetAoTravarNumeracao(std::function<void(TConexao &)> aoTravar) { gAoTravar = std::move(aoTravar); }
 
+namespace {
+// A text of the range as its bound value would be: NULL when the range has none.
+QString literalOuNulo(const QString &texto) { return texto.isNull() ? QStringLiteral("NULL") : SqlLiteral::quoted(texto); }
+}
+
 void TMovimentacaoBlo::ConfirmarNumeracao()
 {
     if (!fNumeroPendente) return;
     TMovimentacao &m = *dtoMovi;
     const int idAidf = m.IdAidf;
     const int numero = m.NumNf;
-    // Every statement of the stretch is prepared before the range row is locked, and the lock
-    // reads the whole usable range: from the lock to the caller's commit only the lock, one
-    // update and the commit remain.
-    QSqlQuery trava(fConector->database()), avanca(fConector->database()), renumera(fConector->database());
-    SqlValues::prepare(trava, sqlFaixa(true));
-    SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
-    // When another station took the number meanwhile: the movement's number and key, and the
-    // range, in one statement.
-    SqlValues::prepare(renumera, QStringLiteral("UPDATE movimentacao AS m JOIN aidfs AS a ON a.idAidf = ?\n"
-                                                "SET m.numNF = ?, m.chaveNFe = ?, m.idAidf = ?, m.especie = ?, m.serie = ?, m.aidf = ?,"
-                                                " a.ultimoNumero = ?\n"
-                                                "WHERE m.idMovimentacao = ? AND ? > COALESCE(a.ultimoNumero, 0)"));
-    trava.addBindValue(m.IdMovimentacao);
-    trava.addBindValue(m.TpNota);
+    // From the range row's lock to the caller's commit only the lock, one update and the commit,
+    // one round trip each: on a cluster another node's commit of the row aborts this transaction
+    // until its own commit is out, and the whole sale is repeated, so the stretch is as short as
+    // it goes. The statements go as text (a prepared one pays a reset before each run), their
+    // values are the movement's own and the range's, and the transaction's watch is checked
+    // before the lock: each of the three reports an abort itself.
+    if (!fConector->ConferirVigiaAgora()) throw EMavoError(ConflitoBanco::Texto());
+    const QString movimento = QString::number(m.IdMovimentacao);
+    QString trava = sqlFaixa(true);
+    trava.replace(trava.indexOf(QLatin1Char('?')), 1, movimento);
+    trava.replace(trava.indexOf(QLatin1Char('?')), 1, SqlLiteral::quoted(m.TpNota));
+    QSqlQuery q(fConector->database());
     if (gAoTravar) gAoTravar(*fConector);
-    executarNumeracao(trava);
-    aplicarFaixa(trava);
+    executarNumeracao(q, trava);
+    aplicarFaixa(q);
+    const QString nf = QString::number(m.NumNf);
     if (m.IdAidf == idAidf && m.NumNf == numero) {
-        avanca.addBindValue(m.NumNf);
-        avanca.addBindValue(m.IdAidf);
-        avanca.addBindValue(m.NumNf);
-        SqlValues::exec(avanca);
+        SqlValues::execText(q, QStringLiteral("UPDATE aidfs SET ultimoNumero = %1 WHERE idAidf = %2 AND %1 > COALESCE(ultimoNumero, 0)")
+                                   .arg(nf)
+                                   .arg(m.IdAidf));
     } else {
-        // The next free number of a usable range, read under its lock, and the key anew.
+        // Another station took the number meanwhile: the next free number of a usable range, read
+        // under its lock, and the key anew; the movement and the range in one statement.
         m.ChaveNfe = gerarChave(ModeloTipoNota(TTipoNota(Tipo())), fServidor);
-        renumera.addBindValue(m.IdAidf);
-        renumera.addBindValue(m.NumNf);
-        renumera.addBindValue(m.ChaveNfe);
-        renumera.addBindValue(m.IdAidf);
-        renumera.addBindValue(m.Especie);
-        renumera.addBindValue(m.Serie);
-        renumera.addBindValue(m.Aidf);
-        renumera.addBindValue(m.NumNf);
-        renumera.addBindValue(m.IdMovimentacao);
-        renumera.addBindValue(m.NumNf);
-        SqlValues::exec(renumera);
+        SqlValues::execText(q, QStringLiteral("UPDATE movimentacao AS m JOIN aidfs AS a ON a.idAidf = %1\n"
+                                              "SET m.numNF = %2, m.chaveNFe = %3, m.idAidf = %1, m.especie = %4, m.serie = %5,"
+                                              " m.aidf = %6, a.ultimoNumero = %2\n"
+                                              "WHERE m.idMovimentacao = %7 AND %2 > COALESCE(a.ultimoNumero, 0)")
+                                   .arg(QString::number(m.IdAidf), nf, SqlLiteral::quoted(m.ChaveNfe),
+                                        literalOuNulo(m.Especie), literalOuNulo(m.Serie), literalOuNulo(m.Aidf), movimento));
     }
     fNumeroPendente = false;
 }

@@ -85,7 +85,8 @@ private:
     void gerarNumeracao();
     // Runs a statement on the range row; a wait for another station's that ran out raises
     // "Numeração de … em uso".
-    void executarNumeracao(QSqlQuery &q) const;
+    // The range's statement: the prepared one in q, or `texto` sent as text on q.
+    void executarNumeracao(QSqlQuery &q, const QString &texto = QString()) const;
     // The first usable range of the movement's kind (locked when asked), its number and the
     // check that no movement has it: the statement (one value, the kind), its row into the
     // movement (raising when there is none or the number is used), and both.

@@ -516,9 +516,11 @@ TEST(VendaEstacoes, TheNumberingRowGoesToItsWaitersInTurn)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT ultimoNumero FROM aidfs")), QStringLiteral("2"));
 }
 
-// From the lock of the numbering row to the commit, as the server counts its requests: at most
-// six, whether the number read early is still free or another station took it meanwhile.
-TEST(VendaEstacoes, TheNumberingRowIsHeldForAtMostSixRoundTrips)
+// From the lock of the numbering row to the commit, as the server counts its requests: the lock,
+// one update and the commit, whether the number read early is still free or another station took
+// it meanwhile. On a cluster another node's commit of the row aborts the holder until its own
+// commit is out (the whole sale is then repeated), so nothing else is paid in that stretch.
+TEST(VendaEstacoes, TheNumberingRowIsHeldForTheLockOneUpdateAndTheCommit)
 {
     TAmbienteVenda amb;
     TTestDatabase db;
@@ -549,7 +551,7 @@ TEST(VendaEstacoes, TheNumberingRowIsHeldForAtMostSixRoundTrips)
         TMovimentacaoBlo::SetAoTravarNumeracao({});
         ASSERT_TRUE(f.ok) << f.mensagem.toStdString();
         ASSERT_TRUE(contadores);
-        EXPECT_LE(contadores->idasEVoltas(), 6);
+        EXPECT_LE(contadores->idasEVoltas(), 3);
         const int numero = venda->GetMovimentancaoBlo()->Registro().NumNf;
         EXPECT_EQ(numero, tomado ? 3 : 1);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(numNF, ':', chaveNFe) FROM movimentacao WHERE idMovimentacao = %1")
