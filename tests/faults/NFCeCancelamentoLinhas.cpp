@@ -121,11 +121,12 @@ public:
     }
     // The sale's rows are what the authority holds: cancelled with the event's proof and the cash
     // reversed, or untouched, with no proof; never more than one event registered.
-    void conferir(bool cancelada)
+    // `comProva`: the proof reached the station (FxMonitor's look-up carries none).
+    void conferir(bool cancelada, bool comProva = true)
     {
         EXPECT_EQ(emissor->eventosRegistrados(chave), cancelada ? 1 : 0);
         EXPECT_EQ(emissor->nota(chave).value(QStringLiteral("cancelada")).toBool(), cancelada);
-        EXPECT_EQ(QFileInfo::exists(prova()), cancelada);
+        EXPECT_EQ(QFileInfo::exists(prova()), cancelada && comProva);
         if (cancelada) {
             EXPECT_EQ(situacao(), QStringLiteral("C C C"));
             EXPECT_EQ(livroCaixa(), m_caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
@@ -140,6 +141,10 @@ public:
         EXPECT_EQ(emissor->nota(chave).value(QStringLiteral("cancelada")).toBool(), naAutoridade);
         EXPECT_FALSE(QFileInfo::exists(prova()));
         EXPECT_EQ(foto(), m_antes);
+    }
+    QString semProva() const
+    {
+        return QStringLiteral("A NFC-e ") + chave + QStringLiteral(" foi cancelada na Sefaz, mas o evento de cancelamento não pôde ser gravado");
     }
     QString comOEmissor() const
     {
@@ -200,20 +205,21 @@ struct TPar {
     bool atrasadaComOPrograma;           // ... the request then still with the program
     QByteArray recusa;                   // a definite refusal of the next request
     QString caixaRecusa;
+    bool provaPelaConsulta;              // a look-up finding the note cancelled brings its event
 };
 
 const TPar kPares[] = {
     {matriz::par::Autoridade, std::nullopt, "evento fault=http500\nconsulta fault=http500\n", {}, "consulta fault=http500 once\n",
      "evento fault=silent\nconsulta fault=http500\n", false, "evento cstat=501 once\n",
-     QStringLiteral("501 - Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao")},
+     QStringLiteral("501 - Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"), true},
     {matriz::par::UniNFe, TPrograma::UniNFe,
      "cancelamento erro-tardio=\"Falha no envio\"\nsituacao erro=\"Servico indisponivel\"\n", {QStringLiteral("Falha no envio")},
      "situacao erro=\"Servico indisponivel\" once\n", "cancelamento atraso=120\n", true, "cancelamento cstat=501 once\n",
-     QStringLiteral("501 - ")},
+     QStringLiteral("501 - "), true},
     {matriz::par::FxMonitor, TPrograma::FxMonitor,
      "nfe.cancelarnfe erro-tardio=\"Falha no envio\"\nnfe.consultarnfe erro=\"Servico indisponivel\"\n", {},
      "nfe.consultarnfe erro=\"Servico indisponivel\" once\n", "nfe.cancelarnfe atraso=120\n", true, "nfe.cancelarnfe cstat=501 once\n",
-     QStringLiteral("501 - ")},
+     QStringLiteral("501 - "), false},
 };
 
 void naEstacao(const TPar &par, const std::function<void(TNFCeCancelamentoMatriz &)> &corpo)
@@ -221,6 +227,12 @@ void naEstacao(const TPar &par, const std::function<void(TNFCeCancelamentoMatriz
     TNFCeCancelamentoMatriz f;
     if (f.Iniciar(par.programa)) corpo(f);
     f.Encerrar();
+}
+
+// The boxes of an F8 that finds the note cancelled by its look-up: the proof filed, or told missing.
+QStringList achadaCancelada(const TPar &par, const TNFCeCancelamentoMatriz &f)
+{
+    return par.provaPelaConsulta ? QStringList{kCancelada} : QStringList{f.semProva(), kCancelada};
 }
 
 void controle(TNFCeCancelamentoMatriz &f, const QByteArray &texto)
@@ -240,7 +252,8 @@ void semResposta(const TPar &par, bool reiniciando)
         f.f8({f.naoConfirmado()});
         if (f.arquivos) {
             f.arquivos->parado = false;
-            EXPECT_TRUE(f.arquivos->deixados().isEmpty()) << f.arquivos->deixados().join(' ').toStdString();
+            // No request of this note is left for the program to run.
+            EXPECT_TRUE(f.arquivos->deixados().filter(f.chave).isEmpty()) << f.arquivos->deixados().join(' ').toStdString();
             f.arquivos->varrer();
         } else {
             ASSERT_TRUE(f.emissor->retomar()) << f.emissor->erro().toStdString();
@@ -264,9 +277,9 @@ void respostaPerdida(const TPar &par, bool reiniciando)
         EXPECT_EQ(f.recebidos(), 1);
         f.conferirPendente(true);
         controle(f, "");
-        f.proximo(reiniciando, {kCancelada});
+        f.proximo(reiniciando, achadaCancelada(par, f));
         EXPECT_EQ(f.recebidos(), 1);
-        f.conferir(true);
+        f.conferir(true, par.provaPelaConsulta);
     });
 }
 
@@ -280,9 +293,9 @@ void atrasada(const TPar &par, bool reiniciando)
         EXPECT_EQ(f.recebidos(), 1);
         f.conferirPendente(true);
         controle(f, "");
-        f.proximo(reiniciando, {kCancelada});
+        f.proximo(reiniciando, achadaCancelada(par, f));
         EXPECT_EQ(f.recebidos(), 1);
-        f.conferir(true);
+        f.conferir(true, par.provaPelaConsulta);
     });
 }
 
@@ -310,9 +323,9 @@ void duplicado(const TPar &par, bool reiniciando)
         f.f8(par.caixasPerdida + QStringList{f.naoConfirmado()});
         f.conferirPendente(true);
         controle(f, par.consultaFalhaUmaVez);
-        f.proximo(reiniciando, {kCancelada});
+        f.proximo(reiniciando, achadaCancelada(par, f));
         EXPECT_EQ(f.recebidos(), 2);
-        f.conferir(true);
+        f.conferir(true, par.provaPelaConsulta);
     });
 }
 

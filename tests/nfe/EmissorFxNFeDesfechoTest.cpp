@@ -345,9 +345,9 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
 
 // An NFC-e cancellation of Ceará the Integrador takes and leaves unanswered through the wait: no
 // refusal, whatever code the request has not got; the note is looked up at once (through the
-// Integrador). Left with it and not carried out, the Integrador may still send it: the sale is told
-// so and the authority holds no event. Carried out after the wait (before the look-up's answer), the
-// look-up finds the note cancelled with its one event.
+// Integrador) and found still authorised, but the Integrador may still send the request, so the sale
+// is told so. Carried out after that look-up's answer was made, the authority holds the event, and
+// the next request finds the note cancelled first and sends nothing.
 TEST_F(EmissorFxNFeDesfechoTest, ACancellationTheIntegradorLeavesUnansweredIsLookedUpAndNeverARefusal)
 {
     TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
@@ -356,11 +356,11 @@ TEST_F(EmissorFxNFeDesfechoTest, ACancellationTheIntegradorLeavesUnansweredIsLoo
     struct CasoCancelamento {
         const char *nome;
         QByteArray falha;   // the Integrador's, for the event
-        bool cancelada, comOPrograma;
+        bool carriedOut;    // the Integrador sends it later
     };
     const CasoCancelamento casos[] = {
-        {"the Integrador silent", "mudo\n", false, true},
-        {"the Integrador sends it after the wait", "tardio\n", true, false},
+        {"the Integrador silent", "mudo\n", false},
+        {"the Integrador sends it after the wait", "tardio\n", true},
     };
     int numero = 450;
     for (const CasoCancelamento &c : casos) {
@@ -389,8 +389,8 @@ TEST_F(EmissorFxNFeDesfechoTest, ACancellationTheIntegradorLeavesUnansweredIsLoo
         const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
         integradorSim.acompanhar(relogio);
         integradorSim.semResposta = [](const QString &) { return false; };
-        EXPECT_EQ(d.Cancelada, c.cancelada) << d.Mensage.toStdString();
-        EXPECT_EQ(d.ComOPrograma, c.comOPrograma) << d.Mensage.toStdString();
+        EXPECT_FALSE(d.Cancelada) << d.Mensage.toStdString();
+        EXPECT_TRUE(d.ComOPrograma) << d.Mensage.toStdString();
         EXPECT_FALSE(d.Incerto) << d.Mensage.toStdString();
         EXPECT_FALSE(d.Autorizada) << d.Mensage.toStdString();
         EXPECT_EQ(d.CStat, 0);
@@ -399,7 +399,16 @@ TEST_F(EmissorFxNFeDesfechoTest, ACancellationTheIntegradorLeavesUnansweredIsLoo
         EXPECT_TRUE(metodos[0].contains("Consulta")) << metodos.join(' ').toStdString();
         EXPECT_TRUE(metodos[1].contains("Evento")) << metodos.join(' ').toStdString();
         EXPECT_TRUE(metodos[2].contains("Consulta")) << metodos.join(' ').toStdString();
-        EXPECT_EQ(QDir(dir.filePath("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size(), c.cancelada ? 1 : 0);
+        const auto eventos = [&] { return QDir(dir.filePath("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size(); };
+        EXPECT_EQ(eventos(), c.carriedOut ? 1 : 0);
+        if (!c.carriedOut) continue;
+        const int depois = int(integradorSim.metodos().size());
+        const EmissorNFe::TDesfechoCancelamento outra = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        EXPECT_TRUE(outra.Cancelada) << outra.Mensage.toStdString();
+        const QStringList novos = integradorSim.metodos().mid(depois);
+        ASSERT_EQ(novos.size(), 1) << novos.join(' ').toStdString();
+        EXPECT_TRUE(novos[0].contains("Consulta")) << novos.join(' ').toStdString();
+        EXPECT_EQ(eventos(), 1);
     }
     TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
 }
