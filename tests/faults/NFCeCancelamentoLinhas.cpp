@@ -334,8 +334,8 @@ const QString kCaminho = QStringLiteral("Venda balcão (NFC-e): F8 de venda ante
 // The row of a peer, a fault and the next step (F8 again, or after a restart).
 matriz::TLinha linha(const TPar &par, const char *falha, void (*corpo)(const TPar &, bool), bool reiniciando)
 {
-    return {kCaminho, QLatin1String(par.nome), QLatin1String(falha),
-            QLatin1String(reiniciando ? matriz::passo::ReiniciarMesmaTecla : matriz::passo::MesmaTecla),
+    return {kCaminho, QString::fromUtf8(par.nome), QString::fromUtf8(falha),
+            QString::fromUtf8(reiniciando ? matriz::passo::ReiniciarMesmaTecla : matriz::passo::MesmaTecla),
             [&par, corpo, reiniciando] { corpo(par, reiniciando); }};
 }
 
