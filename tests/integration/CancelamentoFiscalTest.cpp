@@ -11,6 +11,8 @@
 #include "sat/SatDto.h"
 #include "support/ConflitoInjetado.h"
 #include "support/SatSimBiblioteca.h"
+#include "ui/DBGridEx.h"
+#include "EmissorArquivosNaEstacao.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -377,6 +379,71 @@ TEST_F(NFCeAnteriorTest, ReprintLoadsTheNoteByItsKeyAndPrintsItsDANFE)
     EXPECT_TRUE(qr[0].value(QStringLiteral("data")).toString().contains(chave));
     EXPECT_TRUE(impresso().contains(agrupada(chave))) << impresso().toStdString();
     fechar(w);
+}
+
+// The station's emitter is UniNFe (file folders) on the authority's state, the earlier NFC-e filed
+// where UniNFe keeps it.
+class NFCePeloUniNFeTest : public NFCeAnteriorTest {
+protected:
+    std::unique_ptr<TEmissorArquivosNaEstacao> uninfe;
+
+    void SetUp() override
+    {
+        NFCeAnteriorTest::SetUp();
+        if (HasFatalFailure()) return;
+        uninfe = std::make_unique<TEmissorArquivosNaEstacao>(TEmissorArquivosNaEstacao::TPrograma::UniNFe, home, db.conexao(), *emissor, clock);
+        ASSERT_EQ(uninfe->mudar(chave), QString());
+    }
+    void TearDown() override
+    {
+        uninfe.reset();
+        NFCeAnteriorTest::TearDown();
+    }
+};
+
+// UniNFe idle through the wait: the look-up and the cancellation are taken back from its sending
+// folder, the sale stays and the operator reads that the emitter did not confirm it. UniNFe run once
+// afterwards finds nothing to carry out; running, the next F8 sends the one event and cancels.
+TEST_F(NFCePeloUniNFeTest, AnEmitterIdleThroughTheWaitHasItsRequestTakenBackAndTheSaleStays)
+{
+    TConfigIni::GetInstance().SetImpComprovante(false);
+    const QString motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    const QString caixaAntes = livroCaixa(db);
+    TfrmVendaBalcao *w = estacao(TTipoEmissaoDocumento::NFCe, chave);
+    ASSERT_NE(w, nullptr);
+    const QString antes = foto(db);
+    const QString prova = uninfe->prova(chave);
+    auto f8 = [&](const QString &caixa) {
+        TScriptedUser u;
+        u.expectMessage(QStringLiteral("Deseja cancelar venda anteriores?"), IUserInteraction::IdYes)
+            .expectInput(motivo, true, QStringLiteral("Informe o motivo do cancelamento."))
+            .expectMessage(caixa, IUserInteraction::IdNo);
+        quandoAbrir<TfrmCancelamentoCFe>([](TfrmCancelamentoCFe *j) { QTest::keyClick(j->Grid(), Qt::Key_Return); });
+        tecla(w, Qt::Key_F8);
+        EXPECT_TRUE(u.allConsumed());
+        semLinhaVazia(u);
+    };
+    uninfe->parado = true;
+    f8(QStringLiteral("O cancelamento da NFC-e ") + chave +
+       QStringLiteral(" não foi confirmado pelo emissor, e a venda não foi cancelada. Tente novamente."));
+    uninfe->parado = false;
+    EXPECT_TRUE(uninfe->deixados().isEmpty()) << uninfe->deixados().join(' ').toStdString();
+    // UniNFe runs once: nothing is left for it to carry out.
+    uninfe->varrer();
+    EXPECT_FALSE(emissor->nota(chave).value("cancelada").toBool());
+    EXPECT_EQ(emissor->eventosRegistrados(chave), 0);
+    EXPECT_EQ(foto(db), antes);
+    EXPECT_FALSE(QFileInfo::exists(prova));
+
+    f8(QStringLiteral("NFCe cancelada com sucesso, deseja imprimir o cancelamento?"));
+    EXPECT_TRUE(emissor->nota(chave).value("cancelada").toBool());
+    EXPECT_EQ(emissor->eventosRegistrados(chave), 1);
+    EXPECT_EQ(situacao(), QStringLiteral("C C C"));
+    EXPECT_EQ(livroCaixa(db), caixaAntes + QStringLiteral(" | D 8.00 1.01.001"));
+    ASSERT_TRUE(QFileInfo::exists(prova)) << prova.toStdString();
+    EXPECT_TRUE(dfetest::lerArquivo(prova).contains("<xJust>" + motivo.toUtf8() + "</xJust>"));
+    fechar(w);
+    TConfigIni::GetInstance().SetImpComprovante(true);
 }
 
 // An earlier CF-e issued on the stand-in SAT device through the SAT back-end, configured from the

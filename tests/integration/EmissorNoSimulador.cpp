@@ -9,6 +9,7 @@ struct TEmissorNoSimulador::Dados {
     QTemporaryDir dir;
     std::unique_ptr<simtest::Processo> sim;
     TConexao *conexao = nullptr;
+    int porta = 0;
 };
 
 TEmissorNoSimulador::TEmissorNoSimulador(TTestHome &home, TConexao &conexao) : d(std::make_unique<Dados>())
@@ -28,6 +29,7 @@ TEmissorNoSimulador::TEmissorNoSimulador(TTestHome &home, TConexao &conexao) : d
         m_erro = QString::fromUtf8(d->sim->saida());
         return;
     }
+    d->porta = d->sim->porta();
     TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, conexao, EmissorNFe::TTipoOperacao::toEmissao);
     if (!e) {
         m_erro = QStringLiteral("emissor não configurado");
@@ -103,3 +105,29 @@ QString TEmissorNoSimulador::provaCancelamento(const QString &chave) const
 }
 
 void TEmissorNoSimulador::conferirProva(const QString &arquivo) { dfetest::conferirProcEvento(arquivo); }
+
+QString TEmissorNoSimulador::pastaEstado() const { return d->dir.filePath("estado"); }
+
+void TEmissorNoSimulador::parar() { d->sim.reset(); }
+
+bool TEmissorNoSimulador::retomar()
+{
+    d->sim = std::make_unique<simtest::Processo>(
+        SEFAZ_SIM, dfetest::argumentosSefazSim(d->dir, Clock::now().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate)) +
+                       QStringList{"--csc", "CSC0123456789ABCDEF", "--port", QString::number(d->porta)});
+    if (d->sim->iniciado()) return true;
+    m_erro = QString::fromUtf8(d->sim->saida());
+    return false;
+}
+
+bool TEmissorNoSimulador::reiniciarEmissor()
+{
+    TEmissorNFe::DeleteInstance();
+    TEmissorNFe *e = TEmissorNFeFactory::GetEmissorNFe(TTipoVendaXML::toNFCe, *d->conexao, EmissorNFe::TTipoOperacao::toEmissao);
+    if (!e) {
+        m_erro = QStringLiteral("emissor não configurado");
+        return false;
+    }
+    emissorteste::apontarParaSim(*e, d->dir);
+    return true;
+}

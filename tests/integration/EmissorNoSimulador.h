@@ -34,6 +34,16 @@ public:
     QString provaCancelamento(const QString &chave) const;
     // The proof checked by the outside tools: its schema and its signature.
     static void conferirProva(const QString &arquivo);
+    // The stand-in's state folder, which the file emitters' stand-ins share.
+    QString pastaEstado() const;
+
+    // The authority off line: the stand-in stopped, nothing listens on its port; its state kept.
+    void parar();
+    // Back on line: started again on the same port, state and control. False with erro().
+    bool retomar();
+    // The station started again: the emitter object dropped and made anew by the factory, pointed
+    // at the stand-in as at start-up. False with erro().
+    bool reiniciarEmissor();
 
 private:
     struct Dados;

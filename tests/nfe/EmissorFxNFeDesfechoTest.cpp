@@ -343,6 +343,76 @@ TEST_F(EmissorFxNFeDesfechoTest, ThroughTheIntegradorAnUnreadableOrMissingAnswer
     sat.SetEquipamentoSAT(0);
 }
 
+// An NFC-e cancellation of Ceará the Integrador takes and leaves unanswered through the wait: no
+// refusal, whatever code the request has not got; the note is looked up at once (through the
+// Integrador) and found still authorised, but the Integrador may still send the request, so the sale
+// is told so. Carried out after that look-up's answer was made, the authority holds the event, and
+// the next request finds the note cancelled first and sends nothing.
+TEST_F(EmissorFxNFeDesfechoTest, ACancellationTheIntegradorLeavesUnansweredIsLookedUpAndNeverARefusal)
+{
+    TIntegradorSimProcesso integradorSim{QStringLiteral(INTEGRADOR_SIM), dir.filePath("integrador")};
+    ASSERT_TRUE(integradorSim.pronto());
+    pelaIntegrador(integradorSim);
+    struct CasoCancelamento {
+        const char *nome;
+        QByteArray falha;   // the Integrador's, for the event
+        bool carriedOut;    // the Integrador sends it later
+    };
+    const CasoCancelamento casos[] = {
+        {"the Integrador silent", "mudo\n", false},
+        {"the Integrador sends it after the wait", "tardio\n", true},
+    };
+    int numero = 450;
+    for (const CasoCancelamento &c : casos) {
+        SCOPED_TRACE(c.nome);
+        integradorSim.falhas("");
+        integradorSim.semResposta = [](const QString &) { return false; };
+        TEmissorFxNFe &e = emissor();
+        NotaFiscal &nota = notaDaLoja(++numero);
+        const TReturnBoolean enviado = e.Enviar(1, false, true);
+        ASSERT_FALSE(enviado.HasError) << enviado.Mensage.toStdString();
+        const QString chave = nota.NumID();
+        // The look-up before the request is answered; the event is taken and left unanswered.
+        integradorSim.semResposta = [](const QString &metodo) { return metodo.contains("Evento"); };
+        const int antes = int(integradorSim.metodos().size());
+        // A fault serves the next command taken: armed once the look-up before the request was taken.
+        bool armada = false;
+        integradorSim.acompanhar(relogio);
+        const auto acompanhar = relogio.onAdvance;
+        relogio.onAdvance = [&integradorSim, &armada, antes, falha = c.falha, acompanhar](int ms) {
+            if (!armada && integradorSim.metodos().size() > antes) {
+                integradorSim.falhas(falha);
+                armada = true;
+            }
+            acompanhar(ms);
+        };
+        const EmissorNFe::TDesfechoCancelamento d = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        integradorSim.acompanhar(relogio);
+        integradorSim.semResposta = [](const QString &) { return false; };
+        EXPECT_FALSE(d.Cancelada) << d.Mensage.toStdString();
+        EXPECT_TRUE(d.ComOPrograma) << d.Mensage.toStdString();
+        EXPECT_FALSE(d.Incerto) << d.Mensage.toStdString();
+        EXPECT_FALSE(d.Autorizada) << d.Mensage.toStdString();
+        EXPECT_EQ(d.CStat, 0);
+        const QStringList metodos = integradorSim.metodos().mid(antes);
+        ASSERT_EQ(metodos.size(), 3) << metodos.join(' ').toStdString();
+        EXPECT_TRUE(metodos[0].contains("Consulta")) << metodos.join(' ').toStdString();
+        EXPECT_TRUE(metodos[1].contains("Evento")) << metodos.join(' ').toStdString();
+        EXPECT_TRUE(metodos[2].contains("Consulta")) << metodos.join(' ').toStdString();
+        const auto eventos = [&] { return QDir(dir.filePath("estado/eventos")).entryList({chave + "_110111_*.json"}, QDir::Files).size(); };
+        EXPECT_EQ(eventos(), c.carriedOut ? 1 : 0);
+        if (!c.carriedOut) continue;
+        const int depois = int(integradorSim.metodos().size());
+        const EmissorNFe::TDesfechoCancelamento outra = EmissorNFe::ConferirCancelamento(e, "Cliente desistiu da compra");
+        EXPECT_TRUE(outra.Cancelada) << outra.Mensage.toStdString();
+        const QStringList novos = integradorSim.metodos().mid(depois);
+        ASSERT_EQ(novos.size(), 1) << novos.join(' ').toStdString();
+        EXPECT_TRUE(novos[0].contains("Consulta")) << novos.join(' ').toStdString();
+        EXPECT_EQ(eventos(), 1);
+    }
+    TConfigSATBlo::GetInstance().Sat().SetEquipamentoSAT(0);
+}
+
 // The keys the operator types while an exchange waits never reach the windows afterwards: they go
 // into the status window's filter, also those still queued when the wait ends.
 class TStatusQueDigita : public IProgressDisplay {
