@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -57,20 +58,19 @@ template <class R>
 class TInsercao {
 public:
     TInsercao(TConexao &c, const char *tabela, const std::vector<TColunaMov<R>> &cols, const char *corte = nullptr, int tamanho = 0)
-        : q(c.database()), fDb(c.database()), fTabela(QString::fromLatin1(tabela)), fCols(cols), fCorte(corte), fTamanho(tamanho)
+        : fDb(c.database()), fTabela(QString::fromLatin1(tabela)), fCols(cols), fCorte(corte), fTamanho(tamanho)
     {
     }
     void exec(const R &r)
     {
-        if (!fPreparada) {
+        if (!q) {
             QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(fTabela);
             for (size_t i = 0; i < fCols.size(); ++i)
                 sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(fCols[i].coluna) + QStringLiteral(" = ?");
-            SqlValues::prepare(q, sql);
-            fPreparada = true;
+            q.emplace(SqlValues::preparado(fDb, sql));
         }
-        for (size_t i = 0; i < fCols.size(); ++i) q.bindValue(int(i), valor(r, i));
-        SqlValues::exec(q);
+        for (size_t i = 0; i < fCols.size(); ++i) (*q)->bindValue(int(i), valor(r, i));
+        SqlValues::exec(**q);
     }
     // The records in multi-row INSERTs of the same columns.
     void execVarios(const std::vector<const R *> &registros)
@@ -92,13 +92,12 @@ private:
         return v;
     }
 
-    QSqlQuery q;
+    std::optional<TComandoPreparado> q;
     QSqlDatabase fDb;
     QString fTabela;
     const std::vector<TColunaMov<R>> &fCols;
     const char *fCorte;
     int fTamanho;
-    bool fPreparada = false;
 };
 
 template <class R>
@@ -493,8 +492,8 @@ void TMovimentacaoBlo::aplicarFaixa(QSqlQuery &q)
 
 void TMovimentacaoBlo::lerFaixa(bool travar)
 {
-    QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, sqlFaixa(travar));
+    TComandoPreparado c = SqlValues::preparado(fConector->database(), sqlFaixa(travar));
+    QSqlQuery &q = *c;
     q.addBindValue(dtoMovi->IdMovimentacao);
     q.addBindValue(dtoMovi->TpNota);
     executarNumeracao(q);
@@ -531,15 +530,17 @@ void TMovimentacaoBlo::ConfirmarNumeracao()
     // Every statement of the stretch is prepared before the range row is locked, and the lock
     // reads the whole usable range: from the lock to the caller's commit only the lock, one
     // update and the commit remain.
-    QSqlQuery trava(fConector->database()), avanca(fConector->database()), renumera(fConector->database());
-    SqlValues::prepare(trava, sqlFaixa(true));
-    SqlValues::prepare(avanca, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
+    const QSqlDatabase db = fConector->database();
+    TComandoPreparado cTrava = SqlValues::preparado(db, sqlFaixa(true));
+    TComandoPreparado cAvanca =
+        SqlValues::preparado(db, QStringLiteral("UPDATE aidfs SET ultimoNumero = ? WHERE idAidf = ? AND ? > COALESCE(ultimoNumero, 0)"));
     // When another station took the number meanwhile: the movement's number and key, and the
     // range, in one statement.
-    SqlValues::prepare(renumera, QStringLiteral("UPDATE movimentacao AS m JOIN aidfs AS a ON a.idAidf = ?\n"
+    TComandoPreparado cRenumera = SqlValues::preparado(db, QStringLiteral("UPDATE movimentacao AS m JOIN aidfs AS a ON a.idAidf = ?\n"
                                                 "SET m.numNF = ?, m.chaveNFe = ?, m.idAidf = ?, m.especie = ?, m.serie = ?, m.aidf = ?,"
                                                 " a.ultimoNumero = ?\n"
                                                 "WHERE m.idMovimentacao = ? AND ? > COALESCE(a.ultimoNumero, 0)"));
+    QSqlQuery &trava = *cTrava, &avanca = *cAvanca, &renumera = *cRenumera;
     trava.addBindValue(m.IdMovimentacao);
     trava.addBindValue(m.TpNota);
     if (gAoTravar) gAoTravar(*fConector);
