@@ -267,6 +267,11 @@ int main(int argc, char **argv)
     }
     std::unique_ptr<bench::PrivateServer> server;
     if (!bench::serverFor(socket, server)) return 1;
+    // Loading a million movement items can outlast a read's usual bound on a busy machine.
+    TConexao::Limites limites = TConexao::limites();
+    limites.lerS = limites.escreverS = 600;
+    limites.ociosaS = 900;
+    TConexao::SetLimites(limites);
     Banco pequeno{{10000}}, grande{{100000}};
     if (!medir(socket, runs, pequeno, grande)) return 1;
     const Figuras &p = pequeno.f, &g = grande.f;

@@ -1,6 +1,7 @@
 #include "core/ConfigTable.h"
 
 #include "core/ClassErrors.h"
+#include "core/ComandoPreparado.h"
 #include "core/Connection.h"
 #include "core/ErroBanco.h"
 #include "core/EsperaTrava.h"
@@ -75,12 +76,12 @@ TConfigLida::TConfigLida(TConexao &conexao, const QList<QPair<QString, QString>>
             grupos << chaves[i].first.toUpper();
         }
     }
-    QSqlQuery q(conexao.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT s.i, s.valor FROM (SELECT CASE ") + casos.join(QLatin1Char(' ')) +
-                   QStringLiteral(" END AS i, valor FROM configuracoes WHERE grupo IN (") +
-                   QStringList(grupos.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(")) s WHERE s.i IS NOT NULL")))
-        return;
+    TComandoPreparado comando(conexao.database(), QStringLiteral("SELECT s.i, s.valor FROM (SELECT CASE ") + casos.join(QLatin1Char(' ')) +
+                                                      QStringLiteral(" END AS i, valor FROM configuracoes WHERE grupo IN (") +
+                                                      QStringList(grupos.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                                                      QStringLiteral(")) s WHERE s.i IS NOT NULL"));
+    if (!comando.preparado()) return;
+    QSqlQuery &q = *comando;
     for (const auto &c : chaves) {
         q.addBindValue(c.first.toUpper());
         q.addBindValue(c.second.toUpper());

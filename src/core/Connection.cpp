@@ -2,6 +2,7 @@
 
 #include "core/ChavesEstacao.h"
 #include "core/Clock.h"
+#include "core/ComandoPreparado.h"
 #include "core/DeviceWait.h"
 #include "core/ErroBanco.h"
 
@@ -245,6 +246,7 @@ void TConexao::setSessionVariable(const QString &name, const QVariant &value)
 void TConexao::close()
 {
     ChavesEstacao::Esquecer(m_name);
+    TComandoPreparado::Esquecer(m_name);
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         if (db.isOpen()) db.close();

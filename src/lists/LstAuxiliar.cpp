@@ -161,10 +161,7 @@ QVariant TAuxiliarModel::value(int row, const QString &column) const
 
 void TlstAuxiliar::setManualTimer(bool manual) { g_manualTimer = manual; }
 
-TlstAuxiliar::TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia)
-    : QDialog(owner), m_owner(owner), m_con(conector), m_grid(new TDBGridEx), m_memo(new TDBMemoEx),
-      m_edtConsulta(new TEditEx), m_cbConsulta(new TCheckBoxEx(QStringLiteral("Armazenar Consulta"))),
-      m_ok(new QPushButton(QStringLiteral("Ok e Sair"))), m_cancel(new QPushButton(QStringLiteral("Cancelar")))
+TlstAuxiliar::TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia) : QDialog(owner), m_owner(owner), m_con(conector)
 {
     setObjectName(QStringLiteral("lstAuxiliar"));
     setWindowTitle(QStringLiteral("Lista Auxiliar"));
@@ -172,12 +169,29 @@ TlstAuxiliar::TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia)
     f.setPixelSize(13);
     setFont(f);
     resize(698, 426);
-    m_grid->setModel(&m_model);
+    m_timer.setInterval(1500);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TlstAuxiliar::Timer1Timer);
+    if (telaCheia) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+const TlstAuxiliar &TlstAuxiliar::montar() const
+{
+    if (m_grid) return *this;
+    auto *self = const_cast<TlstAuxiliar *>(this);
+    self->m_grid = new TDBGridEx;
+    self->m_memo = new TDBMemoEx;
+    self->m_edtConsulta = new TEditEx;
+    self->m_cbConsulta = new TCheckBoxEx(QStringLiteral("Armazenar Consulta"));
+    self->m_ok = new QPushButton(QStringLiteral("Ok e Sair"));
+    self->m_cancel = new QPushButton(QStringLiteral("Cancelar"));
+    m_grid->setModel(&self->m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->installEventFilter(this);
+    m_grid->installEventFilter(self);
     m_memo->hide();
     m_edtConsulta->setEnabled(false);
+    m_edtConsulta->setText(m_textoConsulta);
     m_ok->setToolTip(QStringLiteral("Ok e Sair"));
     m_cancel->setToolTip(QStringLiteral("Cancelar e Sair"));
     for (QPushButton *b : {m_ok, m_cancel}) b->setAutoDefault(false);
@@ -186,29 +200,36 @@ TlstAuxiliar::TlstAuxiliar(QWidget *owner, TConexao &conector, bool telaCheia)
     bar->addStretch();
     bar->addWidget(m_ok);
     bar->addWidget(m_cancel);
-    auto *lay = new QVBoxLayout(this);
+    auto *lay = new QVBoxLayout(self);
     lay->addWidget(m_grid, 1);
     lay->addWidget(m_memo);
     lay->addWidget(m_edtConsulta);
     lay->addLayout(bar);
-    m_timer.setInterval(1500);
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &TlstAuxiliar::Timer1Timer);
-    connect(m_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(m_cbConsulta, &QCheckBox::clicked, this, ErrorReport::guarded([this] { armazenarClicado(); }));
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, ErrorReport::guarded([this] {
+    connect(m_ok, &QPushButton::clicked, self, [self] { self->done(QDialog::Accepted); });
+    connect(m_cancel, &QPushButton::clicked, self, [self] { self->done(QDialog::Rejected); });
+    connect(m_cbConsulta, &QCheckBox::clicked, self, ErrorReport::guarded([self] { self->armazenarClicado(); }));
+    connect(m_grid, &QAbstractItemView::doubleClicked, self, ErrorReport::guarded([self] {
         try {
-            m_ok->click();
+            self->m_ok->click();
         } catch (const EMavoError &e) {
             throw EMavoError(ErroBanco::wrap(QStringLiteral("TlstAuxiliar.DBGrid1DblClick"), e.message()));
         }
     }));
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
-        if (m_grid->hasFocus()) ErrorReport::guard([&] { TitleClick(col); });
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, self, [self](int col) {
+        if (self->m_grid->hasFocus()) ErrorReport::guard([&] { self->TitleClick(col); });
     });
-    if (telaCheia) setWindowState(windowState() | Qt::WindowMaximized);
+    // A search that ran before the controls existed: its columns as it would have set them.
+    if (m_model.columnCount() > 0) self->ajustarColunas();
+    return *this;
 }
+
+void TlstAuxiliar::setVisible(bool visible)
+{
+    if (visible) montar();
+    QDialog::setVisible(visible);
+}
+
+QString TlstAuxiliar::textoConsulta() const { return m_edtConsulta ? m_edtConsulta->text() : m_textoConsulta; }
 
 TlstAuxiliar::~TlstAuxiliar() = default;
 
@@ -244,10 +265,50 @@ void TlstAuxiliar::aplicarOrdem()
     m_model.sortBy(m_model.columnOf(campo), Qt::SortOrder(m_ordem));
 }
 
+// The grid's columns for the rows the model holds: hidden ones, kept widths, the rest measured;
+// the first row chosen.
+void TlstAuxiliar::ajustarColunas()
+{
+    const int colunasModelo = m_model.columnCount();
+    for (int i = 0; i < colunasModelo; ++i) m_grid->setColumnHidden(i, false);
+    for (const QString &h : m_ocultar) m_grid->setColumnHidden(m_model.columnOf(h), true);
+    for (int i = 0; i < colunasModelo && i < m_tamanhoCampo.size(); ++i) {
+        bool ok = false;
+        const int w = m_tamanhoCampo.at(i).toInt(&ok);
+        m_grid->setColumnWidth(i, ok ? w : 10);
+    }
+    // A column with no kept width (the list opened before its first query) as wide as its header
+    // and the rows it shows, never the grid's default that cuts names, barcodes and prices.
+    bool medidas = false;
+    for (int i = int(m_tamanhoCampo.size()); i < colunasModelo; ++i)
+        if (!m_grid->isColumnHidden(i)) {
+            m_grid->resizeColumnToContents(i);
+            medidas = true;
+        }
+    // The window then as wide as those columns (within the screen), so the last, the price, is
+    // in view without scrolling.
+    if (medidas && isVisible()) {
+        int colunas = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+        for (int i = 0; i < colunasModelo; ++i)
+            if (!m_grid->isColumnHidden(i)) colunas += m_grid->columnWidth(i);
+        const int barra = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
+        const int vista = m_grid->viewport()->width() + (m_grid->verticalScrollBar()->isVisible() ? 0 : -barra);
+        if (colunas > vista) {
+            int largura = width() + colunas - vista;
+            if (QScreen *tela = screen()) largura = std::min(largura, tela->availableGeometry().width());
+            if (largura > width()) {
+                resize(largura, height());
+                WindowPlacement::centreOnMainWindow(this);
+            }
+        }
+    }
+    if (m_model.rowCount() > 0) m_grid->selectRow(0);
+}
+
 void TlstAuxiliar::Pesquisar(bool preview)
 {
     WaitCursor wait;
-    m_sFiltro = m_edtConsulta->text().trimmed();
+    m_sFiltro = textoConsulta().trimmed();
     const QString padrao = Padrao(m_sFiltro, m_emBranco, preview);
     QStringList sql = m_fSQL;
     if (preview && !sql.join(QLatin1Char('\n')).toUpper().contains(QLatin1String("LIMIT"))) sql << QStringLiteral("LIMIT 10");
@@ -269,43 +330,9 @@ void TlstAuxiliar::Pesquisar(bool preview)
     }
     m_model.load(cols, rows);
     aplicarOrdem();
-    for (int i = 0; i < cols.size(); ++i) m_grid->setColumnHidden(i, false);
-    for (const QString &h : m_ocultar) {
-        const int c = m_model.columnOf(h);
-        if (c < 0) throw EMavoError(QStringLiteral("%1: Campo '%2' não encontrado.").arg(objectName(), h));
-        m_grid->setColumnHidden(c, true);
-    }
-    for (int i = 0; i < cols.size() && i < m_tamanhoCampo.size(); ++i) {
-        bool ok = false;
-        const int w = m_tamanhoCampo.at(i).toInt(&ok);
-        m_grid->setColumnWidth(i, ok ? w : 10);
-    }
-    // A column with no kept width (the list opened before its first query) as wide as its header
-    // and the rows it shows, never the grid's default that cuts names, barcodes and prices.
-    bool medidas = false;
-    for (int i = int(m_tamanhoCampo.size()); i < cols.size(); ++i)
-        if (!m_grid->isColumnHidden(i)) {
-            m_grid->resizeColumnToContents(i);
-            medidas = true;
-        }
-    // The window then as wide as those columns (within the screen), so the last, the price, is
-    // in view without scrolling.
-    if (medidas && isVisible()) {
-        int colunas = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
-        for (int i = 0; i < cols.size(); ++i)
-            if (!m_grid->isColumnHidden(i)) colunas += m_grid->columnWidth(i);
-        const int barra = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid);
-        const int vista = m_grid->viewport()->width() + (m_grid->verticalScrollBar()->isVisible() ? 0 : -barra);
-        if (colunas > vista) {
-            int largura = width() + colunas - vista;
-            if (QScreen *tela = screen()) largura = std::min(largura, tela->availableGeometry().width());
-            if (largura > width()) {
-                resize(largura, height());
-                WindowPlacement::centreOnMainWindow(this);
-            }
-        }
-    }
-    if (m_model.rowCount() > 0) m_grid->selectRow(0);
+    for (const QString &h : m_ocultar)
+        if (m_model.columnOf(h) < 0) throw EMavoError(QStringLiteral("%1: Campo '%2' não encontrado.").arg(objectName(), h));
+    if (m_grid) ajustarColunas();
     if (!preview && m_consulta) m_consulta->Texto = m_sFiltro;
 }
 
@@ -320,12 +347,12 @@ void TlstAuxiliar::restaurarConsulta(bool preview)
     if (auto *found = m_owner->findChild<TConsulta *>(nome, Qt::FindDirectChildrenOnly)) {
         m_consulta = found;
         if (ConfigBool(GetConfig(kGrupoConsultas, nome, false, m_con), false)) {
-            m_cbConsulta->setChecked(true);
-            m_edtConsulta->setText(found->Texto);
+            CbConsulta()->setChecked(true);
+            EdtConsulta()->setText(found->Texto);
             m_campoOrdem = found->Campo;
             m_ordem = found->Ordem;
             Pesquisar(preview);
-            if (found->Posicao >= 0 && found->Posicao < m_model.rowCount()) m_grid->selectRow(found->Posicao);
+            if (found->Posicao >= 0 && found->Posicao < m_model.rowCount()) DBGrid1()->selectRow(found->Posicao);
         } else {
             Pesquisar(preview);
         }
@@ -345,7 +372,8 @@ void TlstAuxiliar::armazenarClicado()
 
 void TlstAuxiliar::SetFiltro(const QString &valor, bool bloquear)
 {
-    m_edtConsulta->setText(valor.toUpper());
+    if (m_edtConsulta) m_edtConsulta->setText(valor.toUpper());
+    else m_textoConsulta = valor.toUpper();
     m_fixo = bloquear;
     restaurarConsulta(true);
 }
@@ -358,7 +386,8 @@ void TlstAuxiliar::Open()
 
 QVariant TlstAuxiliar::Valor(const QString &coluna) const
 {
-    const QModelIndex cur = m_grid->currentIndex();
+    // Without the controls, the row a search chooses: the first.
+    const QModelIndex cur = m_grid ? m_grid->currentIndex() : QModelIndex();
     const int row = cur.isValid() ? cur.row() : (m_model.rowCount() > 0 ? 0 : -1);
     return m_model.value(row, coluna);
 }
@@ -394,7 +423,7 @@ void TlstAuxiliar::TitleClick(int column)
         if (m_campoOrdem != campo) m_campoOrdem = campo;
         m_ordem = m_ordem == int(Qt::AscendingOrder) ? int(Qt::DescendingOrder) : int(Qt::AscendingOrder);
         aplicarOrdem();
-        if (m_model.rowCount() > 0) m_grid->selectRow(0);
+        if (m_model.rowCount() > 0) DBGrid1()->selectRow(0);
         if (m_consulta) {
             m_consulta->Campo = m_campoOrdem;
             m_consulta->Ordem = m_ordem;
@@ -451,6 +480,7 @@ bool TlstAuxiliar::eventFilter(QObject *o, QEvent *e)
 
 void TlstAuxiliar::keyPressEvent(QKeyEvent *e)
 {
+    montar();
     if (QApplication::focusWidget() == m_memo) {
         QDialog::keyPressEvent(e);
         return;
@@ -490,6 +520,7 @@ void TlstAuxiliar::done(int r)
     // No closing while a search is pending, and "Ok e Sair" needs a row.
     if (m_timerAtivo) return;
     if (r != QDialog::Rejected && m_model.rowCount() == 0) return;
+    montar();
     if (m_consulta) {
         const QModelIndex cur = m_grid->currentIndex();
         m_consulta->Posicao = cur.isValid() ? cur.row() : -1;

@@ -86,15 +86,19 @@ public:
     void Timer1Timer();
     void TitleClick(int column);
 
-    TDBGridEx *DBGrid1() const { return m_grid; }
-    TEditEx *EdtConsulta() const { return m_edtConsulta; }
-    TCheckBoxEx *CbConsulta() const { return m_cbConsulta; }
-    QPushButton *BtnOk() const { return m_ok; }
-    QPushButton *BtnCancel() const { return m_cancel; }
+    // The window's controls, built the first time one is asked for or the window is shown: a
+    // lookup answered by its preview alone (a barcode, a single match) never builds them.
+    TDBGridEx *DBGrid1() const { return montar().m_grid; }
+    TEditEx *EdtConsulta() const { return montar().m_edtConsulta; }
+    TCheckBoxEx *CbConsulta() const { return montar().m_cbConsulta; }
+    QPushButton *BtnOk() const { return montar().m_ok; }
+    QPushButton *BtnCancel() const { return montar().m_cancel; }
+    bool JanelaMontada() const { return m_grid != nullptr; }
     TConsulta *Consulta() const { return m_consulta; }
     QString NomeConsulta() const;
 
     void done(int r) override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -102,6 +106,9 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    const TlstAuxiliar &montar() const;
+    void ajustarColunas();
+    QString textoConsulta() const;
     void restaurarConsulta(bool preview);
     void armazenarClicado();
     void digitar(QKeyEvent *e);
@@ -124,13 +131,14 @@ private:
     bool m_mostrado = false;
     QString m_campoOrdem;
     int m_ordem = -1;
+    QString m_textoConsulta;  // the search line's text while the controls are not built
     TAuxiliarModel m_model;
-    TDBGridEx *m_grid;
-    TDBMemoEx *m_memo;
-    TEditEx *m_edtConsulta;
-    TCheckBoxEx *m_cbConsulta;
-    QPushButton *m_ok;
-    QPushButton *m_cancel;
+    TDBGridEx *m_grid = nullptr;
+    TDBMemoEx *m_memo = nullptr;
+    TEditEx *m_edtConsulta = nullptr;
+    TCheckBoxEx *m_cbConsulta = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
     QTimer m_timer;
     QPointer<TConsulta> m_consulta;
 };

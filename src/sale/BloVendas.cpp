@@ -173,13 +173,15 @@ void TVendaBlo::gravar(const QList<qint64> *chavesItens)
     QString sql = (fNewVenda ? QStringLiteral("INSERT INTO vendas") : QStringLiteral("UPDATE vendas")) +
                   QStringLiteral("\nSET\n") + setLines(cv);
     if (!fNewVenda) sql += QStringLiteral("\nWHERE idVenda     = :idVenda");
-    prepare(q, sql);
-    bindAll(q, cv);
-    exec(q);
-    // A sale saved in a transaction that was never committed is not there to update.
-    if (!fNewVenda)
-        exigirLinha(q, fConector->database(), QStringLiteral("vendas"), QStringLiteral("idVenda"), v.IdVenda,
-                    QStringLiteral("A venda %1 não está gravada no banco de dados.").arg(v.IdVenda));
+    {
+        TComandoPreparado comando = preparado(fConector->database(), sql);
+        bindAll(*comando, cv);
+        exec(*comando);
+        // A sale saved in a transaction that was never committed is not there to update.
+        if (!fNewVenda)
+            exigirLinha(*comando, fConector->database(), QStringLiteral("vendas"), QStringLiteral("idVenda"), v.IdVenda,
+                        QStringLiteral("A venda %1 não está gravada no banco de dados.").arg(v.IdVenda));
+    }
 
     for (int idItem : std::as_const(v.DeleteItems)) {
         prepare(q, QStringLiteral("DELETE FROM itens_vendas\nWHERE idVenda = :idVenda\n  AND idItem  = :idItem"));

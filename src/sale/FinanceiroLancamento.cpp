@@ -37,14 +37,14 @@ void inserirContas(TConexao &c, const std::vector<const TLinhaConta *> &linhas)
 {
     if (linhas.empty()) return;
     const QString marcas = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QSqlQuery q(c.database());
-    SqlValues::prepare(q, QStringLiteral(
+    TComandoPreparado comando = SqlValues::preparado(c.database(), QStringLiteral(
         "INSERT INTO contas (idConta, tpOrigem, idOrigem, tipo, status, caixaLancamento, caixaBaixa, idCaixa, idPessoa, "
         "idMaquineta, idCentroCusto, parcela, qtdeParcelas, historico, codContasCaixa, codTipoPg, dtLancamento, "
         "dtVencimento, dtPrevisao, valor, valTaxa, dtBaixa, valBaixa, valDesconto, valMulta, valJuros, TipoIntegracao, "
         "NumeroControle, CNPJRedeAdquirente, CodigoBandeira, NumeroAutorizacaoRede, IdFila, BinCartao, DonoCartao, "
         "DataExpiracao, InstituicaoFinanceira, UltimosQuatroDigitos, dtUltimaAlteracao) "
         "VALUES ") + QStringList(int(linhas.size()), marcas).join(QStringLiteral(", ")));
+    QSqlQuery &q = *comando;
     for (const TLinhaConta *linha : linhas) {
         const TLinhaConta &l = *linha;
         q.addBindValue(l.idConta);

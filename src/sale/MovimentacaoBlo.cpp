@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <optional>
 
 namespace {
 
@@ -58,20 +59,19 @@ template <class R>
 class TInsercao {
 public:
     TInsercao(TConexao &c, const char *tabela, const std::vector<TColunaMov<R>> &cols, const char *corte = nullptr, int tamanho = 0)
-        : q(c.database()), fDb(c.database()), fTabela(QString::fromLatin1(tabela)), fCols(cols), fCorte(corte), fTamanho(tamanho)
+        : fDb(c.database()), fTabela(QString::fromLatin1(tabela)), fCols(cols), fCorte(corte), fTamanho(tamanho)
     {
     }
     void exec(const R &r)
     {
-        if (!fPreparada) {
+        if (!q) {
             QString sql = QStringLiteral("INSERT INTO %1\nSET\n").arg(fTabela);
             for (size_t i = 0; i < fCols.size(); ++i)
                 sql += (i ? QStringLiteral(",\n  ") : QStringLiteral("  ")) + QString::fromLatin1(fCols[i].coluna) + QStringLiteral(" = ?");
-            SqlValues::prepare(q, sql);
-            fPreparada = true;
+            q.emplace(SqlValues::preparado(fDb, sql));
         }
-        for (size_t i = 0; i < fCols.size(); ++i) q.bindValue(int(i), valor(r, i));
-        SqlValues::exec(q);
+        for (size_t i = 0; i < fCols.size(); ++i) (*q)->bindValue(int(i), valor(r, i));
+        SqlValues::exec(**q);
     }
     // The records in multi-row INSERTs of the same columns.
     void execVarios(const std::vector<const R *> &registros)
@@ -93,13 +93,12 @@ private:
         return v;
     }
 
-    QSqlQuery q;
+    std::optional<TComandoPreparado> q;
     QSqlDatabase fDb;
     QString fTabela;
     const std::vector<TColunaMov<R>> &fCols;
     const char *fCorte;
     int fTamanho;
-    bool fPreparada = false;
 };
 
 template <class R>
@@ -494,8 +493,8 @@ void TMovimentacaoBlo::aplicarFaixa(QSqlQuery &q)
 
 void TMovimentacaoBlo::lerFaixa(bool travar)
 {
-    QSqlQuery q(fConector->database());
-    SqlValues::prepare(q, sqlFaixa(travar));
+    TComandoPreparado c = SqlValues::preparado(fConector->database(), sqlFaixa(travar));
+    QSqlQuery &q = *c;
     q.addBindValue(dtoMovi->IdMovimentacao);
     q.addBindValue(dtoMovi->TpNota);
     executarNumeracao(q);

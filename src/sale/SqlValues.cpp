@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace {
 // A database error, reported with the server's own text.
@@ -143,14 +144,16 @@ void insertRows(const QSqlDatabase &db, const QString &tabela, const std::vector
     for (const auto &c : linhas.front()) nomes << c.first;
     const QString marcas = QLatin1Char('(') + QStringList(nomes.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString cabeca = QStringLiteral("INSERT INTO %1 (%2) VALUES\n").arg(tabela, nomes.join(QStringLiteral(", ")));
-    QSqlQuery q(db);
+    std::optional<TComandoPreparado> c;
     int preparadas = 0;   // rows of the prepared statement
     for (size_t inicio = 0; inicio < linhas.size(); inicio += size_t(porComando)) {
         const int n = int(std::min(linhas.size() - inicio, size_t(porComando)));
         if (n != preparadas) {
-            prepare(q, cabeca + QStringList(n, marcas).join(QStringLiteral(",\n")));
+            c.reset();
+            c.emplace(preparado(db, cabeca + QStringList(n, marcas).join(QStringLiteral(",\n"))));
             preparadas = n;
         }
+        QSqlQuery &q = **c;
         for (int r = 0; r < n; ++r) {
             const Colunas &linha = linhas[inicio + size_t(r)];
             if (linha.size() != size_t(nomes.size())) throw EMavoError(QStringLiteral("%1: linhas com colunas diferentes.").arg(tabela));
@@ -176,6 +179,13 @@ void execText(QSqlQuery &q, const QString &sql)
 void prepare(QSqlQuery &q, const QString &sql)
 {
     if (!q.prepare(sql)) throw ESQLError(TextoErroBanco(q));
+}
+
+TComandoPreparado preparado(const QSqlDatabase &db, const QString &sql)
+{
+    TComandoPreparado c(db, sql);
+    if (!c.preparado()) throw ESQLError(TextoErroBanco(*c));
+    return c;
 }
 
 void exigirLinha(const QSqlQuery &update, const QSqlDatabase &db, const QString &tabela, const QString &chave,

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ComandoPreparado.h"
 #include "core/Currency.h"
 
 #include <QDate>
@@ -61,6 +62,8 @@ void exec(QSqlQuery &q);
 void execText(QSqlQuery &q, const QString &sql);
 // Prepares, raising with the server's text when the statement is refused (likewise).
 void prepare(QSqlQuery &q, const QString &sql);
+// The statement kept prepared on the connection (core/ComandoPreparado.h), raising likewise.
+TComandoPreparado preparado(const QSqlDatabase &db, const QString &sql);
 // After an UPDATE of one row by its key: the server counts changed rows only, so when none
 // changed, the row is looked up; a missing row raises EMavoError naoEncontrado.
 void exigirLinha(const QSqlQuery &update, const QSqlDatabase &db, const QString &tabela, const QString &chave,

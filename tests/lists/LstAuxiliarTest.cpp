@@ -281,3 +281,35 @@ TEST_F(AuxFixture, NumbersAndDatesShowInPortugueseUnderTheCLocale)
     }
     EXPECT_DOUBLE_EQ(m->index(0, 1).data(Qt::EditRole).toDouble(), 6.49);
 }
+
+TEST_F(AuxFixture, APreviewBuildsNoWindowAndTheWindowThenShowsWhatItWouldHave)
+{
+    // One list with its controls built before the preview, one without: the second answers from
+    // the rows alone and, once shown, has the same columns, widths and row as the first.
+    auto antes = lista();
+    antes->SetOcultarCampo("ID");
+    ASSERT_NE(antes->DBGrid1(), nullptr);
+    antes->Open();
+    auto depois = lista();
+    depois->SetOcultarCampo("ID");
+    depois->Open();
+    EXPECT_FALSE(depois->JanelaMontada());
+    EXPECT_EQ(depois->RecordCount(), 10);
+    EXPECT_EQ(depois->Valor("Nome").toString(), "SAO PAULO");
+    depois->show();
+    ASSERT_TRUE(depois->JanelaMontada());
+    antes->show();
+    const TDBGridEx *a = antes->DBGrid1(), *d = depois->DBGrid1();
+    ASSERT_EQ(d->model()->columnCount(), 2);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(d->isColumnHidden(c), a->isColumnHidden(c)) << c;
+        EXPECT_EQ(d->columnWidth(c), a->columnWidth(c)) << c;
+    }
+    EXPECT_TRUE(d->isColumnHidden(0));
+    EXPECT_GT(d->columnWidth(1), 10);
+    EXPECT_EQ(d->currentIndex().row(), 0);
+    EXPECT_EQ(ids(*depois), ids(*antes));
+    EXPECT_EQ(depois->Valor("Nome").toString(), "SAO PAULO");
+    depois->reject();
+    antes->reject();
+}
