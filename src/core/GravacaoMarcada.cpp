@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Connection.h"
 #include "core/DeviceWait.h"
+#include "core/PontoDeTeste.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +43,7 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::Confirmar()
     const qint64 sessao = m_conexao.connectionId();
     if (m_conexao.Commit()) {
         m_mensagem.clear();
+        PontoDeTeste::Passar(PontoDeTeste::kGravacaoConfirmada);
         limparMarcasAntigas();
         return TDesfecho::Gravada;
     }
