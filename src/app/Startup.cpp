@@ -307,6 +307,10 @@ std::unique_ptr<TfrmPrincipal> TStartup::Iniciar(QApplication &app)
     if (!principal) return nullptr;
     TCaixaServicos::instance().SetJanelaPrincipal(principal.get());
     principal->showMaximized();
+    // A voucher of the register left owed by a program ended between the write and the print is
+    // told and printed now, before the cashier's first key.
+    if (IdCaixaEstacao != 0)
+        ErrorReport::guard([] { TControleCaixa::GetInstance(&TDM1::GetInstance().ZConnection())->ImprimirComprovantesDevidos(IdCaixaEstacao); });
     return principal;
 }
 

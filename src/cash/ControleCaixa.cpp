@@ -1,5 +1,6 @@
 #include "cash/ControleCaixa.h"
 #include "cash/CaixaErro.h"
+#include "cash/CaixaFormatos.h"
 #include "cash/CaixaRelatorio.h"
 #include "cash/FrmVisualizarCaixa.h"
 #include "core/ClassErrors.h"
@@ -57,6 +58,9 @@ TControleCaixa::TControleCaixa(PrivateTag, TConexao *conetor)
     fConexao = conetor;
     fGravacaoAbertura = std::make_unique<TGravacaoMarcada>(*conetor);
     fGravacaoFechamento = std::make_unique<TGravacaoMarcada>(*conetor);
+    // An opening or closing left unknown by a program that ended is asked for by the next one.
+    fGravacaoAbertura->Lembrar(QStringLiteral("caixa.abertura"));
+    fGravacaoFechamento->Lembrar(QStringLiteral("caixa.fechamento"));
 }
 
 TControleCaixa::~TControleCaixa() = default;
@@ -230,6 +234,8 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
             ins.addBindValue(GetDataHora());
             exec(ins);
             idEntrada = novo;
+            // Its voucher is owed with it, until printed (a program ended before prints it at its start).
+            if (Imprimir && fServicos) anotarDevido(fGravacaoAbertura->Marca(), Caixa, QLatin1Char('A'), QString::number(novo));
             return true;
         });
         if (d == D::Incerta) {
@@ -251,8 +257,15 @@ bool TControleCaixa::AbrirCaixa(int Caixa, int Operador, bool Imprimir)
     }
     // The voucher is the stored shift's, printed once: an attempt that then found the register
     // opened by another station has printed nothing.
-    if (aberto && Imprimir && fServicos)
-        ImprimirGravado(QStringLiteral("TControleCaixa.AbrirCaixa"), [&] { fServicos->ImprimirAbertura(int(idEntrada)); });
+    if (aberto && Imprimir && fServicos) {
+        // Found stored after a restart, its shift is known by its owed voucher only.
+        if (idEntrada == 0) {
+            ImprimirComprovanteDevido(fGravacaoAbertura->Marca());
+        } else {
+            ImprimirGravado(QStringLiteral("TControleCaixa.AbrirCaixa"), [&] { fServicos->ImprimirAbertura(int(idEntrada)); });
+            BaixarComprovante(fGravacaoAbertura->Marca());
+        }
+    }
     return aberto;
 }
 
@@ -325,6 +338,8 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
                 up.addBindValue(GetDataHora());
                 up.addBindValue(t.idEntradaOperador);
                 exec(up);
+                if (Imprimir && fServicos)
+                    anotarDevido(fGravacaoFechamento->Marca(), Caixa, QLatin1Char('F'), QString::number(t.idEntradaOperador));
                 return true;
             });
             if (d == D::Incerta) {
@@ -340,8 +355,14 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
         fConexao->Rollback();
         throw EMavoError(ErroBanco::wrap(QStringLiteral("TControleCaixa.FecharCaixa"), ErrorReport::textOf(std::current_exception())));
     }
-    if (Imprimir && fServicos)
-        ImprimirGravado(QStringLiteral("TControleCaixa.FecharCaixa"), [&] { fServicos->ImprimirFechamento(idEntrada); });
+    if (Imprimir && fServicos) {
+        if (idEntrada == 0) {
+            ImprimirComprovanteDevido(fGravacaoFechamento->Marca());
+        } else {
+            ImprimirGravado(QStringLiteral("TControleCaixa.FecharCaixa"), [&] { fServicos->ImprimirFechamento(idEntrada); });
+            BaixarComprovante(fGravacaoFechamento->Marca());
+        }
+    }
     return true;
 }
 
@@ -610,6 +631,136 @@ void TControleCaixa::ImprimirComprovante(const TComprovanteCaixa &c)
     const int destino = a >= 0 && b > a ? historico.mid(a + 1, b - a - 1).toInt(&ok) : 0;
     fServicos->ImprimirSuprimentoSangria(c.transferencia, data, valor, origem, ok ? destino : c.caixaDestino, operador,
                                          c.login, linhas == 1 ? descricaoTipo : c.descricaoPG);
+}
+
+void TControleCaixa::anotarDevido(const QString &marca, int caixa, QChar tipo, const QString &referencias, int destino,
+                                  const QString &login, const QString &descricaoPG)
+{
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("INSERT INTO caixa_comprovantes_devidos (marca, idCaixa, tipo, referencias, caixaDestino, login, "
+                             "descricaoPG) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(marca);
+    q.addBindValue(caixa);
+    q.addBindValue(QString(tipo));
+    q.addBindValue(referencias);
+    q.addBindValue(destino);
+    // Empty, never NULL (a null text binds as NULL).
+    q.addBindValue(login.isEmpty() ? QStringLiteral("") : login.left(100));
+    q.addBindValue(descricaoPG.isEmpty() ? QStringLiteral("") : descricaoPG.left(100));
+    exec(q);
+}
+
+void TControleCaixa::AnotarComprovante(const QString &marca, int caixa, const TComprovanteCaixa &c)
+{
+    if (c.tipo == TComprovanteCaixa::Tipo::Nenhum || c.linhas.isEmpty()) return;
+    QStringList ids;
+    for (const qint64 id : c.linhas) ids << QString::number(id);
+    const QChar tipo = c.tipo == TComprovanteCaixa::Tipo::Despesa                  ? QLatin1Char('D')
+                       : c.transferencia == TSuprimentoSangria::ssSangria ? QLatin1Char('S')
+                                                                           : QLatin1Char('U');
+    anotarDevido(marca, caixa, tipo, ids.join(QLatin1Char(',')), c.caixaDestino, c.login, c.descricaoPG);
+}
+
+void TControleCaixa::BaixarComprovante(const QString &marca)
+{
+    if (marca.isEmpty()) return;
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("DELETE FROM caixa_comprovantes_devidos WHERE marca = ?"));
+    q.addBindValue(marca);
+    if (q.exec() && fConexao->Commit()) return;
+    // Left owed: the next start prints it again rather than never.
+    fConexao->Rollback();
+}
+
+QList<TControleCaixa::TDevido> TControleCaixa::lerDevidos(const QString &filtro, const QVariant &valor)
+{
+    QList<TDevido> devidos;
+    QSqlQuery q(fConexao->database());
+    q.prepare(QStringLiteral("SELECT marca, tipo, referencias, caixaDestino, login, descricaoPG FROM caixa_comprovantes_devidos "
+                             "WHERE ") + filtro + QStringLiteral(" = ? ORDER BY criado, marca"));
+    q.addBindValue(valor);
+    exec(q);
+    while (q.next())
+        devidos.push_back({q.value(0).toString(), q.value(2).toString(), q.value(4).toString(), q.value(5).toString(),
+                           q.value(1).toString().at(0), q.value(3).toInt()});
+    q.finish();
+    fConexao->Rollback();
+    return devidos;
+}
+
+void TControleCaixa::imprimirDevido(const TDevido &d, bool avisar)
+{
+    const QString naoImpresso = QStringLiteral(", mas o comprovante não foi impresso: ele é impresso agora.");
+    ImprimirGravado(QStringLiteral("TControleCaixa.ImprimirComprovantesDevidos"), [&] {
+        if (d.tipo == QLatin1Char('A') || d.tipo == QLatin1Char('F')) {
+            const int idEntrada = d.referencias.toInt();
+            if (d.tipo == QLatin1Char('A')) {
+                if (avisar) Mensagem(QStringLiteral("A abertura do caixa foi gravada") + naoImpresso, MB_ICONINFORMATION);
+                fServicos->ImprimirAbertura(idEntrada);
+            } else {
+                if (avisar)
+                    Mensagem(QStringLiteral("O fechamento do caixa foi gravado, mas o relatório não foi impresso: ele é impresso agora."),
+                             MB_ICONINFORMATION);
+                fServicos->ImprimirFechamento(idEntrada);
+            }
+            return;
+        }
+        TComprovanteCaixa c;
+        c.tipo = d.tipo == QLatin1Char('D') ? TComprovanteCaixa::Tipo::Despesa : TComprovanteCaixa::Tipo::SuprimentoSangria;
+        c.transferencia = d.tipo == QLatin1Char('U') ? TSuprimentoSangria::ssSuprimento : TSuprimentoSangria::ssSangria;
+        for (const QString &id : d.referencias.split(QLatin1Char(','), Qt::SkipEmptyParts)) c.linhas << id.toLongLong();
+        c.caixaDestino = d.destino;
+        c.login = d.login;
+        c.descricaoPG = d.descricaoPG;
+        if (avisar) {
+            // The amount as stored, exactly.
+            QSqlQuery v(fConexao->database());
+            v.prepare(QStringLiteral("SELECT CAST(IFNULL(SUM(ROUND(valor * 10000)), 0) AS SIGNED) FROM livro_caixa "
+                                     "WHERE FIND_IN_SET(idLivroCaixa, ?) > 0"));
+            v.addBindValue(d.referencias);
+            exec(v);
+            const Currency valor = v.next() ? Currency::fromRaw(v.value(0).toString().toLongLong()) : Currency();
+            v.finish();
+            const QString nome = d.tipo == QLatin1Char('S')   ? QStringLiteral("A sangria de ")
+                                 : d.tipo == QLatin1Char('U') ? QStringLiteral("O suprimento de ")
+                                                              : QStringLiteral("A despesa de ");
+            Mensagem(nome + CaixaFormatos::C(valor) +
+                         (d.tipo == QLatin1Char('U') ? QStringLiteral(" foi gravado") : QStringLiteral(" foi gravada")) + naoImpresso,
+                     MB_ICONINFORMATION);
+        }
+        ImprimirComprovante(c);
+    });
+    fConexao->Rollback();
+    BaixarComprovante(d.marca);
+}
+
+int TControleCaixa::ImprimirComprovantesDevidos(int caixa)
+{
+    if (!fServicos || caixa == 0) return 0;
+    QList<TDevido> devidos;
+    try {
+        devidos = lerDevidos(QStringLiteral("idCaixa"), caixa);
+    } catch (...) {
+        fConexao->Rollback();
+        CaixaErro::Mostrar(QStringLiteral("TControleCaixa.ImprimirComprovantesDevidos"), QStringLiteral("Aviso"), std::current_exception());
+        return 0;
+    }
+    for (const TDevido &d : devidos) imprimirDevido(d, true);
+    return int(devidos.size());
+}
+
+void TControleCaixa::ImprimirComprovanteDevido(const QString &marca)
+{
+    if (!fServicos || marca.isEmpty()) return;
+    QList<TDevido> devidos;
+    try {
+        devidos = lerDevidos(QStringLiteral("marca"), marca);
+    } catch (...) {
+        fConexao->Rollback();
+        CaixaErro::Mostrar(QStringLiteral("TControleCaixa.ImprimirComprovantesDevidos"), QStringLiteral("Aviso"), std::current_exception());
+        return;
+    }
+    for (const TDevido &d : devidos) imprimirDevido(d, false);
 }
 
 namespace {

@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -92,6 +94,18 @@ public:
     void PostarBatimento(const TLinhasBatimento &contagem);
     // Prints a stored movement's voucher from its committed rows; errors of the printer are raised.
     void ImprimirComprovante(const TComprovanteCaixa &comprovante);
+    // The voucher owed for a movement, written inside its transaction (marca: the write's mark), so
+    // that a program ended between the COMMIT and the print prints it at its next start ...
+    void AnotarComprovante(const QString &marca, int caixa, const TComprovanteCaixa &comprovante);
+    // ... and no longer owed once it was printed (or its printer's failure told): a transaction of
+    // its own, after the print.
+    void BaixarComprovante(const QString &marca);
+    // At the start: the vouchers still owed to the station's register, each told to the cashier
+    // and printed once from the committed rows. How many there were.
+    int ImprimirComprovantesDevidos(int caixa);
+    // The owed voucher of one write (its mark), printed without a word: the write found stored
+    // after a restart by the same key.
+    void ImprimirComprovanteDevido(const QString &marca);
     // The register's balance in its open shift; `pendentes` are rows not yet posted (the count)
     // that it counts as if they were.
     Currency LimiteSangriaDespesa(const QString &FormaPG, int CaixaOrigem, const TLinhasBatimento &pendentes = {});
@@ -127,6 +141,15 @@ private:
     bool ConfigBool(const QString &chave, bool padrao);
     // Prints what is already stored: a printer's error is shown under `onde`, never raised.
     void ImprimirGravado(const QString &onde, const std::function<void()> &imprimir);
+    struct TDevido {
+        QString marca, referencias, login, descricaoPG;
+        QChar tipo;
+        int destino = 0;
+    };
+    QList<TDevido> lerDevidos(const QString &filtro, const QVariant &valor);
+    void imprimirDevido(const TDevido &d, bool avisar);
+    void anotarDevido(const QString &marca, int caixa, QChar tipo, const QString &referencias, int destino = 0,
+                      const QString &login = QString(), const QString &descricaoPG = QString());
     qint64 PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor, const QString &codTipoPg,
                           const QString &historico, const QString &codContasCaixa, int operador, int idCaixa);
 

@@ -63,6 +63,8 @@ TfrmMovimentoCaixa::TfrmMovimentoCaixa(TConexao &conexao, TControleCaixa &contro
 
 void TfrmMovimentoCaixa::Terminar()
 {
+    // A movement left unknown by a program that ended is asked for by this window's OK first.
+    fGravacao.Lembrar(QStringLiteral("caixa.") + objectName());
     for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
     adjustSize();
 }
@@ -139,6 +141,8 @@ bool TfrmMovimentoCaixa::LancarConfirmando(const std::function<bool(TComprovante
     switch (fGravacao.Gravar([&] {
         comprovante = TComprovanteCaixa();
         recusado = !lancar(comprovante);
+        // Its voucher is owed with it, until printed (a program ended before prints it at its start).
+        if (!recusado) fControle.AnotarComprovante(fGravacao.Marca(), IdCaixaEstacao, comprovante);
         return !recusado;
     })) {
     case D::Gravada:
@@ -167,8 +171,12 @@ bool TfrmMovimentoCaixa::ConferirPendente()
         Erro(textoIncerto());
         return true;
     case D::Gravada:
-        imprimir(fPendente);
-        done(fResultadoPendente);
+        // Left unknown by a program that ended: its voucher is the owed one of its mark.
+        if (fPendente.tipo == TComprovanteCaixa::Tipo::Nenhum)
+            fControle.ImprimirComprovanteDevido(fGravacao.Marca());
+        else
+            imprimir(fPendente);
+        done(fResultadoPendente != 0 ? fResultadoPendente : int(QDialog::Accepted));
         return true;
     case D::NaoGravada:
         break;
@@ -186,6 +194,7 @@ void TfrmMovimentoCaixa::imprimir(const TComprovanteCaixa &comprovante)
     // The voucher of what is stored, once; a printer's failure is told and the movement stays.
     CaixaErro::Executar(NomeClasse() + QStringLiteral(".BtnOkClick"), windowTitle(),
                         [&] { fControle.ImprimirComprovante(comprovante); });
+    fControle.BaixarComprovante(fGravacao.Marca());
 }
 
 void TfrmMovimentoCaixa::Protegido(const QString &handler, const std::function<void()> &f)

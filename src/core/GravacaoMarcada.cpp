@@ -1,9 +1,15 @@
 #include "core/GravacaoMarcada.h"
 
+#include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/Connection.h"
 #include "core/DeviceWait.h"
+#include "core/PontoDeTeste.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -17,6 +23,34 @@ constexpr qint64 kIntervaloLimpezaMs = 3600 * 1000;
 thread_local qint64 t_ultimaLimpeza = -1;
 
 bool linkPerdido(int codigo) { return codigo >= 2000 && codigo < 3000; }
+}
+
+void TGravacaoMarcada::Lembrar(const QString &nome)
+{
+    m_arquivo = AppPaths::file(QStringLiteral("gravacoes/") + nome);
+    QFile f(m_arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QStringList l = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+    if (l.size() < 2 || l[0].trimmed().isEmpty()) return;
+    m_pendente = m_ultima = l[0].trimmed();
+    m_sessaoPendente = l[1].trimmed().toLongLong();
+}
+
+void TGravacaoMarcada::guardarPendente()
+{
+    if (m_arquivo.isEmpty()) return;
+    QDir().mkpath(QFileInfo(m_arquivo).absolutePath());
+    QSaveFile f(m_arquivo);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write((m_pendente + QLatin1Char('\n') + QString::number(m_sessaoPendente) + QLatin1Char('\n')).toLatin1());
+    f.commit();
+}
+
+void TGravacaoMarcada::soltarPendente()
+{
+    m_pendente.clear();
+    m_sessaoPendente = -1;
+    if (!m_arquivo.isEmpty()) QFile::remove(m_arquivo);
 }
 
 bool TGravacaoMarcada::Marcar()
@@ -42,6 +76,7 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::Confirmar()
     const qint64 sessao = m_conexao.connectionId();
     if (m_conexao.Commit()) {
         m_mensagem.clear();
+        PontoDeTeste::Passar(PontoDeTeste::kGravacaoConfirmada);
         limparMarcasAntigas();
         return TDesfecho::Gravada;
     }
@@ -49,6 +84,8 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::Confirmar()
     if (!marca.isEmpty() && linkPerdido(m_conexao.lastErrorNumber())) {
         m_pendente = marca;
         m_sessaoPendente = sessao;
+        // Kept before it is asked: a program ended now still knows what to ask at its restart.
+        guardarPendente();
         return conferir();
     }
     m_conexao.Rollback();
@@ -103,8 +140,7 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::conferir()
     const bool gravada = q.value(0).toLongLong() > 0;
     q.finish();
     m_conexao.Rollback();
-    m_pendente.clear();
-    m_sessaoPendente = -1;
+    soltarPendente();
     return gravada ? TDesfecho::Gravada : TDesfecho::NaoGravada;
 }
 

@@ -51,11 +51,11 @@ public:
     // its old session first); Gravada when nothing is unknown. Never raises.
     TDesfecho Conferir();
     // Drops the unknown write without asking (its road was abandoned: the window closed).
-    void Esquecer()
-    {
-        m_pendente.clear();
-        m_sessaoPendente = -1;
-    }
+    void Esquecer() { soltarPendente(); }
+    // A road whose unknown write must outlive the program: named so, its mark and session are kept
+    // in a file of the station's data folder (gravacoes/<nome>) until settled, and a later object
+    // of the same name — after a restart — finds it unknown and asks first. Call once, before use.
+    void Lembrar(const QString &nome);
     // The cause of the last NaoGravada or Incerta, as the operator reads it ("Sem conexão com o
     // banco de dados.", the server's refusal).
     QString Mensagem() const { return m_mensagem; }
@@ -69,6 +69,8 @@ public:
 
 private:
     TDesfecho conferir();
+    void soltarPendente();
+    void guardarPendente();
     void limparMarcasAntigas();
 
     TConexao &m_conexao;
@@ -77,4 +79,5 @@ private:
     QString m_pendente;       // the mark of the unknown write; empty when none
     qint64 m_sessaoPendente = -1;   // the session its COMMIT went on
     QString m_mensagem;
+    QString m_arquivo;        // where the unknown write is kept (Lembrar); empty: in memory only
 };
