@@ -26,6 +26,8 @@ namespace {
 
 constexpr int MB_ICONERROR = 16;
 constexpr int MB_ICONINFORMATION = 64;
+// How long the closing waits for the shift's row another station holds.
+constexpr int kEsperaTurnoS = 10;
 const QString kAspas = QStringLiteral("\"");
 
 QString entreAspas(const QString &s) { return kAspas + s + kAspas; }
@@ -319,12 +321,18 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
             // so a conflict repeats it; the report prints once it is stored.
             const D d = fGravacaoFechamento->Gravar([&] {
                 PostarBatimento(contagem);
+                // Another station closing the same shift holds its row to its commit: waited for
+                // in the server's queue, the window painting, then told as every busy row is.
                 QSqlQuery up(fConexao->database());
-                up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+                up.prepare(EsperaTrava::Fatia() +
+                           QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
                 up.addBindValue(Operador);
                 up.addBindValue(GetDataHora());
                 up.addBindValue(t.idEntradaOperador);
-                exec(up);
+                if (!EsperaTrava::Executar(up, kEsperaTurnoS)) {
+                    if (up.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+                    throw EMavoError(TextoErroBanco(up));
+                }
                 return true;
             });
             if (d == D::Incerta) {
