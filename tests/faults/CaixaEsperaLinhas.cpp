@@ -424,6 +424,48 @@ void fechamentoPreso()
     EXPECT_EQ(f.vias(relatorio), 1);
 }
 
+// Another station closing the same shift at the same time: this closing waits for its row,
+// painting; once that closing is stored, this one stores nothing (neither its count nor a second
+// closing) and says the register is closed.
+void fechamentoDuplo()
+{
+    TCaixaEspera f;
+    if (!f.Iniciar()) return;
+    f.turnoComDinheiro();
+    f.clock.advance(60000);
+    if (!f.segurar(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = 5, dtHrSaida = '2026-12-15 10:00:30' "
+                                  "WHERE idEntradaOperador = 10")))
+        return;
+    // The other station commits once this one is surely waiting for the row (a slice ran out).
+    bool gravouOutra = false;
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (!gravouOutra && DeviceWait::active()) gravouOutra = f.outra->Commit();
+    });
+    vigia.start();
+    TScriptedUser u;
+    u.allowUnexpectedMessages(true);
+    TContagem contagem("0");
+    bool fechado = false;
+    try {
+        fechado = f.cc->FecharCaixa(1, 5, true);
+    } catch (const EMavoError &e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+    EXPECT_TRUE(gravouOutra);
+    EXPECT_TRUE(fechado);
+    EXPECT_EQ(contagem.vezes, 1);
+    ASSERT_EQ(u.messages().size(), 1) << u.messages().join('|').toStdString();
+    EXPECT_TRUE(u.messages()[0].endsWith(QStringLiteral(" já está fechado."))) << u.messages()[0].toStdString();
+    EXPECT_EQ(f.turnos(), QStringLiteral("1 fechado"));
+    // The other station's closing, as it stored it.
+    EXPECT_EQ(f.one("SELECT DATE_FORMAT(dtHrSaida, '%H:%i:%s') FROM entrada_operadores WHERE idEntradaOperador = 10"),
+              QStringLiteral("10:00:30"));
+    EXPECT_EQ(f.livroGravado(), QString());
+    EXPECT_EQ(f.vias(QStringLiteral("FECHAMENTO DO CAIXA")), 0);
+}
+
 // The closing's withdrawal while another station holds the key counter of the register's book:
 // the window paints through the wait, then the busy sentence; OK again once it is free stores the
 // count and the withdrawal once, and the closing goes on with one voucher and one report.
@@ -495,6 +537,8 @@ const mz::TRegistro linhas{
     {kAbertura + QStringLiteral(" (chave do turno)"), mz::par::Commit, mz::falha::LinhaPresa, mz::passo::MesmaTecla,
      [] { aberturaPresa(kChaveTurno, kOutraEstacao); }},
     {kFechamento + QStringLiteral(" (linha do turno)"), mz::par::Commit, mz::falha::LinhaPresa, mz::passo::MesmaTecla, fechamentoPreso},
+    {kFechamento + QStringLiteral(" (linha do turno, a outra estação fecha)"), mz::par::Commit, mz::falha::LinhaPresa, mz::passo::Nenhum,
+     fechamentoDuplo},
     {kFechamentoSangria + QStringLiteral(" (chave do livro-caixa)"), mz::par::Commit, mz::falha::LinhaPresa, mz::passo::Fechamento,
      fechamentoSangriaPreso},
 };
