@@ -456,8 +456,8 @@ void fechamentoDuplo()
     EXPECT_TRUE(gravouOutra);
     EXPECT_TRUE(fechado);
     EXPECT_EQ(contagem.vezes, 1);
-    ASSERT_EQ(u.messages().size(), 1) << u.messages().join('|').toStdString();
-    EXPECT_TRUE(u.messages()[0].endsWith(QStringLiteral(" já está fechado."))) << u.messages()[0].toStdString();
+    EXPECT_EQ(u.messages().size(), 1) << u.messages().join('|').toStdString();
+    EXPECT_TRUE(u.messages().value(0).endsWith(QStringLiteral(" já está fechado."))) << u.messages().join('|').toStdString();
     EXPECT_EQ(f.turnos(), QStringLiteral("1 fechado"));
     // The other station's closing, as it stored it.
     EXPECT_EQ(f.one("SELECT DATE_FORMAT(dtHrSaida, '%H:%i:%s') FROM entrada_operadores WHERE idEntradaOperador = 10"),
