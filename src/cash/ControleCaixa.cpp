@@ -27,6 +27,8 @@ namespace {
 
 constexpr int MB_ICONERROR = 16;
 constexpr int MB_ICONINFORMATION = 64;
+// How long the closing waits for the shift's row another station holds.
+constexpr int kEsperaTurnoS = 10;
 const QString kAspas = QStringLiteral("\"");
 
 QString entreAspas(const QString &s) { return kAspas + s + kAspas; }
@@ -330,18 +332,33 @@ bool TControleCaixa::FecharCaixa(int Caixa, int Operador, bool Imprimir)
             }
             // Every attempt writes the whole closing (the count in memory included) with its mark,
             // so a conflict repeats it; the report prints once it is stored.
+            bool jaFechado = false;
             const D d = fGravacaoFechamento->Gravar([&] {
+                jaFechado = false;
                 PostarBatimento(contagem);
+                // Another station closing the same shift holds its row to its commit: waited for
+                // in the server's queue, the window painting, then told as every busy row is.
                 QSqlQuery up(fConexao->database());
-                up.prepare(QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? WHERE idEntradaOperador = ?"));
+                up.prepare(EsperaTrava::Fatia() + QStringLiteral("UPDATE entrada_operadores SET idOprFechamento = ?, dtHrSaida = ? "
+                                                                "WHERE idEntradaOperador = ? AND dtHrSaida IS NULL"));
                 up.addBindValue(Operador);
                 up.addBindValue(GetDataHora());
                 up.addBindValue(t.idEntradaOperador);
-                exec(up);
+                if (!EsperaTrava::Executar(up, kEsperaTurnoS)) {
+                    if (up.lastError().nativeErrorCode() == QLatin1String("1205")) throw EMavoError(ErroBanco::outraEstacao());
+                    throw EMavoError(TextoErroBanco(up));
+                }
+                // That station's closing stored first: this one stores nothing (its count neither).
+                jaFechado = up.numRowsAffected() == 0;
+                if (jaFechado) return false;
                 if (Imprimir && fServicos)
                     anotarDevido(fGravacaoFechamento->Marca(), Caixa, QLatin1Char('F'), QString::number(t.idEntradaOperador));
                 return true;
             });
+            if (jaFechado) {
+                Mensagem(QStringLiteral("O Caixa ") + entreAspas(t.caixaTexto) + QStringLiteral(" já está fechado."), MB_ICONERROR);
+                return true;
+            }
             if (d == D::Incerta) {
                 fFechamentoPendente = idEntrada;
                 Mensagem(QStringLiteral("Não foi possível saber se o fechamento do caixa foi gravado: ") +
