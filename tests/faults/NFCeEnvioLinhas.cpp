@@ -35,6 +35,9 @@ const QString kPagar = QStringLiteral("Deseja pagar?");
 const QString kErro = QStringLiteral("Ocorreu um erro ao emitir NFCe");
 const QString kPendente = QStringLiteral("Vá em Estoque >> Saída no Estoque, para emitir o NFCe pendente.");
 const QString kOferta = QStringLiteral("Deseja cancelar a operação?");
+// The command-file monitor signs the note itself: after its error the station holds only its own
+// text, and the authorisation a look-up finds is of the monitor's (filed apart, told).
+const QString kOutroXML = QStringLiteral("foi autorizada com outro XML (DigestValue diferente).");
 const QString kDenegada = QStringLiteral("A NFC-e foi denegada pela Sefaz: o número fica usado e a venda não pode ser cancelada.");
 
 QByteArray lerArquivo(const QString &arquivo)
@@ -224,17 +227,20 @@ public:
     {
         TEmissorNFe *e = TEmissorNFe::Instancia();
         if (!e) return;
-        if (!fora) {
-            e->GetFxNFe().Configuracoes().Arquivos().setIniServicos(ini);
-            return;
+        QString arquivo = ini;
+        if (fora) {
+            QString texto = QString::fromUtf8(lerArquivo(ini));
+            texto.replace(QRegularExpression(QStringLiteral("^(NfeAutorizacao_4\\.00=https://127\\.0\\.0\\.1:)\\d+"),
+                                             QRegularExpression::MultilineOption),
+                          QStringLiteral("\\11"));
+            arquivo = pastaSim() + QStringLiteral("/servicos-sem-autorizacao.ini");
+            ASSERT_TRUE(gravarArquivo(arquivo, texto.toUtf8()));
         }
-        QString texto = QString::fromUtf8(lerArquivo(ini));
-        texto.replace(QRegularExpression(QStringLiteral("^(NfeAutorizacao_4\\.00=https://127\\.0\\.0\\.1:)\\d+"),
-                                         QRegularExpression::MultilineOption),
-                      QStringLiteral("\\g<1>1"));
-        const QString copia = pastaSim() + QStringLiteral("/servicos-sem-autorizacao.ini");
-        ASSERT_TRUE(gravarArquivo(copia, texto.toUtf8()));
-        e->GetFxNFe().Configuracoes().Arquivos().setIniServicos(copia);
+        // The component reads its table once: it is read again from the other file.
+        TFxNFe &fx = e->GetFxNFe();
+        fx.Configuracoes().Arquivos().setIniServicos(arquivo);
+        fx.Configuracoes().WebServices().Params.clear();
+        fx.CarregarTabelaServicos(false);
     }
 
     // The station started again: no emitter of the old run is left, the next is pointed at the
@@ -291,6 +297,19 @@ public:
         return chaves;
     }
 
+    // The last sale and its committed state: sale status and movement status.
+    qint64 ultimaVenda()
+    {
+        db.conexao().Rollback();
+        return db.scalar("SELECT IFNULL(MAX(idVenda), 0) FROM vendas").toLongLong();
+    }
+    QString situacaoDaVenda(qint64 id)
+    {
+        db.conexao().Rollback();
+        return db.scalar(QStringLiteral("SELECT CONCAT(v.status, ' ', IFNULL(m.stMov, '-')) FROM vendas v"
+                                        " LEFT JOIN movimentacao m ON m.idVenda = v.idVenda WHERE v.idVenda = %1")
+                             .arg(id));
+    }
     // The committed state of the sale of the key: sale status and movement status.
     QString situacao(const QString &chave)
     {
@@ -400,21 +419,25 @@ void enviar(const TCaso &c, TPasso passo)
     f.controle(c.controle);
     if (c.foraDeAlcance) f.autorizacaoForaDeAlcance(true);
     QString chave;
+    qint64 venda = 0;
     {
         TScriptedUser u;
         u.expectMessage(kPagar, IUserInteraction::IdYes);
         if (!c.caixa.isEmpty()) u.expectMessage(c.caixa, c.caixa == kOferta ? IUserInteraction::IdYes : IUserInteraction::IdOk);
         chave = f.vender(u);
+        venda = f.ultimaVenda();
         EXPECT_EQ(u.seen().size(), c.caixa.isEmpty() ? 1 : 2) << vistas(u).toStdString();
         // A note the authority holds is never offered back.
         if (c.naAutoridade != 0)
             for (const QString &m : u.messages()) EXPECT_FALSE(m.contains(kOferta)) << m.toStdString();
         // Nothing the cashier was told is lost: the box says pending, denied or offers the cancel.
-        if (!c.caixa.isEmpty() && u.seen().size() == 2) EXPECT_TRUE(u.messages().last().startsWith(kErro)) << vistas(u).toStdString();
+        if (!c.caixa.isEmpty() && c.caixa != kOutroXML && u.seen().size() == 2) EXPECT_TRUE(u.messages().last().startsWith(kErro)) << vistas(u).toStdString();
     }
-    ASSERT_EQ(chave.size(), 44);
+    ASSERT_GT(venda, 0);
+    EXPECT_EQ(f.situacaoDaVenda(venda), c.situacao);
+    // A sale cancelled before its note reached the authority keeps no key.
+    if (!c.situacao.startsWith(QLatin1Char('C'))) ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(f.naAutoridade(chave), c.naAutoridade);
-    EXPECT_EQ(f.situacao(chave), c.situacao);
     f.controle("");
     if (c.foraDeAlcance) f.autorizacaoForaDeAlcance(false);
     if (pelaIntegrador) f.falhasDoIntegrador({});
@@ -422,8 +445,9 @@ void enviar(const TCaso &c, TPasso passo)
     if (passo == TPasso::F8) {
         // Only an issued note is offered for cancellation: a pending one may still be authorised.
         const QStringList oferecidas = f.oferecidasNoF8();
-        EXPECT_EQ(oferecidas.contains(chave), c.situacao == QStringLiteral("F E")) << oferecidas.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(f.situacao(chave), c.situacao);
+        EXPECT_EQ(!chave.isEmpty() && oferecidas.contains(chave), c.situacao == QStringLiteral("F E"))
+            << oferecidas.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(f.situacaoDaVenda(venda), c.situacao);
         EXPECT_EQ(f.naAutoridade(chave), c.naAutoridade);
         f.conferirInvariantes();
         return;
@@ -440,7 +464,7 @@ void enviar(const TCaso &c, TPasso passo)
     EXPECT_EQ(f.naAutoridade(proxima), 100);
     if (c.naAutoridade != 0) EXPECT_EQ(TEnvioNFCe::numero(proxima), TEnvioNFCe::numero(chave) + 1);
     // The first sale stays as it was left: a pending note waits, still the authority's.
-    EXPECT_EQ(f.situacao(chave), c.situacao);
+    EXPECT_EQ(f.situacaoDaVenda(venda), c.situacao);
     EXPECT_EQ(f.naAutoridade(chave), c.naAutoridade);
     f.conferirInvariantes();
 }
@@ -480,7 +504,7 @@ const QList<TFalha> &falhas()
          // It posted the note, then answered its own error.
          {"CE", "", false, 100, QStringLiteral("F E"), {}, "nfce_erro\n"},
          {"SP", "envio erro-tardio=\"Falha de comunicacao com a Sefaz\"\n", false, 100, QStringLiteral("F E"), {}, {}, TEnvioNFCe::TPrograma::UniNFe},
-         {"SP", "nfe.enviarnfe erro-tardio=\"Falha de comunicacao com a Sefaz\"\n", false, 100, QStringLiteral("F E"), {}, {}, TEnvioNFCe::TPrograma::FxMonitor}},
+         {"SP", "nfe.enviarnfe erro-tardio=\"Falha de comunicacao com a Sefaz\"\n", false, 100, QStringLiteral("F E"), kOutroXML, {}, TEnvioNFCe::TPrograma::FxMonitor}},
         {kPerdidaSemConsulta,
          {"SP", "autorizacao fault=close\nconsulta fault=http500\n", false, 100, QStringLiteral("F M"), kPendente},
          {"CE", "autorizacao fault=close\nconsulta fault=http500\n", false, 100, QStringLiteral("F M"), kPendente},
@@ -492,9 +516,10 @@ const QList<TFalha> &falhas()
          {"SP", "recibo polls=99\n", false, 100, QStringLiteral("F M"), kPendente},
          {"CE", "autorizacao sync=103\nrecibo polls=99\n", false, 100, QStringLiteral("F M"), kPendente},
          // It answers nothing through the wait and sends the note once it answered the look-up (217).
+         // The folder programs decide at once and answer late: the look-up finds the note authorised.
          {"CE", "", false, 100, QStringLiteral("F M"), kPendente, "tardio\n"},
-         {"SP", "envio atraso=600\n", false, 100, QStringLiteral("F M"), kPendente, {}, TEnvioNFCe::TPrograma::UniNFe},
-         {"SP", "nfe.enviarnfe atraso=600\n", false, 100, QStringLiteral("F M"), kPendente, {}, TEnvioNFCe::TPrograma::FxMonitor}},
+         {"SP", "envio atraso=600\n", false, 100, QStringLiteral("F E"), {}, {}, TEnvioNFCe::TPrograma::UniNFe},
+         {"SP", "nfe.enviarnfe atraso=600\n", false, 100, QStringLiteral("F E"), kOutroXML, {}, TEnvioNFCe::TPrograma::FxMonitor}},
         {kDenegacao,
          {"SP", "autorizacao cstat=302\n", false, 302, QStringLiteral("F M"), kDenegada},
          {"CE", "autorizacao cstat=302\n", false, 302, QStringLiteral("F M"), kDenegada},
