@@ -1,6 +1,7 @@
 #include "access/EsperaRecusa.h"
 
 #include "core/DeviceWait.h"
+#include "core/EventoEntrada.h"
 #include "core/Mensagens.h"
 
 #include <QCoreApplication>
@@ -23,26 +24,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool eventFilter(QObject *, QEvent *e) override { return EventoDeEntrada(e->type()); }
 };
 
 // The wait cursor and the status for the wait's lifetime, whatever ends it.

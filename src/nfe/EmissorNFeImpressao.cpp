@@ -7,6 +7,7 @@
 #include "core/ConfigIni.h"
 #include "core/DataModule.h"
 #include "core/DocumentChecks.h"
+#include "core/EventoEntrada.h"
 #include "core/Globais.h"
 #include "core/Mensagens.h"
 #include "nfe/EmissorNFeUnidade.h"
@@ -47,18 +48,7 @@ class TBloqueioEntrada : public QObject {
 public:
     bool eventFilter(QObject *alvo, QEvent *e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Close: return alvo->isWidgetType();
-        default: return false;
-        }
+        return (EventoDeEntrada(e->type()) || e->type() == QEvent::Close) && alvo->isWidgetType();
     }
 };
 

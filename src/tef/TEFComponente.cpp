@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Clock.h"
 #include "core/DeviceWait.h"
+#include "core/EventoEntrada.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
 
@@ -23,25 +24,7 @@ class TFiltroEntrada : public QObject {
 public:
     explicit TFiltroEntrada(const TFxTEFD &tef) : m_tef(tef) {}
 
-    bool eventFilter(QObject *alvo, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return !liberado(alvo);
-        default:
-            return false;
-        }
-    }
+    bool eventFilter(QObject *alvo, QEvent *e) override { return EventoDeEntrada(e->type()) && !liberado(alvo); }
 
 private:
     bool liberado(QObject *alvo) const
