@@ -23,6 +23,10 @@
 
 namespace {
 
+// The device's date: its clock keeps São Paulo's legal time (UTC − 3) whatever zone the machine
+// runs in, so from 21:00 there it is a day behind a machine in UTC.
+QDate hojeNoDispositivo() { return QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600).date(); }
+
 const QString kCodigo = QStringLiteral("cod-ativ-1");
 const QString kSignAC = QStringLiteral("c2lnbkFDIGRvIHRlc3Rl");
 
@@ -265,8 +269,8 @@ TEST_F(FxSATDispositivo, EveryOperationRoundTripsAndTheLogHidesTheSecrets)
     EXPECT_EQ(sat.Status().NSERIE, "900123456");
     EXPECT_EQ(sat.Status().STATUS_LAN, lanCONECTADO);
     EXPECT_EQ(sat.Status().NIVEL_BATERIA, batALTO);
-    EXPECT_EQ(sat.Status().CERT_EMISSAO.date(), QDate::currentDate());
-    EXPECT_EQ(sat.Status().CERT_VENCIMENTO.date(), QDate::currentDate().addYears(5));
+    EXPECT_EQ(sat.Status().CERT_EMISSAO.date(), hojeNoDispositivo());
+    EXPECT_EQ(sat.Status().CERT_VENCIMENTO.date(), hojeNoDispositivo().addYears(5));
     EXPECT_EQ(sat.Status().ESTADO_OPERACAO, opDESBLOQUEADO);
     EXPECT_EQ(sat.Rede().tipoLan, fisrede::lanIPFIX);
     EXPECT_EQ(sat.Rede().lanIP, "10.1.2.3");
@@ -386,7 +390,7 @@ TEST_F(FxSATDispositivo, SessionChecksLostRepliesAndShortReplies)
     EXPECT_EQ(sat.Resposta().RetornoLst.size(), 27);
     EXPECT_EQ(sat.Status().DH_CFe, dh28);
     EXPECT_TRUE(sat.Status().LISTA_FINAL.isEmpty());
-    EXPECT_EQ(sat.Status().CERT_VENCIMENTO.date(), QDate::currentDate().addYears(5));
+    EXPECT_EQ(sat.Status().CERT_VENCIMENTO.date(), hojeNoDispositivo().addYears(5));
 }
 
 TEST_F(FxSATDispositivo, ACommandFromATimerDuringASlowCallIsRefusedAsBusy)

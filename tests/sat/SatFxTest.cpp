@@ -18,6 +18,10 @@
 
 namespace {
 
+// The device's date: its clock keeps São Paulo's legal time (UTC − 3) whatever zone the machine
+// runs in, so from 21:00 there it is a day behind a machine in UTC.
+QDate hojeNoDispositivo() { return QDateTime::currentDateTimeUtc().toOffsetFromUtc(-3 * 3600).date(); }
+
 const QString kEmitente = QStringLiteral("11222333000181");
 const QString kSoftwareHouse = QStringLiteral("16716114000172");
 const QString kSignAC = QStringLiteral("c2lnbkFDIGRvIHRlc3Rl");
@@ -180,7 +184,7 @@ TEST_F(SatFxTest, SaleIsIssuedFiledAndWrittenBackThenCancelled)
     xmlsec.start(QStringLiteral("xmlsec1"), {"--verify", "--pubkey-cert-pem", pasta.arquivo("cert.pem"), "--id-attr:Id", "infCFe", aut});
     ASSERT_TRUE(xmlsec.waitForFinished(30000));
     EXPECT_EQ(xmlsec.exitCode(), 0) << xmlsec.readAllStandardError().constData();
-    EXPECT_EQ(venda.Data, QDate::currentDate());
+    EXPECT_EQ(venda.Data, hojeNoDispositivo());
     EXPECT_TRUE(venda.Hora.isValid());
     EXPECT_GT(venda.NumCFe, 0);
     EXPECT_GT(venda.NumSerie, 0);
