@@ -130,7 +130,9 @@ void f11Regravar(const TF11 &c)
         u.expectMessage(kGravar, IUserInteraction::IdYes);
         if (c.consultaFalha) u.expectMessage(kIncerta);
         else if (!gravada) u.expectMessage(kNaoConfirmada);
-        f.repasse->armar(c.falha, "INSERT INTO itens_vendas", kConsulta);
+        // The re-save's own mark: the items' insert is kept prepared from the first save, so its
+        // text does not go over the link again.
+        f.repasse->armar(c.falha, TRepasseBanco::kMarca, kConsulta);
         f.repasse->recusarLigacoes(c.consultaFalha);
         TBalcaoMatriz::tecla(f.w, Qt::Key_F11);
         EXPECT_EQ(f.repasse->cortados(), 1);
