@@ -250,7 +250,7 @@ bool referencia(TConexao &c, const std::vector<Tabela> &tabelas, int itens)
     return c.Commit();
 }
 
-// Part 1: the program's finishing beside the least, sale by sale in one loop.
+// First: the program's finishing beside the least, sale by sale in one loop.
 bool finalizacaoContraMinimo(TConexao &c, int runs)
 {
     std::printf("PreFinalizar of an NFC-e paid by card, median of %d, sale by sale       program   least for the same rows   ratio (goal <= 1.5x)\n",
@@ -352,7 +352,7 @@ std::vector<long long> contarLinhas(TTestDatabase &db)
     return n;
 }
 
-// Part 3: per sale, the numbering row's round trips from the lock that got it to the COMMIT, from
+// Last: per sale, the numbering row's round trips from the lock that got it to the COMMIT, from
 // the general log (every request that waits for an answer; closing a statement does not).
 struct Numeracao {
     std::vector<int> velha, fresca;   // stale road (the movement's number moved after the lock), fresh road
