@@ -47,15 +47,23 @@ public:
         });
         m_pronto.acquire();
     }
-    ~TDerrubarNaTabela()
-    {
-        m_parar = true;
-        m_thread.join();
-    }
+    ~TDerrubarNaTabela() { parar(); }
     bool travada() const { return m_travada; }
-    bool derrubou() const { return m_derrubou; }
+    // The station sees its link gone before the killer's KILL has returned to it: asked once the
+    // killer is done.
+    bool derrubou()
+    {
+        parar();
+        return m_derrubou;
+    }
 
 private:
+    void parar()
+    {
+        m_parar = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
     std::thread m_thread;
     QSemaphore m_pronto;
     std::atomic<bool> m_travada{false}, m_derrubou{false}, m_parar{false};
