@@ -5,6 +5,7 @@
 #include "core/ComandoPreparado.h"
 #include "core/DeviceWait.h"
 #include "core/ErroBanco.h"
+#include "core/UserInteraction.h"
 
 #include <QAtomicInt>
 #include <QMutex>
@@ -60,6 +61,8 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         t_tentativas = n;
         bool ok = false;
         const qint64 inicio = Clock::elapsedMs();
+        // What the attempt tells the user is told once, by the last attempt.
+        TAvisosDaTentativa avisos;
         try {
             // Unwatched when the mark cannot be written: the attempt then meets the same failure.
             conexao.VigiarTransacao();
@@ -67,7 +70,10 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         } catch (...) {
             if (!t_conflito) conexao.ConferirVigiaAgora();
             conexao.PararVigia();
-            if (!t_conflito || n >= kTentativas) throw;
+            if (!t_conflito || n >= kTentativas) {
+                avisos.Mostrar();
+                throw;
+            }
         }
         // A cluster that aborted the transaction while it sat between statements says so only at
         // the next one, and a layer may have read that as another failure; the statements after
@@ -77,6 +83,7 @@ bool Repetir(TConexao &conexao, const std::function<bool()> &tentativa)
         conexao.PararVigia();
         if (ok) return true;
         if (!t_conflito || n >= kTentativas) return false;
+        avisos.Descartar();
         conexao.Rollback();
         g_repeticoes.fetch_add(1, std::memory_order_relaxed);
         // The window keeps painting meanwhile (no user input), and the keep-alive skips its turn.

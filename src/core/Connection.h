@@ -44,7 +44,8 @@ void SetPausaMaximaMs(int ms);
 // rolls back or leaves the connection to be rolled back (true = done). When the attempt failed,
 // returned false or raised, and one of its statements met a conflict, the connection is rolled
 // back and the attempt is run again after a pause, at most kTentativas attempts in all; the last
-// attempt's outcome (its false, or its error) is the operation's. A failure without a conflict is
+// attempt's outcome (its false, or its error) is the operation's, and only its notices to the user
+// are shown (core/UserInteraction.h, TAvisosDaTentativa). A failure without a conflict is
 // never repeated. Nothing outside the database may happen inside an attempt before its commit,
 // and its rollback takes whatever the connection held before the first attempt: the caller
 // commits its earlier writes first.

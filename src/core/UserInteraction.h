@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -24,8 +25,48 @@ public:
 };
 
 namespace UserInteraction {
+// The thread's held notices while one is open (TAvisosDaTentativa), else the installed one.
 IUserInteraction &instance();
 // nullptr brings back the default, which has nobody to ask (the windows live in src/ui, whose
 // ui::installDefaults installs them); the caller keeps ownership.
 void install(IUserInteraction *ui);
 }
+
+// While a database attempt that a conflict may repeat runs on this thread, its notices (boxes with
+// an OK button alone) are held, and shown once that attempt turns out to be the last: a repeat
+// would show them again. Questions and dialogs pass at once. A nested one hands its notices to the
+// one around it.
+class TAvisosDaTentativa : public IUserInteraction {
+public:
+    TAvisosDaTentativa();
+    ~TAvisosDaTentativa() override { Mostrar(); }
+    TAvisosDaTentativa(const TAvisosDaTentativa &) = delete;
+    TAvisosDaTentativa &operator=(const TAvisosDaTentativa &) = delete;
+    // The attempt was the last: what it held is shown, and notices from now on pass at once.
+    void Mostrar();
+    // The attempt is repeated, and the repeat gives its notices again: these are dropped, and
+    // notices from now on (the pause before the repeat paints the windows) pass at once.
+    void Descartar();
+
+    int messageBox(const QString &text, const QString &caption, int flags, bool defaultFirst) override;
+    int timedMessage(const QString &text, const QString &caption, int seconds, bool question) override;
+    bool passwordPrompt(const QString &caption, const QString &prompt, QString &password) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
+    QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString directory(const QString &caption, const QString &dir) override;
+    bool openUrl(const QUrl &url) override;
+    void requestQuit() override;
+
+private:
+    struct Aviso {
+        QString texto, titulo;
+        int flags;
+        bool primeiro;
+    };
+    IUserInteraction &fora();   // where the notices go: the one around, or the installed one
+    void sair();
+    TAvisosDaTentativa *m_anterior;
+    bool m_dentro = true;
+    QList<Aviso> m_avisos;
+};

@@ -1,10 +1,13 @@
 // A repeated operation and the transaction a cluster aborted under it.
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/UserInteraction.h"
+#include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 QString inserir(TConexao &c, int id)
@@ -98,5 +101,76 @@ TEST(ConflitoBanco, ThePauseIsDrawnOverTheFailedAttemptDoublingAndBounded)
     }
     ConflitoBanco::SetPausaMaximaMs(0);
     EXPECT_EQ(ConflitoBanco::PausaMs(3, 150), 0);
+    ConflitoBanco::SetPausaMaximaMs(320);
+}
+
+// What an attempt tells the user reaches the user once, from the attempt that turned out to be the
+// last: a register's "está aberto para operador" came twice to a station whose read of the open
+// shift was followed by the cluster's abort. A question is asked when it comes (its answer is
+// needed then); a nested operation's notices wait for the operation around it.
+TEST(ConflitoBanco, TheUserIsToldWhatTheLastAttemptSaysOnce)
+{
+    enum class Fim { Ok, Falso, Lanca };
+    struct Caso {
+        const char *nome;
+        Fim primeira;      // how the first attempt ends, after a conflict
+        Fim ultima;        // how the second ends, without one
+        bool pergunta;     // each attempt also asks a question
+        bool aninhada;     // the notices come from an operation inside the attempt
+        QStringList visto; // what the user was shown, in order
+    };
+    const Caso casos[] = {
+        {"a conflict returned false, then done", Fim::Falso, Fim::Ok, false, false, {"aviso 2"}},
+        {"a conflict raised, then refused", Fim::Lanca, Fim::Falso, false, false, {"aviso 2"}},
+        {"a conflict, then an error", Fim::Falso, Fim::Lanca, false, false, {"aviso 2"}},
+        {"a question in each attempt", Fim::Falso, Fim::Ok, true, false, {"pergunta 1", "pergunta 2", "aviso 2"}},
+        {"nested", Fim::Falso, Fim::Ok, false, true, {"aviso 2"}},
+    };
+    ConflitoBanco::SetPausaMaximaMs(0);
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TConexao &c = db.conexao();
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TScriptedUser user;
+        user.allowUnexpectedMessages(true);
+        int n = 0;
+        bool lancou = false;
+        const auto terminar = [](Fim f) {
+            if (f == Fim::Lanca) throw std::runtime_error("falha");
+            return f == Fim::Ok;
+        };
+        try {
+            ConflitoBanco::Repetir(c, [&] {
+                ++n;
+                if (caso.pergunta) {
+                    EXPECT_EQ(UserInteraction::instance().messageBox(QStringLiteral("pergunta %1").arg(n), QString(), 4 + 32, true),
+                              IUserInteraction::IdOk);
+                }
+                const auto avisar = [&] {
+                    UserInteraction::instance().messageBox(QStringLiteral("aviso %1").arg(n), QString(), 16, true);
+                    return true;
+                };
+                if (caso.aninhada) ConflitoBanco::Repetir(c, avisar);
+                else avisar();
+                // The user has seen no notice while the attempt may still be repeated.
+                for (const auto &v : user.seen()) EXPECT_FALSE(v.text.startsWith(QLatin1String("aviso"))) << v.text.toStdString();
+                if (n == 1) {
+                    ConflitoBanco::Notar(1213);
+                    return terminar(caso.primeira);
+                }
+                return terminar(caso.ultima);
+            });
+        } catch (const std::runtime_error &) {
+            lancou = true;
+        }
+        c.Rollback();
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(lancou, caso.ultima == Fim::Lanca);
+        EXPECT_EQ(user.messages(), caso.visto);
+        // Once the operation is over, a notice is shown when given.
+        UserInteraction::instance().messageBox(QStringLiteral("depois"), QString(), 64, true);
+        EXPECT_EQ(user.messages().size(), caso.visto.size() + 1);
+    }
     ConflitoBanco::SetPausaMaximaMs(320);
 }
