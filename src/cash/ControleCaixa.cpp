@@ -751,33 +751,30 @@ void TControleCaixa::imprimirDevido(const TDevido &d, bool avisar)
     BaixarComprovante(d.marca);
 }
 
-int TControleCaixa::ImprimirComprovantesDevidos(int caixa)
+int TControleCaixa::imprimirDevidos(const QString &filtro, const QVariant &valor, bool avisar)
 {
-    if (!fServicos || caixa == 0) return 0;
     QList<TDevido> devidos;
     try {
-        devidos = lerDevidos(QStringLiteral("idCaixa"), caixa);
+        devidos = lerDevidos(filtro, valor);
     } catch (...) {
         fConexao->Rollback();
         CaixaErro::Mostrar(QStringLiteral("TControleCaixa.ImprimirComprovantesDevidos"), QStringLiteral("Aviso"), std::current_exception());
         return 0;
     }
-    for (const TDevido &d : devidos) imprimirDevido(d, true);
+    for (const TDevido &d : devidos) imprimirDevido(d, avisar);
     return int(devidos.size());
+}
+
+int TControleCaixa::ImprimirComprovantesDevidos(int caixa)
+{
+    if (!fServicos || caixa == 0) return 0;
+    return imprimirDevidos(QStringLiteral("idCaixa"), caixa, true);
 }
 
 void TControleCaixa::ImprimirComprovanteDevido(const QString &marca)
 {
     if (!fServicos || marca.isEmpty()) return;
-    QList<TDevido> devidos;
-    try {
-        devidos = lerDevidos(QStringLiteral("marca"), marca);
-    } catch (...) {
-        fConexao->Rollback();
-        CaixaErro::Mostrar(QStringLiteral("TControleCaixa.ImprimirComprovantesDevidos"), QStringLiteral("Aviso"), std::current_exception());
-        return;
-    }
-    for (const TDevido &d : devidos) imprimirDevido(d, false);
+    imprimirDevidos(QStringLiteral("marca"), marca, false);
 }
 
 namespace {

@@ -148,6 +148,8 @@ private:
     };
     QList<TDevido> lerDevidos(const QString &filtro, const QVariant &valor);
     void imprimirDevido(const TDevido &d, bool avisar);
+    // The owed vouchers whose `filtro` column (idCaixa or marca) is `valor`, each printed; how many.
+    int imprimirDevidos(const QString &filtro, const QVariant &valor, bool avisar);
     void anotarDevido(const QString &marca, int caixa, QChar tipo, const QString &referencias, int destino = 0,
                       const QString &login = QString(), const QString &descricaoPG = QString());
     qint64 PostarLivroCaixa(const QDateTime &dt, const QString &tipo, const Currency &valor, const QString &codTipoPg,

@@ -181,14 +181,19 @@ bool TDPOS::FinalizaDia()
 
 QString TDPOS::ArquivoConfirmacoesDevidas() { return AppPaths::file(QStringLiteral("ConfirmacoesDevidasDPOS.ini")); }
 
+void TDPOS::LerConfirmacoesDevidas(TListaTransacoesEfetuadas &lista)
+{
+    lista.ArquivoDeDados = ArquivoConfirmacoesDevidas();
+    lista.LerArquivo();
+}
+
 int TDPOS::desfazer(TDPOSBiblioteca &lib)
 {
     // A confirmation owed goes before the undo that would take it; any answer of the library
     // settles it (11: no longer open, confirmed before).
     if (lib.Carregada()) {
         TListaTransacoesEfetuadas devidas;
-        devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
-        devidas.LerArquivo();
+        LerConfirmacoesDevidas(devidas);
         for (int i = 0; i < devidas.Count(); ++i) confirmar(lib, devidas[i]->Tipo, devidas[i]->NumeroControle);
         devidas.ApagaArquivo();
     }
@@ -386,8 +391,7 @@ bool TDPOS::Confirmacao(TTipoTransacao tipo, const QString &numeroControle)
                 // Nothing reached the library, which still holds the transaction open: it is kept
                 // owed, so no undo takes it before it is confirmed.
                 TListaTransacoesEfetuadas devidas;
-                devidas.ArquivoDeDados = ArquivoConfirmacoesDevidas();
-                devidas.LerArquivo();
+                LerConfirmacoesDevidas(devidas);
                 auto t = std::make_unique<TTransacaoEfetuada>();
                 for (int i = 0; i < fTransacoesEfetuadas.Count(); ++i)
                     if (fTransacoesEfetuadas[i]->NumeroControle == numeroControle) *t = *fTransacoesEfetuadas[i];

@@ -35,6 +35,8 @@ public:
     // them. FinalizaTransacao confirms them first; the start-up asks the sales about them as about
     // the pending file's. The file beside the pending one, in its format.
     static QString ArquivoConfirmacoesDevidas();
+    // That file's confirmations, appended to `lista` (which then writes and deletes that file).
+    static void LerConfirmacoesDevidas(TListaTransacoesEfetuadas &lista);
 
     // Acquirer code (four digits) to name, 128 rows.
     static const QStringList &TabelaRedesAut();

@@ -208,8 +208,7 @@ void conferirPendentesDPOS(ATEF &tef, IPagamentosTEF &pagamentos)
     // (the library's undo confirms it first in any case: its sale recorded it).
     const int doArquivo = arquivo.Count();
     TListaTransacoesEfetuadas devidas;
-    devidas.ArquivoDeDados = TDPOS::ArquivoConfirmacoesDevidas();
-    devidas.LerArquivo();
+    TDPOS::LerConfirmacoesDevidas(devidas);
     for (int i = 0; i < devidas.Count(); ++i) {
         bool listada = false;
         for (int j = 0; j < doArquivo; ++j)
