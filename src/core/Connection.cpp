@@ -205,9 +205,17 @@ bool TConexao::applySession()
         q.addBindValue(value);
         if (!q.exec()) { keepError(q.lastError()); return false; }
     }
-    // Kept now: once the link is gone the server can no longer be asked.
-    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next()) { keepError(q.lastError()); return false; }
+    // Kept now: once the link is gone the server can no longer be asked. The server's start is its
+    // clock less its uptime, both taken at the statement's start, so it stays the same second for
+    // the whole run of the server whatever its clock does meanwhile.
+    if (!q.exec(QStringLiteral("SELECT CONNECTION_ID(), UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM"
+                               " information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME')")) ||
+        !q.next()) {
+        keepError(q.lastError());
+        return false;
+    }
     m_idSessao = q.value(0).toLongLong();
+    m_inicioServidor = q.value(1).isNull() ? -1 : q.value(1).toLongLong();
     m_errorNumber = 0;
     m_errorText.clear();
     return true;

@@ -137,6 +137,10 @@ public:
     // This session's id at the server, read when it opened (so it is known after the link went:
     // the marked write ends that session by it, core/GravacaoMarcada.h); -1 when never open.
     qint64 connectionId() const { return m_idSessao; }
+    // When the server this session opened on was started (Unix seconds, the server's clock), -1
+    // unknown: one value for every session of one run of the server, another after its restart,
+    // whose session ids start again.
+    qint64 inicioServidor() const { return m_inicioServidor; }
 
 private:
     bool applySession();
@@ -155,4 +159,5 @@ private:
     qint64 m_marcas = 0;
     qint64 m_vigia = 0;           // the mark of the watched transaction; 0 = none watched
     qint64 m_idSessao = -1;       // CONNECTION_ID() of the session, read at its opening
+    qint64 m_inicioServidor = -1; // the server's start, read with it
 };

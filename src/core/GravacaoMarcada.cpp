@@ -34,6 +34,10 @@ void TGravacaoMarcada::Lembrar(const QString &nome)
     if (l.size() < 2 || l[0].trimmed().isEmpty()) return;
     m_pendente = m_ultima = l[0].trimmed();
     m_sessaoPendente = l[1].trimmed().toLongLong();
+    // A file of an earlier version has no server start: unknown, and the old session is ended as before.
+    bool ok = false;
+    const qint64 inicio = l.size() > 2 ? l[2].trimmed().toLongLong(&ok) : -1;
+    m_inicioPendente = ok ? inicio : -1;
 }
 
 void TGravacaoMarcada::guardarPendente()
@@ -42,7 +46,9 @@ void TGravacaoMarcada::guardarPendente()
     QDir().mkpath(QFileInfo(m_arquivo).absolutePath());
     QSaveFile f(m_arquivo);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write((m_pendente + QLatin1Char('\n') + QString::number(m_sessaoPendente) + QLatin1Char('\n')).toLatin1());
+    f.write((m_pendente + QLatin1Char('\n') + QString::number(m_sessaoPendente) + QLatin1Char('\n') +
+             QString::number(m_inicioPendente) + QLatin1Char('\n'))
+                .toLatin1());
     f.commit();
 }
 
@@ -50,6 +56,7 @@ void TGravacaoMarcada::soltarPendente()
 {
     m_pendente.clear();
     m_sessaoPendente = -1;
+    m_inicioPendente = -1;
     if (!m_arquivo.isEmpty()) QFile::remove(m_arquivo);
 }
 
@@ -73,7 +80,7 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::Confirmar()
     }
     const QString marca = m_marca;
     m_marca.clear();   // each attempt has its own: an old one never answers for a later commit
-    const qint64 sessao = m_conexao.connectionId();
+    const qint64 sessao = m_conexao.connectionId(), inicio = m_conexao.inicioServidor();
     if (m_conexao.Commit()) {
         m_mensagem.clear();
         PontoDeTeste::Passar(PontoDeTeste::kGravacaoConfirmada);
@@ -84,6 +91,7 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::Confirmar()
     if (!marca.isEmpty() && linkPerdido(m_conexao.lastErrorNumber())) {
         m_pendente = marca;
         m_sessaoPendente = sessao;
+        m_inicioPendente = inicio;
         // Kept before it is asked: a program ended now still knows what to ask at its restart.
         guardarPendente();
         return conferir();
@@ -114,14 +122,19 @@ TGravacaoMarcada::TDesfecho TGravacaoMarcada::conferir()
         m_conexao.Rollback();
         return TDesfecho::Incerta;
     };
+    // A server started again since the COMMIT ended the old session with its restart (its
+    // transaction committed or not before it), and its id may be another station's now.
+    const bool reiniciado = m_inicioPendente >= 0 && m_conexao.inicioServidor() >= 0 &&
+                            m_conexao.inicioServidor() != m_inicioPendente;
     // Ended at the server: a COMMIT of it still on its way can no longer land. A session already
     // gone is no thread the server knows (1094).
-    if (!q.exec(QStringLiteral("KILL CONNECTION %1").arg(m_sessaoPendente)) && q.lastError().nativeErrorCode().toInt() != 1094)
+    if (!reiniciado && !q.exec(QStringLiteral("KILL CONNECTION %1").arg(m_sessaoPendente)) &&
+        q.lastError().nativeErrorCode().toInt() != 1094)
         return falhou();
     // The server ends it asynchronously: its transaction is over (committed or rolled back) once
     // the session has left the process list.
     const qint64 inicio = Clock::elapsedMs();
-    for (int n = 0;; ++n) {
+    for (int n = 0; !reiniciado; ++n) {
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"));
         q.addBindValue(m_sessaoPendente);
         if (!q.exec() || !q.next()) return falhou();

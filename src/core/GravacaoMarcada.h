@@ -9,7 +9,9 @@ class TConexao;
 // are cleared). When the link goes at the COMMIT (a client-side error, 2000–2999) the server may
 // or may not hold the write, and may still receive a COMMIT that was on its way. The routine then
 // reconnects, ends the old session at the server (KILL, by the id kept from its opening), waits
-// until it has left the process list, so that nothing of it lands later, and reads the mark:
+// until it has left the process list, so that nothing of it lands later, and reads the mark. A
+// server started again since has no old session to end (it went with the restart) and may have
+// given its id to another station's: nothing is ended then.
 //   found     — Gravada: the write is done; the road goes on as committed;
 //   absent    — NaoGravada: nothing is stored; the road gives its state back and may offer again;
 //   no answer — Incerta: nothing may be offered, sent or undone; Incerta() stays true and the same
@@ -78,6 +80,7 @@ private:
     QString m_ultima;         // the last attempt's mark
     QString m_pendente;       // the mark of the unknown write; empty when none
     qint64 m_sessaoPendente = -1;   // the session its COMMIT went on
+    qint64 m_inicioPendente = -1;   // the start of the server that session was on; -1 unknown
     QString m_mensagem;
     QString m_arquivo;        // where the unknown write is kept (Lembrar); empty: in memory only
 };

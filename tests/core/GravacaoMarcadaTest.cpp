@@ -6,8 +6,12 @@
 #include "core/GravacaoMarcada.h"
 #include "support/RepasseBanco.h"
 #include "support/TestDatabase.h"
+#include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,4 +139,80 @@ TEST_F(GravacaoMarcadaTest, TheSessionIdIsKeptFromTheOpening)
               QStringLiteral("1"));
     via.close();
     EXPECT_EQ(via.connectionId(), id);
+}
+
+// An unknown write kept over a restart names the session of its COMMIT and the start of the
+// server it was on. When the server was started again since, that id may be another station's
+// session now: it is left alone and the mark decides; on the same run of the server the old
+// session is ended first, as a file without the server's start also has it.
+TEST_F(GravacaoMarcadaTest, ASessionIdOfAnEarlierRunOfTheServerEndsNoOtherStationsSession)
+{
+    TTestHome home;
+    const qint64 inicio = db.scalar("SELECT UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS"
+                                    " WHERE VARIABLE_NAME = 'UPTIME')")
+                              .toLongLong();
+    ASSERT_GT(inicio, 0);
+    EXPECT_EQ(via.inicioServidor(), inicio);
+    struct Caso {
+        const char *nome;
+        const char *inicioGuardado;   // the file's third line; nullptr: a file without it
+        bool marcaNoServidor;
+        D desfecho;
+        bool outraViva;               // the session that holds the id now
+    };
+    const QString anterior = QString::number(inicio - 3600), mesmo = QString::number(inicio);
+    const QByteArray anteriorL = anterior.toLatin1(), mesmoL = mesmo.toLatin1();
+    const Caso casos[] = {
+        {"an earlier run, mark absent", anteriorL.constData(), false, D::NaoGravada, true},
+        {"an earlier run, mark present", anteriorL.constData(), true, D::Gravada, true},
+        {"this run", mesmoL.constData(), false, D::NaoGravada, false},
+        {"start not kept", nullptr, false, D::NaoGravada, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Another station with the same login, straight to the server.
+        TConexao outra;
+        TConexao::Params p;
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = db.port();
+        p.user = usuario;
+        p.password = QStringLiteral("pw");
+        p.database = db.name();
+        ASSERT_TRUE(outra.open(p)) << outra.lastErrorText().toStdString();
+        const QString marca = QUuid::createUuid().toString(QUuid::Id128);
+        if (c.marcaNoServidor) ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO mavopdv_gravacoes (marca) VALUES ('%1');").arg(marca)));
+        QByteArray conteudo = (marca + QLatin1Char('\n') + QString::number(outra.connectionId()) + QLatin1Char('\n')).toLatin1();
+        if (c.inicioGuardado) conteudo += QByteArray(c.inicioGuardado) + '\n';
+        QDir().mkpath(home.file(QStringLiteral("gravacoes")));
+        QFile f(home.file(QStringLiteral("gravacoes/caixa")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+
+        TGravacaoMarcada g(via);
+        g.Lembrar(QStringLiteral("caixa"));
+        ASSERT_TRUE(g.Incerta());
+        EXPECT_STREQ(nome(g.Conferir()), nome(c.desfecho)) << g.Mensagem().toStdString();
+        EXPECT_FALSE(g.Incerta());
+        EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("gravacoes/caixa"))));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(outra.connectionId())),
+                  QLatin1String(c.outraViva ? "1" : "0"));
+    }
+
+    // A COMMIT whose answer was lost while the server could not be asked keeps that start too.
+    TGravacaoMarcada g(via);
+    g.Lembrar(QStringLiteral("venda"));
+    repasse->armar(F::RespostaPerdida, TRepasseBanco::kMarca, "SELECT COUNT(*) FROM");
+    repasse->recusarLigacoes(true);
+    EXPECT_EQ(g.Gravar([&] { return lancar(3); }), D::Incerta);
+    QFile f(home.file(QStringLiteral("gravacoes/venda")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], g.Marca());
+    EXPECT_EQ(linhas[2], mesmo);
+    repasse->recusarLigacoes(false);
+    repasse->desarmar();
+    EXPECT_EQ(g.Conferir(), D::Gravada);
+    EXPECT_EQ(lancados(), QStringLiteral("3"));
 }
