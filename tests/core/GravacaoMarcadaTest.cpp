@@ -36,12 +36,18 @@ protected:
                                   .arg(usuario, db.name())));
         repasse = std::make_unique<TRepasseBanco>(db.port());
         ASSERT_GT(repasse->porta(), 0);
+        ASSERT_TRUE(via.open(login(repasse->porta()))) << via.lastErrorText().toStdString();
+    }
+    // The test's own login, through the relay or straight to the server.
+    TConexao::Params login(int porta) const
+    {
         TConexao::Params p;
-        p.port = repasse->porta();
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = porta;
         p.user = usuario;
         p.password = QStringLiteral("pw");
         p.database = db.name();
-        ASSERT_TRUE(via.open(p)) << via.lastErrorText().toStdString();
+        return p;
     }
     void TearDown() override
     {
@@ -172,13 +178,7 @@ TEST_F(GravacaoMarcadaTest, ASessionIdOfAnEarlierRunOfTheServerEndsNoOtherStatio
         SCOPED_TRACE(c.nome);
         // Another station with the same login, straight to the server.
         TConexao outra;
-        TConexao::Params p;
-        p.host = QStringLiteral("127.0.0.1");
-        p.port = db.port();
-        p.user = usuario;
-        p.password = QStringLiteral("pw");
-        p.database = db.name();
-        ASSERT_TRUE(outra.open(p)) << outra.lastErrorText().toStdString();
+        ASSERT_TRUE(outra.open(login(db.port()))) << outra.lastErrorText().toStdString();
         const QString marca = QUuid::createUuid().toString(QUuid::Id128);
         if (c.marcaNoServidor) ASSERT_TRUE(db.runSql(QStringLiteral("INSERT INTO mavopdv_gravacoes (marca) VALUES ('%1');").arg(marca)));
         QByteArray conteudo = (marca + QLatin1Char('\n') + QString::number(outra.connectionId()) + QLatin1Char('\n')).toLatin1();
