@@ -22,7 +22,8 @@ int MensagemTime(const QString &message, const QString &caption, int seconds, co
 {
     // Errors while showing are swallowed: a notice must never break the caller's flow.
     try {
-        IUserInteraction &ui = UserInteraction::instance();
+        // A timed window is never held for a repeated attempt: the installed one shows it, with its look.
+        IUserInteraction &ui = UserInteraction::installed();
         if (auto *rich = dynamic_cast<ITimedMessageEx *>(&ui))
             return rich->timedMessageEx(message, caption, seconds, font, kind, blockAll);
         const bool question = kind == TTipoMensagem::tmPergunta || kind == TTipoMensagem::tmPerguntaAutomatico;

@@ -35,19 +35,18 @@ NoInteraction g_default;
 std::atomic<IUserInteraction *> g_current{nullptr};
 thread_local TAvisosDaTentativa *t_avisos = nullptr;
 
-IUserInteraction &instalada()
-{
-    IUserInteraction *ui = g_current.load();
-    return ui ? *ui : g_default;
-}
-
 } // namespace
 
 namespace UserInteraction {
 IUserInteraction &instance()
 {
     if (t_avisos) return *t_avisos;
-    return instalada();
+    return installed();
+}
+IUserInteraction &installed()
+{
+    IUserInteraction *ui = g_current.load();
+    return ui ? *ui : g_default;
 }
 void install(IUserInteraction *ui) { g_current.store(ui); }
 }
@@ -80,7 +79,7 @@ void TAvisosDaTentativa::Mostrar()
     }
 }
 
-IUserInteraction &TAvisosDaTentativa::fora() { return m_anterior ? *m_anterior : instalada(); }
+IUserInteraction &TAvisosDaTentativa::fora() { return m_anterior ? *m_anterior : UserInteraction::installed(); }
 
 int TAvisosDaTentativa::messageBox(const QString &text, const QString &caption, int flags, bool defaultFirst)
 {

@@ -27,6 +27,8 @@ public:
 namespace UserInteraction {
 // The thread's held notices while one is open (TAvisosDaTentativa), else the installed one.
 IUserInteraction &instance();
+// The installed one itself, beneath any held notices: for what is never held (timed windows).
+IUserInteraction &installed();
 // nullptr brings back the default, which has nobody to ask (the windows live in src/ui, whose
 // ui::installDefaults installs them); the caller keeps ownership.
 void install(IUserInteraction *ui);

@@ -1,6 +1,7 @@
 // A repeated operation and the transaction a cluster aborted under it.
 #include "core/ClassErrors.h"
 #include "core/Connection.h"
+#include "core/Mensagens.h"
 #include "core/UserInteraction.h"
 #include "support/ScriptedUser.h"
 #include "support/TestDatabase.h"
@@ -173,4 +174,32 @@ TEST(ConflitoBanco, TheUserIsToldWhatTheLastAttemptSaysOnce)
         EXPECT_EQ(user.messages().size(), caso.visto.size() + 1);
     }
     ConflitoBanco::SetPausaMaximaMs(320);
+}
+
+namespace {
+// Keeps the kind of the timed window asked for, as the program's dialogs take it.
+class TUsuarioJanelaTemporizada : public TScriptedUser, public ITimedMessageEx {
+public:
+    QList<TTipoMensagem> tipos;
+    int timedMessageEx(const QString &, const QString &, int, const TFonteMensagem *, TTipoMensagem kind, bool) override
+    {
+        tipos << kind;
+        return IUserInteraction::IdOk;
+    }
+};
+}
+
+// A timed window asked for inside an attempt reaches the program's dialogs at once, with its kind:
+// the held notices do not stand in for them.
+TEST(ConflitoBanco, ATimedWindowInsideAnAttemptKeepsItsKind)
+{
+    TTestDatabase db;
+    ASSERT_DB(db);
+    TUsuarioJanelaTemporizada user;
+    ConflitoBanco::Repetir(db.conexao(), [&] {
+        MensagemTime(QStringLiteral("aviso"), QString(), 3, nullptr, TTipoMensagem::tmAvisoAutomatico, true);
+        EXPECT_EQ(user.tipos, QList<TTipoMensagem>{TTipoMensagem::tmAvisoAutomatico});
+        return true;
+    });
+    db.conexao().Rollback();
 }
