@@ -267,6 +267,7 @@ class DiaDeLoja : public ::testing::Test {
 protected:
     TFusoUTC fuso;
     TVigiaModal vigia;
+    TStatusDoPrograma status;
     TTestHome home;
     TTestDatabase db{arquivosDaSemente()};
     std::unique_ptr<demo::TStandinsDemo> substitutos;
